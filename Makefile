@@ -1,0 +1,49 @@
+# make test   install what is missing, build under ASan+UBSan, run every test
+# make bench  build optimised and run the benchmarks
+# make fuzz   build the libFuzzer targets with clang
+
+JOBS ?= $(shell nproc)
+TEST_DIR  := build/test
+BENCH_DIR := build/bench
+FUZZ_DIR  := build/fuzz
+FUZZ_SECONDS ?= 30
+
+.PHONY: all deps test build-test bench fuzz fuzz-run clean
+
+all: build-test
+
+deps:
+	@scripts/install-deps.sh
+
+$(TEST_DIR)/build.ninja: | deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIRO_SANITIZE=ON -DQIRO_TESTS=ON
+
+build-test: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-run
+
+$(BENCH_DIR)/build.ninja: | deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF -DQIRO_BENCH=ON
+
+bench: deps $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@set -e; for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+$(FUZZ_DIR)/build.ninja: | deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_TESTS=OFF -DQIRO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Runs every fuzz target for a bounded time on its committed corpus.
+fuzz-run:
+	@if ls fuzz/*/ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz && scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS); fi
+
+clean:
+	rm -rf build

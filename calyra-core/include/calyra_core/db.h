@@ -1,0 +1,39 @@
+// Opening a user's database and bringing its schema up to date.
+//
+// db::open returns a connection in write-ahead-log mode with a five-second
+// busy time-out and foreign keys enforced, whose schema is at the latest
+// version (SQLite's user_version counts the applied migrations).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "calyra_core/error.h"
+#include "calyra_core/sqlite.h"
+
+namespace calyra_core::db {
+
+using sql::Connection;
+
+// Opens (creating when missing) the database file at `path` and runs db::init.
+CoreResult<Connection> open(const std::string& path);
+
+// Applies the connection settings and every pending migration. On failure
+// the connection is closed and the error returned.
+CoreResult<Connection> init(Connection conn);
+
+// The ordered migration texts; entry n takes the schema from version n to n + 1.
+std::span<const std::string_view> schema_migrations();
+
+// The version a fully migrated database has: the number of migration texts.
+int latest_version();
+
+// The migration runner over an explicit list of texts, so that tests can run
+// part of the history or a failing text. Reads user_version; when it is below
+// the list's length runs every pending text in one transaction and sets
+// user_version to the length; when it is above fails without touching the
+// file. Callers keep foreign keys off around it (db::init does).
+CoreResult<void> run_migrations(const Connection& conn, std::span<const std::string_view> migrations);
+
+}  // namespace calyra_core::db

@@ -1,0 +1,65 @@
+// CoreError: the error value every data-core operation returns.
+//
+// Four kinds, each with a fixed display prefix:
+//   Sqlite     "sqlite: "            + SQLite's own message
+//   Migration  "migration: "         + the runner's description
+//   Path       "path: "              + a fixed phrase or the OS error text
+//   InvalidArg "invalid argument: "  + a model rule text
+// The command layer hands display() to the web interface unchanged, so the
+// texts are part of the interface.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace calyra_core {
+
+class CoreError {
+ public:
+  enum class Kind { Sqlite, Migration, Path, InvalidArg };
+
+  // SQLite's result code reported for a single-row lookup that found nothing.
+  static constexpr int kNoRowsCode = -1;
+
+  static CoreError sqlite(int code, std::string message) {
+    return CoreError(Kind::Sqlite, std::move(message), code);
+  }
+  // The lookup-without-a-row error: "sqlite: Query returned no rows".
+  static CoreError no_rows() { return sqlite(kNoRowsCode, "Query returned no rows"); }
+  static CoreError migration(std::string description) {
+    return CoreError(Kind::Migration, std::move(description), 0);
+  }
+  static CoreError path(std::string text) { return CoreError(Kind::Path, std::move(text), 0); }
+  static CoreError invalid_arg(std::string text) {
+    return CoreError(Kind::InvalidArg, std::move(text), 0);
+  }
+
+  Kind kind() const { return kind_; }
+  // The message without its prefix.
+  const std::string& message() const { return message_; }
+  // SQLite's primary or extended result code for Kind::Sqlite, else 0.
+  int sqlite_code() const { return code_; }
+  bool is_no_rows() const { return kind_ == Kind::Sqlite && code_ == kNoRowsCode; }
+
+  // The text shown to the user, prefix included.
+  std::string display() const;
+
+  bool operator==(const CoreError&) const = default;
+
+ private:
+  CoreError(Kind kind, std::string message, int code)
+      : kind_(kind), message_(std::move(message)), code_(code) {}
+
+  Kind kind_;
+  std::string message_;
+  int code_;
+};
+
+template <class T>
+using CoreResult = std::expected<T, CoreError>;
+
+// Shorthand for returning an error from a CoreResult function.
+inline std::unexpected<CoreError> fail(CoreError e) { return std::unexpected(std::move(e)); }
+
+}  // namespace calyra_core

@@ -1,0 +1,15 @@
+// Text helpers shared by the models.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace calyra_core {
+
+// Strips leading and trailing characters with the Unicode White_Space
+// property (tab, LF, VT, FF, CR, space, U+0085, U+00A0, U+1680,
+// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). White space inside
+// is kept. Bytes that are not valid UTF-8 are never stripped.
+std::string trim_ws(std::string_view text);
+
+}  // namespace calyra_core

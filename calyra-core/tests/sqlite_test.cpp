@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "calyra_core/sqlite.h"
+
+using namespace calyra_core;
+using namespace calyra_core::sql;
+
+namespace {
+
+Connection memory_db() {
+  auto c = Connection::open_in_memory();
+  EXPECT_TRUE(c.has_value());
+  auto conn = std::move(*c);
+  EXPECT_TRUE(conn.execute_batch("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER, b BLOB)"));
+  return conn;
+}
+
+}  // namespace
+
+TEST(Sqlite, BindsAndReadsByPositionAndName) {
+  auto conn = memory_db();
+  std::string name = "alpha";
+  std::optional<std::int64_t> none;
+  ASSERT_TRUE(conn.execute("INSERT INTO t (name, n, b) VALUES (?1, ?2, ?3)", {name, none, Blob{}}));
+  ASSERT_TRUE(conn.execute("INSERT INTO t (name, n, b) VALUES (?1, ?2, ?3)", {std::string("beta"), 7, Blob{1, 2}}));
+
+  auto rows = conn.query_map("SELECT id, name, n, b FROM t ORDER BY id", {}, [](const Row& r) {
+    return std::tuple(r.get<std::int64_t>("id"), r.get<std::string>(1), r.get<std::optional<int>>("n"),
+                      r.get<Blob>("b"));
+  });
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(std::get<1>((*rows)[0]), "alpha");
+  EXPECT_EQ(std::get<2>((*rows)[0]), std::nullopt);
+  EXPECT_EQ(std::get<2>((*rows)[1]), 7);
+  EXPECT_EQ(std::get<3>((*rows)[1]), (Blob{1, 2}));
+  // An empty blob stays a blob, not NULL.
+  EXPECT_EQ(conn.query_row<std::string>("SELECT typeof(b) FROM t WHERE id = 1").value(), "blob");
+}
+
+TEST(Sqlite, MissingRowAndStatementErrors) {
+  auto conn = memory_db();
+  auto missing = conn.query_row<std::string>("SELECT name FROM t WHERE id = ?1", {42});
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_no_rows());
+  EXPECT_EQ(missing.error().display(), "sqlite: Query returned no rows");
+  EXPECT_EQ(conn.query_optional<std::string>("SELECT name FROM t WHERE id = 42").value(), std::nullopt);
+
+  ASSERT_TRUE(conn.execute_batch("CREATE TABLE u (x TEXT NOT NULL UNIQUE)"));
+  ASSERT_TRUE(conn.execute("INSERT INTO u VALUES (?1)", {"a"}));
+  auto dup = conn.execute("INSERT INTO u VALUES (?1)", {"a"});
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().display(), "sqlite: UNIQUE constraint failed: u.x");
+  EXPECT_EQ(dup.error().sqlite_code(), SQLITE_CONSTRAINT_UNIQUE);
+
+  auto bad = conn.prepare("SELEC nothing");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), CoreError::Kind::Sqlite);
+}
+
+TEST(Sqlite, TransactionRollsBackUnlessCommittedAndNests) {
+  auto conn = memory_db();
+  {
+    auto tx = Transaction::begin(conn);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(conn.execute("INSERT INTO t (name) VALUES ('dropped')"));
+  }
+  EXPECT_EQ(conn.query_row<int>("SELECT count(*) FROM t").value(), 0);
+
+  auto outer = Transaction::begin(conn);
+  ASSERT_TRUE(outer);
+  ASSERT_TRUE(conn.execute("INSERT INTO t (name) VALUES ('kept')"));
+  {
+    auto inner = Transaction::begin(conn);  // a savepoint inside the outer one
+    ASSERT_TRUE(inner);
+    ASSERT_TRUE(conn.execute("INSERT INTO t (name) VALUES ('inner')"));
+  }
+  {
+    auto inner = Transaction::begin(conn);
+    ASSERT_TRUE(conn.execute("INSERT INTO t (name) VALUES ('inner2')"));
+    ASSERT_TRUE(inner->commit());
+  }
+  ASSERT_TRUE(outer->commit());
+  EXPECT_TRUE(conn.is_autocommit());
+  auto names = conn.query_map("SELECT name FROM t ORDER BY id", {}, [](const Row& r) { return r.get<std::string>(0); });
+  EXPECT_EQ(*names, (std::vector<std::string>{"kept", "inner2"}));
+}
+
+TEST(Sqlite, RuntimeParamListsForInClauses) {
+  auto conn = memory_db();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(conn.execute("INSERT INTO t (n) VALUES (?1)", {i}));
+  std::vector<Param> ids{1, 3, 5};
+  auto n = conn.query_row<int>("SELECT count(*) FROM t WHERE id IN (" + placeholders(ids.size()) + ")", ids);
+  EXPECT_EQ(n.value(), 3);
+}

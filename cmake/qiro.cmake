@@ -1,0 +1,59 @@
+# Shared helpers for the component CMake files.
+
+set(QIRO_WARNINGS -Wall -Wextra -Werror)
+
+# qiro_component(<target> [DEPS <libs...>])
+# One static library per component: sources are every .cpp under src/,
+# public headers live under include/.
+function(qiro_component target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${QIRO_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# qiro_tests(<component target> [DEPS <libs...>])
+# Every tests/*_test.cpp becomes its own GoogleTest executable and ctest entry,
+# so one failing suite never hides the others.
+function(qiro_tests component)
+  if(NOT QIRO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  if(support_sources)
+    add_library(${component}_test_support STATIC ${support_sources})
+    target_include_directories(${component}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_compile_options(${component}_test_support PRIVATE ${QIRO_WARNINGS})
+    target_link_libraries(${component}_test_support PUBLIC ${component} GTest::gtest ${ARG_DEPS})
+    set(support ${component}_test_support)
+  endif()
+  foreach(source IN LISTS test_sources)
+    get_filename_component(name ${source} NAME_WE)
+    set(exe ${component}_${name})
+    add_executable(${exe} ${source})
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
+    target_link_libraries(${exe} PRIVATE ${component} ${support} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# qiro_fuzzer(<name> <source> DEPS <libs...>)
+# A libFuzzer target fuzz_<name>, built only with QIRO_FUZZ (clang). Its
+# corpus lives in fuzz/<name>/corpus at the top of the tree.
+function(qiro_fuzzer name source)
+  if(NOT QIRO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_compile_options(fuzz_${name} PRIVATE ${QIRO_WARNINGS} -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+endfunction()
