@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "calyra_core/json/error.h"
 
@@ -168,7 +169,8 @@ Result<void> assign(T& target, Result<U>&& value) {
   return {};
 }
 
-// Reads null as none, anything else with read.
+// Reads null as none, anything else with read (a callable taking the
+// Reader, or a member such as &Reader::read_u64).
 template <class T, class F>
 Result<void> assign_optional(std::optional<T>& target, Reader& in, F&& read) {
   auto null = in.read_null();
@@ -177,7 +179,19 @@ Result<void> assign_optional(std::optional<T>& target, Reader& in, F&& read) {
     target.reset();
     return {};
   }
-  return assign(target, read(in));
+  return assign(target, std::invoke(read, in));
+}
+
+// Reads an array into target, each element with read.
+template <class T, class F>
+Result<void> assign_list(std::vector<T>& target, Reader& in, F&& read) {
+  target.clear();
+  return in.read_seq([&](Reader& r) -> Result<void> {
+    auto element = std::invoke(read, r);
+    if (!element) return std::unexpected(std::move(element).error());
+    target.push_back(std::move(*element));
+    return {};
+  });
 }
 
 }  // namespace calyra_core::json
