@@ -30,19 +30,16 @@ constexpr json::Field kFields[] = {
 }  // namespace
 
 json::Result<PullResponse> parse_pull_response(std::string_view body) {
-  PullResponse response;
-  auto done = json::parse(body, [&](json::Reader& in) {
-    return in.read_struct({"PullResponse", kFields}, [&](std::size_t i, json::Reader& r) -> json::Result<void> {
-      switch (i) {
-        case 0: return json::assign_list(response.operations, r, read_operation);
-        case 1: return json::assign(response.latest_seq, r.read_i64());
-        case 2: return json::assign_optional(response.usage_bytes, r, &json::Reader::read_u64);
-        default: return json::assign_optional(response.quota_bytes, r, &json::Reader::read_u64);
-      }
-    });
-  });
-  if (!done) return std::unexpected(done.error());
-  return response;
+  return json::parse_struct<PullResponse>(
+      body, {"PullResponse", kFields},
+      [](PullResponse& response, std::size_t i, json::Reader& r) -> json::Result<void> {
+        switch (i) {
+          case 0: return json::assign_list(response.operations, r, read_operation);
+          case 1: return json::assign(response.latest_seq, r.read_i64());
+          case 2: return json::assign_optional(response.usage_bytes, r, &json::Reader::read_u64);
+          default: return json::assign_optional(response.quota_bytes, r, &json::Reader::read_u64);
+        }
+      });
 }
 
 }  // namespace calyra_sync

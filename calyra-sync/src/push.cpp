@@ -46,20 +46,16 @@ constexpr json::Field kResponseFields[] = {
 }  // namespace
 
 json::Result<PushResponse> parse_push_response(std::string_view body) {
-  PushResponse response;
-  auto done = json::parse(body, [&](json::Reader& in) {
-    return in.read_struct({"PushResponse", kResponseFields},
-                          [&](std::size_t i, json::Reader& r) -> json::Result<void> {
-                            switch (i) {
-                              case 0: return json::assign(response.latest_seq, r.read_i64());
-                              case 1: return json::assign_list(response.rejected, r, read_rejected);
-                              case 2: return json::assign_optional(response.usage_bytes, r, &json::Reader::read_u64);
-                              default: return json::assign_optional(response.quota_bytes, r, &json::Reader::read_u64);
-                            }
-                          });
-  });
-  if (!done) return std::unexpected(done.error());
-  return response;
+  return json::parse_struct<PushResponse>(
+      body, {"PushResponse", kResponseFields},
+      [](PushResponse& response, std::size_t i, json::Reader& r) -> json::Result<void> {
+        switch (i) {
+          case 0: return json::assign(response.latest_seq, r.read_i64());
+          case 1: return json::assign_list(response.rejected, r, read_rejected);
+          case 2: return json::assign_optional(response.usage_bytes, r, &json::Reader::read_u64);
+          default: return json::assign_optional(response.quota_bytes, r, &json::Reader::read_u64);
+        }
+      });
 }
 
 }  // namespace calyra_sync

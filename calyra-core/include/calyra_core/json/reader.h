@@ -158,6 +158,18 @@ auto parse(std::string_view text, F&& read) -> decltype(read(std::declval<Reader
   return value;
 }
 
+// A whole document holding one record of type T:
+//   parse_struct<T>(body, shape, [](T& rec, std::size_t index, Reader& in) {...})
+template <class T, class F>
+Result<T> parse_struct(std::string_view text, const Shape& shape, F&& read_field) {
+  T record{};
+  auto done = parse(text, [&](Reader& in) {
+    return in.read_struct(shape, [&](std::size_t index, Reader& r) { return read_field(record, index, r); });
+  });
+  if (!done) return std::unexpected(std::move(done).error());
+  return record;
+}
+
 // A whole document as a free JSON value.
 Result<nlohmann::json> parse_value(std::string_view text);
 
