@@ -18,11 +18,6 @@ namespace {
 
 class NotePageTest : public calyra_core::testing::NotesTest {
  protected:
-  std::int64_t page(std::optional<std::int64_t> parent = std::nullopt, std::string_view title = "p") {
-    auto out = must(note_page::add(conn(), parent, title, "page", std::nullopt));
-    EXPECT_TRUE(out.created());
-    return out.id;
-  }
   note_page::NotePage get(std::int64_t id) { return must(note_page::get(conn(), id)); }
   // Points `child` at `parent` directly, as a pulled operation may.
   void set_parent(std::int64_t child, std::int64_t parent) {

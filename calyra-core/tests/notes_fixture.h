@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "calyra_core/models/note_page.h"
 #include "support/temp_db.h"
 
 namespace calyra_core::testing {
@@ -24,6 +25,14 @@ T must(CoreResult<T> r) {
 class NotesTest : public ::testing::Test {
  protected:
   sql::Connection& conn() { return db_.conn(); }
+
+  // A new page of kind 'page'; its id.
+  std::int64_t page(std::optional<std::int64_t> parent = std::nullopt, std::string_view title = "p",
+                    std::optional<std::string_view> uuid = std::nullopt) {
+    auto out = must(models::note_page::add(conn(), parent, title, "page", uuid));
+    EXPECT_TRUE(out.created());
+    return out.id;
+  }
 
   std::int64_t count(const std::string& sql) { return must(conn().query_row<std::int64_t>(sql)); }
 

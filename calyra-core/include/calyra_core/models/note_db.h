@@ -94,31 +94,32 @@ struct NoteDbView {
   bool operator==(const NoteDbView&) const = default;
 };
 
+// Updates: a member left out keeps its column.
 struct TablePatch {
-  std::optional<std::string_view> name;
-  std::optional<bool> visible;
-  std::optional<std::int64_t> position;
+  std::optional<std::string_view> name = std::nullopt;
+  std::optional<bool> visible = std::nullopt;
+  std::optional<std::int64_t> position = std::nullopt;
 };
 
 struct FieldPatch {
-  std::optional<std::string_view> name;
-  std::optional<std::string_view> field_type;
-  std::optional<std::string_view> config;
-  std::optional<std::int64_t> position;
+  std::optional<std::string_view> name = std::nullopt;
+  std::optional<std::string_view> field_type = std::nullopt;
+  std::optional<std::string_view> config = std::nullopt;
+  std::optional<std::int64_t> position = std::nullopt;
 };
 
 struct RowPatch {
-  std::optional<std::string_view> data;
-  std::optional<std::int64_t> position;
+  std::optional<std::string_view> data = std::nullopt;
+  std::optional<std::int64_t> position = std::nullopt;
 };
 
 struct ViewPatch {
-  std::optional<std::string_view> name;
-  std::optional<std::string_view> view_type;
-  std::optional<std::string_view> config;
-  std::optional<bool> visible;
-  std::optional<bool> is_default;
-  std::optional<std::int64_t> position;
+  std::optional<std::string_view> name = std::nullopt;
+  std::optional<std::string_view> view_type = std::nullopt;
+  std::optional<std::string_view> config = std::nullopt;
+  std::optional<bool> visible = std::nullopt;
+  std::optional<bool> is_default = std::nullopt;
+  std::optional<std::int64_t> position = std::nullopt;
 };
 
 // Tables of a database page.
