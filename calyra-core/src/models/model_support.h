@@ -1,0 +1,38 @@
+// Small pieces every model source uses to keep its functions short.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "calyra_core/error.h"
+#include "calyra_core/sqlite.h"
+
+namespace calyra_core::models::detail {
+
+// Runs one writing statement whose callers do not want the changed-row count.
+inline CoreResult<void> write(const sql::Connection& conn, std::string_view statement,
+                              sql::Params params = {}) {
+  auto changed = conn.execute(statement, params);
+  if (!changed) return fail(changed.error());
+  return {};
+}
+
+// Runs one INSERT and returns the row id SQLite assigned to it.
+inline CoreResult<std::int64_t> insert(const sql::Connection& conn, std::string_view statement,
+                                       sql::Params params) {
+  auto changed = conn.execute(statement, params);
+  if (!changed) return fail(changed.error());
+  return conn.last_insert_rowid();
+}
+
+// Runs `body` inside one transaction of its own (a savepoint when the caller
+// already holds one) and commits only when it succeeds; any error rolls back.
+template <class F>
+CoreResult<void> in_transaction(const sql::Connection& conn, F&& body) {
+  auto tx = sql::Transaction::begin(conn);
+  if (!tx) return fail(tx.error());
+  if (auto done = body(); !done) return done;
+  return tx->commit();
+}
+
+}  // namespace calyra_core::models::detail
