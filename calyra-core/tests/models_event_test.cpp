@@ -23,9 +23,7 @@ class EventTest : public ::testing::Test {
     return must(event::add_event(conn(), calendar_id, "e", start, end, all_day));
   }
   std::vector<std::int64_t> in_range(std::string_view from, std::string_view to) {
-    std::vector<std::int64_t> ids;
-    for (const auto& e : must(event::list_events_in_range(conn(), from, to))) ids.push_back(e.id);
-    return ids;
+    return calyra_core::testing::ids_of(must(event::list_events_in_range(conn(), from, to)));
   }
   using Ids = std::vector<std::int64_t>;
 
@@ -80,9 +78,7 @@ TEST_F(EventTest, ListsOrderByStartThenIdAndOmitDeleted) {
   auto other = add(home_, "2024-05-02T09:00:00", "2024-05-02T10:00:00");
   must(event::delete_event(conn(), gone));
 
-  Ids listed;
-  for (const auto& e : must(event::list_events(conn(), work_))) listed.push_back(e.id);
-  EXPECT_EQ(listed, (Ids{first, twin, late}));
+  EXPECT_EQ(calyra_core::testing::ids_of(must(event::list_events(conn(), work_))), (Ids{first, twin, late}));
   EXPECT_EQ(in_range("2024-05-01", "2024-05-31"), (Ids{first, twin, other, late}));
 }
 

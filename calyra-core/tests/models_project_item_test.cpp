@@ -150,10 +150,8 @@ TEST_F(ProjectItemTest, ListIsFlatByPositionThenUuid) {
                       {twin}));
   add_to(must(project::add_project(conn(), "other")), "elsewhere");
 
-  auto items = must(project_item::list_items(conn(), project_));
-  std::vector<std::int64_t> ids;
-  for (const auto& it : items) ids.push_back(it.id);
-  EXPECT_EQ(ids, (std::vector<std::int64_t>{child, twin, a}));
+  EXPECT_EQ(calyra_core::testing::ids_of(must(project_item::list_items(conn(), project_))),
+            (std::vector<std::int64_t>{child, twin, a}));
 }
 
 TEST_F(ProjectItemTest, MoveRefusalsWriteNothing) {

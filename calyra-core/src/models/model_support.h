@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "calyra_core/error.h"
@@ -33,6 +34,17 @@ CoreResult<void> in_transaction(const sql::Connection& conn, F&& body) {
   if (!tx) return fail(tx.error());
   if (auto done = body(); !done) return done;
   return tx->commit();
+}
+
+// Runs `statements` in order, each with the same `params`, in one
+// transaction: either all take effect or none does.
+inline CoreResult<void> write_all(const sql::Connection& conn, std::initializer_list<std::string_view> statements,
+                                  sql::Params params) {
+  return in_transaction(conn, [&]() -> CoreResult<void> {
+    for (auto statement : statements)
+      if (auto r = write(conn, statement, params); !r) return r;
+    return {};
+  });
 }
 
 }  // namespace calyra_core::models::detail

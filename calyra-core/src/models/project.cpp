@@ -76,27 +76,17 @@ CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id
 }
 
 CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id) {
-  return detail::in_transaction(conn, [&]() -> CoreResult<void> {
-    // Links always join two items of one project, so reaching them through
-    // their predecessor reaches all of them.
-    if (auto r = detail::write(conn,
-                               "UPDATE project_links SET deleted_at = datetime('now'), "
-                               "updated_at = datetime('now') WHERE deleted_at IS NULL AND pred_id IN "
-                               "( SELECT id FROM project_items WHERE project_id = ?1)",
-                               {id});
-        !r)
-      return r;
-    if (auto r = detail::write(conn,
-                               "UPDATE project_items SET deleted_at = datetime('now'), "
-                               "updated_at = datetime('now') WHERE project_id = ?1 AND deleted_at IS NULL",
-                               {id});
-        !r)
-      return r;
-    return detail::write(conn,
-                         "UPDATE projects SET deleted_at = datetime('now'), updated_at = datetime('now') "
-                         "WHERE id = ?1 AND deleted_at IS NULL",
-                         {id});
-  });
+  return detail::write_all(
+      conn,
+      {// Links always join two items of one project, so reaching them through
+       // their predecessor reaches all of them.
+       "UPDATE project_links SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "WHERE deleted_at IS NULL AND pred_id IN ( SELECT id FROM project_items WHERE project_id = ?1)",
+       "UPDATE project_items SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "WHERE project_id = ?1 AND deleted_at IS NULL",
+       "UPDATE projects SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "WHERE id = ?1 AND deleted_at IS NULL"},
+      {id});
 }
 
 }  // namespace calyra_core::models::project

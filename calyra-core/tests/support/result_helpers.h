@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <source_location>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calyra_core/error.h"
 
@@ -31,6 +33,14 @@ inline void must(CoreResult<void> r, std::source_location at = std::source_locat
 template <class T>
 std::string error_of(const CoreResult<T>& r) {
   return r ? std::string("ok") : r.error().display();
+}
+
+// The ids of `rows`, in their order: the shape most list tests compare.
+template <class Row>
+std::vector<std::int64_t> ids_of(const std::vector<Row>& rows) {
+  std::vector<std::int64_t> ids;
+  for (const auto& r : rows) ids.push_back(r.id);
+  return ids;
 }
 
 }  // namespace calyra_core::testing
