@@ -1,4 +1,4 @@
-// Small pieces every model source uses to keep its functions short.
+// Small helpers every model source uses to keep its functions short.
 #pragma once
 
 #include <cstdint>
