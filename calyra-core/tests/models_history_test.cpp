@@ -58,7 +58,9 @@ TEST_F(HistoryTest, TypeFilterIsReducedBeforeMatching) {
   EXPECT_EQ(history::reduce_type_filter("Note-Page x"), "oteagex");
   auto only = [&](std::vector<std::string> types) {
     std::vector<std::string> out;
-    for (const auto& e : *history::feed(conn(), std::nullopt, 50, types)) out.push_back(e.entity_type);
+    auto rows = history::feed(conn(), std::nullopt, 50, types);
+    EXPECT_TRUE(rows) << rows.error().display();
+    for (const auto& e : *rows) out.push_back(e.entity_type);
     return out;
   };
   EXPECT_EQ(only({"note_ page", "event"}), (std::vector<std::string>{"event", "note_page"}));
