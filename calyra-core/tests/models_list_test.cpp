@@ -5,6 +5,7 @@
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
+#include "support/reorder_cases.h"
 #include "support/results.h"
 #include "support/temp_db.h"
 
@@ -108,20 +109,7 @@ TEST_F(Lists, ListListsReturnsLiveListsOfAllDepthsByPosition) {
 }
 
 TEST_F(Lists, ReorderAmongSiblings) {
-  struct Case {
-    const char* name;
-    int moved, target;  // indexes into A, B, C
-    bool before;
-    std::vector<int> expected;
-  };
-  const Case cases[] = {
-      {"C before A", 2, 0, true, {2, 0, 1}},
-      {"A after C", 0, 2, false, {1, 2, 0}},
-      {"A after B", 0, 1, false, {1, 0, 2}},
-      {"B before C stays", 1, 2, true, {0, 1, 2}},
-      {"same list", 1, 1, false, {0, 1, 2}},
-  };
-  for (const auto& tc : cases) {
+  for (const auto& tc : calyra_core::testing::kReorderCases) {
     SCOPED_TRACE(tc.name);
     auto g = add("G", std::nullopt, "group");
     std::int64_t ids[] = {add("A", g), add("B", g), add("C", g)};

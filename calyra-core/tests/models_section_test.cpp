@@ -3,6 +3,7 @@
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
+#include "support/reorder_cases.h"
 #include "support/results.h"
 #include "support/temp_db.h"
 
@@ -67,19 +68,7 @@ TEST_F(Sections, ListingPutsArchivedLastAndBreaksTiesById) {
 }
 
 TEST_F(Sections, Reorder) {
-  struct Case {
-    const char* name;
-    int moved, target;
-    bool before;
-    std::vector<int> expected;
-  };
-  const Case cases[] = {
-      {"C before A", 2, 0, true, {2, 0, 1}},
-      {"A after B", 0, 1, false, {1, 0, 2}},
-      {"A after C", 0, 2, false, {1, 2, 0}},
-      {"same section", 1, 1, true, {0, 1, 2}},
-  };
-  for (const auto& tc : cases) {
+  for (const auto& tc : calyra_core::testing::kReorderCases) {
     SCOPED_TRACE(tc.name);
     auto list_id = must(list::add_task_list_with_kind(c(), "L", std::nullopt, "list"));
     std::int64_t ids[] = {add("A", list_id), add("B", list_id), add("C", list_id)};
