@@ -6,12 +6,12 @@
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 #include "support/reorder_cases.h"
-#include "support/results.h"
+#include "support/result_helpers.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
-using calyra_core::testing::error_text;
+using calyra_core::testing::error_of;
 using calyra_core::testing::must;
 
 namespace {
@@ -47,7 +47,7 @@ using Placed = std::vector<std::pair<std::int64_t, std::int64_t>>;
 TEST_F(Lists, KindMustBeExactlyListOrGroup) {
   for (std::string_view kind : {"List", "GROUP", "folder", " list", ""}) {
     auto r = list::add_task_list_with_kind(c(), "x", std::nullopt, kind);
-    EXPECT_EQ(error_text(r), "invalid argument: add_task_list_with_kind: unknown kind '" +
+    EXPECT_EQ(error_of(r), "invalid argument: add_task_list_with_kind: unknown kind '" +
                                  std::string(kind) + "'");
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM lists"), 1);
@@ -74,7 +74,7 @@ TEST_F(Lists, NewListsGoAfterTheLastLiveSibling) {
 }
 
 TEST_F(Lists, ParentMustExistButMayBeDeleted) {
-  EXPECT_EQ(error_text(list::add_task_list_with_kind(c(), "x", 999, "list")),
+  EXPECT_EQ(error_of(list::add_task_list_with_kind(c(), "x", 999, "list")),
             "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(count("SELECT COUNT(*) FROM lists"), 1);
   auto p = add("P");
@@ -90,8 +90,8 @@ TEST_F(Lists, RenameTrimsAndReadsReturnDeletedRows) {
   EXPECT_EQ(row.name, "New name");
   EXPECT_TRUE(row.deleted_at.has_value());
   must(list::rename_list(c(), 999, "nobody"));
-  EXPECT_EQ(error_text(list::get_list(c(), 999)), "sqlite: Query returned no rows");
-  EXPECT_EQ(error_text(list::get_list_by_uuid(c(), "nope")), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(list::get_list(c(), 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(list::get_list_by_uuid(c(), "nope")), "sqlite: Query returned no rows");
   EXPECT_EQ(count("SELECT COUNT(*) FROM lists WHERE updated_at IS NOT NULL"), 0);
 }
 
@@ -153,11 +153,11 @@ TEST_F(Lists, ReorderRefusals) {
   auto inner = add("Inner", a);
   auto gone = add("Gone", g);
   must(list::delete_list(c(), gone));
-  EXPECT_EQ(error_text(list::reorder_list(c(), a, gone, true)),
+  EXPECT_EQ(error_of(list::reorder_list(c(), a, gone, true)),
             "invalid argument: target sibling not found");
-  EXPECT_EQ(error_text(list::reorder_list(c(), g, inner, true)),
+  EXPECT_EQ(error_of(list::reorder_list(c(), g, inner, true)),
             "invalid argument: reorder_list: would create a cycle");
-  EXPECT_EQ(error_text(list::reorder_list(c(), g, 999, true)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(list::reorder_list(c(), g, 999, true)), "sqlite: Query returned no rows");
   EXPECT_EQ(parent(g), std::nullopt);
   EXPECT_EQ(parent(a), g);
   EXPECT_EQ(position(g), 2000);
@@ -175,9 +175,9 @@ TEST_F(Lists, MoveInto) {
 
   must(list::move_list_into(c(), a, a));
   EXPECT_EQ(parent(a), g);
-  EXPECT_EQ(error_text(list::move_list_into(c(), a, child)),
+  EXPECT_EQ(error_of(list::move_list_into(c(), a, child)),
             "invalid argument: move_list_into: would create a cycle");
-  EXPECT_EQ(error_text(list::move_list_into(c(), a, 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(list::move_list_into(c(), a, 999)), "sqlite: Query returned no rows");
 
   // Into the parent it has: to the end, the others keep their positions.
   must(list::move_list_into(c(), a, g));
@@ -275,7 +275,7 @@ TEST_F(Lists, TwoListCycleFromSyncEndsEveryWalk) {
   must(list::move_list_into(c(), third, a));
   EXPECT_EQ(parent(third), a);
   // Moving A under B would close the loop again: refused.
-  EXPECT_EQ(error_text(list::move_list_into(c(), a, b)),
+  EXPECT_EQ(error_of(list::move_list_into(c(), a, b)),
             "invalid argument: move_list_into: would create a cycle");
   auto lone = add("Lone");
   must(list::reorder_list(c(), lone, third, true));

@@ -4,12 +4,12 @@
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 #include "support/reorder_cases.h"
-#include "support/results.h"
+#include "support/result_helpers.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
-using calyra_core::testing::error_text;
+using calyra_core::testing::error_of;
 using calyra_core::testing::must;
 
 namespace {
@@ -51,10 +51,10 @@ TEST_F(Sections, PositionsCountArchivedButNotDeletedSections) {
   auto d = add("D");
   must(section::delete_section(c(), d));
   EXPECT_EQ(get(add("E")).position, 4000);
-  EXPECT_EQ(error_text(section::add_section(c(), 999, "x")), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_of(section::add_section(c(), 999, "x")), "sqlite: FOREIGN KEY constraint failed");
   auto s = get(b);
   EXPECT_EQ(must(section::get_section_by_uuid(c(), s.uuid)), s);
-  EXPECT_EQ(error_text(section::get_section(c(), 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(section::get_section(c(), 999)), "sqlite: Query returned no rows");
 }
 
 TEST_F(Sections, ListingPutsArchivedLastAndBreaksTiesById) {
@@ -92,12 +92,12 @@ TEST_F(Sections, ReorderRefusals) {
   auto a = add("A"), b = add("B");
   auto other = must(list::add_task_list_with_kind(c(), "Other", std::nullopt, "list"));
   auto elsewhere = add("X", other);
-  EXPECT_EQ(error_text(section::reorder_section(c(), a, elsewhere, true)),
+  EXPECT_EQ(error_of(section::reorder_section(c(), a, elsewhere, true)),
             "invalid argument: reorder_section: sections are in different lists");
   must(section::delete_section(c(), b));
-  EXPECT_EQ(error_text(section::reorder_section(c(), a, b, true)),
+  EXPECT_EQ(error_of(section::reorder_section(c(), a, b, true)),
             "invalid argument: target section not found");
-  EXPECT_EQ(error_text(section::reorder_section(c(), a, 999, true)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(section::reorder_section(c(), a, 999, true)), "sqlite: Query returned no rows");
   EXPECT_EQ(get(a).position, 1000);
 }
 

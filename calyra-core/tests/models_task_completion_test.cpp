@@ -6,7 +6,7 @@
 
 using namespace calyra_core;
 using namespace calyra_core::models;
-using calyra_core::testing::error_text;
+using calyra_core::testing::error_of;
 using calyra_core::testing::must;
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(Completion, CompleteRecurringRefusesBeforeWriting) {
       {999, "2024-01-01", "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_text(task::complete_recurring(c(), tc.id, tc.due, std::nullopt)), tc.error);
+    EXPECT_EQ(error_of(task::complete_recurring(c(), tc.id, tc.due, std::nullopt)), tc.error);
   }
   EXPECT_EQ(must(c().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")), 2);
   EXPECT_EQ(state_of(get(ruled)), kOpen);
@@ -250,7 +250,7 @@ TEST_F(Completion, AFailureMidwayLeavesTheTableAsItWas) {
     SCOPED_TRACE(tc.name);
     must(c().execute_batch(std::string("CREATE TEMP TRIGGER boom ") + tc.trigger +
                            " BEGIN SELECT RAISE(ABORT, 'boom'); END"));
-    EXPECT_EQ(error_text(tc.run()), "sqlite: boom");
+    EXPECT_EQ(error_of(tc.run()), "sqlite: boom");
     must(c().execute_batch("DROP TRIGGER boom"));
     EXPECT_TRUE(c().is_autocommit());
     EXPECT_EQ(must(task::list_tasks_in_list_tree(c(), kInbox, true)), before);

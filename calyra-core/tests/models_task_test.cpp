@@ -5,18 +5,15 @@
 
 using namespace calyra_core;
 using namespace calyra_core::models;
-using calyra_core::testing::error_text;
+using calyra_core::testing::error_of;
 using calyra_core::testing::must;
 
 namespace {
 
+using calyra_core::testing::ids_of;
+
 class Tasks : public calyra_core::testing::TaskFixture {
  protected:
-  std::vector<std::int64_t> ids_of(const std::vector<task::Task>& tasks) {
-    std::vector<std::int64_t> out;
-    for (const auto& t : tasks) out.push_back(t.id);
-    return out;
-  }
   std::int64_t task_count() { return must(c().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")); }
 };
 
@@ -81,9 +78,9 @@ TEST_F(Tasks, AddRefusesSectionsItCannotUse) {
       {foreign, "invalid argument: add_task_with: section belongs to a different list"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_text(task::add_task_with(c(), kInbox, "x", tc.section, std::nullopt)), tc.error);
+    EXPECT_EQ(error_of(task::add_task_with(c(), kInbox, "x", tc.section, std::nullopt)), tc.error);
   }
-  EXPECT_EQ(error_text(task::add_task_with(c(), 999, "x", std::nullopt, std::nullopt)),
+  EXPECT_EQ(error_of(task::add_task_with(c(), 999, "x", std::nullopt, std::nullopt)),
             "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(task_count(), 0);
 }
@@ -103,7 +100,7 @@ TEST_F(Tasks, SubtasksTakeTheParentsListAndSection) {
   EXPECT_EQ(ta.parent_id, parent);
   EXPECT_EQ(ta.position, 1000);
   EXPECT_EQ(get(c3).position, 2000);
-  EXPECT_EQ(error_text(task::add_subtask(c(), 999, "x")), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::add_subtask(c(), 999, "x")), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, MoveIntoRefusals) {
@@ -124,7 +121,7 @@ TEST_F(Tasks, MoveIntoRefusals) {
       {999, top, "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_text(task::move_task_into(c(), tc.task, tc.parent, 5)), tc.error);
+    EXPECT_EQ(error_of(task::move_task_into(c(), tc.task, tc.parent, 5)), tc.error);
   }
   EXPECT_EQ(get(top).parent_id, std::nullopt);
   EXPECT_EQ(get(child).parent_id, top);
@@ -187,11 +184,11 @@ TEST_F(Tasks, SetSectionDetachesFromTheParentAndPlacesLast) {
   auto gone = add_section("gone");
   must(section::delete_section(c(), gone));
   auto foreign = add_section("foreign", add_list("Other"));
-  EXPECT_EQ(error_text(task::set_task_section(c(), task_id, gone)),
+  EXPECT_EQ(error_of(task::set_task_section(c(), task_id, gone)),
             "invalid argument: set_task_section: section not found");
-  EXPECT_EQ(error_text(task::set_task_section(c(), task_id, foreign)),
+  EXPECT_EQ(error_of(task::set_task_section(c(), task_id, foreign)),
             "invalid argument: set_task_section: section belongs to a different list");
-  EXPECT_EQ(error_text(task::set_task_section(c(), 999, s)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::set_task_section(c(), 999, s)), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
@@ -219,7 +216,7 @@ TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   EXPECT_EQ(ch.parent_id, moved);
   EXPECT_EQ(ch.position, 7777);
   EXPECT_EQ(get(parent).list_id, kInbox);
-  EXPECT_EQ(error_text(task::move_task_to_list(c(), moved, 999)), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_of(task::move_task_to_list(c(), moved, 999)), "sqlite: FOREIGN KEY constraint failed");
   must(task::move_task_to_list(c(), 999, other));
 }
 
@@ -246,7 +243,7 @@ TEST_F(Tasks, ReorderKeepsTiesInIdOrderAndSkipsDeletedSiblings) {
   EXPECT_EQ(get(a).position, 1000);
   EXPECT_EQ(get(b).position, 2000);
   EXPECT_EQ(get(x).position, 3000);
-  EXPECT_EQ(error_text(task::reorder_task(c(), a, gone, true)), "invalid argument: target task not found");
+  EXPECT_EQ(error_of(task::reorder_task(c(), a, gone, true)), "invalid argument: target task not found");
 }
 
 TEST_F(Tasks, ReorderRefusals) {
@@ -266,7 +263,7 @@ TEST_F(Tasks, ReorderRefusals) {
       {loose, 999, "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_text(task::reorder_task(c(), tc.moved, tc.target, true)), tc.error);
+    EXPECT_EQ(error_of(task::reorder_task(c(), tc.moved, tc.target, true)), tc.error);
   }
   EXPECT_EQ(get(loose).position, 1000);
 }
@@ -325,8 +322,8 @@ TEST_F(Tasks, ListTreeOrder) {
   // Reads by id still see deleted and archived tasks.
   EXPECT_TRUE(get(deleted).deleted_at);
   EXPECT_TRUE(get(archived).archived_at);
-  EXPECT_EQ(error_text(task::get_task(c(), 999)), "sqlite: Query returned no rows");
-  EXPECT_EQ(error_text(task::get_task_by_uuid(c(), "x")), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::get_task(c(), 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::get_task_by_uuid(c(), "x")), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, DateRanges) {
@@ -366,7 +363,7 @@ TEST_F(Tasks, TwoTaskCycleFromSyncEndsEveryWalk) {
   must(task::move_task_into(c(), c3, a, 1000));
   EXPECT_EQ(get(c3).parent_id, a);
   // Moving A under B would close the loop again: refused.
-  EXPECT_EQ(error_text(task::move_task_into(c(), a, b, 1000)),
+  EXPECT_EQ(error_of(task::move_task_into(c(), a, b, 1000)),
             "invalid argument: move_task_into: would create a cycle");
 
   EXPECT_TRUE(must(task::has_live_subtasks(c(), a)));

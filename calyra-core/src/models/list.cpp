@@ -2,7 +2,7 @@
 
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
-#include "models/support.h"
+#include "models/planning_support.h"
 
 namespace calyra_core::models::list {
 namespace {
@@ -101,15 +101,13 @@ CoreResult<std::int64_t> add_task_list_with_kind(const sql::Connection& conn, st
       "SELECT COALESCE(MAX(position), 0) + 1000 FROM lists WHERE parent_id IS ?1 AND deleted_at IS NULL",
       {parent_id});
   if (!position) return fail(position.error());
-  auto r = conn.execute(
-      "INSERT INTO lists (name, parent_id, position, uuid, kind) VALUES (?1, ?2, ?3, ?4, ?5)",
-      {trimmed, parent_id, *position, uuid, kind});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
+  return insert(conn,
+                "INSERT INTO lists (name, parent_id, position, uuid, kind) VALUES (?1, ?2, ?3, ?4, ?5)",
+                {trimmed, parent_id, *position, uuid, kind});
 }
 
 CoreResult<void> rename_list(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return exec(conn, "UPDATE lists SET name = ?1 WHERE id = ?2", {trim_ws(name), id});
+  return write(conn, "UPDATE lists SET name = ?1 WHERE id = ?2", {trim_ws(name), id});
 }
 
 CoreResult<TaskList> get_list(const sql::Connection& conn, std::int64_t id) {
@@ -140,7 +138,7 @@ CoreResult<void> move_list_into(const sql::Connection& conn, std::int64_t id,
   if (!position) return fail(position.error());
 
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn, "UPDATE lists SET parent_id = ?1, position = ?2 WHERE id = ?3",
+    if (auto r = write(conn, "UPDATE lists SET parent_id = ?1, position = ?2 WHERE id = ?3",
                       {new_parent_id, *position, id});
         !r) {
       return r;
@@ -173,7 +171,7 @@ CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id
 
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (reparent) {
-      if (auto r = exec(conn, "UPDATE lists SET parent_id = ?1 WHERE id = ?2",
+      if (auto r = write(conn, "UPDATE lists SET parent_id = ?1 WHERE id = ?2",
                         {*target_parent, moved_id});
           !r) {
         return r;
@@ -189,7 +187,7 @@ CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id
 
 CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       with_prefix(kListSubtree,
                                   "UPDATE tasks SET deleted_at = datetime('now'), "
                                   "updated_at = datetime('now') "
@@ -198,7 +196,7 @@ CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id) {
         !r) {
       return r;
     }
-    return exec(conn,
+    return write(conn,
                 with_prefix(kListSubtree,
                             "UPDATE lists SET deleted_at = datetime('now') "
                             "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),

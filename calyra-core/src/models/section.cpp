@@ -2,7 +2,7 @@
 
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
-#include "models/support.h"
+#include "models/planning_support.h"
 
 namespace calyra_core::models::section {
 namespace {
@@ -38,10 +38,8 @@ CoreResult<std::int64_t> add_section(const sql::Connection& conn, std::int64_t l
       "SELECT COALESCE(MAX(position), 0) + 1000 FROM sections WHERE list_id = ?1 AND deleted_at IS NULL",
       {list_id});
   if (!position) return fail(position.error());
-  auto r = conn.execute("INSERT INTO sections (uuid, list_id, name, position) VALUES (?1, ?2, ?3, ?4)",
-                        {uuid, list_id, trim_ws(name), *position});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
+  return insert(conn, "INSERT INTO sections (uuid, list_id, name, position) VALUES (?1, ?2, ?3, ?4)",
+                {uuid, list_id, trim_ws(name), *position});
 }
 
 CoreResult<Section> get_section(const sql::Connection& conn, std::int64_t id) {
@@ -60,12 +58,12 @@ CoreResult<std::vector<Section>> list_sections(const sql::Connection& conn, std:
 }
 
 CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return exec(conn, "UPDATE sections SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
+  return write(conn, "UPDATE sections SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
                  {trim_ws(name), id});
 }
 
 CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
-  return exec(conn,
+  return write(conn,
                  archived ? "UPDATE sections SET archived_at = datetime('now'), "
                             "updated_at = datetime('now') WHERE id = ?1"
                           : "UPDATE sections SET archived_at = NULL, "
@@ -75,14 +73,14 @@ CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t 
 
 CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       "UPDATE tasks SET section_id = NULL, updated_at = datetime('now') "
                       "WHERE section_id = ?1 AND deleted_at IS NULL",
                       {id});
         !r) {
       return r;
     }
-    return exec(conn,
+    return write(conn,
                 "UPDATE sections SET deleted_at = datetime('now'), updated_at = datetime('now') "
                 "WHERE id = ?1 AND deleted_at IS NULL",
                 {id});

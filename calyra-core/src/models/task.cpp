@@ -2,7 +2,7 @@
 
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
-#include "models/support.h"
+#include "models/planning_support.h"
 
 namespace calyra_core::models::task {
 namespace {
@@ -84,7 +84,7 @@ CoreResult<void> require_section_of_list(const sql::Connection& conn, std::strin
 
 CoreResult<void> set_descendants_section(const sql::Connection& conn, std::int64_t id,
                                          std::optional<std::int64_t> section_id) {
-  return exec(conn,
+  return write(conn,
               with_prefix(kTaskSubtree,
                           "UPDATE tasks SET section_id = ?2 "
                           "WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
@@ -114,12 +114,10 @@ CoreResult<std::int64_t> add_task_with(const sql::Connection& conn, std::int64_t
   auto position = section_id ? top_level_end_of_section(conn, list_id, section_id)
                              : top_level_end_of_list(conn, list_id);
   if (!position) return fail(position.error());
-  auto r = conn.execute(
-      "INSERT INTO tasks (list_id, title, position, uuid, section_id, due_date) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      {list_id, trimmed_title, *position, uuid, section_id, trimmed_due});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
+  return insert(conn,
+                "INSERT INTO tasks (list_id, title, position, uuid, section_id, due_date) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                {list_id, trimmed_title, *position, uuid, section_id, trimmed_due});
 }
 
 CoreResult<std::int64_t> add_subtask(const sql::Connection& conn, std::int64_t parent_id,
@@ -130,27 +128,25 @@ CoreResult<std::int64_t> add_subtask(const sql::Connection& conn, std::int64_t p
   std::string uuid = new_uuid();
   auto position = position_after(conn, "parent_id = ?1", {parent_id});
   if (!position) return fail(position.error());
-  auto r = conn.execute(
-      "INSERT INTO tasks (list_id, title, position, uuid, section_id, parent_id) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      {parent->list_id, trimmed_title, *position, uuid, parent->section_id, parent_id});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
+  return insert(conn,
+                "INSERT INTO tasks (list_id, title, position, uuid, section_id, parent_id) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                {parent->list_id, trimmed_title, *position, uuid, parent->section_id, parent_id});
 }
 
 CoreResult<void> set_task_title(const sql::Connection& conn, std::int64_t id, std::string_view title) {
-  return exec(conn, "UPDATE tasks SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
+  return write(conn, "UPDATE tasks SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
               {trim_ws(title), id});
 }
 
 CoreResult<void> set_task_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes) {
-  return exec(conn, "UPDATE tasks SET notes = ?1, updated_at = datetime('now') WHERE id = ?2",
+  return write(conn, "UPDATE tasks SET notes = ?1, updated_at = datetime('now') WHERE id = ?2",
               {notes, id});
 }
 
 CoreResult<void> set_due_date(const sql::Connection& conn, std::int64_t id,
                               std::optional<std::string_view> due_date) {
-  return exec(conn, "UPDATE tasks SET due_date = ?1, updated_at = datetime('now') WHERE id = ?2",
+  return write(conn, "UPDATE tasks SET due_date = ?1, updated_at = datetime('now') WHERE id = ?2",
               {trim_or_null(due_date), id});
 }
 
@@ -159,7 +155,7 @@ CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
   auto position = top_level_end_of_list(conn, list_id);
   if (!position) return fail(position.error());
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       with_prefix(kTaskSubtree,
                                   "UPDATE tasks SET list_id = ?2, section_id = NULL "
                                   "WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
@@ -167,7 +163,7 @@ CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
         !r) {
       return r;
     }
-    return exec(conn,
+    return write(conn,
                 "UPDATE tasks SET list_id = ?1, position = ?2, section_id = NULL, parent_id = NULL, "
                 "updated_at = datetime('now') WHERE id = ?3",
                 {list_id, *position, id});
@@ -195,7 +191,7 @@ CoreResult<void> move_task_into(const sql::Connection& conn, std::int64_t id,
   }
 
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, "
                       "auto_completed = 0, updated_at = datetime('now') WHERE id = ?4",
                       {parent_id, position, section_id, id});
@@ -220,7 +216,7 @@ CoreResult<void> set_task_section(const sql::Connection& conn, std::int64_t id,
 
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = set_descendants_section(conn, id, section_id); !r) return r;
-    return exec(conn,
+    return write(conn,
                 "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, "
                 "updated_at = datetime('now') WHERE id = ?3",
                 {section_id, *position, id});
@@ -263,7 +259,7 @@ CoreResult<void> reorder_task(const sql::Connection& conn, std::int64_t moved_id
 }
 
 CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id) {
-  return exec(conn,
+  return write(conn,
               with_prefix(kTaskSubtree,
                           "UPDATE tasks SET deleted_at = datetime('now'), title = '', notes = '' "
                           "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),

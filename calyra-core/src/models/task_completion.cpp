@@ -2,7 +2,7 @@
 #include "calyra_core/models/task.h"
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
-#include "models/support.h"
+#include "models/planning_support.h"
 
 namespace calyra_core::models::task {
 namespace {
@@ -28,13 +28,13 @@ constexpr std::string_view kCascadeReopen =
 
 CoreResult<void> set_own_completion(const sql::Connection& conn, std::int64_t id, bool completed,
                                     std::optional<std::string_view> completed_at) {
-  if (completed) return exec(conn, kCompleteTask, {id, completed_at});
-  return exec(conn, kReopenTask, {id});
+  if (completed) return write(conn, kCompleteTask, {id, completed_at});
+  return write(conn, kReopenTask, {id});
 }
 
 CoreResult<void> complete_descendants(const sql::Connection& conn, std::int64_t id,
                                       std::optional<std::string_view> completed_at) {
-  return exec(conn, with_prefix(kTaskSubtree, kCascadeComplete), {id, completed_at});
+  return write(conn, with_prefix(kTaskSubtree, kCascadeComplete), {id, completed_at});
 }
 
 // Where the next occurrence goes: after every live task of the list with the
@@ -69,13 +69,13 @@ CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = set_own_completion(conn, id, completed, completed_at); !r) return r;
     if (completed) return complete_descendants(conn, id, completed_at);
-    return exec(conn, with_prefix(kTaskSubtree, kCascadeReopen), {id});
+    return write(conn, with_prefix(kTaskSubtree, kCascadeReopen), {id});
   });
 }
 
 CoreResult<void> set_recurrence(const sql::Connection& conn, std::int64_t id,
                                 std::optional<std::string_view> rule) {
-  return exec(conn, "UPDATE tasks SET recurrence = ?1, updated_at = datetime('now') WHERE id = ?2",
+  return write(conn, "UPDATE tasks SET recurrence = ?1, updated_at = datetime('now') WHERE id = ?2",
               {trim_or_null(rule), id});
 }
 
@@ -92,7 +92,7 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
   std::string uuid = new_uuid();
 
   return in_transaction(conn, [&]() -> CoreResult<std::int64_t> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), "
                       "recurrence = NULL, auto_completed = 0, updated_at = datetime('now') "
                       "WHERE id = ?1",
@@ -103,29 +103,25 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
     if (auto r = complete_descendants(conn, id, completed_at); !r) return fail(r.error());
     auto position = next_task_position(conn, task->list_id, task->parent_id);
     if (!position) return fail(position.error());
-    if (auto r = exec(conn,
-                      "INSERT INTO tasks (list_id, title, position, uuid, due_date, notes, section_id, "
-                      "recurrence, parent_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                      {task->list_id, task->title, *position, uuid, due, task->notes,
-                       task->section_id, task->recurrence, task->parent_id});
-        !r) {
-      return fail(r.error());
-    }
-    return conn.last_insert_rowid();
+    return insert(conn,
+                  "INSERT INTO tasks (list_id, title, position, uuid, due_date, notes, section_id, "
+                  "recurrence, parent_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                  {task->list_id, task->title, *position, uuid, due, task->notes, task->section_id,
+                   task->recurrence, task->parent_id});
   });
 }
 
 CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
   const std::string stamp = archived ? "archived_at = datetime('now')" : "archived_at = NULL";
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = exec(conn,
+    if (auto r = write(conn,
                       with_prefix(kTaskSubtree, "UPDATE tasks SET " + stamp +
                                                     " WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
                       {id});
         !r) {
       return r;
     }
-    return exec(conn, "UPDATE tasks SET " + stamp + ", updated_at = datetime('now') WHERE id = ?1",
+    return write(conn, "UPDATE tasks SET " + stamp + ", updated_at = datetime('now') WHERE id = ?1",
                 {id});
   });
 }

@@ -8,7 +8,7 @@
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
-#include "support/results.h"
+#include "support/result_helpers.h"
 #include "support/temp_db.h"
 
 namespace calyra_core::testing {

@@ -1,4 +1,4 @@
-#include "models/support.h"
+#include "models/planning_support.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -57,12 +57,6 @@ CoreResult<void> reorder_siblings(const sql::Connection& conn, std::string_view 
   auto order = place_next_to(std::move(*siblings), moved, target, before);
   if (!order) return fail(CoreError::invalid_arg(std::string(not_found)));
   return in_transaction(conn, [&] { return number_in_order(conn, update_sql, *order); });
-}
-
-CoreResult<void> exec(const sql::Connection& conn, std::string_view sql, sql::Params params) {
-  auto r = conn.execute(sql, params);
-  if (!r) return fail(r.error());
-  return {};
 }
 
 std::optional<std::string> trim_or_null(std::optional<std::string_view> text) {

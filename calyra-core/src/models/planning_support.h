@@ -13,8 +13,13 @@
 
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
+#include "models/model_support.h"
 
 namespace calyra_core::models {
+
+using detail::in_transaction;
+using detail::insert;
+using detail::write;
 
 inline constexpr std::int64_t kPositionStep = 1000;
 
@@ -54,19 +59,6 @@ std::optional<std::vector<std::int64_t>> place_next_to(std::vector<std::int64_t>
 CoreResult<void> number_in_order(const sql::Connection& conn, std::string_view update_sql,
                                  const std::vector<std::int64_t>& ids);
 
-// Runs `body` (returning a CoreResult) in a transaction of its own, or in a
-// savepoint when the caller already holds one; commits when it succeeds and
-// rolls everything back when it fails.
-template <class Body>
-auto in_transaction(const sql::Connection& conn, Body&& body) -> decltype(body()) {
-  auto tx = sql::Transaction::begin(conn);
-  if (!tx) return fail(tx.error());
-  auto result = body();
-  if (!result) return result;
-  if (auto committed = tx->commit(); !committed) return fail(committed.error());
-  return result;
-}
-
 // Whether walking up from `start` through `parent_sql` ("SELECT parent_id
 // FROM t WHERE id = ?1") meets `candidate`, `start` included. The walk takes
 // each row once: a chain that loops back on itself (parent links from sync
@@ -82,9 +74,6 @@ CoreResult<void> reorder_siblings(const sql::Connection& conn, std::string_view 
                                   sql::Params params, std::string_view update_sql,
                                   std::int64_t moved, std::int64_t target, bool before,
                                   std::string_view not_found);
-
-// Runs one statement for its effect only.
-CoreResult<void> exec(const sql::Connection& conn, std::string_view sql, sql::Params params);
 
 // The trimmed text, or std::nullopt when absent or blank after trimming.
 std::optional<std::string> trim_or_null(std::optional<std::string_view> text);
