@@ -135,8 +135,16 @@ std::string clean_content_id(std::string_view text) {
 
 std::optional<Archive> read(std::string_view bytes) {
   init_gmime();
-  Owned<GMimeStream> stream(
-      g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (bytes.size() > G_MAXUINT) return std::nullopt;
+  // The stream reads the caller's bytes in place instead of copying them.
+  GByteArray* borrowed = g_byte_array_new_take(
+      reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())), bytes.size());
+  Owned<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+  struct Release {
+    GByteArray* array;
+    ~Release() { g_byte_array_free(array, FALSE); }
+  } release{borrowed};
   Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
   if (!message) return std::nullopt;

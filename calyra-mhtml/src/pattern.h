@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calyra_mhtml/error.h"
 
@@ -66,28 +67,38 @@ concept Replacement = requires(F f, const Match& m, std::string& out) {
 };
 
 // text with every match (left to right, not overlapping) replaced; text
-// itself, uncopied, when nothing matches. Fails with TooLarge as soon as the
-// output grows past limit.
+// itself, uncopied, when nothing matches. The replacements are gathered
+// first and the output is built once at its final size. Fails with TooLarge
+// as soon as the output would grow past limit.
 template <Replacement F>
 std::expected<std::string, MhtmlError> replace_each(const Pattern& pattern, std::string text, std::size_t limit,
                                                     F&& replacement) {
+  struct Piece {
+    std::size_t begin, end;
+    std::string with;
+  };
+  std::vector<Piece> pieces;
+  std::size_t length = text.size();
   Matcher matcher(pattern);
-  auto match = matcher.find(text, 0);
-  if (!match) return text;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  while (match) {
-    out.append(text, copied, match->begin() - copied);
-    if (auto done = replacement(*match, out); !done) return std::unexpected(done.error());
-    if (out.size() > limit) return std::unexpected(MhtmlError::too_large(out.size()));
-    copied = match->end();
+  for (auto match = matcher.find(text, 0); match;) {
+    Piece piece{match->begin(), match->end(), {}};
+    if (auto done = replacement(*match, piece.with); !done) return std::unexpected(done.error());
+    length = length - (piece.end - piece.begin) + piece.with.size();
+    if (length > limit) return std::unexpected(MhtmlError::too_large(length));
+    pieces.push_back(std::move(piece));
     // None of the patterns matches an empty text; step on regardless.
     const std::size_t next = match->end() > match->begin() ? match->end() : match->end() + 1;
     match = next <= text.size() ? matcher.find(text, next) : std::nullopt;
   }
+  if (pieces.empty()) return text;
+  std::string out;
+  out.reserve(length);
+  std::size_t copied = 0;
+  for (const auto& piece : pieces) {
+    out.append(text, copied, piece.begin - copied).append(piece.with);
+    copied = piece.end;
+  }
   out.append(text, copied);
-  if (out.size() > limit) return std::unexpected(MhtmlError::too_large(out.size()));
   return out;
 }
 
