@@ -131,6 +131,20 @@ class Parser {
     url_.port = base_->port;
   }
 
+  // Moves to the query or the fragment state when c starts one.
+  bool begin_query_or_fragment(int c) {
+    if (c == '?') {
+      url_.query = "";
+      state_ = State::Query;
+    } else if (c == '#') {
+      url_.fragment = "";
+      state_ = State::Fragment;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   bool step() {
     const int c = at(p_);
     switch (state_) {
@@ -207,13 +221,7 @@ class Parser {
           copy_base_authority();
           url_.path = base_->path;
           url_.query = base_->query;
-          if (c == '?') {
-            url_.query = "";
-            state_ = State::Query;
-          } else if (c == '#') {
-            url_.fragment = "";
-            state_ = State::Fragment;
-          } else if (c != kEof) {
+          if (!begin_query_or_fragment(c) && c != kEof) {
             url_.query.reset();
             shorten_path(url_);
             state_ = State::Path;
@@ -271,13 +279,7 @@ class Parser {
         if (special()) {
           state_ = State::Path;
           if (c != '/' && c != '\\') --p_;
-        } else if (c == '?') {
-          url_.query = "";
-          state_ = State::Query;
-        } else if (c == '#') {
-          url_.fragment = "";
-          state_ = State::Fragment;
-        } else if (c != kEof) {
+        } else if (!begin_query_or_fragment(c) && c != kEof) {
           state_ = State::Path;
           if (c != '/') --p_;
         }
@@ -286,12 +288,8 @@ class Parser {
         path(c);
         return true;
       case State::OpaquePath:
-        if (c == '?') {
-          url_.query = "";
-          state_ = State::Query;
-        } else if (c == '#') {
-          url_.fragment = "";
-          state_ = State::Fragment;
+        if (begin_query_or_fragment(c)) {
+          // the path ends here
         } else if (c == ' ') {
           const auto rest = remaining();
           url_.opaque_path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
@@ -395,13 +393,7 @@ class Parser {
       url_.host = base_->host;
       url_.path = base_->path;
       url_.query = base_->query;
-      if (c == '?') {
-        url_.query = "";
-        state_ = State::Query;
-      } else if (c == '#') {
-        url_.fragment = "";
-        state_ = State::Fragment;
-      } else if (c != kEof) {
+      if (!begin_query_or_fragment(c) && c != kEof) {
         url_.query.reset();
         if (!starts_with_windows_drive_letter(rest_from_pointer())) shorten_path(url_);
         else url_.path.clear();
@@ -451,13 +443,7 @@ class Parser {
         url_.path.push_back(std::move(buffer_));
       }
       buffer_.clear();
-      if (c == '?') {
-        url_.query = "";
-        state_ = State::Query;
-      } else if (c == '#') {
-        url_.fragment = "";
-        state_ = State::Fragment;
-      }
+      begin_query_or_fragment(c);
     } else {
       append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::Path);
     }
