@@ -1,0 +1,15 @@
+// The migration texts in two halves, joined in order by schema_migrations().
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace calyra_core::db::migrations {
+
+// Migrations 0 to 16: tasks and lists up to notes and the project outline.
+std::span<const std::string_view> first_half();
+
+// Migrations 17 to 33: from the project renames to the last column.
+std::span<const std::string_view> second_half();
+
+}  // namespace calyra_core::db::migrations
