@@ -1,11 +1,15 @@
 // Recording local operations: 10,000 task title updates, each recorded with
 // record_local_op, inside one transaction, against the raw baseline of the
 // same row update plus a log-row and a history-row insert through prepared
-// statements.
+// statements. Each iteration runs both, one after the other on databases of
+// their own, so both see the same machine load. Reported counters: our rate,
+// the raw rate (operations per second) and the ratio of our time to the raw
+// time (target <= 2x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +22,6 @@
 #include "calyra_core/sqlite.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/uuid.h"
-#include "ratio_reporter.h"
 
 using namespace calyra_core;
 
@@ -76,26 +79,20 @@ class BenchDb {
 
 std::string title_json(int round, int i) { return fmt::format("\"title {} {}\"", round, i); }
 
-void BM_RecordLocalOp(benchmark::State& state) {
-  BenchDb db;
+// One round of ours: the model's write, then the recording, per task.
+void record_round(const BenchDb& db, int round) {
   const auto& conn = db.conn();
-  int round = 0;
-  for (auto _ : state) {
-    auto tx = must(sql::Transaction::begin(conn), "begin");
-    for (int i = 0; i < kOps; ++i) {
-      const std::string& uuid = db.uuids()[static_cast<std::size_t>(i)];
-      const std::string value = title_json(round, i);
-      // The model's write, then the recording.
-      auto stmt = must(conn.prepare_cached("UPDATE tasks SET title = ?1, updated_at = datetime('now') WHERE uuid = ?2"),
-                       "prepare");
-      must(stmt->bind({value, uuid}), "bind");
-      must(stmt->run(), "update");
-      must(sync::record_local_op(conn, "task", uuid, "update", "title", value), "record_local_op");
-    }
-    must(tx.commit(), "commit");
-    ++round;
+  auto tx = must(sql::Transaction::begin(conn), "begin");
+  for (int i = 0; i < kOps; ++i) {
+    const std::string& uuid = db.uuids()[static_cast<std::size_t>(i)];
+    const std::string value = title_json(round, i);
+    auto stmt = must(conn.prepare_cached("UPDATE tasks SET title = ?1, updated_at = datetime('now') WHERE uuid = ?2"),
+                     "prepare");
+    must(stmt->bind({value, uuid}), "bind");
+    must(stmt->run(), "update");
+    must(sync::record_local_op(conn, "task", uuid, "update", "title", value), "record_local_op");
   }
-  state.SetItemsProcessed(state.iterations() * kOps);
+  must(tx.commit(), "commit");
 }
 
 // The raw baseline: prepared statements on the bare handle, no helpers.
@@ -134,30 +131,45 @@ struct RawStatements {
   }
 };
 
-void BM_RawBaseline(benchmark::State& state) {
-  BenchDb db;
-  RawStatements raw(db.conn().handle());
+void raw_round(const BenchDb& db, RawStatements& raw, int round) {
+  if (sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) die("begin");
+  for (int i = 0; i < kOps; ++i) {
+    const std::string& uuid = db.uuids()[static_cast<std::size_t>(i)];
+    const std::string value = title_json(round, i);
+    raw.run(raw.update, {&value, &uuid});
+    raw.run(raw.log, {&uuid, &value});
+    raw.run(raw.history, {&uuid, &value, &db.inbox()});
+  }
+  if (sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die("commit");
+}
+
+template <class F>
+double seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_RecordLocalOps(benchmark::State& state) {
+  BenchDb ours_db;
+  BenchDb raw_db;
+  RawStatements raw(raw_db.conn().handle());
+  double ours = 0;
+  double base = 0;
   int round = 0;
   for (auto _ : state) {
-    if (sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) die("begin");
-    for (int i = 0; i < kOps; ++i) {
-      const std::string& uuid = db.uuids()[static_cast<std::size_t>(i)];
-      const std::string value = title_json(round, i);
-      raw.run(raw.update, {&value, &uuid});
-      raw.run(raw.log, {&uuid, &value});
-      raw.run(raw.history, {&uuid, &value, &db.inbox()});
-    }
-    if (sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die("commit");
+    base += seconds([&] { raw_round(raw_db, raw, round); });
+    ours += seconds([&] { record_round(ours_db, round); });
     ++round;
   }
-  state.SetItemsProcessed(state.iterations() * kOps);
+  const double ops = static_cast<double>(kOps) * round;
+  state.counters["ours_ops_per_s"] = ops / ours;
+  state.counters["raw_ops_per_s"] = ops / base;
+  state.counters["ratio"] = ours / base;
 }
 
 }  // namespace
 
-BENCHMARK(BM_RawBaseline)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_RecordLocalOp)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecordLocalOps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-int main(int argc, char** argv) {
-  return qiro_bench::run_with_ratios(argc, argv, {{"BM_RecordLocalOp", "BM_RawBaseline", 2.0}});
-}
+BENCHMARK_MAIN();
