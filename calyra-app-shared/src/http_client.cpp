@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "ascii.h"
-#include "base64.h"
+#include "calyra_core/base64.h"
 #include "calyra_app_shared/pinning.h"
 
 namespace calyra_app_shared::http {
@@ -38,10 +38,10 @@ void init_curl_once() {
 std::string curl_pin_list(const std::vector<std::string>& pins) {
   std::string list;
   for (const auto& pin : pins) {
-    auto digest = detail::decode_base64(pin);
+    auto digest = calyra_core::base64::decode(pin);
     if (!digest || digest->size() != 32) continue;
     if (!list.empty()) list += ';';
-    list += "sha256//" + detail::encode_base64(*digest);
+    list += "sha256//" + calyra_core::base64::encode(*digest);
   }
   return list.empty() ? "sha256//" : list;
 }
@@ -118,9 +118,9 @@ List header_list(const std::vector<Header>& headers) {
   return List(list);
 }
 
-api::TransportFailure failure(const std::string& url, CURLcode code, const char* error_buffer) {
+api::Failure failure(const std::string& url, CURLcode code, const char* error_buffer) {
   std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
-  api::TransportFailure f{fmt::format("error sending request for url ({}): {}", url, reason), {}};
+  api::Failure f{fmt::format("error sending request for url ({}): {}", url, reason), {}};
   if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) f.causes.emplace_back(pinning::kPinMismatchText);
   f.causes.push_back(std::move(reason));
   return f;
@@ -213,18 +213,18 @@ CURLcode Client::Pool::configure(CURL* easy, const UrlParts& url) const {
 
 Client::Client(const ServerConfig& config) : pool_(std::make_shared<const Pool>(config)) {}
 
-std::expected<Response, api::TransportFailure> Client::send(const Request& request) const {
+std::expected<Response, api::Failure> Client::send(const Request& request) const {
   auto url = parse_url(request.url);
   if (!url) {
-    return std::unexpected(api::TransportFailure{
+    return std::unexpected(api::Failure{
         fmt::format("error sending request for url ({}): invalid URL", request.url), {"invalid URL"}});
   }
   Easy easy(curl_easy_init());
   if (!easy) {
-    return std::unexpected(api::TransportFailure{"could not start an HTTP transfer", {}});
+    return std::unexpected(api::Failure{"could not start an HTTP transfer", {}});
   }
   if (const CURLcode code = pool_->configure(easy.get(), *url); code != CURLE_OK) {
-    return std::unexpected(api::TransportFailure{
+    return std::unexpected(api::Failure{
         fmt::format("could not set up the request for url ({}): {}", request.url, curl_easy_strerror(code)),
         {curl_easy_strerror(code)}});
   }

@@ -46,14 +46,17 @@ TEST(PinMismatchMessageTest, MarkerAnywhereInTheChain) {
   EXPECT_TRUE(is_pin_mismatch("tls: qiro-spki-pin-mismatch: server key is not in the pin set"));
   EXPECT_FALSE(is_pin_mismatch("qiro-spki-pin"));
 
-  const api::TransportFailure pinned{"error sending request", {"handshake failed", std::string(kPinMismatchText)}};
+  const api::Failure pinned{"error sending request", {"handshake failed", std::string(kPinMismatchText)}};
   const api::ApiError reported = pin_mismatch_message(pinned);
   ASSERT_TRUE(reported.is<api::ServerAuthFailure>());
   EXPECT_EQ(reported.display(),
             "server failed a security check: the server's TLS key does not match the pinned key");
 
-  const api::TransportFailure plain{"error sending request", {"connection refused"}};
-  EXPECT_EQ(pin_mismatch_message(plain), api::ApiError(plain));
+  const api::Failure plain{"error sending request", {"connection refused"}};
+  const api::ApiError unchanged = pin_mismatch_message(plain);
+  ASSERT_TRUE(unchanged.is<api::Failure>());
+  EXPECT_EQ(unchanged.get<api::Failure>()->causes, plain.causes);
+  EXPECT_EQ(unchanged.display(), "error sending request");
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ class TransportTest : public ::testing::Test {
 
   static http::Request get(const std::string& url) { return http::Request{"GET", url, {}, std::nullopt}; }
 
-  server_verify::VerifyingKey key() const { return signer.public_key(); }
+  server_verify::PublicKey key() const { return signer.public_key(); }
 };
 
 TEST_F(TransportTest, MatchingPinPasses) {
   LoopbackServer server(cert);
   const auto client = pinning::pinned_http_client(config_for(server, {cert.spki_pin()}));
   const auto answer = client.send(get(server.url("api.test") + "/hello"));
-  ASSERT_TRUE(answer.has_value()) << answer.error().message;
+  ASSERT_TRUE(answer.has_value()) << answer.error().text;
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->body, "ok");
 }
@@ -61,7 +61,7 @@ TEST_F(TransportTest, AnotherKeyFailsWithThePinText) {
     const auto answer = client.send(get(server.url(host) + "/"));
     ASSERT_FALSE(answer.has_value()) << host;
     const api::ApiError reported = pinning::pin_mismatch_message(answer.error());
-    ASSERT_TRUE(reported.is<api::ServerAuthFailure>()) << host << ": " << reported.diagnostic();
+    ASSERT_TRUE(reported.is<api::ServerAuthFailure>()) << host << ": " << reported.debug();
     EXPECT_EQ(reported.display(), kPinMismatchDisplay);
   }
   // The signed road reports it the same way.
@@ -87,7 +87,7 @@ TEST_F(TransportTest, OnlyPinnedHostNamesAreChecked) {
   const auto client = pinning::pinned_http_client(config_for(server, {other_key.spki_pin()}));
   for (const std::string host : {"other.test", "127.0.0.1"}) {
     const auto answer = client.send(get(server.url(host) + "/"));
-    ASSERT_TRUE(answer.has_value()) << host << ": " << answer.error().message;
+    ASSERT_TRUE(answer.has_value()) << host << ": " << answer.error().text;
     EXPECT_EQ(answer->status, 200);
   }
 }
@@ -99,7 +99,7 @@ TEST_F(TransportTest, ChainFailuresAreNotPinFailures) {
   const auto answer = pinning::pinned_http_client(untrusted).send(get(server.url("api.test") + "/"));
   ASSERT_FALSE(answer.has_value());
   EXPECT_FALSE(pinning::pin_mismatch_message(answer.error()).is<api::ServerAuthFailure>())
-      << answer.error().message;
+      << answer.error().text;
 
   // The system's roots are not consulted either: no roots, no connection.
   ServerConfig no_roots = config_for(server, {cert.spki_pin()});
@@ -112,7 +112,7 @@ TEST_F(TransportTest, ChainFailuresAreNotPinFailures) {
       pinning::pinned_http_client(config_for(stale, {other_key.spki_pin()})).send(get(stale.url("api.test") + "/"));
   ASSERT_FALSE(stale_answer.has_value());
   EXPECT_FALSE(pinning::pin_mismatch_message(stale_answer.error()).is<api::ServerAuthFailure>())
-      << stale_answer.error().message;
+      << stale_answer.error().text;
 }
 
 // Answers signed by the test's key, with one part of the signed message
@@ -243,7 +243,7 @@ TEST_F(TransportTest, RedirectIsNotFollowed) {
   http::Request request = get(server.url("api.test") + "/start");
   request.headers.emplace_back("Authorization", "Bearer secret");
   const auto answer = client.send(request);
-  ASSERT_TRUE(answer.has_value()) << answer.error().message;
+  ASSERT_TRUE(answer.has_value()) << answer.error().text;
   EXPECT_EQ(answer->status, 302);
   ASSERT_NE(answer->header("location"), nullptr);
   EXPECT_EQ(*answer->header("Location"), target);

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "statement_cache.h"
+
 namespace calyra_core::sql {
 
 Param::Param(const Value& v) : Param() {
@@ -36,7 +38,10 @@ int Param::bind_to(sqlite3_stmt* stmt, int index) const {
         } else if constexpr (std::is_same_v<X, double>) {
           return sqlite3_bind_double(stmt, index, x);
         } else if constexpr (std::is_same_v<X, std::string_view> || std::is_same_v<X, std::string>) {
-          return sqlite3_bind_text64(stmt, index, x.data(), x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+          // A default string_view has no data pointer, which SQLite would
+          // bind as NULL; empty text must stay text.
+          const char* data = x.data() ? x.data() : "";
+          return sqlite3_bind_text64(stmt, index, data, x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
           // A zero-length blob still binds as a BLOB, never as NULL.
           static const std::uint8_t empty = 0;
@@ -179,15 +184,25 @@ CoreResult<Connection> Connection::open(const std::string& path) {
 
 CoreResult<Connection> Connection::open_in_memory() { return open(":memory:"); }
 
+Connection::Connection(sqlite3* db) : db_(db) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
+    cache_.reset();
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+  cache_.reset();
+  sqlite3_close_v2(db_);
+}
 
 CoreResult<void> Connection::execute_batch(std::string_view sql) const {
   // sqlite3_exec needs a terminated string.

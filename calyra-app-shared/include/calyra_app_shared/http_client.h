@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "calyra_app_shared/api/error.h"
+#include "calyra_app_shared/api/api_error.h"
 #include "calyra_app_shared/server_config.h"
 
 namespace calyra_app_shared::http {
@@ -50,7 +50,7 @@ class Client {
 
   // Sends the request and reads the whole answer, whatever its status. A
   // failed pin check carries the pin-mismatch marker among its causes.
-  std::expected<Response, api::TransportFailure> send(const Request& request) const;
+  std::expected<Response, api::Failure> send(const Request& request) const;
 
  private:
   struct Pool;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "calyra_app_shared/api/error.h"
+#include "calyra_app_shared/api/api_error.h"
 #include "calyra_app_shared/http_client.h"
 #include "calyra_app_shared/server_config.h"
 
@@ -43,6 +43,6 @@ bool is_pin_mismatch(std::string_view text);
 
 // The error to report for a failed send: ServerAuthFailure when the failure
 // or one of its causes is a pin mismatch, else the failure unchanged.
-api::ApiError pin_mismatch_message(const api::TransportFailure& failure);
+api::ApiError pin_mismatch_message(const api::Failure& failure);
 
 }  // namespace calyra_app_shared::pinning

@@ -14,7 +14,7 @@ class TestSigner {
  public:
   TestSigner();
 
-  const server_verify::VerifyingKey& public_key() const { return public_key_; }
+  const server_verify::PublicKey& public_key() const { return public_key_; }
   std::string public_key_b64() const;
 
   // Standard base64 of the Ed25519 signature over the bytes.
@@ -23,10 +23,8 @@ class TestSigner {
   std::string sign_answer(std::string_view nonce, std::uint16_t status, std::string_view body) const;
 
  private:
-  server_verify::VerifyingKey public_key_{};
+  server_verify::PublicKey public_key_{};
   std::array<unsigned char, 64> secret_key_{};
 };
-
-std::string to_base64(std::string_view bytes);
 
 }  // namespace calyra_app_shared::testing

@@ -3,9 +3,10 @@
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <openssl/x509v3.h>
-#include <sodium.h>
 
 #include <stdexcept>
+
+#include "calyra_core/base64.h"
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -98,12 +99,10 @@ std::string ServerCert::der() const {
 std::string ServerCert::spki_pin() const {
   unsigned char* spki = nullptr;
   const int length = i2d_PUBKEY(key.get(), &spki);
-  unsigned char digest[SHA256_DIGEST_LENGTH];
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
   SHA256(spki, static_cast<std::size_t>(length), digest);
   OPENSSL_free(spki);
-  char b64[sodium_base64_ENCODED_LEN(SHA256_DIGEST_LENGTH, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-  return b64;
+  return calyra_core::base64::encode(digest);
 }
 
 }  // namespace calyra_app_shared::testing
