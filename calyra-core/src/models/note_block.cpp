@@ -1,0 +1,86 @@
+#include "calyra_core/models/note_block.h"
+
+#include "models/notes_support.h"
+
+#define BLOCK_COLUMNS \
+  "id, uuid, page_id, block_type, content, plain_text, position, created_at, updated_at, deleted_at"
+
+namespace calyra_core::models::note_block {
+
+NoteBlock NoteBlock::from_row(const sql::Row& row) {
+  return NoteBlock{
+      .id = row.get<std::int64_t>("id"),
+      .uuid = row.get<std::string>("uuid"),
+      .page_id = row.get<std::int64_t>("page_id"),
+      .block_type = row.get<std::string>("block_type"),
+      .content = row.get<std::string>("content"),
+      .plain_text = row.get<std::string>("plain_text"),
+      .position = row.get<std::int64_t>("position"),
+      .created_at = row.get<std::string>("created_at"),
+      .updated_at = row.get<std::string>("updated_at"),
+      .deleted_at = row.get<std::optional<std::string>>("deleted_at"),
+  };
+}
+
+CoreResult<std::int64_t> add(const sql::Connection& conn, std::string_view uuid, std::int64_t page_id,
+                             std::string_view block_type, std::string_view content,
+                             std::string_view plain_text, std::int64_t position) {
+  auto r = conn.execute(
+      "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      {uuid, page_id, block_type, content, plain_text, position});
+  if (!r) return fail(r.error());
+  return conn.last_insert_rowid();
+}
+
+CoreResult<NoteBlock> get(const sql::Connection& conn, std::int64_t id) {
+  return conn.query_one("SELECT " BLOCK_COLUMNS " FROM note_blocks WHERE id = ?1", {id}, NoteBlock::from_row);
+}
+
+CoreResult<NoteBlock> get_by_uuid(const sql::Connection& conn, std::string_view uuid) {
+  return conn.query_one("SELECT " BLOCK_COLUMNS " FROM note_blocks WHERE uuid = ?1", {uuid},
+                        NoteBlock::from_row);
+}
+
+CoreResult<std::vector<NoteBlock>> list_for_page(const sql::Connection& conn, std::int64_t page_id) {
+  return conn.query_map("SELECT " BLOCK_COLUMNS
+                        " FROM note_blocks WHERE page_id = ?1 AND deleted_at IS NULL"
+                        " ORDER BY position ASC, uuid ASC",
+                        {page_id}, NoteBlock::from_row);
+}
+
+CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view content,
+                        std::string_view plain_text, std::string_view block_type, std::int64_t position) {
+  return notes::done(conn.execute(
+      "UPDATE note_blocks SET content = ?1, plain_text = ?2, block_type = ?3, position = ?4, "
+      "updated_at = datetime('now') WHERE id = ?5",
+      {content, plain_text, block_type, position, id}));
+}
+
+CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id) {
+  return notes::done(conn.execute(
+      "UPDATE note_blocks SET deleted_at = datetime('now'), updated_at = datetime('now') "
+      "WHERE id = ?1 AND deleted_at IS NULL",
+      {id}));
+}
+
+CoreResult<std::vector<NoteTodoBlock>> list_todo_blocks(const sql::Connection& conn) {
+  return conn.query_map(
+      "SELECT b.uuid, p.uuid, p.title, b.block_type, b.content, b.position "
+      "FROM note_blocks b JOIN note_pages p ON p.id = b.page_id "
+      "WHERE b.deleted_at IS NULL AND p.deleted_at IS NULL "
+      "AND (b.block_type = 'checkListItem' OR b.content LIKE '%\"type\":\"checkListItem\"%') "
+      "ORDER BY p.uuid ASC, b.position ASC, b.uuid ASC",
+      {}, [](const sql::Row& r) {
+        return NoteTodoBlock{
+            .block_uuid = r.get<std::string>(0),
+            .page_uuid = r.get<std::string>(1),
+            .page_title = r.get<std::string>(2),
+            .block_type = r.get<std::string>(3),
+            .content = r.get<std::string>(4),
+            .position = r.get<std::int64_t>(5),
+        };
+      });
+}
+
+}  // namespace calyra_core::models::note_block
