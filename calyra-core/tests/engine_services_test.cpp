@@ -5,6 +5,7 @@
 
 #include "calyra_core/engine_error.h"
 #include "calyra_core/error.h"
+#include "calyra_core/json/reader.h"
 #include "calyra_core/parse.h"
 #include "calyra_core/sql_conn.h"
 #include "calyra_core/util.h"
@@ -220,7 +221,8 @@ TEST(Parse, StringAndBoolDecoders) {
     const auto s = parse::parse_string_value(bad);
     ASSERT_FALSE(s) << bad;
     EXPECT_EQ(s.error().kind(), EngineError::Kind::InvalidArgument);
-    EXPECT_FALSE(s.error().text().empty());
+    // The strict reader's own text, place included.
+    EXPECT_EQ(s.error().text(), json::parse_value(bad).error().display());
     EXPECT_FALSE(parse::parse_optional_string_value(bad)) << bad;
     EXPECT_FALSE(parse::parse_bool_value(bad)) << bad;
     EXPECT_FALSE(parse::parse_obj(bad)) << bad;
@@ -244,6 +246,11 @@ TEST(Parse, IntegerDecoderNeverFails) {
   for (const Case& c : cases) {
     EXPECT_EQ(parse::parse_i64_value(c.value), c.n) << c.value.value_or("<absent>");
   }
+}
+
+TEST(Parse, TextAfterTheDocumentIsAnError) {
+  EXPECT_NE(parse::parse_obj("{\"a\":1} x").error().text().find("trailing characters at line 1 column"),
+            std::string::npos);
 }
 
 TEST(Parse, ObjectDecoder) {
