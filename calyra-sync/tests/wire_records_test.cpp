@@ -205,6 +205,11 @@ TEST(PullResponseRecord, NestingBeyond127LevelsFails) {
   body = R"({"operations":[)" + op_text(R"("task")", R"("update")", ",\"value\":" + deeper) +
          R"(],"latest_seq":1})";
   EXPECT_EQ(parse_pull_response(body).error().display(), "recursion limit exceeded at line 1 column 225");
+  // The same depth under a member the record does not know.
+  body = R"({"operations":[],"latest_seq":1,"x":)" + std::string(126, '[') + std::string(126, ']') + "}";
+  EXPECT_TRUE(parse_pull_response(body).has_value());
+  body = R"({"operations":[],"latest_seq":1,"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(parse_pull_response(body).error().display(), "recursion limit exceeded at line 1 column 163");
 }
 
 TEST(RequestRecords, WrittenCompactInFieldOrder) {

@@ -90,7 +90,7 @@ class Reader {
   // twice keeps its last value.
   Result<nlohmann::json> read_value();
 
-  // Steps over one well-formed value of any kind and depth.
+  // Steps over one well-formed value of any kind, within the nesting limit.
   Result<void> skip_value();
 
   // For an optional value: consumes a JSON null and answers true, or answers
