@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "statement_cache.h"
+
 namespace calyra_core::sql {
 
 Param::Param(const Value& v) : Param() {
@@ -179,15 +181,25 @@ CoreResult<Connection> Connection::open(const std::string& path) {
 
 CoreResult<Connection> Connection::open_in_memory() { return open(":memory:"); }
 
+Connection::Connection(sqlite3* db) : db_(db) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
+    cache_.reset();
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+  cache_.reset();
+  sqlite3_close_v2(db_);
+}
 
 CoreResult<void> Connection::execute_batch(std::string_view sql) const {
   // sqlite3_exec needs a terminated string.

@@ -15,6 +15,8 @@
 
 namespace calyra_core {
 
+class EngineError;
+
 class CoreError {
  public:
   enum class Kind { Sqlite, Migration, Path, InvalidArg };
@@ -34,6 +36,10 @@ class CoreError {
   static CoreError invalid_arg(std::string text) {
     return CoreError(Kind::InvalidArg, std::move(text), 0);
   }
+  // An error of the change applier's services, as the data core reports it:
+  // always InvalidArg, carrying the engine's text without its "backend: " or
+  // "invalid argument: " prefix (an unknown field carries its whole display).
+  static CoreError from_engine_error(const EngineError& e);
 
   Kind kind() const { return kind_; }
   // The message without its prefix.

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -192,6 +193,29 @@ class Statement {
 // The error SQLite reports for `code` on `db`, with its message.
 CoreError error_from(sqlite3* db, int code);
 
+class StatementCache;
+
+// A statement borrowed from its connection's statement cache (see
+// Connection::prepare_cached). Use it like a Statement; when it dies it is
+// reset, its bindings are cleared and it goes back to the cache.
+class CachedStatement {
+ public:
+  CachedStatement(StatementCache* cache, std::string sql, Statement stmt)
+      : cache_(cache), sql_(std::move(sql)), stmt_(std::move(stmt)) {}
+  CachedStatement(CachedStatement&& other) noexcept;
+  CachedStatement& operator=(CachedStatement&&) = delete;
+  CachedStatement(const CachedStatement&) = delete;
+  ~CachedStatement();
+
+  Statement& operator*() { return stmt_; }
+  Statement* operator->() { return &stmt_; }
+
+ private:
+  StatementCache* cache_;  // null once moved from
+  std::string sql_;
+  Statement stmt_;
+};
+
 class Connection {
  public:
   // Opens (creating when missing) a database file read-write, URI file names
@@ -199,7 +223,7 @@ class Connection {
   static CoreResult<Connection> open(const std::string& path);
   static CoreResult<Connection> open_in_memory();
 
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -210,6 +234,11 @@ class Connection {
   // Runs a text of one or more statements, none of which binds a parameter.
   CoreResult<void> execute_batch(std::string_view sql) const;
   CoreResult<Statement> prepare(std::string_view sql) const;
+  // Like prepare, but keeps the compiled statement for the next call with the
+  // same text: for statements that run again and again (the operation log,
+  // the change applier). The cache holds the most recently used texts, so
+  // texts built from changing values should use prepare instead.
+  CoreResult<CachedStatement> prepare_cached(std::string_view sql) const;
   // Runs one statement to the end; returns the number of rows changed.
   CoreResult<int> execute(std::string_view sql, Params params = {}) const;
 
@@ -261,8 +290,10 @@ class Connection {
   bool is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   sqlite3* db_;
+  // Created on first use; finalised before the handle is closed.
+  mutable std::unique_ptr<StatementCache> cache_;
 };
 
 // A transaction that rolls back when dropped uncommitted. Outside a

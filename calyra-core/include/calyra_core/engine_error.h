@@ -1,0 +1,65 @@
+// EngineError: the error of the remote change applier and of the services it
+// shares with the data core (the operation clock, the history writer, the
+// lookups and value decoders).
+//
+// Three kinds, each with its display text:
+//   InvalidArgument  "invalid argument: " + text   malformed operation values,
+//                                                  unknown operation names, ...
+//   Backend          "backend: " + SQLite's message  every database failure
+//   UnknownField     "unknown " + entity + " update field: " + field
+//
+// Where the data core calls into this code it returns CoreError; the
+// conversion is CoreError::from_engine_error, under which every engine error
+// displays as "invalid argument: " followed by the engine's text.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace calyra_core {
+
+class EngineError {
+ public:
+  enum class Kind { InvalidArgument, Backend, UnknownField };
+
+  static EngineError invalid_argument(std::string text) {
+    return EngineError(Kind::InvalidArgument, std::move(text), {}, 0);
+  }
+  // `sqlite_code` is SQLite's (extended) result code when SQLite reported the
+  // failure, else 0; it lets callers tell a busy or full database from a
+  // statement that can never succeed.
+  static EngineError backend(std::string message, int sqlite_code = 0) {
+    return EngineError(Kind::Backend, std::move(message), {}, sqlite_code);
+  }
+  static EngineError unknown_field(std::string entity, std::string field) {
+    return EngineError(Kind::UnknownField, std::move(field), std::move(entity), 0);
+  }
+
+  Kind kind() const { return kind_; }
+  // InvalidArgument and Backend: the carried text. UnknownField: the field.
+  const std::string& text() const { return text_; }
+  // UnknownField: the entity name; empty otherwise.
+  const std::string& entity() const { return entity_; }
+  int sqlite_code() const { return code_; }
+
+  std::string display() const;
+
+  bool operator==(const EngineError&) const = default;
+
+ private:
+  EngineError(Kind kind, std::string text, std::string entity, int code)
+      : kind_(kind), text_(std::move(text)), entity_(std::move(entity)), code_(code) {}
+
+  Kind kind_;
+  std::string text_;
+  std::string entity_;
+  int code_;
+};
+
+template <class T>
+using EngineResult = std::expected<T, EngineError>;
+
+inline std::unexpected<EngineError> engine_fail(EngineError e) { return std::unexpected(std::move(e)); }
+
+}  // namespace calyra_core

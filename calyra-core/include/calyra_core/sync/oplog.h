@@ -1,0 +1,48 @@
+// The operation log (sync_log): every local change recorded as one operation,
+// the queue the sync engine pushes to the server in log order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calyra_core/error.h"
+#include "calyra_core/sqlite.h"
+
+namespace calyra_core::sync {
+
+// One unsynced log row, as the push sends it.
+struct SyncLogEntry {
+  std::int64_t id;
+  std::string entity_type;
+  std::string entity_uuid;
+  std::string operation;  // "create", "update" or "delete"
+  std::optional<std::string> field;
+  std::optional<std::string> value;  // JSON text
+  std::string timestamp;
+};
+
+// Records one local operation: takes the next operation timestamp
+// (util::now_ts), appends the log row, stamps the entity's row with that
+// timestamp as its updated_at (whether the row is live or deleted; a missing
+// row is fine) and writes the history row with its scope (none for vault and
+// vault-blob operations). All in one savepoint, inside the caller's
+// transaction when there is one: on any error nothing is queued, stamped or
+// recorded. A failure of the log insert or the stamp is CoreError::Sqlite;
+// one of the clock or the history writer is CoreError::InvalidArg with the
+// engine's text.
+CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                 std::string_view entity_uuid, std::string_view operation,
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value);
+
+// Every unsynced log row, in log order.
+CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn);
+
+// Marks the given log rows synced, all or none, in a transaction of its own
+// (so it fails when the caller already holds one). Ids of no row are ignored.
+CoreResult<void> mark_ops_synced(const sql::Connection& conn, std::span<const std::int64_t> ids);
+
+}  // namespace calyra_core::sync

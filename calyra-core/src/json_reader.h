@@ -1,0 +1,21 @@
+// The one place the value decoders meet the JSON library.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calyra_core/parse.h"
+
+namespace calyra_core::parse::detail {
+
+// Parses `text` as exactly one JSON document (white space around it allowed);
+// on failure the reader's description of the error.
+std::expected<Json, std::string> read_json(std::string_view text);
+
+// The value of a JSON integer within the signed 64-bit range.
+std::optional<std::int64_t> as_i64(const Json& v);
+
+}  // namespace calyra_core::parse::detail

@@ -1,0 +1,45 @@
+#include "statement_cache.h"
+
+namespace calyra_core::sql {
+
+std::optional<StatementCache::Entry> StatementCache::take(std::string_view sql) {
+  // Most recent entries sit at the back, where the hot statements are found.
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->sql == sql) {
+      Entry found = std::move(*it);
+      entries_.erase(std::next(it).base());
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+void StatementCache::put(std::string sql, Statement stmt) {
+  if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
+  entries_.push_back(Entry{std::move(sql), std::move(stmt)});
+}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : cache_(std::exchange(other.cache_, nullptr)),
+      sql_(std::move(other.sql_)),
+      stmt_(std::move(other.stmt_)) {}
+
+CachedStatement::~CachedStatement() {
+  if (!cache_ || !stmt_.handle()) return;
+  // A statement left mid-way would keep its read transaction open.
+  sqlite3_reset(stmt_.handle());
+  sqlite3_clear_bindings(stmt_.handle());
+  cache_->put(std::move(sql_), std::move(stmt_));
+}
+
+CoreResult<CachedStatement> Connection::prepare_cached(std::string_view sql) const {
+  if (!cache_) cache_ = std::make_unique<StatementCache>();
+  if (auto kept = cache_->take(sql)) {
+    return CachedStatement(cache_.get(), std::move(kept->sql), std::move(kept->stmt));
+  }
+  auto stmt = prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  return CachedStatement(cache_.get(), std::string(sql), std::move(*stmt));
+}
+
+}  // namespace calyra_core::sql

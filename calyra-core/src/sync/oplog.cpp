@@ -1,0 +1,134 @@
+#include "calyra_core/sync/oplog.h"
+
+#include <fmt/format.h>
+
+#include "calyra_core/history.h"
+#include "calyra_core/sql_conn.h"
+#include "calyra_core/util.h"
+
+namespace calyra_core::sync {
+namespace {
+
+CoreResult<void> run_cached(const sql::Connection& conn, std::string_view sql, sql::Params params = {}) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  if (auto b = (*stmt)->bind(params); !b) return b;
+  auto done = (*stmt)->run();
+  if (!done) return fail(done.error());
+  return {};
+}
+
+// The savepoint around one recorded operation. It has a fixed name, so its
+// statements come from the statement cache; it is never nested in itself.
+// Outside any transaction it is the transaction.
+class OpSavepoint {
+ public:
+  static CoreResult<OpSavepoint> open(const sql::Connection& conn) {
+    const bool outermost = conn.is_autocommit();
+    if (auto r = run_cached(conn, "SAVEPOINT record_local_op"); !r) return fail(r.error());
+    return OpSavepoint(conn, outermost);
+  }
+  OpSavepoint(OpSavepoint&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)), outermost_(other.outermost_) {}
+  OpSavepoint(const OpSavepoint&) = delete;
+  OpSavepoint& operator=(const OpSavepoint&) = delete;
+  ~OpSavepoint() { rollback(); }
+
+  CoreResult<void> release() {
+    auto r = run_cached(*conn_, "RELEASE record_local_op");
+    if (!r) {
+      rollback();
+      return r;
+    }
+    conn_ = nullptr;
+    return {};
+  }
+
+ private:
+  OpSavepoint(const sql::Connection& conn, bool outermost) : conn_(&conn), outermost_(outermost) {}
+
+  void rollback() {
+    if (!conn_) return;
+    // A failure that already ended the transaction leaves nothing to undo;
+    // the errors of these statements say no more than the first one did.
+    if (outermost_) {
+      if (!conn_->is_autocommit()) (void)run_cached(*conn_, "ROLLBACK");
+    } else {
+      (void)run_cached(*conn_, "ROLLBACK TO record_local_op");
+      (void)run_cached(*conn_, "RELEASE record_local_op");
+    }
+    conn_ = nullptr;
+  }
+
+  const sql::Connection* conn_;
+  bool outermost_;
+};
+
+}  // namespace
+
+CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                 std::string_view entity_uuid, std::string_view operation,
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value) {
+  auto savepoint = OpSavepoint::open(conn);
+  if (!savepoint) return fail(savepoint.error());
+  SqlConnAdapter engine(conn);
+
+  auto ts = util::now_ts(engine);
+  if (!ts) return fail(CoreError::from_engine_error(ts.error()));
+
+  if (auto r = run_cached(conn,
+                          "INSERT INTO sync_log (entity_type, entity_uuid, operation, field, value, timestamp) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                          {entity_type, entity_uuid, operation, field, value, *ts});
+      !r) {
+    return r;
+  }
+
+  // The row's update time is its operation's timestamp: the clock that
+  // last-writer-wins compares on other devices.
+  if (auto table = history::table_for_entity_type(entity_type)) {
+    const std::string bump = fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2", *table);
+    if (auto r = run_cached(conn, bump, {*ts, entity_uuid}); !r) return r;
+  }
+
+  auto recorded = history::record_history(
+      engine, history::HistoryRecord{entity_type, entity_uuid, operation, field, value, *ts, "local",
+                                     std::nullopt, std::nullopt});
+  if (!recorded) return fail(CoreError::from_engine_error(recorded.error()));
+
+  return savepoint->release();
+}
+
+CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn) {
+  return conn.query_map(
+      "SELECT id, entity_type, entity_uuid, operation, field, value, timestamp FROM sync_log "
+      "WHERE synced = 0 ORDER BY id ASC",
+      {}, [](const sql::Row& r) {
+        return SyncLogEntry{r.get<std::int64_t>("id"),
+                            r.get<std::string>("entity_type"),
+                            r.get<std::string>("entity_uuid"),
+                            r.get<std::string>("operation"),
+                            r.get<std::optional<std::string>>("field"),
+                            r.get<std::optional<std::string>>("value"),
+                            r.get<std::string>("timestamp")};
+      });
+}
+
+CoreResult<void> mark_ops_synced(const sql::Connection& conn, std::span<const std::int64_t> ids) {
+  // A transaction of its own, not a savepoint: the push marks what the server
+  // accepted, and a caller's open transaction is a mistake SQLite reports.
+  if (auto r = conn.execute_batch("BEGIN DEFERRED"); !r) return r;
+  auto undo = [&](CoreError e) -> CoreResult<void> {
+    if (!conn.is_autocommit()) (void)conn.execute_batch("ROLLBACK");
+    return fail(std::move(e));
+  };
+  for (std::int64_t id : ids) {
+    if (auto r = run_cached(conn, "UPDATE sync_log SET synced = 1 WHERE id = ?1", {id}); !r) {
+      return undo(r.error());
+    }
+  }
+  if (auto r = conn.execute_batch("COMMIT"); !r) return undo(r.error());
+  return {};
+}
+
+}  // namespace calyra_core::sync
