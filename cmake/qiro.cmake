@@ -1,6 +1,11 @@
 # Shared helpers for the component CMake files.
 
 set(QIRO_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports -Wrestrict on std::string concatenation inlined at -O2 and
+  # above (GCC bug 105329), a false positive in the standard library itself.
+  list(APPEND QIRO_WARNINGS -Wno-restrict)
+endif()
 
 # qiro_component(<target> [DEPS <libs...>])
 # One static library per component: sources are every .cpp under src/,

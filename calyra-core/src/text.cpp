@@ -49,6 +49,27 @@ std::size_t white_space_before(std::string_view s, std::size_t end) {
 
 }  // namespace
 
+std::vector<std::string> split_ws(std::string_view s) {
+  std::vector<std::string> out;
+  std::string current;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t c;
+    const std::size_t len = decode_at(s, i, c);
+    if (len != 0 && is_white_space(c)) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+      i += len;
+      continue;
+    }
+    const std::size_t take = len == 0 ? 1 : len;
+    current.append(s.substr(i, take));
+    i += take;
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
 std::string trim_ws(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {

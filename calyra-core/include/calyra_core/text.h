@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calyra_core {
 
@@ -11,5 +12,8 @@ namespace calyra_core {
 // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). White space inside
 // is kept. Bytes that are not valid UTF-8 are never stripped.
 std::string trim_ws(std::string_view text);
+
+// Splits at runs of the same white space; no empty pieces.
+std::vector<std::string> split_ws(std::string_view text);
 
 }  // namespace calyra_core

@@ -28,12 +28,15 @@ inline CoreResult<std::int64_t> insert(const sql::Connection& conn, std::string_
 
 // Runs `body` inside one transaction of its own (a savepoint when the caller
 // already holds one) and commits only when it succeeds; any error rolls back.
+// The result is the body's (a CoreResult of any type).
 template <class F>
-CoreResult<void> in_transaction(const sql::Connection& conn, F&& body) {
+auto in_transaction(const sql::Connection& conn, F&& body) -> decltype(body()) {
   auto tx = sql::Transaction::begin(conn);
   if (!tx) return fail(tx.error());
-  if (auto done = body(); !done) return done;
-  return tx->commit();
+  auto done = body();
+  if (!done) return done;
+  if (auto committed = tx->commit(); !committed) return fail(committed.error());
+  return done;
 }
 
 // Runs `statements` in order, each with the same `params`, in one

@@ -1,0 +1,81 @@
+// Helpers the task-planning models share.
+//
+// Siblings are 1000 apart. A new row goes 1000 past the largest live sibling;
+// a reorder takes the live sibling ids in order, moves one id next to
+// another and numbers the result 1000, 2000, 3000, ...
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calyra_core/error.h"
+#include "calyra_core/sqlite.h"
+#include "models/model_support.h"
+
+namespace calyra_core::models {
+
+using detail::in_transaction;
+using detail::insert;
+using detail::write;
+
+inline constexpr std::int64_t kPositionStep = 1000;
+
+// Prefixes naming the list ?1 with every list below it, and the task ?1 with
+// every task below it, as the table `subtree(id)`. They follow parent_id
+// through deleted (and archived) rows too; UNION takes each row once, so
+// they end even when synced parent links form a cycle.
+inline constexpr std::string_view kListSubtree =
+    "WITH RECURSIVE subtree(id) AS ("
+    " SELECT id FROM lists WHERE id = ?1"
+    " UNION SELECT l.id FROM lists l JOIN subtree s ON l.parent_id = s.id ) ";
+inline constexpr std::string_view kTaskSubtree =
+    "WITH RECURSIVE subtree(id) AS ("
+    " SELECT id FROM tasks WHERE id = ?1"
+    " UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_id = s.id ) ";
+
+// `prefix` followed by `statement`, as one SQL text.
+inline std::string with_prefix(std::string_view prefix, std::string_view statement) {
+  std::string sql(prefix);
+  sql += statement;
+  return sql;
+}
+
+// The ids a query returns in its first column, in order.
+CoreResult<std::vector<std::int64_t>> query_ids(const sql::Connection& conn, std::string_view sql,
+                                                sql::Params params);
+
+// `ids` with every occurrence of `moved` taken out and `moved` put back
+// directly before or after the first `target`; std::nullopt when `target` is
+// not among them.
+std::optional<std::vector<std::int64_t>> place_next_to(std::vector<std::int64_t> ids,
+                                                       std::int64_t moved, std::int64_t target,
+                                                       bool before);
+
+// Runs `update_sql` ("UPDATE t SET position = ?1 WHERE id = ?2") for each id
+// with 1000, 2000, 3000, ... in the given order.
+CoreResult<void> number_in_order(const sql::Connection& conn, std::string_view update_sql,
+                                 const std::vector<std::int64_t>& ids);
+
+// Whether walking up from `start` through `parent_sql` ("SELECT parent_id
+// FROM t WHERE id = ?1") meets `candidate`, `start` included. The walk takes
+// each row once: a chain that loops back on itself (parent links from sync
+// are not tested) answers as if it had reached the top. A missing row on the
+// way is "Query returned no rows".
+CoreResult<bool> chain_reaches(const sql::Connection& conn, std::string_view parent_sql,
+                               std::int64_t start, std::int64_t candidate);
+
+// Moves `moved` directly before or after `target` among the sibling ids that
+// `siblings_sql` selects in order and numbers them with `update_sql`, in one
+// transaction. A target missing from the siblings fails with `not_found`.
+CoreResult<void> reorder_siblings(const sql::Connection& conn, std::string_view siblings_sql,
+                                  sql::Params params, std::string_view update_sql,
+                                  std::int64_t moved, std::int64_t target, bool before,
+                                  std::string_view not_found);
+
+// The trimmed text, or std::nullopt when absent or blank after trimming.
+std::optional<std::string> trim_or_null(std::optional<std::string_view> text);
+
+}  // namespace calyra_core::models

@@ -1,0 +1,211 @@
+#include "calyra_core/paths.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "calyra_core/uuid.h"
+
+namespace calyra_core::paths {
+namespace {
+
+constexpr std::string_view kUnresolvedCurrent = "could not resolve project data directory";
+constexpr std::string_view kUnresolvedLegacy = "could not resolve legacy data directory";
+constexpr std::string_view kLegacyStoreName = "calyra";
+
+CoreError io_error(const std::error_code& ec) { return CoreError::path(ec.message()); }
+
+std::optional<fs::path> absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  fs::path p(value);
+  if (!p.is_absolute()) return std::nullopt;
+  return p;
+}
+
+// The per-user data folder of the freedesktop convention. A relative
+// XDG_DATA_HOME is ignored, as the convention asks; a relative HOME is not
+// trusted either, since it would put the user's data under whatever folder
+// the program was started in.
+std::optional<fs::path> user_data_home() {
+  if (auto xdg = absolute_env("XDG_DATA_HOME")) return xdg;
+  if (auto home = absolute_env("HOME")) return *home / ".local" / "share";
+  return std::nullopt;
+}
+
+std::optional<fs::path> data_dir_of(std::string_view application) {
+  auto home = user_data_home();
+  if (!home) return std::nullopt;
+  return *home / application / "data";
+}
+
+CoreResult<void> create_dirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail(io_error(ec));
+  return {};
+}
+
+CoreResult<fs::path> data_dir_with(std::string_view store_name, const fs::path& relative) {
+  auto dir = project_data_dir(store_name);
+  if (!dir) return fail(dir.error());
+  auto target = relative.empty() ? *dir : *dir / relative;
+  if (auto r = create_dirs(target); !r) return fail(r.error());
+  return target;
+}
+
+CoreResult<void> check_user_id(std::string_view user_id) {
+  if (!is_valid_user_id(user_id)) return fail(CoreError::path("invalid user id"));
+  return {};
+}
+
+bool is_folder(const fs::directory_entry& entry, std::error_code& ec) {
+  return fs::is_directory(entry.symlink_status(ec));
+}
+
+// The sibling folder a copied tree is assembled in before it takes its name.
+fs::path copy_staging_dir(const fs::path& current) {
+  return current.parent_path() / ("." + current.filename().string() + ".copying");
+}
+
+}  // namespace
+
+bool is_valid_user_id(std::string_view user_id) {
+  if (user_id.empty()) return false;
+  for (char c : user_id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+CoreResult<fs::path> project_data_dir(std::string_view store_name) {
+  auto dir = data_dir_of(store_name);
+  if (!dir) return fail(CoreError::path(std::string(kUnresolvedCurrent)));
+  return *dir;
+}
+
+CoreResult<fs::path> database_path(std::string_view store_name, std::string_view user_id) {
+  if (auto r = check_user_id(user_id); !r) return fail(r.error());
+  auto users = data_dir_with(store_name, "users");
+  if (!users) return fail(users.error());
+  return *users / (std::string(user_id) + ".db");
+}
+
+CoreResult<fs::path> user_pages_dir(const fs::path& data_dir, std::string_view user_id) {
+  if (auto r = check_user_id(user_id); !r) return fail(r.error());
+  return data_dir / "users" / user_id / "pages";
+}
+
+CoreResult<fs::path> saved_page_file(const fs::path& data_dir, std::string_view user_id,
+                                     std::string_view saved_page_uuid) {
+  if (!is_canonical_uuid(saved_page_uuid)) return fail(CoreError::path("invalid saved page uuid"));
+  auto pages = user_pages_dir(data_dir, user_id);
+  if (!pages) return fail(pages.error());
+  return *pages / (std::string(saved_page_uuid) + ".mhtml");
+}
+
+CoreResult<fs::path> extension_dir(std::string_view store_name) { return data_dir_with(store_name, "extension"); }
+
+CoreResult<fs::path> data_file_path(std::string_view store_name, std::string_view file_name) {
+  auto dir = data_dir_with(store_name, {});
+  if (!dir) return fail(dir.error());
+  return *dir / file_name;
+}
+
+CoreResult<bool> dir_has_files(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return fail(io_error(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const bool folder = is_folder(*it, ec);
+    if (ec) return fail(io_error(ec));
+    if (!folder) return true;
+    auto inner = dir_has_files(it->path());
+    if (!inner || *inner) return inner;
+  }
+  if (ec) return fail(io_error(ec));
+  return false;
+}
+
+CoreResult<std::uint64_t> copy_dir_recursive(const fs::path& from, const fs::path& to) {
+  if (auto r = create_dirs(to); !r) return fail(r.error());
+  std::error_code ec;
+  fs::directory_iterator it(from, ec);
+  if (ec) return fail(io_error(ec));
+  std::uint64_t copied = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const auto target = to / it->path().filename();
+    const bool folder = is_folder(*it, ec);
+    if (ec) return fail(io_error(ec));
+    if (folder) {
+      auto inner = copy_dir_recursive(it->path(), target);
+      if (!inner) return inner;
+      copied += *inner;
+    } else {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      if (ec) return fail(io_error(ec));
+      ++copied;
+    }
+  }
+  if (ec) return fail(io_error(ec));
+  return copied;
+}
+
+MoveOps system_move_ops() {
+  return MoveOps{
+      .rename =
+          [](const fs::path& from, const fs::path& to) {
+            std::error_code ec;
+            fs::rename(from, to, ec);
+            return ec;
+          },
+      .copy = copy_dir_recursive,
+      .remove_all =
+          [](const fs::path& tree) {
+            std::error_code ec;
+            fs::remove_all(tree, ec);
+            return ec;
+          },
+  };
+}
+
+CoreResult<LegacyMove> move_data_dir(const fs::path& legacy, const fs::path& current, const MoveOps& ops) {
+  std::error_code ec;
+  if (!fs::exists(fs::status(legacy, ec))) return LegacyMove::NothingMoved;
+
+  const auto current_status = fs::symlink_status(current, ec);
+  if (fs::exists(current_status)) {
+    auto has_files = dir_has_files(current);
+    if (!has_files) return fail(has_files.error());
+    if (*has_files) return LegacyMove::NothingMoved;  // the current data win
+    if (auto err = ops.remove_all(current)) return fail(io_error(err));
+  }
+  if (auto r = create_dirs(current.parent_path()); !r) return fail(r.error());
+
+  if (!ops.rename(legacy, current)) return LegacyMove::Renamed;
+
+  const auto staging = copy_staging_dir(current);
+  if (auto err = ops.remove_all(staging)) return fail(io_error(err));  // left by an interrupted copy
+  auto copied = ops.copy(legacy, staging);
+  if (!copied) {
+    (void)ops.remove_all(staging);
+    return fail(copied.error());
+  }
+  if (auto err = ops.rename(staging, current)) {
+    (void)ops.remove_all(staging);
+    return fail(io_error(err));
+  }
+  (void)ops.remove_all(legacy);
+  return LegacyMove::Copied;
+}
+
+CoreResult<LegacyMove> migrate_legacy_data_dir(std::string_view store_name) {
+  auto legacy = data_dir_of(kLegacyStoreName);
+  if (!legacy) return fail(CoreError::path(std::string(kUnresolvedLegacy)));
+  auto current = project_data_dir(store_name);
+  if (!current) return fail(current.error());
+  return move_data_dir(*legacy, *current, system_move_ops());
+}
+
+}  // namespace calyra_core::paths
