@@ -81,6 +81,13 @@ std::optional<std::int64_t> int_key(const Json& obj, std::string_view key) {
 
 bool has_key(const Json& obj, std::string_view key) { return member(obj, key) != nullptr; }
 
+EngineResult<std::optional<std::int64_t>> ref_id(SqlConn& conn, const Json& obj, std::string_view key,
+                                                 std::string_view sql) {
+  const std::optional<std::string> ref = text_key(obj, key);
+  if (!ref) return std::optional<std::int64_t>();
+  return calyra_core::util::query_id(conn, sql, *ref);
+}
+
 EngineResult<bool> lww_table(SqlConn& conn, std::string_view table, std::string_view uuid, std::string_view ts) {
   std::string sql = "SELECT updated_at FROM ";
   sql.append(table).append(" WHERE uuid = ?1");
@@ -98,5 +105,7 @@ EngineResult<std::int64_t> next_position(SqlConn& conn, std::string_view sql,
 SqlValue opt(const std::optional<std::string>& text) { return text ? SqlValue(*text) : SqlValue(); }
 
 SqlValue opt(std::optional<std::int64_t> number) { return number ? SqlValue(*number) : SqlValue(); }
+
+SqlValue opt(std::optional<bool> flag) { return flag ? SqlValue(*flag) : SqlValue(); }
 
 }  // namespace calyra_sync_engine::kit

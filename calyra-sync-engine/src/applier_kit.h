@@ -82,6 +82,12 @@ bool has_key(const Json& obj, std::string_view key);
 // `v` itself as such an integer.
 std::optional<std::int64_t> as_int(const Json& v);
 
+// The local id that the one-parameter query `sql` finds for the text key
+// `key` of a decoded value; nothing when the key is no text or the query
+// finds no row ("SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL").
+EngineResult<std::optional<std::int64_t>> ref_id(SqlConn& conn, const Json& obj, std::string_view key,
+                                                 std::string_view sql);
+
 // The standard last-writer-wins test run against `table` (one of the fixed
 // table names of the appliers): passes only when the row exists and its
 // updated_at is text older than `ts`.
@@ -92,8 +98,9 @@ EngineResult<bool> lww_table(SqlConn& conn, std::string_view table, std::string_
 EngineResult<std::int64_t> next_position(SqlConn& conn, std::string_view sql,
                                          std::initializer_list<SqlValue> params);
 
-// SqlValue of an optional text / integer: Null when absent.
+// SqlValue of an optional text / integer / flag: Null when absent.
 SqlValue opt(const std::optional<std::string>& text);
 SqlValue opt(std::optional<std::int64_t> number);
+SqlValue opt(std::optional<bool> flag);
 
 }  // namespace calyra_sync_engine::kit

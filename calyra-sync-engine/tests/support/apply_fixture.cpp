@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace calyra_sync_engine::testing {
+
+std::string fmt_ts(int ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "2024-05-01 10:00:%02d.%03d", 1 + ms / 1000, ms % 1000);
+  return buf;
+}
 
 void ApplyDb::exec(std::string_view sql) {
   auto r = db_.conn().execute_batch(std::string(sql));

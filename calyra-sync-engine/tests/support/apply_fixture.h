@@ -42,6 +42,10 @@ inline constexpr std::string_view kT1 = "2024-05-01 10:00:01.000";
 inline constexpr std::string_view kT2 = "2024-05-01 10:00:02.000";
 inline constexpr std::string_view kT3 = "2024-05-01 10:00:03.000";
 
+// The timestamp `ms` milliseconds after kT1, for tables of cases that each
+// need a later time than the case before.
+std::string fmt_ts(int ms);
+
 // "ok", or the display text of the error.
 inline std::string result_text(const EngineResult<void>& r) { return r ? std::string("ok") : r.error().display(); }
 
