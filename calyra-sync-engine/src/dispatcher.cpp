@@ -1,0 +1,98 @@
+#include "calyra_sync_engine/dispatcher.h"
+
+#include <algorithm>
+#include <array>
+
+#include "calyra_sync_engine/appliers/task.h"
+
+namespace calyra_sync_engine {
+namespace {
+
+struct Slot {
+  std::string_view entity_type;
+  Applier apply;  // null until this build has the family's applier
+};
+
+// One slot per entity type, one line per applier: landing a family's
+// applier changes only its own lines.
+constexpr auto kSlots = std::to_array<Slot>({
+    // Planning.
+    {"task", task::apply_task},
+    {"list", nullptr},
+    {"section", nullptr},
+
+    // Calendars.
+    {"calendar", nullptr},
+    {"event", nullptr},
+
+    // Reading lists.
+    {"reading_list", nullptr},
+    {"saved_page", nullptr},
+
+    // Notes.
+    {"note_tag", nullptr},
+    {"note_page", nullptr},
+    {"note_block", nullptr},
+    {"note_page_tag", nullptr},
+    {"note_attachment", nullptr},
+
+    // Note databases.
+    {"note_db_table", nullptr},
+    {"note_db_field", nullptr},
+    {"note_db_row", nullptr},
+    {"note_db_view", nullptr},
+
+    // Entity tags.
+    {"entity_tag", nullptr},
+
+    // Projects.
+    {"project", nullptr},
+    {"project_item", nullptr},
+    {"project_link", nullptr},
+
+    // Mail.
+    {"email_account", nullptr},
+    {"email_folder", nullptr},
+    {"email_message", nullptr},
+    {"email_attachment", nullptr},
+    {"email_draft", nullptr},
+
+    // Vaults.
+    {"vault", nullptr},
+    {"vault_blob", nullptr},
+});
+
+constexpr auto kEntityTypes = [] {
+  std::array<std::string_view, kSlots.size()> names{};
+  std::ranges::transform(kSlots, names.begin(), &Slot::entity_type);
+  return names;
+}();
+
+const Slot* slot_of(std::string_view entity_type) {
+  auto it = std::ranges::find(kSlots, entity_type, &Slot::entity_type);
+  return it == kSlots.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::span<const std::string_view> entity_types() { return kEntityTypes; }
+
+bool is_entity_type(std::string_view entity_type) { return slot_of(entity_type) != nullptr; }
+
+EngineResult<OpOutcome> apply_remote_operation(SqlConn& conn, std::string_view entity_type,
+                                               std::string_view entity_uuid, std::string_view operation,
+                                               OptText field, OptText value, std::string_view timestamp) {
+  const Slot* slot = slot_of(entity_type);
+  if (!slot || !slot->apply) return OpOutcome::NotHandled;
+  return outcome(slot->apply(conn, entity_uuid, operation, field, value, timestamp));
+}
+
+calyra_core::CoreResult<OpOutcome> apply_incoming_op(const calyra_core::sql::Connection& conn,
+                                                     std::string_view entity_type, std::string_view entity_uuid,
+                                                     std::string_view operation, OptText field, OptText value,
+                                                     std::string_view timestamp) {
+  return calyra_core::sync::apply_incoming_op(conn, &apply_remote_operation, entity_type, entity_uuid, operation,
+                                              field, value, timestamp);
+}
+
+}  // namespace calyra_sync_engine
