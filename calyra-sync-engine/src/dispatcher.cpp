@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "calyra_sync_engine/appliers/note.h"
+#include "calyra_sync_engine/appliers/note_db.h"
+#include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
 
 namespace calyra_sync_engine {
@@ -26,21 +29,21 @@ constexpr auto kSlots = std::to_array<Slot>({
     {"event", nullptr},
 
     // Reading lists.
-    {"reading_list", nullptr},
-    {"saved_page", nullptr},
+    {"reading_list", reading::apply_reading_list},
+    {"saved_page", reading::apply_saved_page},
 
     // Notes.
-    {"note_tag", nullptr},
-    {"note_page", nullptr},
-    {"note_block", nullptr},
-    {"note_page_tag", nullptr},
-    {"note_attachment", nullptr},
+    {"note_tag", note::apply_note_tag},
+    {"note_page", note::apply_note_page},
+    {"note_block", note::apply_note_block},
+    {"note_page_tag", note::apply_note_page_tag},
+    {"note_attachment", note::apply_note_attachment},
 
     // Note databases.
-    {"note_db_table", nullptr},
-    {"note_db_field", nullptr},
-    {"note_db_row", nullptr},
-    {"note_db_view", nullptr},
+    {"note_db_table", note_db::apply_note_db_table},
+    {"note_db_field", note_db::apply_note_db_field},
+    {"note_db_row", note_db::apply_note_db_row},
+    {"note_db_view", note_db::apply_note_db_view},
 
     // Entity tags.
     {"entity_tag", nullptr},

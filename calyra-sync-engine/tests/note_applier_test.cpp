@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "calyra_sync_engine/note.h"
-#include "calyra_sync_engine/note_db.h"
+#include "calyra_sync_engine/appliers/note.h"
+#include "calyra_sync_engine/appliers/note_db.h"
 #include "support/apply_fixture.h"
 
 namespace calyra_sync_engine {

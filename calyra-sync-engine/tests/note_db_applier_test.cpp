@@ -1,8 +1,8 @@
 // Pulled note-database operations: tables, fields, rows and views.
 #include <gtest/gtest.h>
 
-#include "calyra_sync_engine/note.h"
-#include "calyra_sync_engine/note_db.h"
+#include "calyra_sync_engine/appliers/note.h"
+#include "calyra_sync_engine/appliers/note_db.h"
 #include "support/apply_fixture.h"
 
 namespace calyra_sync_engine {

@@ -1,7 +1,7 @@
 // Pulled reading list and saved page operations.
 #include <gtest/gtest.h>
 
-#include "calyra_sync_engine/reading.h"
+#include "calyra_sync_engine/appliers/reading.h"
 #include "support/apply_fixture.h"
 
 namespace calyra_sync_engine {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "applier_kit.h"
+#include "calyra_sync_engine/applier.h"
 
 namespace calyra_sync_engine::link_key {
 
@@ -26,7 +26,7 @@ struct Statements {
 // not when a tombstone of the key is at least as recent as `ts`, or when a
 // live link of the key has a uuid that is not larger. When it may, every live
 // link of the key is first tombstoned with `ts`.
-kit::EngineResult<bool> claim(kit::SqlConn& conn, const Statements& sql, std::span<const kit::SqlValue> key,
+EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key,
                               std::string_view uuid, std::string_view ts);
 
 }  // namespace calyra_sync_engine::link_key

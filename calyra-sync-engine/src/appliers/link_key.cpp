@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "calyra_core/util.h"
 
 namespace calyra_sync_engine::link_key {
 
 using calyra_core::util::older_than;
 
-kit::EngineResult<bool> claim(kit::SqlConn& conn, const Statements& sql, std::span<const kit::SqlValue> key,
+EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key,
                               std::string_view uuid, std::string_view ts) {
   auto tomb = conn.query_opt(sql.newest_tombstone, key);
   if (!tomb) return std::unexpected(std::move(tomb.error()));
@@ -21,7 +20,7 @@ kit::EngineResult<bool> claim(kit::SqlConn& conn, const Statements& sql, std::sp
   if (!smallest) return true;
   if (!older_than(uuid, *smallest)) return false;
 
-  std::vector<kit::SqlValue> params(key.begin(), key.end());
+  std::vector<SqlValue> params(key.begin(), key.end());
   params.emplace_back(ts);
   auto retired = conn.execute(sql.retire_live, params);
   if (!retired) return std::unexpected(std::move(retired.error()));

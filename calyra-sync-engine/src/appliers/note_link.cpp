@@ -4,8 +4,7 @@
 
 #include "applier_kit.h"
 #include "calyra_core/base64.h"
-#include "calyra_core/util.h"
-#include "calyra_sync_engine/note.h"
+#include "calyra_sync_engine/appliers/note.h"
 #include "link_key.h"
 
 namespace calyra_sync_engine::note {
@@ -13,11 +12,10 @@ namespace {
 
 using namespace kit;
 using calyra_core::parse::parse_obj;
+using calyra_core::parse::string_member;
 using calyra_core::util::exists;
-using calyra_core::util::query_id;
 
 constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
-
 
 constexpr link_key::Statements kPageTagKey{
     "SELECT MAX(updated_at) FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NOT NULL",
@@ -26,14 +24,14 @@ constexpr link_key::Statements kPageTagKey{
     "AND deleted_at IS NULL",
 };
 
-EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, std::optional<std::string_view> value,
-                                   std::string_view ts) {
+EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   KIT_LET(obj, parse_obj(value));
   KIT_LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(page_id, ref_id(conn, obj, "page_uuid", kLivePage));
+  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
-  KIT_LET(tag_id, ref_id(conn, obj, "tag_uuid", "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL"));
+  KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
+                                    string_member(obj, "tag_uuid")));
   if (!tag_id) return {};
   const std::array<SqlValue, 2> key{SqlValue(*page_id), SqlValue(*tag_id)};
   KIT_LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
@@ -42,16 +40,15 @@ EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, std::op
              {uuid, *page_id, *tag_id, ts});
 }
 
-EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, std::optional<std::string_view> value,
-                                     std::string_view ts) {
+EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   KIT_LET(obj, parse_obj(value));
   // The bytes are decoded before any lookup, so bad text fails even for an
   // attachment that exists already.
-  auto data = calyra_core::base64::decode(text_key(obj, "data_base64").value_or(""));
+  auto data = calyra_core::base64::decode(text_or(obj, "data_base64", ""));
   if (!data) {
     return std::unexpected(EngineError::invalid_argument("attachment base64: " + data.error().message()));
   }
-  KIT_LET(page_id, ref_id(conn, obj, "page_uuid", kLivePage));
+  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
   KIT_LET(found, exists(conn, "SELECT 1 FROM note_attachments WHERE uuid = ?1", uuid));
   if (found) return {};
@@ -59,8 +56,8 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, std::
   return run(conn,
              "INSERT INTO note_attachments (uuid, page_id, mime, filename, size_bytes, data, updated_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-             {uuid, *page_id, text_key(obj, "mime").value_or("application/octet-stream"),
-              text_key(obj, "filename").value_or(""), size, std::move(*data), ts});
+             {uuid, *page_id, text_or(obj, "mime", "application/octet-stream"),
+              text_or(obj, "filename", ""), size, std::move(*data), ts});
 }
 
 // Links and attachments never change once made: an update is accepted and
@@ -69,9 +66,8 @@ EngineResult<void> ignore_update() { return {}; }
 
 }  // namespace
 
-EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view op,
-                                       std::optional<std::string_view>, std::optional<std::string_view> value,
-                                       std::string_view ts) {
+EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+                                       OptText value, std::string_view ts) {
   return by_op(
       "note_page_tag", op, [&] { return create_page_tag(conn, uuid, value, ts); }, ignore_update,
       [&] {
@@ -81,9 +77,8 @@ EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std
       });
 }
 
-EngineResult<void> apply_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view op,
-                                         std::optional<std::string_view>, std::optional<std::string_view> value,
-                                         std::string_view ts) {
+EngineResult<void> apply_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+                                         OptText value, std::string_view ts) {
   return by_op(
       "note_attachment", op, [&] { return create_attachment(conn, uuid, value, ts); }, ignore_update,
       [&] {
