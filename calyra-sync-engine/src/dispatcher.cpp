@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "calyra_sync_engine/appliers/entity_tag.h"
 #include "calyra_sync_engine/appliers/note.h"
 #include "calyra_sync_engine/appliers/note_db.h"
+#include "calyra_sync_engine/appliers/project.h"
 #include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
 
@@ -46,12 +48,12 @@ constexpr auto kSlots = std::to_array<Slot>({
     {"note_db_view", note_db::apply_note_db_view},
 
     // Entity tags.
-    {"entity_tag", nullptr},
+    {"entity_tag", entity_tag::apply_entity_tag},
 
     // Projects.
-    {"project", nullptr},
-    {"project_item", nullptr},
-    {"project_link", nullptr},
+    {"project", project::apply_project},
+    {"project_item", project::apply_project_item},
+    {"project_link", project::apply_project_link},
 
     // Mail.
     {"email_account", nullptr},
