@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "calyra_sync_engine/appliers/email.h"
 #include "calyra_sync_engine/appliers/entity_tag.h"
 #include "calyra_sync_engine/appliers/note.h"
 #include "calyra_sync_engine/appliers/note_db.h"
@@ -56,11 +57,11 @@ constexpr auto kSlots = std::to_array<Slot>({
     {"project_link", project::apply_project_link},
 
     // Mail.
-    {"email_account", nullptr},
-    {"email_folder", nullptr},
-    {"email_message", nullptr},
-    {"email_attachment", nullptr},
-    {"email_draft", nullptr},
+    {"email_account", email::apply_email_account},
+    {"email_folder", email::apply_email_folder},
+    {"email_message", email::apply_email_message},
+    {"email_attachment", email::apply_email_attachment},
+    {"email_draft", email::apply_email_draft},
 
     // Vaults.
     {"vault", nullptr},
