@@ -1,4 +1,4 @@
-// The one place the value decoders meet the JSON library.
+// The one place the value decoders meet the strict JSON reader.
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,10 @@ int Param::bind_to(sqlite3_stmt* stmt, int index) const {
         } else if constexpr (std::is_same_v<X, double>) {
           return sqlite3_bind_double(stmt, index, x);
         } else if constexpr (std::is_same_v<X, std::string_view> || std::is_same_v<X, std::string>) {
-          return sqlite3_bind_text64(stmt, index, x.data(), x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+          // A default string_view has no data pointer, which SQLite would
+          // bind as NULL; empty text must stay text.
+          const char* data = x.data() ? x.data() : "";
+          return sqlite3_bind_text64(stmt, index, data, x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
           // A zero-length blob still binds as a BLOB, never as NULL.
           static const std::uint8_t empty = 0;

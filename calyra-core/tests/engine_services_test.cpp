@@ -5,6 +5,7 @@
 
 #include "calyra_core/engine_error.h"
 #include "calyra_core/error.h"
+#include "calyra_core/json/reader.h"
 #include "calyra_core/parse.h"
 #include "calyra_core/sql_conn.h"
 #include "calyra_core/util.h"
@@ -51,6 +52,28 @@ TEST(EngineError, DisplaysAndConvertsToCoreError) {
     EXPECT_EQ(core.display(), c.core_display);
   }
   EXPECT_EQ(EngineError::backend("x", SQLITE_BUSY).sqlite_code(), SQLITE_BUSY);
+}
+
+// A failure of the database itself keeps its own kind through both error
+// types, so a caller can retry it instead of skipping the operation.
+TEST(EngineError, DatabaseFailuresAreTransient) {
+  for (int code : {SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM, SQLITE_IOERR, SQLITE_FULL, SQLITE_IOERR_WRITE,
+                   SQLITE_BUSY_SNAPSHOT}) {
+    const EngineError e = EngineError::from_sqlite("database is locked", code);
+    EXPECT_EQ(e.kind(), EngineError::Kind::Transient) << code;
+    EXPECT_EQ(e.display(), "backend: database is locked");
+    const CoreError core = CoreError::from_engine_error(e);
+    EXPECT_TRUE(core.is_transient()) << code;
+    EXPECT_EQ(core.display(), "sqlite: database is locked");
+    EXPECT_EQ(core.sqlite_code(), code);
+  }
+  for (int code : {SQLITE_CONSTRAINT_NOTNULL, SQLITE_ERROR, SQLITE_MISMATCH, SQLITE_RANGE, 0}) {
+    const EngineError e = EngineError::from_sqlite("no", code);
+    EXPECT_EQ(e.kind(), EngineError::Kind::Backend) << code;
+    EXPECT_FALSE(CoreError::from_engine_error(e).is_transient());
+  }
+  EXPECT_FALSE(CoreError::no_rows().is_transient());
+  EXPECT_FALSE(CoreError::invalid_arg("database is locked").is_transient());
 }
 
 TEST(SqlValue, ConstructorsGiveTheirKinds) {
@@ -198,7 +221,8 @@ TEST(Parse, StringAndBoolDecoders) {
     const auto s = parse::parse_string_value(bad);
     ASSERT_FALSE(s) << bad;
     EXPECT_EQ(s.error().kind(), EngineError::Kind::InvalidArgument);
-    EXPECT_FALSE(s.error().text().empty());
+    // The strict reader's own text, place included.
+    EXPECT_EQ(s.error().text(), json::parse_value(bad).error().display());
     EXPECT_FALSE(parse::parse_optional_string_value(bad)) << bad;
     EXPECT_FALSE(parse::parse_bool_value(bad)) << bad;
     EXPECT_FALSE(parse::parse_obj(bad)) << bad;
@@ -222,6 +246,11 @@ TEST(Parse, IntegerDecoderNeverFails) {
   for (const Case& c : cases) {
     EXPECT_EQ(parse::parse_i64_value(c.value), c.n) << c.value.value_or("<absent>");
   }
+}
+
+TEST(Parse, TextAfterTheDocumentIsAnError) {
+  EXPECT_NE(parse::parse_obj("{\"a\":1} x").error().text().find("trailing characters at line 1 column"),
+            std::string::npos);
 }
 
 TEST(Parse, ObjectDecoder) {

@@ -34,8 +34,9 @@ TEST(Sqlite, BindsAndReadsByPositionAndName) {
   EXPECT_EQ(std::get<2>((*rows)[0]), std::nullopt);
   EXPECT_EQ(std::get<2>((*rows)[1]), 7);
   EXPECT_EQ(std::get<3>((*rows)[1]), (Blob{1, 2}));
-  // An empty blob stays a blob, not NULL.
+  // An empty blob stays a blob and empty text stays text, not NULL.
   EXPECT_EQ(conn.query_row<std::string>("SELECT typeof(b) FROM t WHERE id = 1").value(), "blob");
+  EXPECT_EQ(conn.query_row<std::string>("SELECT typeof(?1)", {std::string_view{}}).value(), "text");
 }
 
 TEST(Sqlite, MissingRowAndStatementErrors) {

@@ -2,6 +2,7 @@
 // the queries that list a container's members.
 #include <gtest/gtest.h>
 
+#include "calyra_core/history.h"
 #include "calyra_core/parse.h"
 #include "calyra_core/vault_members.h"
 #include "support/temp_db.h"
@@ -34,25 +35,13 @@ std::vector<std::string> types_of(std::string_view container_type) {
 
 }  // namespace
 
-TEST(VaultMembers, SnapshotTables) {
-  const std::pair<const char*, const char*> covered[] = {
-      {"task", "tasks"},
-      {"list", "lists"},
-      {"section", "sections"},
-      {"event", "events"},
-      {"calendar", "calendars"},
-      {"project", "projects"},
-      {"project_item", "project_items"},
-      {"project_link", "project_links"},
-      {"reading_list", "reading_lists"},
-      {"saved_page", "saved_pages"},
-      {"note_page", "note_pages"},
-      {"note_block", "note_blocks"},
-      {"note_tag", "note_tags"},
-      {"note_page_tag", "note_page_tags"},
-      {"note_attachment", "note_attachments"},
-  };
-  for (const auto& [type, table] : covered) EXPECT_EQ(snapshot_table_for(type), table) << type;
+TEST(VaultMembers, SnapshotTablesCoverThePlanningAndNoteTypes) {
+  const char* covered[] = {"task", "list", "section", "event", "calendar", "project", "project_item",
+                           "project_link", "reading_list", "saved_page", "note_page", "note_block",
+                           "note_tag", "note_page_tag", "note_attachment"};
+  for (const char* type : covered) {
+    EXPECT_EQ(snapshot_table_for(type), history::table_for_entity_type(type)) << type;
+  }
   for (const char* other : {"email_message", "Task", "vault", "vault_blob", "note_db_row", "entity_tag", ""}) {
     EXPECT_EQ(snapshot_table_for(other), std::nullopt) << other;
   }

@@ -13,6 +13,21 @@ EngineResult<Op> parse_operation(std::string_view entity, std::string_view op) {
   return engine_fail(EngineError::invalid_argument(fmt::format("unknown {} operation: {}", entity, op)));
 }
 
+EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms& arms, std::string_view uuid,
+                            std::string_view op, OptText field, OptText value, std::string_view ts) {
+  auto kind = parse_operation(entity, op);
+  if (!kind) return engine_fail(std::move(kind.error()));
+  switch (*kind) {
+    case Op::Create:
+      return arms.create(conn, uuid, value, ts);
+    case Op::Update:
+      return arms.update(conn, uuid, field, value, ts);
+    case Op::Delete:
+      return arms.remove(conn, uuid, ts);
+  }
+  return {};
+}
+
 EngineResult<OpOutcome> outcome(EngineResult<void> applied) {
   if (applied) return OpOutcome::Applied;
   if (applied.error().kind() == EngineError::Kind::UnknownField) return OpOutcome::UnknownField;
@@ -57,10 +72,35 @@ EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_lis
   return {};
 }
 
-EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql,
-                                                     const std::string* uuid) {
+EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid) {
   if (!uuid) return std::optional<std::int64_t>();
   return calyra_core::util::query_id(conn, sql, *uuid);
+}
+
+EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  auto text = calyra_core::parse::parse_string_value(update.value);
+  if (!text) return engine_fail(std::move(text.error()));
+  if (!*text) return {};
+  return run(conn, sql, {SqlValue(**text), SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_string_or(SqlConn& conn, std::string_view sql, const FieldUpdate& update,
+                                 std::optional<std::string_view> fallback) {
+  auto text = calyra_core::parse::parse_optional_string_value(update.value);
+  if (!text) return engine_fail(std::move(text.error()));
+  const SqlValue value = *text ? SqlValue(**text) : calyra_core::value::opt_text(fallback);
+  return run(conn, sql, {value, SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_i64(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  return run(conn, sql,
+             {SqlValue(calyra_core::parse::parse_i64_value(update.value)), SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_flag(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  auto flag = calyra_core::parse::parse_bool_value(update.value);
+  if (!flag) return engine_fail(std::move(flag.error()));
+  return run(conn, sql, {SqlValue(*flag), SqlValue(update.ts), SqlValue(update.uuid)});
 }
 
 EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, std::string_view entity,
@@ -71,9 +111,9 @@ EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, st
   return engine_fail(EngineError::unknown_field(std::string(entity), std::string(field)));
 }
 
-EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate,
-                                std::string_view entity, std::span<const FieldArm> arms, std::string_view uuid,
-                                OptText field, OptText value, std::string_view ts) {
+EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
+                                std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts) {
   auto passes = gate == Gate::Nullable ? calyra_core::util::lww_passes_nullable(conn, updated_at_sql, uuid, ts)
                                        : calyra_core::util::lww_passes(conn, updated_at_sql, uuid, ts);
   if (!passes) return engine_fail(std::move(passes.error()));

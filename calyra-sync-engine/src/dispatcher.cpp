@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "calyra_sync_engine/appliers/calendar.h"
 #include "calyra_sync_engine/appliers/email.h"
 #include "calyra_sync_engine/appliers/entity_tag.h"
+#include "calyra_sync_engine/appliers/list.h"
 #include "calyra_sync_engine/appliers/note.h"
 #include "calyra_sync_engine/appliers/note_db.h"
 #include "calyra_sync_engine/appliers/project.h"
@@ -24,12 +26,12 @@ struct Slot {
 constexpr auto kSlots = std::to_array<Slot>({
     // Planning.
     {"task", task::apply_task},
-    {"list", nullptr},
-    {"section", nullptr},
+    {"list", list::apply_list},
+    {"section", section::apply_section},
 
     // Calendars.
-    {"calendar", nullptr},
-    {"event", nullptr},
+    {"calendar", calendar::apply_calendar},
+    {"event", calendar::apply_event},
 
     // Reading lists.
     {"reading_list", reading::apply_reading_list},
@@ -86,8 +88,8 @@ std::span<const std::string_view> entity_types() { return kEntityTypes; }
 bool is_entity_type(std::string_view entity_type) { return slot_of(entity_type) != nullptr; }
 
 EngineResult<OpOutcome> apply_remote_operation(SqlConn& conn, std::string_view entity_type,
-                                               std::string_view entity_uuid, std::string_view operation,
-                                               OptText field, OptText value, std::string_view timestamp) {
+                                               std::string_view entity_uuid, std::string_view operation, OptText field,
+                                               OptText value, std::string_view timestamp) {
   const Slot* slot = slot_of(entity_type);
   if (!slot || !slot->apply) return OpOutcome::NotHandled;
   return outcome(slot->apply(conn, entity_uuid, operation, field, value, timestamp));
@@ -97,8 +99,8 @@ calyra_core::CoreResult<OpOutcome> apply_incoming_op(const calyra_core::sql::Con
                                                      std::string_view entity_type, std::string_view entity_uuid,
                                                      std::string_view operation, OptText field, OptText value,
                                                      std::string_view timestamp) {
-  return calyra_core::sync::apply_incoming_op(conn, &apply_remote_operation, entity_type, entity_uuid, operation,
-                                              field, value, timestamp);
+  return calyra_core::sync::apply_incoming_op(conn, &apply_remote_operation, entity_type, entity_uuid, operation, field,
+                                              value, timestamp);
 }
 
 }  // namespace calyra_sync_engine

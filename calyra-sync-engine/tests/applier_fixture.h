@@ -16,14 +16,19 @@
 
 namespace calyra_sync_engine::testing {
 
-// Operation timestamps in increasing order.
-inline constexpr std::string_view kT0 = "2026-03-01 09:00:00.000";
-inline constexpr std::string_view kT1 = "2026-03-01 10:00:00.000";
-inline constexpr std::string_view kT2 = "2026-03-01 11:00:00.000";
-inline constexpr std::string_view kT3 = "2026-03-01 12:00:00.000";
-
 class ApplierTest : public ::testing::Test {
  protected:
+  // Operation timestamps in increasing order.
+  static constexpr std::string_view kT0 = "2026-03-01 09:00:00.000";
+  static constexpr std::string_view kT1 = "2026-03-01 10:00:00.000";
+  static constexpr std::string_view kT2 = "2026-03-01 11:00:00.000";
+  static constexpr std::string_view kT3 = "2026-03-01 12:00:00.000";
+
+  // A value naming a parent: {"<key>":"<uuid>"<rest>}.
+  static std::string with_ref(std::string_view key, std::string_view uuid, const std::string& rest = "") {
+    return "{\"" + std::string(key) + "\":\"" + std::string(uuid) + "\"" + rest + "}";
+  }
+
   calyra_core::sql::Connection& conn() { return db_.conn(); }
   std::string db_path() const { return db_.path(); }
 
@@ -41,6 +46,11 @@ class ApplierTest : public ::testing::Test {
         return "not handled";
     }
     return "?";
+  }
+
+  // A row made by a create applied at kT0, which must succeed.
+  void create(std::string_view type, std::string_view uuid, const std::string& value) {
+    ASSERT_EQ(apply(type, uuid, "create", {}, value, kT0), "applied") << type << " " << value;
   }
 
   // The columns `columns` of the row of `table` with `uuid`, joined by "|"

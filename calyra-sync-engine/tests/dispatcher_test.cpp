@@ -14,13 +14,9 @@
 namespace calyra_sync_engine {
 namespace {
 
-using testing::ApplierTest;
-using testing::kT0;
-using testing::kT1;
-
 constexpr std::string_view kTask = "6f0c6a53-0d7e-4c55-9a51-6c1b2f6b7a01";
 
-class DispatcherTest : public ApplierTest {};
+class DispatcherTest : public testing::ApplierTest {};
 
 TEST_F(DispatcherTest, TheTwentySevenEntityTypesEachHaveOneSlot) {
   const auto types = entity_types();
@@ -38,7 +34,7 @@ TEST_F(DispatcherTest, TheTwentySevenEntityTypesEachHaveOneSlot) {
 // applier ("unknown <type> operation: ...") or to a slot still empty in this
 // build ("unknown operation: <type>/...").
 TEST_F(DispatcherTest, EveryEntityTypeReachesItsSlot) {
-  const std::set<std::string_view> landed = {"task"};
+  const std::set<std::string_view> landed = {"task", "list", "section", "calendar", "event"};
   const std::string before = snapshot();
   for (std::string_view type : entity_types()) {
     const std::string t(type);

@@ -10,11 +10,6 @@
 namespace calyra_sync_engine {
 namespace {
 
-using testing::kT0;
-using testing::kT1;
-using testing::kT2;
-using testing::kT3;
-
 constexpr std::string_view kList = "11111111-0000-4000-8000-000000000001";
 constexpr std::string_view kDeadList = "11111111-0000-4000-8000-000000000002";
 constexpr std::string_view kSection = "22222222-0000-4000-8000-000000000001";
@@ -36,18 +31,15 @@ class TaskApplierTest : public testing::ApplierTest {
          "', 2, 'Now', '" + std::string(kT0) + "');");
   }
 
-  // A task created at kT0 through the applier.
-  void create(std::string_view uuid, const std::string& value) {
-    ASSERT_EQ(apply("task", uuid, "create", {}, value, kT0), "applied") << value;
-  }
-
   // The tree A > B > C in list 2, each stamped kT0.
   void create_tree() {
-    create(kA, R"({"title":"A","list_uuid":")" + std::string(kList) + R"(","position":1000})");
-    create(kB, R"({"title":"B","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) +
-                   R"(","position":1000})");
-    create(kC, R"({"title":"C","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kB) +
-                   R"(","position":1000})");
+    create("task", kA, R"({"title":"A","list_uuid":")" + std::string(kList) + R"(","position":1000})");
+    create("task", kB,
+           R"({"title":"B","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) +
+               R"(","position":1000})");
+    create("task", kC,
+           R"({"title":"C","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kB) +
+               R"(","position":1000})");
   }
 
   std::string task(std::string_view uuid, std::string_view columns) { return cols("tasks", uuid, columns); }
@@ -58,7 +50,7 @@ constexpr std::string_view kAllColumns =
     "parent_id, auto_completed, created_at, updated_at, deleted_at";
 
 TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
-  create(kA, R"({"title":"A","list_uuid":")" + std::string(kList) + R"(","position":3000})");
+  create("task", kA, R"({"title":"A","list_uuid":")" + std::string(kList) + R"(","position":3000})");
   const std::string ts(kT1);
   const std::string defaults = "1|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL";
   struct Case {
@@ -82,8 +74,8 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
       // the same list and parent.
       {"a float position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1000.0})",
        "2|Untitled|4000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL"},
-      {"first child of a parent", R"({"list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" +
-                                      std::string(kA) + R"("})",
+      {"first child of a parent",
+       R"({"list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) + R"("})",
        "2|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|1|0|" + ts + "|" + ts + "|NULL"},
       {"unknown parent and section", R"({"parent_uuid":"nope","section_uuid":"nope"})", defaults},
       {"a deleted list", R"({"list_uuid":")" + std::string(kDeadList) + R"("})",
@@ -101,7 +93,7 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
 }
 
 TEST_F(TaskApplierTest, CreatesThatWriteNothing) {
-  create(kA, R"({"title":"A"})");
+  create("task", kA, R"({"title":"A"})");
   exec("UPDATE tasks SET deleted_at = '" + std::string(kT0) + "' WHERE uuid = '" + std::string(kA) + "'");
   const std::string before = snapshot();
   // An existing uuid, even deleted, is never replaced or revived.
@@ -119,7 +111,7 @@ TEST_F(TaskApplierTest, CreatesThatWriteNothing) {
 }
 
 TEST_F(TaskApplierTest, UpdatesPassOnlyWhenTheStoredTimeIsOlder) {
-  create(kA, R"({"title":"A"})");
+  create("task", kA, R"({"title":"A"})");
   struct Case {
     const char* name;
     std::string stored;
@@ -132,8 +124,7 @@ TEST_F(TaskApplierTest, UpdatesPassOnlyWhenTheStoredTimeIsOlder) {
       {"older", std::string(kT0), kT1, "title", "applied", "New"},
       {"equal", std::string(kT1), kT1, "title", "applied", "A"},
       {"newer", std::string(kT2), kT1, "title", "applied", "A"},
-      {"whole seconds of the same second", "2026-03-01 10:00:00", "2026-03-01 10:00:00.250", "title", "applied",
-       "New"},
+      {"whole seconds of the same second", "2026-03-01 10:00:00", "2026-03-01 10:00:00.250", "title", "applied", "New"},
       {"no field", std::string(kT0), kT1, std::nullopt, "invalid argument: update requires field", "A"},
       {"no field, stale", std::string(kT1), kT1, std::nullopt, "applied", "A"},
       {"unknown field", std::string(kT0), kT1, "name", "unknown field", "A"},
@@ -153,7 +144,7 @@ TEST_F(TaskApplierTest, UpdatesPassOnlyWhenTheStoredTimeIsOlder) {
 }
 
 TEST_F(TaskApplierTest, UpdateFieldsDecodeTheirValues) {
-  create(kA, R"({"title":"A","notes":"n","due_date":"2026-01-01","position":5})");
+  create("task", kA, R"({"title":"A","notes":"n","due_date":"2026-01-01","position":5})");
   const std::string ts(kT1);
   struct Case {
     const char* field;
@@ -190,9 +181,10 @@ TEST_F(TaskApplierTest, UpdateFieldsDecodeTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.value);
-    exec("UPDATE tasks SET title = 'A', notes = 'n', due_date = '2026-01-01', completed = 0, completed_at = NULL, "
-         "recurrence = 'r', position = 5, list_id = 1, section_id = NULL, updated_at = '" +
-         std::string(kT0) + "'");
+    exec(
+        "UPDATE tasks SET title = 'A', notes = 'n', due_date = '2026-01-01', completed = 0, completed_at = NULL, "
+        "recurrence = 'r', position = 5, list_id = 1, section_id = NULL, updated_at = '" +
+        std::string(kT0) + "'");
     const std::string got = apply("task", kA, "update", c.field, c.value, kT1);
     EXPECT_TRUE(got.starts_with(c.result)) << got;
     EXPECT_EQ(task(kA, c.columns), c.expected);
@@ -207,9 +199,9 @@ TEST_F(TaskApplierTest, ArchiveAndMoveCarryTheSubtree) {
   EXPECT_EQ(task(kC, "archived_at, updated_at"), "2026-03-05|" + std::string(kT0));
 
   exec("UPDATE tasks SET section_id = 1");
-  ASSERT_EQ(apply("task", kA, "update", "move", R"({"list_uuid":")" + std::string(kDeadList) + R"(","position":7})",
-                  kT2),
-            "applied");
+  ASSERT_EQ(
+      apply("task", kA, "update", "move", R"({"list_uuid":")" + std::string(kDeadList) + R"(","position":7})", kT2),
+      "applied");
   EXPECT_EQ(task(kA, "list_id, section_id, parent_id, position, updated_at"), "3|NULL|NULL|7|" + std::string(kT2));
   EXPECT_EQ(task(kB, "list_id, section_id, parent_id, updated_at"), "3|NULL|1|" + std::string(kT0));
   EXPECT_EQ(task(kC, "list_id, section_id, parent_id"), "3|NULL|2");
@@ -222,8 +214,9 @@ TEST_F(TaskApplierTest, ArchiveAndMoveCarryTheSubtree) {
 
 TEST_F(TaskApplierTest, MoveIntoFollowsTheParent) {
   create_tree();
-  create(kD, R"({"title":"D","list_uuid":")" + std::string(kList) + R"(","section_uuid":")" +
-                 std::string(kSection) + R"("})");
+  create(
+      "task", kD,
+      R"({"title":"D","list_uuid":")" + std::string(kList) + R"(","section_uuid":")" + std::string(kSection) + R"("})");
   const std::string d_parent = R"({"parent_uuid":")" + std::string(kD) + R"(","position":9})";
 
   // Under a task of the same list: the subtree takes the parent's section.
@@ -248,7 +241,7 @@ TEST_F(TaskApplierTest, MoveIntoFollowsTheParent) {
 
 TEST_F(TaskApplierTest, MoveIntoADeletedParentDeletesTheSubtree) {
   create_tree();
-  create(kD, R"({"title":"D","list_uuid":")" + std::string(kList) + R"("})");
+  create("task", kD, R"({"title":"D","list_uuid":")" + std::string(kList) + R"("})");
   ASSERT_EQ(apply("task", kD, "delete", {}, {}, kT1), "applied");
   ASSERT_EQ(apply("task", kB, "update", "move_into", R"({"parent_uuid":")" + std::string(kD) + R"("})", kT2),
             "applied");
@@ -272,8 +265,8 @@ TEST_F(TaskApplierTest, ACycleInTheParentLinksEndsTheWalk) {
 
 TEST_F(TaskApplierTest, SectionMoveTakesTheSubtreeAlong) {
   create_tree();
-  ASSERT_EQ(apply("task", kB, "update", "section_move", R"({"section_uuid":")" + std::string(kSection) +
-                                                            R"(","position":3})", kT1),
+  ASSERT_EQ(apply("task", kB, "update", "section_move",
+                  R"({"section_uuid":")" + std::string(kSection) + R"(","position":3})", kT1),
             "applied");
   EXPECT_EQ(task(kB, "section_id, parent_id, position, list_id, updated_at"), "1|NULL|3|2|" + std::string(kT1));
   EXPECT_EQ(task(kC, "section_id, parent_id, updated_at"), "1|2|" + std::string(kT0));
@@ -292,8 +285,9 @@ TEST_F(TaskApplierTest, SectionMoveTakesTheSubtreeAlong) {
 
 TEST_F(TaskApplierTest, CompletionCascades) {
   create_tree();
-  create(kD, R"({"title":"D","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) +
-                 R"(","completed":true,"completed_at":"2026-02-01"})");
+  create("task", kD,
+         R"({"title":"D","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) +
+             R"(","completed":true,"completed_at":"2026-02-01"})");
   // A is newer than the operation: it stays open, while its open live
   // descendants older than the operation complete by cascade.
   exec("UPDATE tasks SET updated_at = '" + std::string(kT3) + "' WHERE uuid = '" + std::string(kA) + "'");
@@ -314,17 +308,16 @@ TEST_F(TaskApplierTest, CompletionCascades) {
   EXPECT_EQ(apply("task", kNew, "update", "complete_cascade", R"({"completed":true})", kT3), "applied");
   EXPECT_EQ(snapshot(), before);
 
-  ASSERT_EQ(apply("task", kA, "update", "complete_cascade", R"({"completed":true,"completed_at":"2026-03-02"})",
-                  kT3),
+  ASSERT_EQ(apply("task", kA, "update", "complete_cascade", R"({"completed":true,"completed_at":"2026-03-02"})", kT3),
             "applied");
   EXPECT_EQ(task(kA, "completed, completed_at, auto_completed"), "1|2026-03-02|0");
   EXPECT_EQ(task(kC, "completed, completed_at, auto_completed"), "1|2026-03-02|1");
 }
 
 TEST_F(TaskApplierTest, CompleteRecurringEndsTheRecurrence) {
-  create(kA, R"({"title":"A","recurrence":"{}","list_uuid":")" + std::string(kList) + R"("})");
-  create(kB, R"({"title":"B","parent_uuid":")" + std::string(kA) + R"(","list_uuid":")" + std::string(kList) +
-                 R"("})");
+  create("task", kA, R"({"title":"A","recurrence":"{}","list_uuid":")" + std::string(kList) + R"("})");
+  create("task", kB,
+         R"({"title":"B","parent_uuid":")" + std::string(kA) + R"(","list_uuid":")" + std::string(kList) + R"("})");
   ASSERT_EQ(apply("task", kA, "update", "complete_recurring", "{}", kT1), "applied");
   EXPECT_EQ(task(kA, "completed, completed_at, recurrence, auto_completed, updated_at"),
             "1|2026-03-01|NULL|0|" + std::string(kT1));

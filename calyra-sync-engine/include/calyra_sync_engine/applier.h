@@ -50,14 +50,25 @@ using calyra_core::sync::OpOutcome;
 using OptText = std::optional<std::string_view>;
 
 // The signature of every applier: the entity type is implied by the applier.
-using Applier = EngineResult<void> (*)(SqlConn& conn, std::string_view uuid, std::string_view op,
-                                       OptText field, OptText value, std::string_view ts);
+using Applier = EngineResult<void> (*)(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts);
 
 enum class Op { Create, Update, Delete };
 
 // "create", "update" or "delete", byte for byte; any other name (also
 // "Update") fails with "unknown <entity> operation: <name>".
 EngineResult<Op> parse_operation(std::string_view entity, std::string_view op);
+
+// The three branches of an applier.
+struct OpArms {
+  EngineResult<void> (*create)(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts);
+  EngineResult<void> (*update)(SqlConn& conn, std::string_view uuid, OptText field, OptText value, std::string_view ts);
+  EngineResult<void> (*remove)(SqlConn& conn, std::string_view uuid, std::string_view ts);
+};
+
+// Runs the branch of `op` (see parse_operation).
+EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms& arms, std::string_view uuid,
+                            std::string_view op, OptText field, OptText value, std::string_view ts);
 
 // The dispatcher's result of an applier's: success is Applied, an unknown
 // field UnknownField (its name dropped); every other error passes unchanged.
@@ -91,8 +102,7 @@ EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_lis
 
 // The local id of a uuid through `sql` ("SELECT id FROM lists WHERE uuid =
 // ?1"), or nothing when `uuid` is absent or names no row.
-EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql,
-                                                     const std::string* uuid);
+EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid);
 
 // One update of an operation whose test passed, handed to a field's arm.
 struct FieldUpdate {
@@ -107,6 +117,20 @@ struct FieldArm {
   EngineResult<void> (*apply)(SqlConn& conn, const FieldUpdate& update);
 };
 
+// The common arms, each over a statement of the shape
+// "UPDATE <table> SET <column> = ?1, updated_at = ?2 WHERE uuid = ?3"
+// (value, timestamp, uuid). Only a value that is not JSON is an error.
+// A JSON string; any other value writes nothing.
+EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+// A JSON string; any other value writes `fallback` (NULL when none).
+EngineResult<void> set_string_or(SqlConn& conn, std::string_view sql, const FieldUpdate& update,
+                                 std::optional<std::string_view> fallback);
+// A JSON integer within the signed 64-bit range; anything else, invalid
+// JSON included, writes 0.
+EngineResult<void> set_i64(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+// 1 for JSON true; anything else writes 0.
+EngineResult<void> set_flag(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+
 // Runs the arm of `field`; a field without an arm is
 // EngineError::UnknownField for `entity`, with nothing written.
 EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, std::string_view entity,
@@ -120,8 +144,8 @@ enum class Gate { Standard, Nullable };
 // The usual update: the test on `updated_at_sql` ("SELECT updated_at FROM
 // <table> WHERE uuid = ?1"; failing, a no-op whatever the field), then
 // "update requires field", then apply_field.
-EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate,
-                                std::string_view entity, std::span<const FieldArm> arms, std::string_view uuid,
-                                OptText field, OptText value, std::string_view ts);
+EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
+                                std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts);
 
 }  // namespace calyra_sync_engine

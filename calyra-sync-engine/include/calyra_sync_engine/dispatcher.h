@@ -31,8 +31,8 @@ bool is_entity_type(std::string_view entity_type);
 // nothing) for a type that is none of the 27 or whose applier this build
 // lacks. Errors: InvalidArgument, Backend or Transient.
 EngineResult<OpOutcome> apply_remote_operation(SqlConn& conn, std::string_view entity_type,
-                                               std::string_view entity_uuid, std::string_view operation,
-                                               OptText field, OptText value, std::string_view timestamp);
+                                               std::string_view entity_uuid, std::string_view operation, OptText field,
+                                               OptText value, std::string_view timestamp);
 
 // The apply entry with this dispatcher: Applied or UnknownField, or a
 // CoreError (InvalidArg for an operation that cannot apply, a transient

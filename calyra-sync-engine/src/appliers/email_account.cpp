@@ -9,9 +9,7 @@ namespace {
 
 using namespace kit;
 using calyra_core::parse::i64_member;
-using calyra_core::parse::parse_i64_value;
 using calyra_core::parse::parse_obj;
-using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
 
@@ -29,21 +27,17 @@ EngineResult<void> create_account(SqlConn& conn, std::string_view uuid, OptText 
 }
 
 EngineResult<void> set_status(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(status, parse_string_value(u.value));
-  if (!status) return {};
-  return run(conn, "UPDATE email_accounts SET status = ?1, updated_at = ?2 WHERE uuid = ?3", {*status, u.ts, u.uuid});
+  return set_string(conn, "UPDATE email_accounts SET status = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 // An unusable display name empties it.
 EngineResult<void> set_display_name(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(name, parse_string_value(u.value));
-  return run(conn, "UPDATE email_accounts SET display_name = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {name.value_or(""), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE email_accounts SET display_name = ?1, updated_at = ?2 WHERE uuid = ?3", u,
+                       "");
 }
 
 EngineResult<void> set_account_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE email_accounts SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE email_accounts SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kAccountArms = std::to_array<FieldArm>({
@@ -90,14 +84,11 @@ EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText v
 }
 
 EngineResult<void> set_folder_name(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(name, parse_string_value(u.value));
-  if (!name) return {};
-  return run(conn, "UPDATE email_folders SET name = ?1, updated_at = ?2 WHERE uuid = ?3", {*name, u.ts, u.uuid});
+  return set_string(conn, "UPDATE email_folders SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_folder_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE email_folders SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE email_folders SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_counts(SqlConn& conn, const FieldUpdate& u) {

@@ -9,7 +9,6 @@ namespace {
 
 using namespace kit;
 using calyra_core::parse::i64_member;
-using calyra_core::parse::parse_bool_value;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
@@ -49,11 +48,6 @@ EngineResult<void> create_message(SqlConn& conn, std::string_view uuid, OptText 
               opt(i64_member(obj, "body_size_bytes")), text_or(obj, "created_at", ts), ts});
 }
 
-EngineResult<void> set_flag(SqlConn& conn, std::string_view sql, const FieldUpdate& u) {
-  KIT_LET(flag, parse_bool_value(u.value));
-  return run(conn, sql, {flag, u.ts, u.uuid});
-}
-
 EngineResult<void> set_is_read(SqlConn& conn, const FieldUpdate& u) {
   return set_flag(conn, "UPDATE email_messages SET is_read = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
@@ -64,9 +58,7 @@ EngineResult<void> set_is_starred(SqlConn& conn, const FieldUpdate& u) {
 
 // An unusable snippet empties it.
 EngineResult<void> set_snippet(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(snippet, parse_string_value(u.value));
-  return run(conn, "UPDATE email_messages SET snippet = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {snippet.value_or(""), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE email_messages SET snippet = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
 }
 
 // A move to a folder of another account is not refused.

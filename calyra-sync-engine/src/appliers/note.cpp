@@ -14,14 +14,11 @@ using namespace kit;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::member;
 using calyra_core::parse::parse_bool_value;
-using calyra_core::parse::parse_i64_value;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_optional_string_value;
-using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
 using calyra_core::util::query_id;
-using calyra_core::value::opt_text;
 
 constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
 
@@ -55,13 +52,11 @@ EngineResult<void> rename_tag(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_tag_color(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(color, parse_optional_string_value(u.value));
-  return run(conn, "UPDATE note_tags SET color = ?1, updated_at = ?2 WHERE uuid = ?3", {opt_text(color), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE note_tags SET color = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_tag_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE note_tags SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE note_tags SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kTagArms = std::to_array<FieldArm>({
@@ -109,14 +104,11 @@ EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText val
 }
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(title, parse_string_value(u.value));
-  if (!title) return {};
-  return run(conn, "UPDATE note_pages SET title = ?1, updated_at = ?2 WHERE uuid = ?3", {*title, u.ts, u.uuid});
+  return set_string(conn, "UPDATE note_pages SET title = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_icon(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(icon, parse_optional_string_value(u.value));
-  return run(conn, "UPDATE note_pages SET icon = ?1, updated_at = ?2 WHERE uuid = ?3", {opt_text(icon), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE note_pages SET icon = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_favorite(SqlConn& conn, const FieldUpdate& u) {
@@ -126,8 +118,7 @@ EngineResult<void> set_favorite(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_page_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE note_pages SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE note_pages SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 // Whether the page `parent_id` is the page `uuid` itself or lies below it,
@@ -205,20 +196,15 @@ EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_plain_text(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(text, parse_string_value(u.value));
-  return run(conn, "UPDATE note_blocks SET plain_text = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {text.value_or(""), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE note_blocks SET plain_text = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
 }
 
 EngineResult<void> set_block_type(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(type, parse_string_value(u.value));
-  if (!type) return {};
-  return run(conn, "UPDATE note_blocks SET block_type = ?1, updated_at = ?2 WHERE uuid = ?3", {*type, u.ts, u.uuid});
+  return set_string(conn, "UPDATE note_blocks SET block_type = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_block_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE note_blocks SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE note_blocks SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kBlockArms = std::to_array<FieldArm>({

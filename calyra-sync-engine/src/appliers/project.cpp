@@ -17,7 +17,6 @@ using calyra_core::parse::i64_member;
 using calyra_core::parse::member;
 using calyra_core::parse::parse_i64_value;
 using calyra_core::parse::parse_obj;
-using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
 using calyra_core::util::query_id;
@@ -48,29 +47,21 @@ EngineResult<void> create_project(SqlConn& conn, std::string_view uuid, OptText 
               position, ts, text_or_null(obj, "deleted_at")});
 }
 
-// A text column that only a JSON string changes.
-EngineResult<void> set_text(SqlConn& conn, std::string_view sql, const FieldUpdate& u) {
-  KIT_LET(text, parse_string_value(u.value));
-  if (!text) return {};
-  return run(conn, sql, {*text, u.ts, u.uuid});
-}
-
 EngineResult<void> set_project_name(SqlConn& conn, const FieldUpdate& u) {
-  return set_text(conn, "UPDATE projects SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string(conn, "UPDATE projects SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_project_description(SqlConn& conn, const FieldUpdate& u) {
-  return set_text(conn, "UPDATE projects SET description = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string(conn, "UPDATE projects SET description = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 // Any string is stored; the statuses the models use are not enforced here.
 EngineResult<void> set_project_status(SqlConn& conn, const FieldUpdate& u) {
-  return set_text(conn, "UPDATE projects SET status = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string(conn, "UPDATE projects SET status = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_project_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE projects SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE projects SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kProjectArms = std::to_array<FieldArm>({
@@ -128,16 +119,15 @@ EngineResult<void> create_item(SqlConn& conn, std::string_view uuid, OptText val
 }
 
 EngineResult<void> set_item_name(SqlConn& conn, const FieldUpdate& u) {
-  return set_text(conn, "UPDATE project_items SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string(conn, "UPDATE project_items SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_item_notes(SqlConn& conn, const FieldUpdate& u) {
-  return set_text(conn, "UPDATE project_items SET notes = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string(conn, "UPDATE project_items SET notes = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_item_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE project_items SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE project_items SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_item_percent(SqlConn& conn, const FieldUpdate& u) {
@@ -283,8 +273,7 @@ EngineResult<void> create_link(SqlConn& conn, std::string_view uuid, OptText val
 }
 
 EngineResult<void> set_lag(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE project_links SET lag_days = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE project_links SET lag_days = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kLinkArms = std::to_array<FieldArm>({{"lag_days", set_lag}});

@@ -11,12 +11,9 @@ using namespace kit;
 using calyra_core::parse::i64_of;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_bool_value;
-using calyra_core::parse::parse_i64_value;
 using calyra_core::parse::parse_obj;
-using calyra_core::parse::parse_optional_string_value;
 using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
-using calyra_core::value::opt_text;
 
 constexpr std::string_view kListByUuid = "SELECT id FROM reading_lists WHERE uuid = ?1";
 
@@ -36,14 +33,11 @@ EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText val
 }
 
 EngineResult<void> set_list_name(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(name, parse_string_value(u.value));
-  if (!name) return {};
-  return run(conn, "UPDATE reading_lists SET name = ?1, updated_at = ?2 WHERE uuid = ?3", {*name, u.ts, u.uuid});
+  return set_string(conn, "UPDATE reading_lists SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_list_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE reading_lists SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parse_i64_value(u.value), u.ts, u.uuid});
+  return set_i64(conn, "UPDATE reading_lists SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 constexpr auto kListArms = std::to_array<FieldArm>({
@@ -82,42 +76,28 @@ EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText val
 }
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(title, parse_string_value(u.value));
-  if (!title) return {};
-  return run(conn, "UPDATE saved_pages SET title = ?1, updated_at = ?2 WHERE uuid = ?3", {*title, u.ts, u.uuid});
-}
-
-// A text column that a value other than a JSON string sets to `fallback`.
-EngineResult<void> set_text_or(SqlConn& conn, std::string_view sql, std::string_view fallback, const FieldUpdate& u) {
-  KIT_LET(text, parse_string_value(u.value));
-  return run(conn, sql, {text ? SqlValue(*text) : SqlValue(fallback), u.ts, u.uuid});
+  return set_string(conn, "UPDATE saved_pages SET title = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_excerpt(SqlConn& conn, const FieldUpdate& u) {
-  return set_text_or(conn, "UPDATE saved_pages SET excerpt = ?1, updated_at = ?2 WHERE uuid = ?3", "", u);
+  return set_string_or(conn, "UPDATE saved_pages SET excerpt = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
 }
 
 EngineResult<void> set_content_status(SqlConn& conn, const FieldUpdate& u) {
-  return set_text_or(conn, "UPDATE saved_pages SET content_status = ?1, updated_at = ?2 WHERE uuid = ?3", "pending",
-                     u);
-}
-
-// A column that takes a JSON string or NULL.
-EngineResult<void> set_optional_text(SqlConn& conn, std::string_view sql, const FieldUpdate& u) {
-  KIT_LET(text, parse_optional_string_value(u.value));
-  return run(conn, sql, {opt_text(text), u.ts, u.uuid});
+  return set_string_or(conn, "UPDATE saved_pages SET content_status = ?1, updated_at = ?2 WHERE uuid = ?3", u,
+                       "pending");
 }
 
 EngineResult<void> set_favicon(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE saved_pages SET favicon = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE saved_pages SET favicon = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_archived_at(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE saved_pages SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE saved_pages SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_completed_at(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE saved_pages SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE saved_pages SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 // Completing without a time stores the date of the operation's timestamp;

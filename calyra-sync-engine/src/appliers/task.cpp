@@ -8,7 +8,6 @@ namespace {
 using calyra_core::parse::i64_member;
 using calyra_core::parse::member;
 using calyra_core::parse::parse_bool_value;
-using calyra_core::parse::parse_i64_value;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_optional_string_value;
 using calyra_core::parse::parse_string_value;
@@ -17,7 +16,7 @@ using calyra_core::value::opt_text;
 
 // The task ?1 (by uuid) and every task below it. UNION drops rows already
 // seen, so a cycle in the parent links ends the walk.
-#define TASK_SUBTREE                                                                                  \
+#define TASK_SUBTREE                                                                                   \
   "WITH RECURSIVE subtree(id) AS ( SELECT id FROM tasks WHERE uuid = ?1 UNION SELECT t.id FROM tasks " \
   "t JOIN subtree s ON t.parent_id = s.id ) "
 
@@ -50,66 +49,52 @@ EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptTe
   auto parent_id = resolve_id(conn, kTaskByUuid, string_member(*obj, "parent_uuid"));
   if (!parent_id) return engine_fail(std::move(parent_id.error()));
   const SqlValue parent = *parent_id ? SqlValue(**parent_id) : SqlValue();
-  auto position = create_position(
-      conn, *obj,
-      "SELECT COALESCE(MAX(position), 0) + 1000 FROM tasks WHERE list_id = ?1 AND parent_id IS ?2 AND "
-      "deleted_at IS NULL",
-      {SqlValue(**list_id), parent});
+  auto position =
+      create_position(conn, *obj,
+                      "SELECT COALESCE(MAX(position), 0) + 1000 FROM tasks WHERE list_id = ?1 AND parent_id IS ?2 AND "
+                      "deleted_at IS NULL",
+                      {SqlValue(**list_id), parent});
   if (!position) return engine_fail(std::move(position.error()));
   auto section_id = resolve_id(conn, kSectionByUuid, string_member(*obj, "section_uuid"));
   if (!section_id) return engine_fail(std::move(section_id.error()));
-  return run(conn,
-             "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
-             "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
-             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
-             {SqlValue(**list_id), SqlValue(text_or(*obj, "title", "Untitled")), SqlValue(*position),
-              SqlValue(uuid), SqlValue(flag_or(*obj, "completed", false)), text_or_null(*obj, "due_date"),
-              text_or_null(*obj, "completed_at"), SqlValue(text_or(*obj, "notes", "")),
-              text_or_null(*obj, "archived_at"), *section_id ? SqlValue(**section_id) : SqlValue(),
-              text_or_null(*obj, "recurrence"), parent, SqlValue(flag_or(*obj, "auto_completed", false)),
-              SqlValue(ts), SqlValue(ts)});
+  return run(
+      conn,
+      "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
+      "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
+      "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
+      {SqlValue(**list_id), SqlValue(text_or(*obj, "title", "Untitled")), SqlValue(*position), SqlValue(uuid),
+       SqlValue(flag_or(*obj, "completed", false)), text_or_null(*obj, "due_date"), text_or_null(*obj, "completed_at"),
+       SqlValue(text_or(*obj, "notes", "")), text_or_null(*obj, "archived_at"),
+       *section_id ? SqlValue(**section_id) : SqlValue(), text_or_null(*obj, "recurrence"), parent,
+       SqlValue(flag_or(*obj, "auto_completed", false)), SqlValue(ts), SqlValue(ts)});
 }
 
-// Fields that set one column of the task itself from a text value.
+// Fields that set one column of the task itself.
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
   // A value that is not a JSON string binds NULL, which the NOT NULL rule
   // of the column refuses with SQLite's message.
-  auto title = parse_string_value(u.value);
-  if (!title) return engine_fail(std::move(title.error()));
-  return run(conn, "UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {opt_text(*title), SqlValue(u.ts), SqlValue(u.uuid)});
+  return set_string_or(conn, "UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_notes(SqlConn& conn, const FieldUpdate& u) {
-  auto notes = parse_string_value(u.value);
-  if (!notes) return engine_fail(std::move(notes.error()));
-  return run(conn, "UPDATE tasks SET notes = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(notes->value_or("")), SqlValue(u.ts), SqlValue(u.uuid)});
-}
-
-// A column that takes a JSON string or NULL.
-EngineResult<void> set_optional_text(SqlConn& conn, std::string_view sql, const FieldUpdate& u) {
-  auto text = parse_optional_string_value(u.value);
-  if (!text) return engine_fail(std::move(text.error()));
-  return run(conn, sql, {opt_text(*text), SqlValue(u.ts), SqlValue(u.uuid)});
+  return set_string_or(conn, "UPDATE tasks SET notes = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
 }
 
 EngineResult<void> set_due_date(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE tasks SET due_date = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE tasks SET due_date = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_completed_at(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE tasks SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE tasks SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_recurrence(SqlConn& conn, const FieldUpdate& u) {
-  return set_optional_text(conn, "UPDATE tasks SET recurrence = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+  return set_string_or(conn, "UPDATE tasks SET recurrence = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
 }
 
 EngineResult<void> set_position(SqlConn& conn, const FieldUpdate& u) {
-  return run(conn, "UPDATE tasks SET position = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(parse_i64_value(u.value)), SqlValue(u.ts), SqlValue(u.uuid)});
+  return set_i64(conn, "UPDATE tasks SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
 EngineResult<void> set_completed(SqlConn& conn, const FieldUpdate& u) {
@@ -180,11 +165,11 @@ EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
       !r) {
     return r;
   }
-  return run(conn,
-             "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
-             "WHERE uuid = ?4",
-             {SqlValue(**list_id), SqlValue(i64_member(*obj, "position").value_or(0)), SqlValue(u.ts),
-              SqlValue(u.uuid)});
+  return run(
+      conn,
+      "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
+      "WHERE uuid = ?4",
+      {SqlValue(**list_id), SqlValue(i64_member(*obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
 }
 
 // Under another task of the same list (its section follows the parent's),
@@ -246,8 +231,7 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
       !r) {
     return r;
   }
-  return run(conn,
-             "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
+  return run(conn, "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
              {section, SqlValue(i64_member(*obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
 }
 
@@ -265,9 +249,10 @@ EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
     return r;
   }
   return run(conn,
-             TASK_SUBTREE "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
-                          "= 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = "
-                          "0 AND deleted_at IS NULL AND updated_at < ?3",
+             TASK_SUBTREE
+             "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
+             "= 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = "
+             "0 AND deleted_at IS NULL AND updated_at < ?3",
              {SqlValue(u.uuid), completed_at, SqlValue(u.ts)});
 }
 
@@ -290,19 +275,9 @@ constexpr auto kFieldArms = std::to_array<FieldArm>({
 
 }  // namespace
 
-EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
-                              OptText value, std::string_view ts) {
-  auto kind = parse_operation("task", op);
-  if (!kind) return engine_fail(std::move(kind.error()));
-  switch (*kind) {
-    case Op::Create:
-      return apply_task_create(conn, uuid, value, ts);
-    case Op::Update:
-      return apply_task_update(conn, uuid, field, value, ts);
-    case Op::Delete:
-      return apply_task_delete(conn, uuid, ts);
-  }
-  return {};
+EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field, OptText value,
+                              std::string_view ts) {
+  return apply_op(conn, "task", {apply_task_create, apply_task_update, apply_task_delete}, uuid, op, field, value, ts);
 }
 
 EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
@@ -320,8 +295,9 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             TASK_SUBTREE "UPDATE tasks SET deleted_at = ?2, title = '', notes = '' WHERE id IN (SELECT id FROM "
-                          "subtree) AND deleted_at IS NULL",
+             TASK_SUBTREE
+             "UPDATE tasks SET deleted_at = ?2, title = '', notes = '' WHERE id IN (SELECT id FROM "
+             "subtree) AND deleted_at IS NULL",
              {SqlValue(uuid), SqlValue(ts)});
 }
 
@@ -339,9 +315,10 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
       return r;
     }
     return run(conn,
-               TASK_SUBTREE "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
-                            "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
-                            "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
+               TASK_SUBTREE
+               "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
+               "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
+               "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
                params);
   }
   const std::initializer_list<SqlValue> params = {SqlValue(uuid), SqlValue(ts)};
@@ -353,9 +330,10 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
     return r;
   }
   return run(conn,
-             TASK_SUBTREE "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-                          "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
-                          "deleted_at IS NULL AND updated_at < ?2",
+             TASK_SUBTREE
+             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+             "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
+             "deleted_at IS NULL AND updated_at < ?2",
              params);
 }
 

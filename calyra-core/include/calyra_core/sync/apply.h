@@ -47,8 +47,7 @@ enum class OpOutcome {
 using RemoteDispatcher = EngineResult<OpOutcome> (*)(SqlConn& conn, std::string_view entity_type,
                                                      std::string_view entity_uuid, std::string_view operation,
                                                      std::optional<std::string_view> field,
-                                                     std::optional<std::string_view> value,
-                                                     std::string_view timestamp);
+                                                     std::optional<std::string_view> value, std::string_view timestamp);
 
 // Applies one pulled operation through `dispatch`; a null dispatcher handles
 // nothing, so every operation is reported as an unknown operation.

@@ -26,8 +26,8 @@
 
 namespace calyra_sync_engine::task {
 
-EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
-                              OptText value, std::string_view ts);
+EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field, OptText value,
+                              std::string_view ts);
 
 EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                      std::string_view ts);

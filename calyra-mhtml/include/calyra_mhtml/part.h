@@ -1,0 +1,20 @@
+// One part of an MHTML archive, a record of the part table.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace calyra_mhtml {
+
+enum class PartKind { Html, Css, Other };
+
+struct MhtmlPart {
+  std::string content_type;               // "type/subtype" in lower case, or a default
+  std::optional<std::string> location;    // Content-Location, normalised
+  std::optional<std::string> content_id;  // Content-ID without white space and angle brackets
+  std::optional<std::string> text;        // UTF-8 body of a text part
+  std::optional<std::string> bytes;       // raw body of any other part
+  PartKind kind = PartKind::Other;
+};
+
+}  // namespace calyra_mhtml

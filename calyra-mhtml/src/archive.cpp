@@ -1,0 +1,159 @@
+#include "archive.h"
+
+#include <gmime/gmime.h>
+
+#include <memory>
+#include <mutex>
+
+#include "calyra_mhtml/url.h"
+#include "utf8.h"
+
+namespace calyra_mhtml::archive {
+namespace {
+
+struct GObjectUnref {
+  void operator()(void* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <class T>
+using Owned = std::unique_ptr<T, GObjectUnref>;
+
+void init_gmime() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The value of the last header with this name (compared without case).
+std::optional<std::string> last_header(GMimeObject* object, const char* name) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+  std::optional<std::string> value;
+  const int count = g_mime_header_list_get_count(headers);
+  for (int i = 0; i < count; ++i) {
+    GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+    if (g_ascii_strcasecmp(g_mime_header_get_name(header), name) != 0) continue;
+    const char* v = g_mime_header_get_value(header);
+    value = v ? v : "";
+  }
+  return value;
+}
+
+// "type/subtype" in lower case (the type alone without a subtype); nothing
+// without a readable Content-Type.
+std::optional<std::string> media_type(GMimeObject* object) {
+  if (!last_header(object, "Content-Type")) return std::nullopt;
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (!type) return std::nullopt;
+  const char* main = g_mime_content_type_get_media_type(type);
+  const char* sub = g_mime_content_type_get_media_subtype(type);
+  std::string joined = main ? main : "";
+  if (sub && *sub) joined.append("/").append(sub);
+  if (joined.empty()) return std::nullopt;
+  return lower_ascii(std::move(joined));
+}
+
+bool is_utf8_charset(std::string_view charset) {
+  const std::string c = lower_ascii(std::string(charset));
+  return c == "utf-8" || c == "utf8" || c == "us-ascii" || c == "ascii";
+}
+
+// The body with its transfer encoding decoded and, for text, converted from
+// its declared charset to UTF-8.
+std::string decoded_body(GMimePart* part, bool as_text) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (!content) return {};
+  Owned<GMimeStream> memory(g_mime_stream_mem_new());
+  Owned<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
+  const char* charset = as_text ? g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset") : nullptr;
+  if (charset && !is_utf8_charset(charset)) {
+    // An unknown charset gets no converter; its bytes are then read as UTF-8.
+    if (GMimeFilter* filter = g_mime_filter_charset_new(charset, "UTF-8")) {
+      g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
+      g_object_unref(filter);
+    }
+  }
+  g_mime_data_wrapper_write_to_stream(content, filtered.get());
+  g_mime_stream_flush(filtered.get());
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+  std::string body(reinterpret_cast<const char*>(array->data), array->len);
+  return as_text ? utf8::repair(std::move(body)) : body;
+}
+
+std::optional<std::string> normalized_location(GMimeObject* object) {
+  const auto header = last_header(object, "Content-Location");
+  if (!header) return std::nullopt;
+  const std::string_view trimmed = utf8::trim(*header);
+  if (const auto url = parse_url(trimmed)) return url->serialize(true);
+  return std::string(trimmed);
+}
+
+MhtmlPart record_of(GMimePart* part) {
+  GMimeObject* object = GMIME_OBJECT(part);
+  const auto type = media_type(object);
+  MhtmlPart record;
+  const bool html = type && *type == "text/html";
+  const bool text = !type || type->starts_with("text/") || *type == "text";
+  if (text) {
+    record.text = decoded_body(part, true);
+    record.content_type = type.value_or("text/plain");
+    record.kind = html ? PartKind::Html : record.content_type == "text/css" ? PartKind::Css : PartKind::Other;
+  } else {
+    record.bytes = decoded_body(part, false);
+    record.content_type = *type;
+  }
+  record.location = normalized_location(object);
+  if (const auto id = last_header(object, "Content-ID")) record.content_id = clean_content_id(*id);
+  return record;
+}
+
+// Containers give no record but their parts do, in order; an embedded
+// message is one body of its own kind and is not entered.
+void collect(GMimeObject* object, std::vector<MhtmlPart>& parts) {
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) collect(g_mime_multipart_get_part(multipart, i), parts);
+  } else if (GMIME_IS_PART(object)) {
+    parts.push_back(record_of(GMIME_PART(object)));
+  }
+}
+
+}  // namespace
+
+std::string clean_content_id(std::string_view text) {
+  std::string_view id = utf8::trim(text);
+  while (id.starts_with('<')) id.remove_prefix(1);
+  while (id.ends_with('>')) id.remove_suffix(1);
+  return std::string(id);
+}
+
+std::optional<Archive> read(std::string_view bytes) {
+  init_gmime();
+  if (bytes.size() > G_MAXUINT) return std::nullopt;
+  // The stream reads the caller's bytes in place instead of copying them.
+  GByteArray* borrowed = g_byte_array_new_take(
+      reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())), bytes.size());
+  Owned<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+  struct Release {
+    GByteArray* array;
+    ~Release() { g_byte_array_free(array, FALSE); }
+  } release{borrowed};
+  Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+  if (!message) return std::nullopt;
+  Archive archive;
+  GMimeObject* top = g_mime_message_get_mime_part(message.get());
+  if (!top) return archive;
+  if (const char* start = g_mime_object_get_content_type_parameter(top, "start")) archive.start = clean_content_id(start);
+  collect(top, archive.parts);
+  return archive;
+}
+
+}  // namespace calyra_mhtml::archive

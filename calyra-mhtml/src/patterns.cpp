@@ -1,0 +1,45 @@
+#include "patterns.h"
+
+namespace calyra_mhtml::patterns {
+
+const Pattern& style_block() {
+  static const Pattern p(R"re((?is)(<style\b[^>]*>)(.*?)(</style>))re");
+  return p;
+}
+
+const Pattern& style_attr() {
+  static const Pattern p(R"re((?i)\bstyle\s*=\s*("([^"]*)"|'([^']*)'))re");
+  return p;
+}
+
+const Pattern& srcset_attr() {
+  static const Pattern p(R"re((?i)\bsrcset\s*=\s*("([^"]*)"|'([^']*)'))re");
+  return p;
+}
+
+const Pattern& url_attr() {
+  static const Pattern p(R"re((?i)\b(src|href|poster)\s*=\s*("([^"]*)"|'([^']*)'))re");
+  return p;
+}
+
+const Pattern& css_url() {
+  static const Pattern p(R"re((?i)\burl\(\s*(?:"([^"]*)"|'([^']*)'|([^'")\s]+))\s*\))re");
+  return p;
+}
+
+const Pattern& css_import() {
+  static const Pattern p(R"re((?i)@import\s+(?:"([^"]*)"|'([^']*)'))re");
+  return p;
+}
+
+const Pattern& meta_charset() {
+  static const Pattern p(R"re((?i)(<meta[^>]*charset\s*=\s*["']?)([A-Za-z0-9_.:\-]+))re");
+  return p;
+}
+
+const Pattern& head_tag() {
+  static const Pattern p(R"re((?i)<head[^>]*>)re");
+  return p;
+}
+
+}  // namespace calyra_mhtml::patterns

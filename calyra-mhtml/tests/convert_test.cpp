@@ -1,0 +1,221 @@
+#include "calyra_mhtml/convert.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+
+namespace calyra_mhtml {
+namespace {
+
+using testing::css;
+using testing::html;
+using testing::image;
+using testing::kImageUri;
+using testing::related;
+
+constexpr std::string_view kMeta = R"(<meta charset="utf-8">)";
+
+std::string convert(const std::string& archive) {
+  auto out = mhtml_to_html(archive);
+  EXPECT_TRUE(out) << out.error().display();
+  return out.value_or("");
+}
+
+std::string data_text(const std::string& type, const std::string& text) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string uri = "data:" + type + ";charset=utf-8;base64," + encoded;
+  g_free(encoded);
+  return uri;
+}
+
+std::string page(const std::string& body) { return std::string(kMeta) + body; }
+
+TEST(Convert, SingleHtmlMessageIsItsOwnRoot) {
+  EXPECT_EQ(convert("Content-Type: text/html\r\n\r\n<html><head><title>t</title></head><img src=\"cid:x\"></html>"),
+            "<html><head>" + std::string(kMeta) + "<title>t</title></head><img src=\"cid:x\"></html>");
+}
+
+TEST(Convert, Errors) {
+  EXPECT_EQ(mhtml_to_html("").error(), MhtmlError::not_parseable());
+  EXPECT_EQ(mhtml_to_html("").error().display(), "not a parseable MHTML document");
+  const auto plain = related({{"Content-Type: text/plain\r\n", "a"}, {"Content-Type: text/plain\r\n", "b"}});
+  EXPECT_EQ(mhtml_to_html(plain).error().display(), "no HTML document found in the MHTML");
+  const std::string huge(MHTML_SIZE_LIMIT + 1, 'x');
+  EXPECT_EQ(mhtml_to_html(huge).error(), MhtmlError::too_large(67'108'865));
+  EXPECT_EQ(mhtml_to_html(huge).error().display(), "converted page is too large (67108865 bytes)");
+}
+
+TEST(Convert, SizeLimitsIncludeTheirBound) {
+  // The page is longer than the archive: the image is inlined 30 times.
+  std::string root = "<head><img src=i.png>";
+  for (int i = 0; i < 30; ++i) root += "<img src='i.png'>";
+  const auto archive = related({html("http://e.com/", root), image("http://e.com/i.png")});
+  const std::string expected = convert(archive);
+  ASSERT_GT(expected.size(), archive.size());
+  EXPECT_EQ(render_mhtml(archive, expected.size()), expected);
+  EXPECT_EQ(render_mhtml(archive, expected.size() - 1).error(), MhtmlError::too_large(expected.size()));
+  EXPECT_EQ(render_mhtml(archive, archive.size() - 1).error(), MhtmlError::too_large(archive.size()));
+}
+
+TEST(Convert, ArchiveOfExactlyTheLimitIsParsed) {
+  const std::string head = "Content-Type: text/html\r\n\r\n";
+  const std::string archive = head + std::string(MHTML_SIZE_LIMIT - head.size(), 'x');
+  const auto out = mhtml_to_html(archive);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->size(), MHTML_SIZE_LIMIT - head.size() + kMeta.size());
+}
+
+TEST(Convert, RootIsTheStartPartOrTheFirstHtmlPart) {
+  const auto parts = [](const std::string& id_header) {
+    return std::vector<testing::Part>{
+        {"Content-Type: text/plain\r\n", "plain"},
+        html("", "first"),
+        image("", "Content-ID: <pic@x>\r\n"),
+        html("", "second", id_header),
+    };
+  };
+  for (const char* id : {"Content-ID: <<root@x>>\r\n", "Content-ID: root@x\r\n", "Content-ID:  <root@x> \r\n"})
+    EXPECT_EQ(convert(related(parts(id), "; start=\"<root@x>\"")), std::string(kMeta) + "second") << id;
+  EXPECT_EQ(convert(related(parts("Content-ID: <root@x>\r\n"), "; start=\"<pic@x>\"")), std::string(kMeta) + "first");
+  EXPECT_EQ(convert(related(parts("Content-ID: <root@x>\r\n"), "; start=\"<none@x>\"")), std::string(kMeta) + "first");
+  EXPECT_EQ(convert(related(parts("Content-ID: <root@x>\r\n"))), std::string(kMeta) + "first");
+}
+
+TEST(Convert, LocationsAreNormalisedAndTheEarlierPartWins) {
+  const auto out = convert(related({
+      html("http://e.com/", "<img src=\"a.png\"><a href=\"http://e.com/\"><img src=\"rel.png\"><img src=\"cid:rel\">"),
+      image("  HTTP://E.com/a.png#frag  "),
+      {"Content-Type: image/gif\r\nContent-Location: http://e.com/a.png\r\n", "GIF"},
+      image("rel.png", "Content-ID: <rel>\r\n"),
+  }));
+  EXPECT_EQ(out, std::string(kMeta) + "<img src=\"" + kImageUri + "\"><a href=\"http://e.com/\"><img src=\"rel.png\">" +
+                     "<img src=\"" + kImageUri + "\">");
+}
+
+TEST(Convert, StyleSheetsAndFramesAreRewrittenOnceInTheirOrder) {
+  // a.css imports b.css; the frame f1 uses a.css and embeds f2; the root
+  // uses a.css (once unquoted, which no pattern takes) and embeds f1.
+  const std::string a = "@import 'b.css'; x{background:url(i.png)}";
+  const std::string b = "y{background:url(i.png)}";
+  const std::string f1 = "<link href='a.css'><iframe src='f2.html'>";
+  const std::string f2 = "<img src='i.png'>";
+  const auto out = convert(related({
+      html("http://e.com/", "<link href=a.css><link href='a.css'><iframe src=\"f1.html\"></iframe>"),
+      css("http://e.com/a.css", a),
+      css("http://e.com/b.css", b),
+      image("http://e.com/i.png"),
+      html("http://e.com/f1.html", f1),
+      html("http://e.com/f2.html", f2),
+  }));
+  // A sheet inlines other sheets as written; a frame inlines sheets
+  // rewritten and other frames as written; the root inlines both rewritten.
+  const std::string a_rewritten =
+      "@import \"" + data_text("text/css", b) + "\"; x{background:url(\"" + kImageUri + "\")}";
+  const std::string f1_rewritten = "<link href='" + data_text("text/css", a_rewritten) + "'><iframe src='" +
+                                   data_text("text/html", f2) + "'>";
+  EXPECT_EQ(out, page("<link href=a.css><link href='" + data_text("text/css", a_rewritten) + "'><iframe src=\"" +
+                      data_text("text/html", f1_rewritten) + "\"></iframe>"));
+}
+
+TEST(Convert, SheetWithoutContentTypeIsInlinedButNotRewritten) {
+  const std::string sheet = "x{background:url(i.png)}";
+  const auto out = convert(related({
+      html("http://e.com/", "<link href='s.css'>"),
+      {"Content-Location: http://e.com/s.css\r\n", sheet},
+      image("http://e.com/i.png"),
+  }));
+  EXPECT_EQ(out, page("<link href='" + data_text("text/plain", sheet) + "'>"));
+}
+
+TEST(Convert, ContentTypeIsLoweredAndParametersDropped) {
+  const auto out = convert(related({
+      html("http://e.com/", "<link href='s.css'><link href='t.css'>"),
+      {"Content-Type: TEXT/CSS; charset=utf-8\r\nContent-Location: http://e.com/s.css\r\n", "x{background:url(i.png)}"},
+      {"Content-Type: text/css-ish\r\nContent-Location: http://e.com/t.css\r\n", "url(i.png)"},
+      image("http://e.com/i.png"),
+  }));
+  EXPECT_EQ(out, page("<link href='" + data_text("text/css", std::string("x{background:url(\"") + kImageUri + "\")}") +
+                      "'><link href='" + data_text("text/css-ish", "url(i.png)") + "'>"));
+}
+
+TEST(Convert, TextIsDecodedToUtf8) {
+  const auto out = convert(related({
+      {"Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+       "<p title=3D\"caf=E9\">=\r\nok"},
+  }));
+  EXPECT_EQ(out, page("<p title=\"caf\xC3\xA9\">ok"));
+  // Bytes that are no UTF-8 in a part without a charset are replaced.
+  EXPECT_EQ(convert("Content-Type: text/html\r\n\r\na\xFF" "b"), page("a\xEF\xBF\xBD" "b"));
+}
+
+TEST(Convert, CharsetDeclarations) {
+  struct Case {
+    const char* in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"><META CHARSET='Shift_JIS'>",
+       "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><META CHARSET='utf-8'>"},
+      {"<!doctype html><HEAD lang=en><title>x</title>", "<!doctype html><HEAD lang=en>" + std::string(kMeta) + "<title>x</title>"},
+      {"<!doctype html><p>x", std::string(kMeta) + "<!doctype html><p>x"},
+      {"<header class=top>x", "<header class=top>" + std::string(kMeta) + "x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(convert(std::string("Content-Type: text/html\r\n\r\n") + c.in), c.out) << c.in;
+}
+
+TEST(Convert, RepeatedInliningStopsAtTheLimit) {
+  // 100 KiB image, a sheet naming it 100 times, a frame naming the sheet 100
+  // times, the root naming the frame 100 times: terabytes if unbounded.
+  const std::string image_body(100 * 1024, 'A');
+  std::string sheet, frame, root;
+  for (int i = 0; i < 100; ++i) {
+    sheet += "a{background:url(i.png)}";
+    frame += "<link href='s.css'>";
+    root += "<iframe src='f.html'></iframe>";
+  }
+  const auto archive = related({
+      html("http://e.com/", root),
+      html("http://e.com/f.html", frame),
+      css("http://e.com/s.css", sheet),
+      {"Content-Type: image/png\r\nContent-Location: http://e.com/i.png\r\n", image_body},
+  });
+  const auto out = mhtml_to_html(archive);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().kind(), MhtmlError::Kind::TooLarge);
+  EXPECT_GT(out.error().length(), MHTML_SIZE_LIMIT);
+}
+
+TEST(Convert, PartsThePageDoesNotInlineDoNotCountAgainstTheLimit) {
+  // The sheet would grow past the limit, but nothing inlines it.
+  std::string sheet;
+  for (int i = 0; i < 20; ++i) sheet += "a{background:url(i.png)}";
+  const auto archive = related({
+      html("http://e.com/", "<img src='i.png'>"),
+      css("http://e.com/s.css", sheet),
+      image("http://e.com/i.png"),
+  });
+  const auto out = render_mhtml(archive, archive.size() + 10);
+  ASSERT_TRUE(out) << out.error().display();
+  EXPECT_EQ(*out, page(std::string("<img src='") + kImageUri + "'>"));
+  const auto inlined = related({
+      html("http://e.com/", "<link href='s.css'>"),
+      css("http://e.com/s.css", sheet),
+      image("http://e.com/i.png"),
+  });
+  EXPECT_EQ(render_mhtml(inlined, inlined.size() + 10).error().kind(), MhtmlError::Kind::TooLarge);
+}
+
+TEST(Convert, EmbeddedMessagesAndContainersGiveNoRecordOfTheirOwn) {
+  const std::string inner = "Content-Type: text/html\r\n\r\n<b>inner</b>";
+  const auto out = convert(related({
+      {"Content-Type: message/rfc822\r\n", inner},
+      {"Content-Type: multipart/alternative; boundary=\"IN\"\r\n",
+       "--IN\r\nContent-Type: text/html\r\n\r\n<i>nested</i>\r\n--IN--"},
+  }));
+  EXPECT_EQ(out, page("<i>nested</i>"));
+}
+
+}  // namespace
+}  // namespace calyra_mhtml

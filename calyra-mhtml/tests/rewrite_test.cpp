@@ -1,0 +1,164 @@
+#include "calyra_mhtml/rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace calyra_mhtml {
+namespace {
+
+// A small part table: an image, a style sheet and an HTML document at
+// locations under http://e.com/, the image also under the Content-ID "img".
+class RewriteTest : public ::testing::Test {
+ protected:
+  RewriteTest() {
+    parts_.push_back({"image/png", "http://e.com/a.png", "img", std::nullopt, std::string("\0\1\2", 3), PartKind::Other});
+    parts_.push_back({"text/css", "http://e.com/s.css", std::nullopt, "b{}", std::nullopt, PartKind::Css});
+    parts_.push_back({"text/html", "http://e.com/f.html?x=1&y=2", std::nullopt, "<p>", std::nullopt, PartKind::Html});
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      by_location_.emplace(*parts_[i].location, i);
+      if (parts_[i].content_id) by_content_id_.emplace(*parts_[i].content_id, i);
+    }
+  }
+
+  ResolveContext context(std::optional<std::string> base = "http://e.com/page.html") {
+    return {base ? parse_url(*base) : std::nullopt, parts_, by_location_, by_content_id_, {}, SIZE_MAX};
+  }
+
+  std::string html(std::string_view text) {
+    const auto c = context();
+    auto out = rewrite_html(text, Resolver(c));
+    EXPECT_TRUE(out);
+    return out.value_or("");
+  }
+
+  std::string css(std::string_view text) {
+    const auto c = context();
+    auto out = rewrite_css(text, Resolver(c));
+    EXPECT_TRUE(out);
+    return out.value_or("");
+  }
+
+  std::optional<std::string> resolve(std::string_view reference, std::optional<std::string> base = "http://e.com/page.html") {
+    const auto c = context(base);
+    return resolve_reference(reference, c).value();
+  }
+
+  std::vector<MhtmlPart> parts_;
+  PartIndex by_location_;
+  PartIndex by_content_id_;
+};
+
+constexpr const char* kImg = "data:image/png;base64,AAEC";
+constexpr const char* kCss = "data:text/css;charset=utf-8;base64,Ynt9";
+
+TEST_F(RewriteTest, ResolvesByUrlOrContentId) {
+  struct Case {
+    const char* reference;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"http://e.com/a.png", kImg},
+      {"../a.png", kImg},
+      {"/a.png", kImg},
+      {"  HTTP://E.COM:80/dir/../a.png#top \n", kImg},  // normalised, fragment dropped
+      {"cid:img", kImg},
+      {"cid:<img>", std::nullopt},   // stored ids carry no angle brackets
+      {"CID:img", std::nullopt},     // not a cid: reference, and no such location
+      {"cid: img", std::nullopt},    // the identifier is taken exactly as written
+      {"/f.html?x=1&amp;y=2", "data:text/html;charset=utf-8;base64,PHA+"},
+      {"http://e.com/s.css", kCss},
+      {"http://e.com/missing.png", std::nullopt},
+      {"http://[bad/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve(c.reference), c.expected) << c.reference;
+}
+
+TEST_F(RewriteTest, EmptyReferenceNamesTheDocumentItself) {
+  EXPECT_EQ(resolve("", "http://e.com/s.css"), kCss);
+  EXPECT_EQ(resolve("#x", "http://e.com/s.css"), kCss);
+  EXPECT_EQ(resolve("", std::nullopt), std::nullopt);
+  EXPECT_EQ(resolve("a.png", std::nullopt), std::nullopt);
+}
+
+TEST_F(RewriteTest, RewrittenTextIsInlinedWhenThereIsOne) {
+  auto c = context();
+  const std::string rewritten = "i{}";
+  c.rewritten = [&](std::size_t i) -> std::expected<const std::string*, MhtmlError> {
+    return i == 1 ? &rewritten : nullptr;
+  };
+  EXPECT_EQ(resolve_reference("s.css", c).value(), "data:text/css;charset=utf-8;base64,aXt9");
+  EXPECT_EQ(resolve_reference("a.png", c).value(), kImg);
+}
+
+TEST_F(RewriteTest, DataUriLongerThanTheLimitFails) {
+  auto c = context();
+  c.limit = std::string_view(kImg).size();
+  EXPECT_EQ(resolve_reference("a.png", c).value(), kImg);
+  c.limit -= 1;
+  EXPECT_EQ(resolve_reference("a.png", c).error(), MhtmlError::too_large(c.limit + 1));
+}
+
+TEST_F(RewriteTest, UrlAttributes) {
+  EXPECT_EQ(html(R"(<img SRC = 'a.png'>)"), std::string("<img SRC='") + kImg + "'>");
+  EXPECT_EQ(html(R"(<img SRC = 'nope.png'>)"), R"(<img SRC = 'nope.png'>)");
+  EXPECT_EQ(html(R"(<link href="s.css"><video poster="a.png">)"),
+            std::string("<link href=\"") + kCss + "\"><video poster=\"" + kImg + "\">");
+  // The name's part before a word boundary stays: data-src, xlink:href.
+  EXPECT_EQ(html(R"(<i data-src="a.png" xlink:href='a.png'>)"),
+            std::string("<i data-src=\"") + kImg + "\" xlink:href='" + kImg + "'>");
+  EXPECT_EQ(html(R"(<img datasrc="a.png" src=a.png>)"), R"(<img datasrc="a.png" src=a.png>)");
+}
+
+TEST_F(RewriteTest, StyleAttributesAreAlwaysRewritten) {
+  EXPECT_EQ(html(R"(<p STYLE = 'color: red'>)"), "<p style='color: red'>");
+  EXPECT_EQ(html(R"x(<p style="background: url(a.png)">)x"),
+            std::string("<p style=\"background: url(\"") + kImg + "\")\">");
+}
+
+TEST_F(RewriteTest, StyleBlocksAreRewrittenAsCss) {
+  EXPECT_EQ(html("<STYLE media=x>\nb { background: url('a.png') }\n</style><style>@import 'nope.css';</style>"),
+            std::string("<STYLE media=x>\nb { background: url(\"") + kImg +
+                "\") }\n</style><style>@import 'nope.css';</style>");
+}
+
+TEST_F(RewriteTest, Srcset) {
+  // Resolved candidates get one space before their descriptor; unresolved
+  // ones keep their text as it stood.
+  EXPECT_EQ(html(R"(<img srcset="a.png 1x,nope.png   2x">)"),
+            std::string("<img srcset=\"") + kImg + " 1x, nope.png   2x\">");
+  EXPECT_EQ(html(R"(<img SRCSET = 'a.png   480w , a.png'>)"),
+            std::string("<img srcset='") + kImg + " 480w, " + kImg + "'>");
+  EXPECT_EQ(html(R"(<img srcset="nope.png 1x,">)"), R"(<img srcset="nope.png 1x, ">)");
+}
+
+TEST_F(RewriteTest, CssUrls) {
+  struct Case {
+    const char* in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a{b:url( a.png )}", std::string("a{b:url(\"") + kImg + "\")}"},
+      {"a{b:URL(\"a.png\")}", std::string("a{b:url(\"") + kImg + "\")}"},
+      {"a{b:url('nope.png')}", "a{b:url('nope.png')}"},
+      {"a{b:url()}", "a{b:url()}"},
+      {"@import \"s.css\" screen;", std::string("@import \"") + kCss + "\" screen;"},
+      {"@import url(s.css) print;", std::string("@import url(\"") + kCss + "\") print;"},
+      {"@import's.css';", "@import's.css';"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(css(c.in), c.out) << c.in;
+}
+
+TEST_F(RewriteTest, TextsThatGrowPastTheLimitFail) {
+  auto c = context();
+  c.limit = 60;
+  const Resolver resolver(c);
+  EXPECT_TRUE(rewrite_html("<img src=a.png><img src='a.png'>", resolver));
+  const auto failed = rewrite_html("<img src='a.png'><img src='a.png'>", resolver);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), MhtmlError::Kind::TooLarge);
+  EXPECT_GT(failed.error().length(), 60u);
+}
+
+}  // namespace
+}  // namespace calyra_mhtml
