@@ -132,11 +132,11 @@ TEST_F(NoteApplier, PageMoves) {
   EXPECT_EQ(page("G")[5], SqlValue());
   EXPECT_EQ(db.apply(apply_note_page, "C", "update", "parent_uuid", R"("nope")", kT2), "ok");
   EXPECT_EQ(page("C")[5], id_of("P"));
-  // A move under itself or a descendant would close a cycle: dropped.
+  // A move under its own descendant is kept as told; walks still end.
   EXPECT_EQ(db.apply(apply_note_page, "P", "update", "parent_uuid", R"("C")", kT1), "ok");
-  EXPECT_EQ(db.apply(apply_note_page, "C", "update", "parent_uuid", R"("C")", kT3), "ok");
-  EXPECT_EQ(page("P")[5], SqlValue());
-  EXPECT_EQ(page("C")[5], id_of("P"));
+  EXPECT_EQ(page("P")[5], id_of("C"));
+  EXPECT_EQ(db.apply(apply_note_page, "P", "delete", {}, {}, kT3), "ok");
+  EXPECT_EQ(page("C")[6], SqlValue(kT3));
 }
 
 TEST_F(NoteApplier, MoveUnderATombstonedParentDeletesTheSubtree) {

@@ -85,7 +85,6 @@ TEST_F(ProjectApplier, ItemUpdates) {
       {"move", R"({"parent_uuid":"D","position":null})", "position", {SqlValue(0)}, true},
       {"move", R"({"parent_uuid":null})", "parent_id, position", {SqlValue(), SqlValue(0)}, true},
       {"move", R"({"parent_uuid":"X","position":9})", "parent_id, position", {SqlValue(), SqlValue(0)}, false},
-      {"move", R"({"parent_uuid":"C","position":9})", "parent_id, position", {SqlValue(), SqlValue(0)}, false},
       {"move", R"({"parent_uuid":"nope","position":9})", "position", {SqlValue(0)}, false},
       {"move", R"({"parent_uuid":7,"position":9})", "parent_id, position", {SqlValue(), SqlValue(9)}, true},
   };

@@ -121,21 +121,11 @@ EngineResult<void> set_page_position(SqlConn& conn, const FieldUpdate& u) {
   return set_i64(conn, "UPDATE note_pages SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
 }
 
-// Whether the page `parent_id` is the page `uuid` itself or lies below it,
-// so that moving `uuid` under it would close a cycle in the tree.
-EngineResult<bool> is_in_own_subtree(SqlConn& conn, std::int64_t parent_id, std::string_view uuid) {
-  auto row = conn.query_opt(
-      "WITH RECURSIVE up(id) AS ( SELECT ?1 UNION SELECT p.parent_id FROM note_pages p JOIN up ON p.id = up.id "
-      "WHERE p.parent_id IS NOT NULL ) SELECT 1 FROM up JOIN note_pages m ON m.id = up.id WHERE m.uuid = ?2",
-      {parent_id, uuid});
-  if (!row) return engine_fail(std::move(row.error()));
-  return row->has_value();
-}
-
-// No text makes a root page; a live parent takes the page, unless that
-// would close a cycle (two devices moving pages under each other), which is
-// dropped so that walks up the tree stay finite; a tombstoned parent takes
-// the page and its subtree into deletion; an unknown parent changes nothing.
+// No text makes a root page; a live parent takes the page; a tombstoned
+// parent takes the page and its subtree into deletion; an unknown parent
+// changes nothing. A move under the page's own descendant is stored as told,
+// as on the device that made it: dropping it here would leave the devices
+// with different trees, and the walks over the tree end on such a loop.
 EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   KIT_LET(parent, parse_optional_string_value(u.value));
   if (!parent) {
@@ -143,8 +133,6 @@ EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   }
   KIT_LET(parent_id, query_id(conn, kLivePage, *parent));
   if (parent_id) {
-    KIT_LET(cycle, is_in_own_subtree(conn, *parent_id, u.uuid));
-    if (cycle) return {};
     return run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
                {*parent_id, u.ts, u.uuid});
   }

@@ -163,17 +163,6 @@ class Assignments {
   std::vector<SqlValue> params_;
 };
 
-// Whether the item `parent_id` is the item `uuid` or lies below it, so that
-// the move would close a cycle of parent links.
-EngineResult<bool> is_in_own_subtree(SqlConn& conn, std::int64_t parent_id, std::string_view uuid) {
-  auto row = conn.query_opt(
-      "WITH RECURSIVE up(id) AS ( SELECT ?1 UNION SELECT i.parent_id FROM project_items i JOIN up ON i.id = up.id "
-      "WHERE i.parent_id IS NOT NULL ) SELECT 1 FROM up JOIN project_items m ON m.id = up.id WHERE m.uuid = ?2",
-      {parent_id, uuid});
-  if (!row) return engine_fail(std::move(row.error()));
-  return row->has_value();
-}
-
 // What a move's "parent_uuid" does: reparent, stop without writing, or
 // delete the moved item (its new parent was deleted here).
 enum class MoveKind { Reparent, Stop, Delete };
@@ -182,11 +171,9 @@ EngineResult<MoveKind> new_parent(SqlConn& conn, const FieldUpdate& u, const std
   KIT_LET(own_project, query_id(conn, "SELECT project_id FROM project_items WHERE uuid = ?1", u.uuid));
   KIT_LET(item, live_item(conn, parent));
   if (item) {
+    // A move under the item's own descendant is stored as told, as for
+    // lists and pages; the walks over the outline end on such a loop.
     if (item->second != own_project) return MoveKind::Stop;
-    // Two devices moving items under each other would close a cycle; the
-    // later move is dropped so that walks up the outline stay finite.
-    KIT_LET(cycle, is_in_own_subtree(conn, item->first, u.uuid));
-    if (cycle) return MoveKind::Stop;
     set.set("parent_id", item->first);
     return MoveKind::Reparent;
   }

@@ -21,7 +21,7 @@ EngineResult<void> apply_note_tag(SqlConn& conn, std::string_view uuid, std::str
 
 // update: title, icon, favorite, position, parent_uuid (a move; under a
 // tombstoned parent the page and its subtree are deleted instead; a move
-// under the page itself or one of its descendants is dropped).
+// under the page's own descendant is stored as told).
 // delete: note_page_delete_by_uuid.
 EngineResult<void> apply_note_page(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                   OptText value, std::string_view ts);

@@ -11,8 +11,8 @@
 // parent of the same project; update name, notes, position,
 // percent_complete (clamped to 0..100), and the compound "move", "dates"
 // and "progress", which set only the keys present. A move under a tombstoned
-// item deletes the moved item with its subtree; a move to another project,
-// or under the item itself or one of its descendants, changes nothing.
+// item deletes the moved item with its subtree; a move to another project
+// changes nothing; a move under the item's own descendant is stored as told.
 //
 // Link: create converges on the ordered pair (predecessor, successor) of two
 // live items of one project, leaving one live link, the smallest uuid;
