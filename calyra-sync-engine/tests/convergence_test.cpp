@@ -114,10 +114,10 @@ std::array<std::vector<Operation>, 2> device_operations(Generator& g) {
     for (const char* task : {"M1", "M2", "M3", "M4"}) {
       for (int n = g.pick(3); n >= 0; --n) {
         const char* list = std::array{"L1", "L2", "L3"}[g.pick(3)];
-        ops.push_back({"task", task, "update", "move",
-                       std::string(R"({"list_uuid":")") + list + R"(","position":)" + std::to_string(g.pick(5000)) +
-                           "}",
-                       g.ts()});
+        ops.push_back(
+            {"task", task, "update", "move",
+             std::string(R"({"list_uuid":")") + list + R"(","position":)" + std::to_string(g.pick(5000)) + "}",
+             g.ts()});
       }
     }
     std::shuffle(ops.begin(), ops.end(), g.rng());

@@ -35,7 +35,9 @@ class NoteApplier : public ::testing::Test {
     return db.row("SELECT title, icon, favorite, position, kind, parent_id, deleted_at FROM note_pages WHERE uuid = '" +
                   std::string(uuid) + "'");
   }
-  SqlValue id_of(const char* uuid) { return db.cell("SELECT id FROM note_pages WHERE uuid = '" + std::string(uuid) + "'"); }
+  SqlValue id_of(const char* uuid) {
+    return db.cell("SELECT id FROM note_pages WHERE uuid = '" + std::string(uuid) + "'");
+  }
   ApplyDb db;
 };
 
@@ -45,8 +47,8 @@ TEST_F(NoteApplier, PageCreates) {
   EXPECT_EQ(page("C")[4], SqlValue("folder"));
   EXPECT_EQ(page("C")[5], id_of("P"));
   EXPECT_EQ(db.apply(apply_note_page, "N", "create", {}, R"({"kind":"Folder"})", kT1), "ok");
-  EXPECT_EQ(page("N"), (SqlRow{SqlValue(""), SqlValue(), SqlValue(0), SqlValue(0), SqlValue("page"), SqlValue(),
-                               SqlValue()}));
+  EXPECT_EQ(page("N"),
+            (SqlRow{SqlValue(""), SqlValue(), SqlValue(0), SqlValue(0), SqlValue("page"), SqlValue(), SqlValue()}));
   // Under a tombstoned or unknown parent nothing is created.
   ASSERT_EQ(db.apply(apply_note_page, "Q", "delete", {}, {}, kT1), "ok");
   EXPECT_EQ(db.apply(apply_note_page, "N2", "create", {}, R"({"parent_uuid":"Q"})", kT2), "ok");
@@ -171,8 +173,9 @@ TEST_F(NoteApplier, DeletingATombstonedPageStillReachesLiveDescendants) {
 TEST_F(NoteApplier, TagDeleteTombstonesOnlyLiveLinks) {
   ASSERT_EQ(db.apply(apply_note_page_tag, "PT2", "create", {}, R"({"page_uuid":"P","tag_uuid":"T"})", kT0), "ok");
   ASSERT_EQ(db.apply(apply_note_page_tag, "PT2", "delete", {}, {}, kT1), "ok");
-  db.exec("INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, updated_at) "
-          "SELECT 'E', 'task', 'x', id, '2024' FROM note_tags WHERE uuid = 'T'");
+  db.exec(
+      "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, updated_at) "
+      "SELECT 'E', 'task', 'x', id, '2024' FROM note_tags WHERE uuid = 'T'");
   EXPECT_EQ(db.apply(apply_note_tag, "T", "delete", {}, {}, kT2), "ok");
   EXPECT_EQ(db.cell("SELECT deleted_at FROM note_page_tags WHERE uuid = 'PT'"), SqlValue(kT2));
   EXPECT_EQ(db.cell("SELECT deleted_at FROM note_page_tags WHERE uuid = 'PT2'"), SqlValue(kT1));

@@ -74,10 +74,16 @@ TEST_F(ProjectApplier, ItemUpdates) {
       {"progress", R"({"not_applicable":true})", "percent_complete, not_applicable", {SqlValue(0), SqlValue(1)}, true},
       {"progress", R"({"percent_complete":-5})", "percent_complete, not_applicable", {SqlValue(0), SqlValue(1)}, true},
       {"progress", R"({"percent_complete":77})", "percent_complete", {SqlValue(77)}, true},
-      {"dates", R"({"end_date":"2024-02-01","is_milestone":true})", "start_date, end_date, is_milestone",
-       {SqlValue("2024-01-01"), SqlValue("2024-02-01"), SqlValue(1)}, true},
-      {"dates", R"({"end_date":null})", "start_date, end_date, is_milestone",
-       {SqlValue("2024-01-01"), SqlValue(), SqlValue(1)}, true},
+      {"dates",
+       R"({"end_date":"2024-02-01","is_milestone":true})",
+       "start_date, end_date, is_milestone",
+       {SqlValue("2024-01-01"), SqlValue("2024-02-01"), SqlValue(1)},
+       true},
+      {"dates",
+       R"({"end_date":null})",
+       "start_date, end_date, is_milestone",
+       {SqlValue("2024-01-01"), SqlValue(), SqlValue(1)},
+       true},
       {"dates", R"({"is_milestone":"yes"})", "is_milestone", {SqlValue(0)}, true},
       {"name", "null", "name", {SqlValue("a")}, false},
       {"notes", R"("why")", "notes", {SqlValue("why")}, true},
@@ -116,7 +122,8 @@ TEST_F(ProjectApplier, ProjectUpdatesAndDelete) {
   EXPECT_EQ(db.apply(apply_project, "P", "update", "owner", R"("me")", kT2), "unknown project update field: owner");
   EXPECT_EQ(db.apply(apply_project, "P", "update", {}, {}, kT2), "invalid argument: update requires field");
   EXPECT_EQ(db.apply(apply_project, "P", "update", "name", R"("old")", kT0), "ok");
-  EXPECT_EQ(db.row("SELECT status, name FROM projects WHERE uuid = 'P'"), (SqlRow{SqlValue("archived"), SqlValue("Plan")}));
+  EXPECT_EQ(db.row("SELECT status, name FROM projects WHERE uuid = 'P'"),
+            (SqlRow{SqlValue("archived"), SqlValue("Plan")}));
   // The project delete also reaches links from items tombstoned earlier.
   ASSERT_EQ(db.apply(apply_project_item, "A", "update", "dates", R"({"start_date":"x"})", kT1), "ok");
   db.exec("UPDATE project_items SET deleted_at = 'gone' WHERE uuid = 'A'");
@@ -172,8 +179,8 @@ class EntityTagApplier : public ::testing::Test {
     ASSERT_EQ(db.apply(note::apply_note_tag, "DEAD", "delete", {}, {}, kT0), "ok");
   }
   std::string live() {
-    const SqlValue v = db.cell(
-        "SELECT group_concat(uuid) FROM (SELECT uuid FROM entity_tags WHERE deleted_at IS NULL ORDER BY uuid)");
+    const SqlValue v =
+        db.cell("SELECT group_concat(uuid) FROM (SELECT uuid FROM entity_tags WHERE deleted_at IS NULL ORDER BY uuid)");
     return v.text() ? *v.text() : "";
   }
   ApplyDb db;

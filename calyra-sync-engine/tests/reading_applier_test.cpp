@@ -64,8 +64,7 @@ TEST_F(ReadingApplier, ListDeleteTombstonesItsLivePagesFirst) {
   EXPECT_EQ(db.apply(apply_reading_list, "L", "delete", {}, {}, kT2), "ok");
   EXPECT_EQ(db.row("SELECT url, title, excerpt, favicon, deleted_at, updated_at, content_size_bytes "
                    "FROM saved_pages WHERE uuid = 'P'"),
-            (SqlRow{SqlValue(""), SqlValue(""), SqlValue(""), SqlValue(), SqlValue(kT2), SqlValue(kT2),
-                    SqlValue(10)}));
+            (SqlRow{SqlValue(""), SqlValue(""), SqlValue(""), SqlValue(), SqlValue(kT2), SqlValue(kT2), SqlValue(10)}));
   EXPECT_EQ(db.cell("SELECT deleted_at FROM saved_pages WHERE uuid = 'Q'"), SqlValue(kT1));
   EXPECT_EQ(db.row("SELECT name, deleted_at FROM reading_lists WHERE uuid = 'L'"),
             (SqlRow{SqlValue(""), SqlValue(kT2)}));
@@ -73,8 +72,7 @@ TEST_F(ReadingApplier, ListDeleteTombstonesItsLivePagesFirst) {
 }
 
 TEST_F(ReadingApplier, PageCreateDefaults) {
-  EXPECT_EQ(db.apply(apply_saved_page, "Q", "create", {}, R"({"reading_list_uuid":"L","content_size_bytes":1.5})",
-                     kT1),
+  EXPECT_EQ(db.apply(apply_saved_page, "Q", "create", {}, R"({"reading_list_uuid":"L","content_size_bytes":1.5})", kT1),
             "ok");
   EXPECT_EQ(db.row("SELECT url, title, excerpt, completed, completed_at, content_status, content_size_bytes, "
                    "favicon, created_at, updated_at, archived_at FROM saved_pages WHERE uuid = 'Q'"),
@@ -87,9 +85,9 @@ TEST_F(ReadingApplier, PageCreateNeedsAKnownListDeletedOrNot) {
   EXPECT_EQ(db.apply(apply_saved_page, "R", "create", {}, R"({"reading_list_uuid":5})", kT1), "ok");
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM saved_pages"), 1);
   ASSERT_EQ(db.apply(apply_reading_list, "L", "delete", {}, {}, kT1), "ok");
-  EXPECT_EQ(db.apply(apply_saved_page, "S", "create", {}, R"({"reading_list_uuid":"L","created_at":"2020-01-01"})",
-                     kT2),
-            "ok");
+  EXPECT_EQ(
+      db.apply(apply_saved_page, "S", "create", {}, R"({"reading_list_uuid":"L","created_at":"2020-01-01"})", kT2),
+      "ok");
   EXPECT_EQ(db.cell("SELECT created_at FROM saved_pages WHERE uuid = 'S'"), SqlValue("2020-01-01"));
   EXPECT_EQ(db.apply(apply_saved_page, "T", "create", {}, "{oops", kT2).rfind("invalid argument: ", 0), 0u);
 }
@@ -120,9 +118,8 @@ TEST_F(ReadingApplier, PageFieldUpdates) {
   for (const PageUpdate& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value.value_or("(absent)"));
     ts[ts.size() - 1]++;  // every case a millisecond later than the one before
-    EXPECT_EQ(db.apply(apply_saved_page, "P", "update", c.field, c.value ? std::optional<std::string_view>(*c.value)
-                                                                          : std::nullopt,
-                       ts),
+    EXPECT_EQ(db.apply(apply_saved_page, "P", "update", c.field,
+                       c.value ? std::optional<std::string_view>(*c.value) : std::nullopt, ts),
               "ok");
     EXPECT_EQ(page(c.column), c.expected);
     EXPECT_EQ(page("updated_at"), SqlValue(ts));

@@ -11,34 +11,25 @@
 #include "calyra_sync_engine/applier.h"
 
 // Ends the calling function with the error of `expr` (any EngineResult).
-#define KIT_TRY(expr)                                                            \
-  do {                                                                           \
-    auto kit_result_ = (expr);                                                   \
-    if (!kit_result_) return std::unexpected(std::move(kit_result_.error()));   \
+#define KIT_TRY(expr)                                                         \
+  do {                                                                        \
+    auto kit_result_ = (expr);                                                \
+    if (!kit_result_) return std::unexpected(std::move(kit_result_.error())); \
   } while (false)
 
 // Binds `name` to the value of `expr`, or ends the calling function with its
 // error.
-#define KIT_LET(name, expr)                                                      \
-  auto name##_result_ = (expr);                                                  \
+#define KIT_LET(name, expr)                                                       \
+  auto name##_result_ = (expr);                                                   \
   if (!name##_result_) return std::unexpected(std::move(name##_result_.error())); \
   auto& name = *name##_result_
 
 namespace calyra_sync_engine::kit {
 
-// Runs the branch of the operation named `op` (see parse_operation).
-template <class Create, class Update, class Delete>
-EngineResult<void> by_op(std::string_view entity, std::string_view op, Create&& create, Update&& update,
-                         Delete&& del) {
-  auto kind = parse_operation(entity, op);
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  switch (*kind) {
-    case Op::Create: return create();
-    case Op::Update: return update();
-    case Op::Delete: return del();
-  }
-  return {};
-}
+// The update of a row that never changes once created (a link, an
+// attachment): accepted without a gate or a field test, writing nothing.
+EngineResult<void> ignore_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                 std::string_view ts);
 
 // The parameter of an optional text, integer or flag: NULL when absent, so
 // that COALESCE(?, column) keeps the stored column.

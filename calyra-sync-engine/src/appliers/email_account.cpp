@@ -32,8 +32,7 @@ EngineResult<void> set_status(SqlConn& conn, const FieldUpdate& u) {
 
 // An unusable display name empties it.
 EngineResult<void> set_display_name(SqlConn& conn, const FieldUpdate& u) {
-  return set_string_or(conn, "UPDATE email_accounts SET display_name = ?1, updated_at = ?2 WHERE uuid = ?3", u,
-                       "");
+  return set_string_or(conn, "UPDATE email_accounts SET display_name = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
 }
 
 EngineResult<void> set_account_position(SqlConn& conn, const FieldUpdate& u) {
@@ -99,8 +98,7 @@ EngineResult<void> set_counts(SqlConn& conn, const FieldUpdate& u) {
 
 EngineResult<void> set_offline_policy(SqlConn& conn, const FieldUpdate& u) {
   KIT_LET(obj, parse_obj(u.value));
-  return run(conn,
-             "UPDATE email_folders SET offline_policy = ?1, offline_limit = ?2, updated_at = ?3 WHERE uuid = ?4",
+  return run(conn, "UPDATE email_folders SET offline_policy = ?1, offline_limit = ?2, updated_at = ?3 WHERE uuid = ?4",
              {text_or(obj, "offline_policy", "online"), opt(i64_member(obj, "offline_limit")), u.ts, u.uuid});
 }
 
@@ -124,28 +122,30 @@ EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::stri
   return {};
 }
 
+EngineResult<void> update_email_account(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_accounts WHERE uuid = ?1", Gate::Standard, "email_account",
+                      kAccountArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_email_folder(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_folders WHERE uuid = ?1", Gate::Standard, "email_folder",
+                      kFolderArms, uuid, field, value, ts);
+}
+
 }  // namespace
 
 EngineResult<void> apply_email_account(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts) {
-  return by_op(
-      "email_account", op, [&] { return create_account(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM email_accounts WHERE uuid = ?1", Gate::Standard,
-                            "email_account", kAccountArms, uuid, field, value, ts);
-      },
-      [&] { return delete_account(conn, uuid, ts); });
+  return apply_op(conn, "email_account", {create_account, update_email_account, delete_account}, uuid, op, field, value,
+                  ts);
 }
 
 EngineResult<void> apply_email_folder(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                       OptText value, std::string_view ts) {
-  return by_op(
-      "email_folder", op, [&] { return create_folder(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM email_folders WHERE uuid = ?1", Gate::Standard,
-                            "email_folder", kFolderArms, uuid, field, value, ts);
-      },
-      [&] { return delete_folder(conn, uuid, ts); });
+  return apply_op(conn, "email_folder", {create_folder, update_email_folder, delete_folder}, uuid, op, field, value,
+                  ts);
 }
 
 }  // namespace calyra_sync_engine::email

@@ -72,9 +72,18 @@ EngineResult<void> move_message(SqlConn& conn, const FieldUpdate& u) {
 
 EngineResult<void> set_body_state(SqlConn& conn, const FieldUpdate& u) {
   KIT_LET(obj, parse_obj(u.value));
-  return run(conn,
-             "UPDATE email_messages SET body_status = ?1, body_size_bytes = ?2, updated_at = ?3 WHERE uuid = ?4",
+  return run(conn, "UPDATE email_messages SET body_status = ?1, body_size_bytes = ?2, updated_at = ?3 WHERE uuid = ?4",
              {text_or(obj, "body_status", "pending"), opt(i64_member(obj, "body_size_bytes")), u.ts, u.uuid});
+}
+
+// The message's live attachments first, then the message.
+EngineResult<void> delete_message(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  KIT_TRY(run(conn,
+              "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND "
+              "message_id IN (SELECT id FROM email_messages WHERE uuid = ?2)",
+              {ts, uuid}));
+  return run(conn, "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
 }
 
 constexpr auto kMessageArms = std::to_array<FieldArm>({
@@ -126,8 +135,7 @@ EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
              "UPDATE email_drafts SET to_addrs = ?1, cc_addrs = ?2, bcc_addrs = ?3, subject = ?4, body_text = ?5, "
              "body_html = ?6, updated_at = ?7 WHERE uuid = ?8",
              {text_or(obj, "to_addrs", "[]"), text_or(obj, "cc_addrs", "[]"), text_or(obj, "bcc_addrs", "[]"),
-              text_or(obj, "subject", ""), text_or(obj, "body_text", ""), text_or(obj, "body_html", ""), u.ts,
-              u.uuid});
+              text_or(obj, "subject", ""), text_or(obj, "body_text", ""), text_or(obj, "body_html", ""), u.ts, u.uuid});
 }
 
 EngineResult<void> set_send_state(SqlConn& conn, const FieldUpdate& u) {
@@ -141,52 +149,47 @@ constexpr auto kDraftArms = std::to_array<FieldArm>({
     {"send_state", set_send_state},
 });
 
+EngineResult<void> update_email_message(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_messages WHERE uuid = ?1", Gate::Standard, "email_message",
+                      kMessageArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+EngineResult<void> update_email_draft(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                      std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_drafts WHERE uuid = ?1", Gate::Standard, "email_draft",
+                      kDraftArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_email_draft(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
 }  // namespace
 
 EngineResult<void> apply_email_message(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts) {
-  return by_op(
-      "email_message", op, [&] { return create_message(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM email_messages WHERE uuid = ?1", Gate::Standard,
-                            "email_message", kMessageArms, uuid, field, value, ts);
-      },
-      [&]() -> EngineResult<void> {
-        KIT_TRY(run(conn,
-                    "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND "
-                    "message_id IN (SELECT id FROM email_messages WHERE uuid = ?2)",
-                    {ts, uuid}));
-        return run(conn,
-                   "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "email_message", {create_message, update_email_message, delete_message}, uuid, op, field, value,
+                  ts);
 }
 
-EngineResult<void> apply_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+EngineResult<void> apply_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                           OptText value, std::string_view ts) {
-  return by_op(
-      "email_attachment", op, [&] { return create_attachment(conn, uuid, value, ts); },
-      // Attachment metadata never changes: no gate, no field test.
-      [] { return EngineResult<void>(); },
-      [&] {
-        return run(conn,
-                   "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "email_attachment", {create_attachment, ignore_update, delete_email_attachment}, uuid, op,
+                  field, value, ts);
 }
 
 EngineResult<void> apply_email_draft(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                      OptText value, std::string_view ts) {
-  return by_op(
-      "email_draft", op, [&] { return create_draft(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM email_drafts WHERE uuid = ?1", Gate::Standard,
-                            "email_draft", kDraftArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn, "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "email_draft", {create_draft, update_email_draft, delete_email_draft}, uuid, op, field, value,
+                  ts);
 }
 
 }  // namespace calyra_sync_engine::email

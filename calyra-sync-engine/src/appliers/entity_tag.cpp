@@ -39,18 +39,16 @@ EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, s
              {uuid, *kind, *entity, *tag_id, ts});
 }
 
+EngineResult<void> delete_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
 }  // namespace
 
-EngineResult<void> apply_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+EngineResult<void> apply_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                     OptText value, std::string_view ts) {
-  return by_op(
-      "entity_tag", op, [&] { return create(conn, uuid, value, ts); },
-      // A join never changes: no gate, no field test.
-      [] { return EngineResult<void>(); },
-      [&] {
-        return run(conn, "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "entity_tag", {create, ignore_update, delete_entity_tag}, uuid, op, field, value, ts);
 }
 
 }  // namespace calyra_sync_engine::entity_tag

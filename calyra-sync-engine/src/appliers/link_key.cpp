@@ -2,13 +2,12 @@
 
 #include <vector>
 
-
 namespace calyra_sync_engine::link_key {
 
 using calyra_core::util::older_than;
 
-EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key,
-                              std::string_view uuid, std::string_view ts) {
+EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key, std::string_view uuid,
+                         std::string_view ts) {
   auto tomb = conn.query_opt(sql.newest_tombstone, key);
   if (!tomb) return std::unexpected(std::move(tomb.error()));
   const std::string* newest = *tomb && !(*tomb)->empty() ? (**tomb)[0].text() : nullptr;

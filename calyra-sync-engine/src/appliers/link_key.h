@@ -26,7 +26,7 @@ struct Statements {
 // not when a tombstone of the key is at least as recent as `ts`, or when a
 // live link of the key has a uuid that is not larger. When it may, every live
 // link of the key is first tombstoned with `ts`.
-EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key,
-                              std::string_view uuid, std::string_view ts);
+EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key, std::string_view uuid,
+                         std::string_view ts);
 
 }  // namespace calyra_sync_engine::link_key

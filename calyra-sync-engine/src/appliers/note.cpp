@@ -29,8 +29,7 @@ EngineResult<void> create_tag(SqlConn& conn, std::string_view uuid, OptText valu
   KIT_LET(found, exists(conn, "SELECT 1 FROM note_tags WHERE uuid = ?1", uuid));
   if (found) return {};
   return run(conn, "INSERT INTO note_tags (uuid, name, color, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-             {uuid, text_or(obj, "name", ""), text_or_null(obj, "color"), i64_member(obj, "position").value_or(0),
-              ts});
+             {uuid, text_or(obj, "name", ""), text_or_null(obj, "color"), i64_member(obj, "position").value_or(0), ts});
 }
 
 // A rename: a JSON string is the new name; an object carries "name" and,
@@ -202,44 +201,47 @@ constexpr auto kBlockArms = std::to_array<FieldArm>({
     {"position", set_block_position},
 });
 
+EngineResult<void> update_note_tag(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                   std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_tags WHERE uuid = ?1", Gate::Standard, "note_tag", kTagArms,
+                      uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_page(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                    std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_pages WHERE uuid = ?1", Gate::Standard, "note_page", kPageArms,
+                      uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_blocks WHERE uuid = ?1", Gate::Standard, "note_block",
+                      kBlockArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_block(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE note_blocks SET deleted_at = ?1, updated_at = ?1, content = '{}', plain_text = '' WHERE uuid = ?2 "
+             "AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
 }  // namespace
 
 EngineResult<void> apply_note_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                   OptText value, std::string_view ts) {
-  return by_op(
-      "note_tag", op, [&] { return create_tag(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_tags WHERE uuid = ?1", Gate::Standard, "note_tag",
-                            kTagArms, uuid, field, value, ts);
-      },
-      [&] { return delete_tag(conn, uuid, ts); });
+  return apply_op(conn, "note_tag", {create_tag, update_note_tag, delete_tag}, uuid, op, field, value, ts);
 }
 
 EngineResult<void> apply_note_page(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                    OptText value, std::string_view ts) {
-  return by_op(
-      "note_page", op, [&] { return create_page(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_pages WHERE uuid = ?1", Gate::Standard, "note_page",
-                            kPageArms, uuid, field, value, ts);
-      },
-      [&] { return note_page_delete_by_uuid(conn, uuid, ts); });
+  return apply_op(conn, "note_page", {create_page, update_note_page, note_page_delete_by_uuid}, uuid, op, field, value,
+                  ts);
 }
 
 EngineResult<void> apply_note_block(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                     OptText value, std::string_view ts) {
-  return by_op(
-      "note_block", op, [&] { return create_block(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_blocks WHERE uuid = ?1", Gate::Standard, "note_block",
-                            kBlockArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE note_blocks SET deleted_at = ?1, updated_at = ?1, content = '{}', plain_text = '' "
-                   "WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_block", {create_block, update_note_block, delete_note_block}, uuid, op, field, value, ts);
 }
 
 EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {

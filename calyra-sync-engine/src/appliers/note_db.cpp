@@ -41,16 +41,15 @@ std::int64_t position_of(const Json& obj) { return i64_member(obj, "position").v
 EngineResult<void> create_table(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
   if (!c) return {};
-  return run(conn,
-             "INSERT INTO note_db_tables (uuid, page_id, name, visible, position, updated_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-             {uuid, c->parent_id, text_or(c->obj, "name", ""), flag_or(c->obj, "visible", true), position_of(c->obj),
-              ts});
+  return run(
+      conn,
+      "INSERT INTO note_db_tables (uuid, page_id, name, visible, position, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      {uuid, c->parent_id, text_or(c->obj, "name", ""), flag_or(c->obj, "visible", true), position_of(c->obj), ts});
 }
 
 EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(c,
-          fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
   if (!c) return {};
   return run(conn,
              "INSERT INTO note_db_fields (uuid, table_id, name, field_type, config, position, updated_at) "
@@ -62,8 +61,7 @@ EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText va
 EngineResult<void> create_row(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
   if (!c) return {};
-  return run(conn,
-             "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+  return run(conn, "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              {uuid, c->parent_id, text_or(c->obj, "data", "{}"), position_of(c->obj), ts});
 }
 
@@ -142,70 +140,81 @@ EngineResult<void> delete_table(SqlConn& conn, std::string_view uuid, std::strin
               "UPDATE note_db_rows SET deleted_at = ?2, updated_at = ?2, data = '{}' "
               "WHERE deleted_at IS NULL AND table_id = ?1",
               {*id, ts}));
+  return run(
+      conn,
+      "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id = ?1",
+      {*id, ts});
+}
+
+EngineResult<void> update_note_db_table(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_tables WHERE uuid = ?1", Gate::Standard, "note_db_table",
+                      kTableArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_db_field(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_fields WHERE uuid = ?1", Gate::Standard, "note_db_field",
+                      kFieldArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_field(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id = ?1",
-             {*id, ts});
+             "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' WHERE uuid = ?2 AND "
+             "deleted_at IS NULL",
+             {ts, uuid});
+}
+
+EngineResult<void> update_note_db_row(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                      std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_rows WHERE uuid = ?1", Gate::Standard, "note_db_row",
+                      kRowArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_row(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(
+      conn,
+      "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' WHERE uuid = ?2 AND deleted_at IS NULL",
+      {ts, uuid});
+}
+
+EngineResult<void> update_note_db_view(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_views WHERE uuid = ?1", Gate::Standard, "note_db_view",
+                      kViewArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_view(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE note_db_views SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' WHERE uuid = ?2 AND "
+             "deleted_at IS NULL",
+             {ts, uuid});
 }
 
 }  // namespace
 
 EngineResult<void> apply_note_db_table(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts) {
-  return by_op(
-      "note_db_table", op, [&] { return create_table(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_db_tables WHERE uuid = ?1", Gate::Standard,
-                            "note_db_table", kTableArms, uuid, field, value, ts);
-      },
-      [&] { return delete_table(conn, uuid, ts); });
+  return apply_op(conn, "note_db_table", {create_table, update_note_db_table, delete_table}, uuid, op, field, value,
+                  ts);
 }
 
 EngineResult<void> apply_note_db_field(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts) {
-  return by_op(
-      "note_db_field", op, [&] { return create_field(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_db_fields WHERE uuid = ?1", Gate::Standard,
-                            "note_db_field", kFieldArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
-                   "WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_db_field", {create_field, update_note_db_field, delete_note_db_field}, uuid, op, field,
+                  value, ts);
 }
 
 EngineResult<void> apply_note_db_row(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                      OptText value, std::string_view ts) {
-  return by_op(
-      "note_db_row", op, [&] { return create_row(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_db_rows WHERE uuid = ?1", Gate::Standard,
-                            "note_db_row", kRowArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' "
-                   "WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_db_row", {create_row, update_note_db_row, delete_note_db_row}, uuid, op, field, value,
+                  ts);
 }
 
 EngineResult<void> apply_note_db_view(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                       OptText value, std::string_view ts) {
-  return by_op(
-      "note_db_view", op, [&] { return create_view(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM note_db_views WHERE uuid = ?1", Gate::Standard,
-                            "note_db_view", kViewArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE note_db_views SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
-                   "WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_db_view", {create_view, update_note_db_view, delete_note_db_view}, uuid, op, field, value,
+                  ts);
 }
 
 EngineResult<void> note_db_page_cascade(SqlConn& conn, std::int64_t page_id, std::string_view ts) {

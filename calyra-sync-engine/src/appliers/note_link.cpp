@@ -31,7 +31,7 @@ EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText
   KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
   KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
-                                    string_member(obj, "tag_uuid")));
+                             string_member(obj, "tag_uuid")));
   if (!tag_id) return {};
   const std::array<SqlValue, 2> key{SqlValue(*page_id), SqlValue(*tag_id)};
   KIT_LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
@@ -56,37 +56,34 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
   return run(conn,
              "INSERT INTO note_attachments (uuid, page_id, mime, filename, size_bytes, data, updated_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-             {uuid, *page_id, text_or(obj, "mime", "application/octet-stream"),
-              text_or(obj, "filename", ""), size, std::move(*data), ts});
+             {uuid, *page_id, text_or(obj, "mime", "application/octet-stream"), text_or(obj, "filename", ""), size,
+              std::move(*data), ts});
 }
 
-// Links and attachments never change once made: an update is accepted and
-// does nothing, without a gate or a field test.
-EngineResult<void> ignore_update() { return {}; }
+EngineResult<void> delete_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+EngineResult<void> delete_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(
+      conn,
+      "UPDATE note_attachments SET deleted_at = ?1, updated_at = ?1, data = X'' WHERE uuid = ?2 AND deleted_at IS NULL",
+      {ts, uuid});
+}
 
 }  // namespace
 
-EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts) {
-  return by_op(
-      "note_page_tag", op, [&] { return create_page_tag(conn, uuid, value, ts); }, ignore_update,
-      [&] {
-        return run(conn,
-                   "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_page_tag", {create_page_tag, ignore_update, delete_note_page_tag}, uuid, op, field, value,
+                  ts);
 }
 
-EngineResult<void> apply_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText,
+EngineResult<void> apply_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                          OptText value, std::string_view ts) {
-  return by_op(
-      "note_attachment", op, [&] { return create_attachment(conn, uuid, value, ts); }, ignore_update,
-      [&] {
-        return run(conn,
-                   "UPDATE note_attachments SET deleted_at = ?1, updated_at = ?1, data = X'' WHERE uuid = ?2 "
-                   "AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "note_attachment", {create_attachment, ignore_update, delete_note_attachment}, uuid, op, field,
+                  value, ts);
 }
 
 }  // namespace calyra_sync_engine::note

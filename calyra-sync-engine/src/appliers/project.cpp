@@ -23,8 +23,8 @@ using calyra_core::util::query_id;
 
 // The item ?1 (by id) and all its descendants, live or tombstoned; UNION
 // ends the walk even on a cycle of parent links.
-#define ITEM_SUBTREE                                                                                        \
-  "WITH RECURSIVE subtree(id) AS ( SELECT id FROM project_items WHERE id = ?1 UNION SELECT i.id FROM "    \
+#define ITEM_SUBTREE                                                                                   \
+  "WITH RECURSIVE subtree(id) AS ( SELECT id FROM project_items WHERE id = ?1 UNION SELECT i.id FROM " \
   "project_items i JOIN subtree s ON i.parent_id = s.id ) SELECT id FROM subtree"
 
 // A percentage: an integer clamped to 0..100; anything else is 0.
@@ -236,7 +236,7 @@ constexpr link_key::Statements kPairKey{
 
 // The live item named by the value's text `key`.
 EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item_of(SqlConn& conn, const Json& obj,
-                                                                                 std::string_view key) {
+                                                                                std::string_view key) {
   const std::string* uuid = string_member(obj, key);
   if (!uuid) return std::optional<std::pair<std::int64_t, std::int64_t>>();
   return live_item(conn, *uuid);
@@ -255,7 +255,8 @@ EngineResult<void> create_link(SqlConn& conn, std::string_view uuid, OptText val
   const std::array<SqlValue, 2> key{SqlValue(pred->first), SqlValue(succ->first)};
   KIT_LET(wins, link_key::claim(conn, kPairKey, key, uuid, ts));
   if (!wins) return {};
-  return run(conn, "INSERT INTO project_links (uuid, pred_id, succ_id, lag_days, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+  return run(conn,
+             "INSERT INTO project_links (uuid, pred_id, succ_id, lag_days, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              {uuid, pred->first, succ->first, lag, ts});
 }
 
@@ -265,7 +266,47 @@ EngineResult<void> set_lag(SqlConn& conn, const FieldUpdate& u) {
 
 constexpr auto kLinkArms = std::to_array<FieldArm>({{"lag_days", set_lag}});
 
+EngineResult<void> update_project(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                  std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM projects WHERE uuid = ?1", Gate::Standard, "project", kProjectArms,
+                      uuid, field, value, ts);
+}
+
+EngineResult<void> update_project_item(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM project_items WHERE uuid = ?1", Gate::Standard, "project_item",
+                      kItemArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM project_links WHERE uuid = ?1", Gate::Standard, "project_link",
+                      kLinkArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_project_link(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE project_links SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
 }  // namespace
+
+EngineResult<void> apply_project(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                 OptText value, std::string_view ts) {
+  return apply_op(conn, "project", {create_project, update_project, delete_project}, uuid, op, field, value, ts);
+}
+
+EngineResult<void> apply_project_item(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                      OptText value, std::string_view ts) {
+  return apply_op(conn, "project_item", {create_item, update_project_item, project_item_delete_by_uuid}, uuid, op,
+                  field, value, ts);
+}
+
+EngineResult<void> apply_project_link(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                      OptText value, std::string_view ts) {
+  return apply_op(conn, "project_link", {create_link, update_project_link, delete_project_link}, uuid, op, field, value,
+                  ts);
+}
 
 EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item(SqlConn& conn, std::string_view uuid) {
   using Item = std::optional<std::pair<std::int64_t, std::int64_t>>;
@@ -289,43 +330,6 @@ EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view u
              "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, end_date = "
              "NULL WHERE deleted_at IS NULL AND id IN (" ITEM_SUBTREE ")",
              {*id, ts});
-}
-
-EngineResult<void> apply_project(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
-                                 OptText value, std::string_view ts) {
-  return by_op(
-      "project", op, [&] { return create_project(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM projects WHERE uuid = ?1", Gate::Standard, "project",
-                            kProjectArms, uuid, field, value, ts);
-      },
-      [&] { return delete_project(conn, uuid, ts); });
-}
-
-EngineResult<void> apply_project_item(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
-                                      OptText value, std::string_view ts) {
-  return by_op(
-      "project_item", op, [&] { return create_item(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM project_items WHERE uuid = ?1", Gate::Standard,
-                            "project_item", kItemArms, uuid, field, value, ts);
-      },
-      [&] { return project_item_delete_by_uuid(conn, uuid, ts); });
-}
-
-EngineResult<void> apply_project_link(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
-                                      OptText value, std::string_view ts) {
-  return by_op(
-      "project_link", op, [&] { return create_link(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM project_links WHERE uuid = ?1", Gate::Standard,
-                            "project_link", kLinkArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE project_links SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
 }
 
 }  // namespace calyra_sync_engine::project

@@ -8,8 +8,8 @@ namespace calyra_sync_engine::reading {
 namespace {
 
 using namespace kit;
-using calyra_core::parse::i64_of;
 using calyra_core::parse::i64_member;
+using calyra_core::parse::i64_of;
 using calyra_core::parse::parse_bool_value;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_string_value;
@@ -93,11 +93,13 @@ EngineResult<void> set_favicon(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_archived_at(SqlConn& conn, const FieldUpdate& u) {
-  return set_string_or(conn, "UPDATE saved_pages SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+  return set_string_or(conn, "UPDATE saved_pages SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3", u,
+                       std::nullopt);
 }
 
 EngineResult<void> set_completed_at(SqlConn& conn, const FieldUpdate& u) {
-  return set_string_or(conn, "UPDATE saved_pages SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+  return set_string_or(conn, "UPDATE saved_pages SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u,
+                       std::nullopt);
 }
 
 // Completing without a time stores the date of the operation's timestamp;
@@ -152,33 +154,35 @@ constexpr auto kPageArms = std::to_array<FieldArm>({
     {"reading_list_uuid", move_page},
 });
 
+EngineResult<void> update_reading_list(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM reading_lists WHERE uuid = ?1", Gate::Standard, "reading_list",
+                      kListArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_saved_page(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM saved_pages WHERE uuid = ?1", Gate::Standard, "saved_page",
+                      kPageArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1, url = '', title = '', excerpt = '', favicon = "
+             "NULL WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
 }  // namespace
 
 EngineResult<void> apply_reading_list(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                       OptText value, std::string_view ts) {
-  return by_op(
-      "reading_list", op, [&] { return create_list(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM reading_lists WHERE uuid = ?1", Gate::Standard,
-                            "reading_list", kListArms, uuid, field, value, ts);
-      },
-      [&] { return delete_list(conn, uuid, ts); });
+  return apply_op(conn, "reading_list", {create_list, update_reading_list, delete_list}, uuid, op, field, value, ts);
 }
 
 EngineResult<void> apply_saved_page(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                     OptText value, std::string_view ts) {
-  return by_op(
-      "saved_page", op, [&] { return create_page(conn, uuid, value, ts); },
-      [&] {
-        return apply_update(conn, "SELECT updated_at FROM saved_pages WHERE uuid = ?1", Gate::Standard, "saved_page",
-                            kPageArms, uuid, field, value, ts);
-      },
-      [&] {
-        return run(conn,
-                   "UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1, url = '', title = '', excerpt = '', "
-                   "favicon = NULL WHERE uuid = ?2 AND deleted_at IS NULL",
-                   {ts, uuid});
-      });
+  return apply_op(conn, "saved_page", {create_page, update_saved_page, delete_saved_page}, uuid, op, field, value, ts);
 }
 
 }  // namespace calyra_sync_engine::reading

@@ -22,11 +22,16 @@ void ApplyDb::exec(std::string_view sql) {
 namespace calyra_core {
 
 void PrintTo(const SqlValue& v, std::ostream* os) {
-  if (v.integer()) *os << *v.integer();
-  else if (v.real()) *os << *v.real();
-  else if (v.text()) *os << "'" << *v.text() << "'";
-  else if (v.blob()) *os << "blob(" << v.blob()->size() << ")";
-  else *os << "NULL";
+  if (v.integer())
+    *os << *v.integer();
+  else if (v.real())
+    *os << *v.real();
+  else if (v.text())
+    *os << "'" << *v.text() << "'";
+  else if (v.blob())
+    *os << "blob(" << v.blob()->size() << ")";
+  else
+    *os << "NULL";
 }
 
 }  // namespace calyra_core

@@ -23,9 +23,8 @@ using calyra_core::SqlConn;
 using calyra_core::SqlRow;
 using calyra_core::SqlValue;
 
-using ApplierFn = EngineResult<void> (*)(SqlConn&, std::string_view, std::string_view,
-                                         std::optional<std::string_view>, std::optional<std::string_view>,
-                                         std::string_view);
+using ApplierFn = EngineResult<void> (*)(SqlConn&, std::string_view, std::string_view, std::optional<std::string_view>,
+                                         std::optional<std::string_view>, std::string_view);
 
 }  // namespace calyra_sync_engine::testing
 

@@ -27,8 +27,8 @@ EngineResult<void> apply_email_folder(SqlConn& conn, std::string_view uuid, std:
 // update: is_read, is_starred, snippet, folder_uuid, body_state.
 EngineResult<void> apply_email_message(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                        OptText value, std::string_view ts);
-EngineResult<void> apply_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view op,
-                                          OptText field, OptText value, std::string_view ts);
+EngineResult<void> apply_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                          OptText value, std::string_view ts);
 // update: content, send_state.
 EngineResult<void> apply_email_draft(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                      OptText value, std::string_view ts);
