@@ -80,6 +80,60 @@ TEST_F(ServerVerify, MissingAndMalformedSignatures) {
   EXPECT_EQ(verify(kNonce, 200, "", calyra_core::base64::encode(long_sig)), "response signature has the wrong size");
 }
 
+TEST_F(ServerVerify, OnlyTheSignersKeyAndCanonicalScalarsVerify) {
+  const std::string body = R"({"ok":true})";
+  PublicKey other_key{};
+  std::uint8_t other_secret[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(other_key.data(), other_secret);
+  EXPECT_EQ(verify_response_signature(other_key, kNonce, 200, body, sign(kNonce, 200, body)), kFails);
+
+  // s + L checks the same point, but RFC 8032 refuses a scalar at or above
+  // the group order.
+  auto sig = calyra_core::base64::decode(sign(kNonce, 200, body)).value();
+  static const std::uint8_t kOrder[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                          0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                          0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  sodium_add(sig.data() + 32, kOrder, 32);
+  ASSERT_LT(sig[63], 0x20);  // the sum did not wrap
+  EXPECT_EQ(verify(kNonce, 200, body, calyra_core::base64::encode(sig)), kFails);
+
+  // Symbols of the URL-safe alphabet are not standard base64.
+  std::string url_safe = sign(kNonce, 200, body);
+  url_safe[0] = '-';
+  EXPECT_EQ(verify(kNonce, 200, body, url_safe), "response signature is not base64");
+}
+
+TEST(SignatureHeader, FirstPrintableValueOnly) {
+  calyra_app_shared::http::Response response;
+  response.headers = {{"X-Qiro-Signature", "first"}, {"x-qiro-signature", "second"}};
+  EXPECT_EQ(signature_header(response), "first");
+  response.headers = {{"x-qiro-signature", "tab\tok"}};
+  EXPECT_EQ(signature_header(response), "tab\tok");
+  // Only the first header is read; a value with other bytes counts as none.
+  response.headers = {{"x-qiro-signature", "caf\xc3\xa9"}, {"x-qiro-signature", "later"}};
+  EXPECT_EQ(signature_header(response), std::nullopt);
+  response.headers = {{"x-qiro-signature", std::string("nul\0", 4)}};
+  EXPECT_EQ(signature_header(response), std::nullopt);
+  response.headers = {};
+  EXPECT_EQ(signature_header(response), std::nullopt);
+}
+
+TEST(DecodePublicKey, StartUpTexts) {
+  PublicKey key{};
+  std::uint8_t secret[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(key.data(), secret);
+  EXPECT_EQ(decode_public_key(calyra_core::base64::encode(key)), key);
+  EXPECT_TRUE(decode_public_key(calyra_app_shared::ServerConfig{}.signing_pubkey_b64).has_value());
+  EXPECT_EQ(decode_public_key("not base64!").error(), "API_SIGNING_PUBKEY_B64 must be base64");
+  EXPECT_EQ(decode_public_key(calyra_core::base64::encode(std::vector<std::uint8_t>(31, 7))).error(),
+            "API_SIGNING_PUBKEY_B64 must decode to 32 bytes");
+  // y = 2 is the y coordinate of no curve point.
+  std::vector<std::uint8_t> not_a_point(32, 0);
+  not_a_point[0] = 2;
+  EXPECT_EQ(decode_public_key(calyra_core::base64::encode(not_a_point)).error(),
+            "API_SIGNING_PUBKEY_B64 must be a valid Ed25519 key");
+}
+
 TEST(RequestNonce, FreshVersion4UuidHex) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {

@@ -1,6 +1,7 @@
 #include "calyra_app_shared/api/api_error.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -76,7 +77,7 @@ std::string ApiError::debug() const {
           [](const ContentUnavailable&) -> std::string { return "ContentUnavailable"; },
           [](const ServerAuthFailure& f) { return fmt::format("ServerAuthFailure({:?})", f.detail); },
           [](const Message& m) { return fmt::format("Message({:?})", m.text); },
-          [](const Failure& f) { return fmt::format("Failure({:?})", f.text); },
+          [](const Failure& f) { return fmt::format("Failure({:?}, causes: {})", f.text, f.causes); },
       },
       held_);
 }

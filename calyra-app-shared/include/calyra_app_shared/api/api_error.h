@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace calyra_app_shared::api {
 
@@ -26,6 +27,13 @@ struct ServerAuthFailure {     // "server failed a security check: " + detail
   std::string detail;
 };
 
+// A lower-level failure (transport, TLS, JSON decoding): its display text and
+// the nested reasons below it, outermost first.
+struct Failure {
+  std::string text;
+  std::vector<std::string> causes;
+};
+
 class ApiError {
  public:
   template <class Kind>
@@ -33,7 +41,9 @@ class ApiError {
   // An error whose display text is text alone.
   static ApiError message(std::string text) { return ApiError(Held(Message{std::move(text)})); }
   // A lower-level failure, shown as its own text.
-  static ApiError failure(std::string text) { return ApiError(Held(Failure{std::move(text)})); }
+  static ApiError failure(std::string text, std::vector<std::string> causes = {}) {
+    return ApiError(Held(Failure{std::move(text), std::move(causes)}));
+  }
 
   template <class Kind>
   bool is() const { return std::holds_alternative<Kind>(held_); }
@@ -46,7 +56,6 @@ class ApiError {
 
  private:
   struct Message { std::string text; };
-  struct Failure { std::string text; };
   using Held = std::variant<SessionExpired, EmailUnverified, QuotaExceeded, ContentUnavailable,
                             ServerAuthFailure, Message, Failure>;
   explicit ApiError(Held held) : held_(std::move(held)) {}
