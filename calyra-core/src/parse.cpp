@@ -63,6 +63,8 @@ std::optional<std::int64_t> i64_member(const Json& obj, std::string_view key) {
   return m ? detail::as_i64(*m) : std::nullopt;
 }
 
+std::optional<std::int64_t> i64_of(const Json& v) { return detail::as_i64(v); }
+
 std::optional<bool> bool_member(const Json& obj, std::string_view key) {
   const Json* m = member(obj, key);
   if (!m || !m->is_boolean()) return std::nullopt;

@@ -4,7 +4,13 @@
 #include <array>
 
 #include "calyra_sync_engine/appliers/calendar.h"
+#include "calyra_sync_engine/appliers/email.h"
+#include "calyra_sync_engine/appliers/entity_tag.h"
 #include "calyra_sync_engine/appliers/list.h"
+#include "calyra_sync_engine/appliers/note.h"
+#include "calyra_sync_engine/appliers/note_db.h"
+#include "calyra_sync_engine/appliers/project.h"
+#include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
 
 namespace calyra_sync_engine {
@@ -28,36 +34,36 @@ constexpr auto kSlots = std::to_array<Slot>({
     {"event", calendar::apply_event},
 
     // Reading lists.
-    {"reading_list", nullptr},
-    {"saved_page", nullptr},
+    {"reading_list", reading::apply_reading_list},
+    {"saved_page", reading::apply_saved_page},
 
     // Notes.
-    {"note_tag", nullptr},
-    {"note_page", nullptr},
-    {"note_block", nullptr},
-    {"note_page_tag", nullptr},
-    {"note_attachment", nullptr},
+    {"note_tag", note::apply_note_tag},
+    {"note_page", note::apply_note_page},
+    {"note_block", note::apply_note_block},
+    {"note_page_tag", note::apply_note_page_tag},
+    {"note_attachment", note::apply_note_attachment},
 
     // Note databases.
-    {"note_db_table", nullptr},
-    {"note_db_field", nullptr},
-    {"note_db_row", nullptr},
-    {"note_db_view", nullptr},
+    {"note_db_table", note_db::apply_note_db_table},
+    {"note_db_field", note_db::apply_note_db_field},
+    {"note_db_row", note_db::apply_note_db_row},
+    {"note_db_view", note_db::apply_note_db_view},
 
     // Entity tags.
-    {"entity_tag", nullptr},
+    {"entity_tag", entity_tag::apply_entity_tag},
 
     // Projects.
-    {"project", nullptr},
-    {"project_item", nullptr},
-    {"project_link", nullptr},
+    {"project", project::apply_project},
+    {"project_item", project::apply_project_item},
+    {"project_link", project::apply_project_link},
 
     // Mail.
-    {"email_account", nullptr},
-    {"email_folder", nullptr},
-    {"email_message", nullptr},
-    {"email_attachment", nullptr},
-    {"email_draft", nullptr},
+    {"email_account", email::apply_email_account},
+    {"email_folder", email::apply_email_folder},
+    {"email_message", email::apply_email_message},
+    {"email_attachment", email::apply_email_attachment},
+    {"email_draft", email::apply_email_draft},
 
     // Vaults.
     {"vault", nullptr},

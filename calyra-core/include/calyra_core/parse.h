@@ -51,6 +51,9 @@ const std::string* string_member(const Json& obj, std::string_view key);
 // fraction (also 1000.0) or a larger number is absent.
 std::optional<std::int64_t> i64_member(const Json& obj, std::string_view key);
 
+// `v` itself when it is such an integer.
+std::optional<std::int64_t> i64_of(const Json& v);
+
 // The member when it is JSON true or false.
 std::optional<bool> bool_member(const Json& obj, std::string_view key);
 
