@@ -28,6 +28,8 @@ EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms
   return {};
 }
 
+EngineResult<void> ignore_update(SqlConn&, std::string_view, OptText, OptText, std::string_view) { return {}; }
+
 EngineResult<OpOutcome> outcome(EngineResult<void> applied) {
   if (applied) return OpOutcome::Applied;
   if (applied.error().kind() == EngineError::Kind::UnknownField) return OpOutcome::UnknownField;

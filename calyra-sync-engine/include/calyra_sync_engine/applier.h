@@ -66,6 +66,11 @@ struct OpArms {
   EngineResult<void> (*remove)(SqlConn& conn, std::string_view uuid, std::string_view ts);
 };
 
+// The update of a row that never changes once created (a link, an
+// attachment): accepted without a gate or a field test, writing nothing.
+EngineResult<void> ignore_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                 std::string_view ts);
+
 // Runs the branch of `op` (see parse_operation).
 EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms& arms, std::string_view uuid,
                             std::string_view op, OptText field, OptText value, std::string_view ts);
@@ -96,6 +101,13 @@ std::string text_or(const Json& obj, std::string_view key, std::string_view fall
 SqlValue text_or_null(const Json& obj, std::string_view key);
 // 1 or 0 for JSON true or false, else `fallback`.
 std::int64_t flag_or(const Json& obj, std::string_view key, bool fallback);
+
+// The parameter of an optional number or flag: NULL when absent, so that
+// COALESCE(?, column) keeps the stored column.
+template <class T>
+SqlValue or_null(const std::optional<T>& v) {
+  return v ? SqlValue(*v) : SqlValue();
+}
 
 // Runs one statement that yields no row, ignoring its change count.
 EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params);

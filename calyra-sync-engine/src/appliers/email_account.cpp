@@ -1,13 +1,12 @@
 // Mail accounts and folders.
 #include <array>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "calyra_sync_engine/appliers/email.h"
 
 namespace calyra_sync_engine::email {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
@@ -16,8 +15,8 @@ using calyra_core::util::exists;
 // ---- accounts
 
 EngineResult<void> create_account(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM email_accounts WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM email_accounts WHERE uuid = ?1", uuid));
   if (found) return {};
   return run(conn,
              "INSERT INTO email_accounts (uuid, provider, email_address, display_name, status, position, updated_at) "
@@ -59,17 +58,17 @@ EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::str
       "(SELECT id FROM email_accounts WHERE uuid = ?2)",
       "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
   };
-  for (std::string_view sql : kCascade) KIT_TRY(run(conn, sql, {ts, uuid}));
+  for (std::string_view sql : kCascade) TRY(run(conn, sql, {ts, uuid}));
   return {};
 }
 
 // ---- folders
 
 EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM email_folders WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM email_folders WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1 AND deleted_at IS NULL",
+  LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1 AND deleted_at IS NULL",
                                  string_member(obj, "account_uuid")));
   if (!account_id) return {};
   return run(conn,
@@ -78,7 +77,7 @@ EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText v
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
              {uuid, *account_id, text_or(obj, "provider_folder_id", ""), text_or(obj, "name", ""),
               text_or(obj, "kind", "user"), text_or(obj, "offline_policy", "online"),
-              opt(i64_member(obj, "offline_limit")), i64_member(obj, "position").value_or(0),
+              or_null(i64_member(obj, "offline_limit")), i64_member(obj, "position").value_or(0),
               i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts});
 }
 
@@ -91,15 +90,15 @@ EngineResult<void> set_folder_position(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_counts(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn, "UPDATE email_folders SET unread_count = ?1, total_count = ?2, updated_at = ?3 WHERE uuid = ?4",
              {i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), u.ts, u.uuid});
 }
 
 EngineResult<void> set_offline_policy(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn, "UPDATE email_folders SET offline_policy = ?1, offline_limit = ?2, updated_at = ?3 WHERE uuid = ?4",
-             {text_or(obj, "offline_policy", "online"), opt(i64_member(obj, "offline_limit")), u.ts, u.uuid});
+             {text_or(obj, "offline_policy", "online"), or_null(i64_member(obj, "offline_limit")), u.ts, u.uuid});
 }
 
 constexpr auto kFolderArms = std::to_array<FieldArm>({
@@ -118,7 +117,7 @@ EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::stri
       "(SELECT id FROM email_folders WHERE uuid = ?2)",
       "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
   };
-  for (std::string_view sql : kCascade) KIT_TRY(run(conn, sql, {ts, uuid}));
+  for (std::string_view sql : kCascade) TRY(run(conn, sql, {ts, uuid}));
   return {};
 }
 

@@ -1,13 +1,12 @@
 // Mail messages, their attachments, and drafts (the outbox too).
 #include <array>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "calyra_sync_engine/appliers/email.h"
 
 namespace calyra_sync_engine::email {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_string_value;
@@ -20,12 +19,12 @@ constexpr std::string_view kLiveFolder = "SELECT id FROM email_folders WHERE uui
 // ---- messages
 
 EngineResult<void> create_message(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM email_messages WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM email_messages WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(account_id, resolve_id(conn, kLiveAccount, string_member(obj, "account_uuid")));
+  LET(account_id, resolve_id(conn, kLiveAccount, string_member(obj, "account_uuid")));
   if (!account_id) return {};
-  KIT_LET(folder_id, resolve_id(conn, kLiveFolder, string_member(obj, "folder_uuid")));
+  LET(folder_id, resolve_id(conn, kLiveFolder, string_member(obj, "folder_uuid")));
   if (!folder_id) return {};
   // The live message already stored for this provider id stays as it is, so
   // that the unique index over live rows never fails inside a pull.
@@ -45,7 +44,7 @@ EngineResult<void> create_message(SqlConn& conn, std::string_view uuid, OptText 
               text_or(obj, "to_addrs", "[]"), text_or(obj, "cc_addrs", "[]"), text_or(obj, "sent_at", ""),
               text_or(obj, "snippet", ""), flag_or(obj, "is_read", false), flag_or(obj, "is_starred", false),
               flag_or(obj, "has_attachments", false), text_or(obj, "body_status", "pending"),
-              opt(i64_member(obj, "body_size_bytes")), text_or(obj, "created_at", ts), ts});
+              or_null(i64_member(obj, "body_size_bytes")), text_or(obj, "created_at", ts), ts});
 }
 
 EngineResult<void> set_is_read(SqlConn& conn, const FieldUpdate& u) {
@@ -63,22 +62,22 @@ EngineResult<void> set_snippet(SqlConn& conn, const FieldUpdate& u) {
 
 // A move to a folder of another account is not refused.
 EngineResult<void> move_message(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(folder, parse_string_value(u.value));
-  KIT_LET(folder_id, resolve_id(conn, kLiveFolder, folder ? &*folder : nullptr));
+  LET(folder, parse_string_value(u.value));
+  LET(folder_id, resolve_id(conn, kLiveFolder, folder ? &*folder : nullptr));
   if (!folder_id) return {};
   return run(conn, "UPDATE email_messages SET folder_id = ?1, updated_at = ?2 WHERE uuid = ?3",
              {*folder_id, u.ts, u.uuid});
 }
 
 EngineResult<void> set_body_state(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn, "UPDATE email_messages SET body_status = ?1, body_size_bytes = ?2, updated_at = ?3 WHERE uuid = ?4",
-             {text_or(obj, "body_status", "pending"), opt(i64_member(obj, "body_size_bytes")), u.ts, u.uuid});
+             {text_or(obj, "body_status", "pending"), or_null(i64_member(obj, "body_size_bytes")), u.ts, u.uuid});
 }
 
 // The message's live attachments first, then the message.
 EngineResult<void> delete_message(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND "
               "message_id IN (SELECT id FROM email_messages WHERE uuid = ?2)",
               {ts, uuid}));
@@ -97,10 +96,10 @@ constexpr auto kMessageArms = std::to_array<FieldArm>({
 // ---- attachments
 
 EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM email_attachments WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM email_attachments WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(message_id, resolve_id(conn, "SELECT id FROM email_messages WHERE uuid = ?1 AND deleted_at IS NULL",
+  LET(message_id, resolve_id(conn, "SELECT id FROM email_messages WHERE uuid = ?1 AND deleted_at IS NULL",
                                  string_member(obj, "message_uuid")));
   if (!message_id) return {};
   return run(conn,
@@ -113,10 +112,10 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
 // ---- drafts
 
 EngineResult<void> create_draft(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM email_drafts WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM email_drafts WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(account_id, resolve_id(conn, kLiveAccount, string_member(obj, "account_uuid")));
+  LET(account_id, resolve_id(conn, kLiveAccount, string_member(obj, "account_uuid")));
   if (!account_id) return {};
   return run(conn,
              "INSERT INTO email_drafts (uuid, account_id, to_addrs, cc_addrs, bcc_addrs, subject, body_text, "
@@ -130,7 +129,7 @@ EngineResult<void> create_draft(SqlConn& conn, std::string_view uuid, OptText va
 }
 
 EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn,
              "UPDATE email_drafts SET to_addrs = ?1, cc_addrs = ?2, bcc_addrs = ?3, subject = ?4, body_text = ?5, "
              "body_html = ?6, updated_at = ?7 WHERE uuid = ?8",
@@ -139,7 +138,7 @@ EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_send_state(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn, "UPDATE email_drafts SET status = ?1, send_error = ?2, updated_at = ?3 WHERE uuid = ?4",
              {text_or(obj, "status", "draft"), text_or_null(obj, "send_error"), u.ts, u.uuid});
 }

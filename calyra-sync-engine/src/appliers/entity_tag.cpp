@@ -2,13 +2,12 @@
 
 #include <array>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "link_key.h"
 
 namespace calyra_sync_engine::entity_tag {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
 
@@ -22,17 +21,17 @@ constexpr link_key::Statements kTripleKey{
 };
 
 EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM entity_tags WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM entity_tags WHERE uuid = ?1", uuid));
   if (found) return {};
   const std::string* kind = string_member(obj, "entity_kind");
   const std::string* entity = string_member(obj, "entity_uuid");
   const std::string* tag = string_member(obj, "tag_uuid");
   if (!kind || !entity || !tag) return {};
-  KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL", tag));
+  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL", tag));
   if (!tag_id) return {};
   const std::array<SqlValue, 3> key{SqlValue(*kind), SqlValue(*entity), SqlValue(*tag_id)};
-  KIT_LET(wins, link_key::claim(conn, kTripleKey, key, uuid, ts));
+  LET(wins, link_key::claim(conn, kTripleKey, key, uuid, ts));
   if (!wins) return {};
   return run(conn,
              "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",

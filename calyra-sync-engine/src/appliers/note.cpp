@@ -3,14 +3,13 @@
 #include <array>
 #include <string>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "calyra_sync_engine/appliers/note_db.h"
 #include "note_subtree.h"
 
 namespace calyra_sync_engine::note {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::member;
 using calyra_core::parse::parse_bool_value;
@@ -25,8 +24,8 @@ constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?
 // ---- tags
 
 EngineResult<void> create_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM note_tags WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM note_tags WHERE uuid = ?1", uuid));
   if (found) return {};
   return run(conn, "INSERT INTO note_tags (uuid, name, color, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              {uuid, text_or(obj, "name", ""), text_or_null(obj, "color"), i64_member(obj, "position").value_or(0), ts});
@@ -36,7 +35,7 @@ EngineResult<void> create_tag(SqlConn& conn, std::string_view uuid, OptText valu
 // when the key is there at all, "color" (a colour that is not text clears it).
 EngineResult<void> rename_tag(SqlConn& conn, const FieldUpdate& u) {
   if (!u.value) return {};
-  KIT_LET(v, parse_obj(u.value));
+  LET(v, parse_obj(u.value));
   if (v.is_string()) {
     return run(conn, "UPDATE note_tags SET name = ?1, updated_at = ?2 WHERE uuid = ?3",
                {v.get<std::string>(), u.ts, u.uuid});
@@ -65,11 +64,11 @@ constexpr auto kTagArms = std::to_array<FieldArm>({
 });
 
 EngineResult<void> delete_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
               "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
               {ts, uuid}));
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
               "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
               {ts, uuid}));
@@ -86,12 +85,12 @@ std::string page_kind(const Json& obj) {
 }
 
 EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", uuid));
   if (found) return {};
   SqlValue parent_id;
   if (const std::string* parent = string_member(obj, "parent_uuid")) {
-    KIT_LET(id, query_id(conn, kLivePage, *parent));
+    LET(id, query_id(conn, kLivePage, *parent));
     if (!id) return {};
     parent_id = *id;
   }
@@ -126,16 +125,16 @@ EngineResult<void> set_page_position(SqlConn& conn, const FieldUpdate& u) {
 // as on the device that made it: dropping it here would leave the devices
 // with different trees, and the walks over the tree end on such a loop.
 EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(parent, parse_optional_string_value(u.value));
+  LET(parent, parse_optional_string_value(u.value));
   if (!parent) {
     return run(conn, "UPDATE note_pages SET parent_id = NULL, updated_at = ?1 WHERE uuid = ?2", {u.ts, u.uuid});
   }
-  KIT_LET(parent_id, query_id(conn, kLivePage, *parent));
+  LET(parent_id, query_id(conn, kLivePage, *parent));
   if (parent_id) {
     return run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
                {*parent_id, u.ts, u.uuid});
   }
-  KIT_LET(tombstoned, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", *parent));
+  LET(tombstoned, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", *parent));
   if (!tombstoned) return {};
   return note_page_delete_by_uuid(conn, u.uuid, u.ts);
 }
@@ -151,11 +150,11 @@ constexpr auto kPageArms = std::to_array<FieldArm>({
 // ---- blocks
 
 EngineResult<void> create_block(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
+  LET(obj, parse_obj(value));
   // The page is resolved before the existence test here.
-  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
-  KIT_LET(found, exists(conn, "SELECT 1 FROM note_blocks WHERE uuid = ?1", uuid));
+  LET(found, exists(conn, "SELECT 1 FROM note_blocks WHERE uuid = ?1", uuid));
   if (found) return {};
   return run(conn,
              "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position, updated_at) "
@@ -168,7 +167,7 @@ EngineResult<void> create_block(SqlConn& conn, std::string_view uuid, OptText va
 // of content, plain_text, block_type and position, the others kept.
 EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
   if (!u.value) return {};
-  KIT_LET(v, parse_obj(u.value));
+  LET(v, parse_obj(u.value));
   if (v.is_string()) {
     return run(conn, "UPDATE note_blocks SET content = ?1, updated_at = ?2 WHERE uuid = ?3",
                {v.get<std::string>(), u.ts, u.uuid});
@@ -179,7 +178,7 @@ EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
              "block_type = COALESCE(?3, block_type), position = COALESCE(?4, position), updated_at = ?5 "
              "WHERE uuid = ?6",
              {text_or_null(v, "content"), text_or_null(v, "plain_text"), text_or_null(v, "block_type"),
-              opt(i64_member(v, "position")), u.ts, u.uuid});
+              or_null(i64_member(v, "position")), u.ts, u.uuid});
 }
 
 EngineResult<void> set_plain_text(SqlConn& conn, const FieldUpdate& u) {
@@ -245,7 +244,7 @@ EngineResult<void> apply_note_block(SqlConn& conn, std::string_view uuid, std::s
 }
 
 EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
+  LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
   if (!page_id) return {};
   static const std::string kBlocks = note_subtree::around(
       "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2, content = '{}', plain_text = '' WHERE deleted_at IS "
@@ -261,8 +260,8 @@ EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid
       "UPDATE note_pages SET deleted_at = ?2, updated_at = ?2, title = '', icon = NULL WHERE deleted_at IS NULL AND "
       "id IN (",
       ")");
-  for (const std::string* sql : {&kBlocks, &kAttachments, &kPageTags}) KIT_TRY(run(conn, *sql, {*page_id, ts}));
-  KIT_TRY(note_db::note_db_page_cascade(conn, *page_id, ts));
+  for (const std::string* sql : {&kBlocks, &kAttachments, &kPageTags}) TRY(run(conn, *sql, {*page_id, ts}));
+  TRY(note_db::note_db_page_cascade(conn, *page_id, ts));
   return run(conn, kPages, {*page_id, ts});
 }
 

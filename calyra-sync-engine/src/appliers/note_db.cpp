@@ -3,13 +3,12 @@
 #include <array>
 #include <string>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "note_subtree.h"
 
 namespace calyra_sync_engine::note_db {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::bool_member;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_obj;
@@ -28,10 +27,10 @@ struct Fresh {
 EngineResult<std::optional<Fresh>> fresh_create(SqlConn& conn, std::string_view exists_sql, std::string_view uuid,
                                                 OptText value, std::string_view parent_key,
                                                 std::string_view parent_sql) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, calyra_core::util::exists(conn, exists_sql, uuid));
+  LET(obj, parse_obj(value));
+  LET(found, calyra_core::util::exists(conn, exists_sql, uuid));
   if (found) return std::optional<Fresh>();
-  KIT_LET(parent_id, resolve_id(conn, parent_sql, string_member(obj, parent_key)));
+  LET(parent_id, resolve_id(conn, parent_sql, string_member(obj, parent_key)));
   if (!parent_id) return std::optional<Fresh>();
   return std::optional<Fresh>(Fresh{std::move(obj), *parent_id});
 }
@@ -39,7 +38,7 @@ EngineResult<std::optional<Fresh>> fresh_create(SqlConn& conn, std::string_view 
 std::int64_t position_of(const Json& obj) { return i64_member(obj, "position").value_or(0); }
 
 EngineResult<void> create_table(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
   if (!c) return {};
   return run(
       conn,
@@ -49,7 +48,7 @@ EngineResult<void> create_table(SqlConn& conn, std::string_view uuid, OptText va
 }
 
 EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
   if (!c) return {};
   return run(conn,
              "INSERT INTO note_db_fields (uuid, table_id, name, field_type, config, position, updated_at) "
@@ -59,14 +58,14 @@ EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText va
 }
 
 EngineResult<void> create_row(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
   if (!c) return {};
   return run(conn, "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
              {uuid, c->parent_id, text_or(c->obj, "data", "{}"), position_of(c->obj), ts});
 }
 
 EngineResult<void> create_view(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_views WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_views WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
   if (!c) return {};
   return run(conn,
              "INSERT INTO note_db_views (uuid, page_id, name, view_type, config, visible, is_default, position, "
@@ -80,39 +79,39 @@ EngineResult<void> create_view(SqlConn& conn, std::string_view uuid, OptText val
 // column; the statement runs even without any key, stamping updated_at.
 
 EngineResult<void> table_settings(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn,
              "UPDATE note_db_tables SET name = COALESCE(?1, name), visible = COALESCE(?2, visible), "
              "position = COALESCE(?3, position), updated_at = ?4 WHERE uuid = ?5",
-             {opt(string_member(obj, "name")), opt(bool_member(obj, "visible")), opt(i64_member(obj, "position")), u.ts,
-              u.uuid});
+             {text_or_null(obj, "name"), or_null(bool_member(obj, "visible")), or_null(i64_member(obj, "position")),
+              u.ts, u.uuid});
 }
 
 EngineResult<void> field_settings(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn,
              "UPDATE note_db_fields SET name = COALESCE(?1, name), field_type = COALESCE(?2, field_type), "
              "config = COALESCE(?3, config), position = COALESCE(?4, position), updated_at = ?5 WHERE uuid = ?6",
-             {opt(string_member(obj, "name")), opt(string_member(obj, "field_type")), opt(string_member(obj, "config")),
-              opt(i64_member(obj, "position")), u.ts, u.uuid});
+             {text_or_null(obj, "name"), text_or_null(obj, "field_type"), text_or_null(obj, "config"),
+              or_null(i64_member(obj, "position")), u.ts, u.uuid});
 }
 
 EngineResult<void> view_settings(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return run(conn,
              "UPDATE note_db_views SET name = COALESCE(?1, name), view_type = COALESCE(?2, view_type), "
              "config = COALESCE(?3, config), visible = COALESCE(?4, visible), is_default = COALESCE(?5, is_default), "
              "position = COALESCE(?6, position), updated_at = ?7 WHERE uuid = ?8",
-             {opt(string_member(obj, "name")), opt(string_member(obj, "view_type")), opt(string_member(obj, "config")),
-              opt(bool_member(obj, "visible")), opt(bool_member(obj, "is_default")), opt(i64_member(obj, "position")),
-              u.ts, u.uuid});
+             {text_or_null(obj, "name"), text_or_null(obj, "view_type"), text_or_null(obj, "config"),
+              or_null(bool_member(obj, "visible")), or_null(bool_member(obj, "is_default")),
+              or_null(i64_member(obj, "position")), u.ts, u.uuid});
 }
 
 // A row edit: a JSON string replaces the cells whole; an object carries the
 // cells as text under "data" and/or a "position"; anything else is ignored.
 EngineResult<void> row_data(SqlConn& conn, const FieldUpdate& u) {
   if (!u.value) return {};
-  KIT_LET(v, parse_obj(u.value));
+  LET(v, parse_obj(u.value));
   if (v.is_string()) {
     return run(conn, "UPDATE note_db_rows SET data = ?1, updated_at = ?2 WHERE uuid = ?3",
                {v.get<std::string>(), u.ts, u.uuid});
@@ -121,7 +120,7 @@ EngineResult<void> row_data(SqlConn& conn, const FieldUpdate& u) {
   return run(conn,
              "UPDATE note_db_rows SET data = COALESCE(?1, data), position = COALESCE(?2, position), updated_at = ?3 "
              "WHERE uuid = ?4",
-             {opt(string_member(v, "data")), opt(i64_member(v, "position")), u.ts, u.uuid});
+             {text_or_null(v, "data"), or_null(i64_member(v, "position")), u.ts, u.uuid});
 }
 
 constexpr auto kTableArms = std::to_array<FieldArm>({{"settings", table_settings}});
@@ -130,13 +129,13 @@ constexpr auto kViewArms = std::to_array<FieldArm>({{"settings", view_settings}}
 constexpr auto kRowArms = std::to_array<FieldArm>({{"data", row_data}});
 
 EngineResult<void> delete_table(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_LET(id, calyra_core::util::query_id(conn, "SELECT id FROM note_db_tables WHERE uuid = ?1", uuid));
+  LET(id, calyra_core::util::query_id(conn, "SELECT id FROM note_db_tables WHERE uuid = ?1", uuid));
   if (!id) return {};
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE note_db_fields SET deleted_at = ?2, updated_at = ?2, name = '', config = '{}' "
               "WHERE deleted_at IS NULL AND table_id = ?1",
               {*id, ts}));
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE note_db_rows SET deleted_at = ?2, updated_at = ?2, data = '{}' "
               "WHERE deleted_at IS NULL AND table_id = ?1",
               {*id, ts}));
@@ -233,7 +232,7 @@ EngineResult<void> note_db_page_cascade(SqlConn& conn, std::int64_t page_id, std
   static const std::string kTables = note_subtree::around(
       "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND page_id IN (",
       ")");
-  for (const std::string* sql : {&kFields, &kRows, &kViews, &kTables}) KIT_TRY(run(conn, *sql, {page_id, ts}));
+  for (const std::string* sql : {&kFields, &kRows, &kViews, &kTables}) TRY(run(conn, *sql, {page_id, ts}));
   return {};
 }
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "calyra_core/base64.h"
 #include "calyra_sync_engine/appliers/note.h"
 #include "link_key.h"
@@ -10,7 +10,6 @@
 namespace calyra_sync_engine::note {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
@@ -25,32 +24,32 @@ constexpr link_key::Statements kPageTagKey{
 };
 
 EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
-  KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
+  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
                              string_member(obj, "tag_uuid")));
   if (!tag_id) return {};
   const std::array<SqlValue, 2> key{SqlValue(*page_id), SqlValue(*tag_id)};
-  KIT_LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
+  LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
   if (!wins) return {};
   return run(conn, "INSERT INTO note_page_tags (uuid, page_id, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4)",
              {uuid, *page_id, *tag_id, ts});
 }
 
 EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
+  LET(obj, parse_obj(value));
   // The bytes are decoded before any lookup, so bad text fails even for an
   // attachment that exists already.
   auto data = calyra_core::base64::decode(text_or(obj, "data_base64", ""));
   if (!data) {
     return std::unexpected(EngineError::invalid_argument("attachment base64: " + data.error().message()));
   }
-  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};
-  KIT_LET(found, exists(conn, "SELECT 1 FROM note_attachments WHERE uuid = ?1", uuid));
+  LET(found, exists(conn, "SELECT 1 FROM note_attachments WHERE uuid = ?1", uuid));
   if (found) return {};
   const auto size = static_cast<std::int64_t>(data->size());
   return run(conn,

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "applier_kit.h"
+#include "try.h"
 #include "link_key.h"
 
 namespace calyra_sync_engine::project {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::bool_member;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::member;
@@ -33,10 +32,10 @@ std::int64_t percent(std::optional<std::int64_t> n) { return std::clamp<std::int
 // ---- projects
 
 EngineResult<void> create_project(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM projects WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM projects WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(position,
+  LET(position,
           create_position(conn, obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM projects WHERE deleted_at IS NULL",
                           {}));
   // A create that carries deleted_at arrives as a tombstone.
@@ -72,13 +71,13 @@ constexpr auto kProjectArms = std::to_array<FieldArm>({
 });
 
 EngineResult<void> delete_project(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_LET(id, query_id(conn, "SELECT id FROM projects WHERE uuid = ?1", uuid));
+  LET(id, query_id(conn, "SELECT id FROM projects WHERE uuid = ?1", uuid));
   if (!id) return {};
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND pred_id IN ( "
               "SELECT id FROM project_items WHERE project_id = ?1)",
               {*id, ts}));
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
               "end_date = NULL WHERE deleted_at IS NULL AND project_id = ?1",
               {*id, ts}));
@@ -91,20 +90,20 @@ EngineResult<void> delete_project(SqlConn& conn, std::string_view uuid, std::str
 // ---- items
 
 EngineResult<void> create_item(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM project_items WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM project_items WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(project_id, resolve_id(conn, "SELECT id FROM projects WHERE uuid = ?1 AND deleted_at IS NULL",
+  LET(project_id, resolve_id(conn, "SELECT id FROM projects WHERE uuid = ?1 AND deleted_at IS NULL",
                                  string_member(obj, "project_uuid")));
   if (!project_id) return {};
   SqlValue parent_id;
   if (const std::string* parent = string_member(obj, "parent_uuid")) {
-    KIT_LET(item, live_item(conn, *parent));
+    LET(item, live_item(conn, *parent));
     if (!item || item->second != *project_id) return {};
     parent_id = item->first;
   }
   // Items of one parent (the top level included) are siblings.
-  KIT_LET(position, create_position(conn, obj,
+  LET(position, create_position(conn, obj,
                                     "SELECT COALESCE(MAX(position), 0) + 1000 FROM project_items WHERE project_id = ?1 "
                                     "AND parent_id IS ?2 AND deleted_at IS NULL",
                                     {*project_id, parent_id}));
@@ -168,8 +167,8 @@ class Assignments {
 enum class MoveKind { Reparent, Stop, Delete };
 
 EngineResult<MoveKind> new_parent(SqlConn& conn, const FieldUpdate& u, const std::string& parent, Assignments& set) {
-  KIT_LET(own_project, query_id(conn, "SELECT project_id FROM project_items WHERE uuid = ?1", u.uuid));
-  KIT_LET(item, live_item(conn, parent));
+  LET(own_project, query_id(conn, "SELECT project_id FROM project_items WHERE uuid = ?1", u.uuid));
+  LET(item, live_item(conn, parent));
   if (item) {
     // A move under the item's own descendant is stored as told, as for
     // lists and pages; the walks over the outline end on such a loop.
@@ -177,18 +176,18 @@ EngineResult<MoveKind> new_parent(SqlConn& conn, const FieldUpdate& u, const std
     set.set("parent_id", item->first);
     return MoveKind::Reparent;
   }
-  KIT_LET(tombstoned, exists(conn, "SELECT 1 FROM project_items WHERE uuid = ?1", parent));
+  LET(tombstoned, exists(conn, "SELECT 1 FROM project_items WHERE uuid = ?1", parent));
   return tombstoned ? MoveKind::Delete : MoveKind::Stop;
 }
 
 EngineResult<void> move_item(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   Assignments set;
   if (const Json* parent = member(obj, "parent_uuid")) {
     if (parent->is_null()) {
       set.set_null("parent_id");
     } else if (parent->is_string()) {
-      KIT_LET(kind, new_parent(conn, u, parent->get<std::string>(), set));
+      LET(kind, new_parent(conn, u, parent->get<std::string>(), set));
       if (kind == MoveKind::Stop) return {};
       if (kind == MoveKind::Delete) return project_item_delete_by_uuid(conn, u.uuid, u.ts);
     }
@@ -198,7 +197,7 @@ EngineResult<void> move_item(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_item_dates(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   Assignments set;
   for (const char* key : {"start_date", "end_date"}) {
     if (member(obj, key)) set.set(key, text_or_null(obj, key));
@@ -208,7 +207,7 @@ EngineResult<void> set_item_dates(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_item_progress(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   Assignments set;
   if (member(obj, "not_applicable")) set.set("not_applicable", flag_or(obj, "not_applicable", false));
   if (member(obj, "percent_complete")) set.set("percent_complete", percent(i64_member(obj, "percent_complete")));
@@ -243,17 +242,17 @@ EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item_of(
 }
 
 EngineResult<void> create_link(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, exists(conn, "SELECT 1 FROM project_links WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM project_links WHERE uuid = ?1", uuid));
   if (found) return {};
-  KIT_LET(pred, live_item_of(conn, obj, "pred_uuid"));
+  LET(pred, live_item_of(conn, obj, "pred_uuid"));
   if (!pred) return {};
-  KIT_LET(succ, live_item_of(conn, obj, "succ_uuid"));
+  LET(succ, live_item_of(conn, obj, "succ_uuid"));
   if (!succ) return {};
   if (pred->second != succ->second || pred->first == succ->first) return {};
   const std::int64_t lag = i64_member(obj, "lag_days").value_or(0);
   const std::array<SqlValue, 2> key{SqlValue(pred->first), SqlValue(succ->first)};
-  KIT_LET(wins, link_key::claim(conn, kPairKey, key, uuid, ts));
+  LET(wins, link_key::claim(conn, kPairKey, key, uuid, ts));
   if (!wins) return {};
   return run(conn,
              "INSERT INTO project_links (uuid, pred_id, succ_id, lag_days, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -320,9 +319,9 @@ EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item(Sql
 }
 
 EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_LET(id, query_id(conn, "SELECT id FROM project_items WHERE uuid = ?1", uuid));
+  LET(id, query_id(conn, "SELECT id FROM project_items WHERE uuid = ?1", uuid));
   if (!id) return {};
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND (pred_id IN "
               "(" ITEM_SUBTREE ") OR succ_id IN (" ITEM_SUBTREE "))",
               {*id, ts}));

@@ -2,12 +2,11 @@
 
 #include <array>
 
-#include "applier_kit.h"
+#include "try.h"
 
 namespace calyra_sync_engine::reading {
 namespace {
 
-using namespace kit;
 using calyra_core::parse::i64_member;
 using calyra_core::parse::i64_of;
 using calyra_core::parse::parse_bool_value;
@@ -20,11 +19,11 @@ constexpr std::string_view kListByUuid = "SELECT id FROM reading_lists WHERE uui
 // ---- reading lists
 
 EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM reading_lists WHERE uuid = ?1", uuid));
+  LET(obj, parse_obj(value));
+  LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM reading_lists WHERE uuid = ?1", uuid));
   if (found) return {};
   // Every live reading list is a sibling of every other.
-  KIT_LET(position, create_position(conn, obj,
+  LET(position, create_position(conn, obj,
                                     "SELECT COALESCE(MAX(position), 0) + 1000 FROM reading_lists "
                                     "WHERE deleted_at IS NULL",
                                     {}));
@@ -46,7 +45,7 @@ constexpr auto kListArms = std::to_array<FieldArm>({
 });
 
 EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  KIT_TRY(run(conn,
+  TRY(run(conn,
               "UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1, url = '', title = '', excerpt = '', "
               "favicon = NULL WHERE reading_list_id IN (SELECT id FROM reading_lists WHERE uuid = ?2) "
               "AND deleted_at IS NULL",
@@ -60,10 +59,10 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
 // ---- saved pages
 
 EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  KIT_LET(obj, parse_obj(value));
-  KIT_LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "reading_list_uuid")));
+  LET(obj, parse_obj(value));
+  LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "reading_list_uuid")));
   if (!list_id) return {};
-  KIT_LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM saved_pages WHERE uuid = ?1", uuid));
+  LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM saved_pages WHERE uuid = ?1", uuid));
   if (found) return {};
   return run(conn,
              "INSERT INTO saved_pages (uuid, reading_list_id, url, title, excerpt, completed, completed_at, "
@@ -71,7 +70,7 @@ EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText val
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
              {uuid, *list_id, text_or(obj, "url", ""), text_or(obj, "title", "Untitled"), text_or(obj, "excerpt", ""),
               flag_or(obj, "completed", false), text_or_null(obj, "completed_at"),
-              text_or(obj, "content_status", "pending"), opt(i64_member(obj, "content_size_bytes")),
+              text_or(obj, "content_status", "pending"), or_null(i64_member(obj, "content_size_bytes")),
               text_or_null(obj, "favicon"), text_or(obj, "created_at", ts), ts, text_or_null(obj, "archived_at")});
 }
 
@@ -116,26 +115,26 @@ EngineResult<void> mark_completed(SqlConn& conn, bool completed, SqlValue comple
 }
 
 EngineResult<void> set_complete(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(obj, parse_obj(u.value));
+  LET(obj, parse_obj(u.value));
   return mark_completed(conn, flag_or(obj, "completed", false) != 0, text_or_null(obj, "completed_at"), u);
 }
 
 EngineResult<void> set_completed(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(completed, parse_bool_value(u.value));
+  LET(completed, parse_bool_value(u.value));
   return mark_completed(conn, completed, SqlValue(), u);
 }
 
 // The archive's size: a JSON integer, else NULL, unreadable text included.
 EngineResult<void> set_content_size(SqlConn& conn, const FieldUpdate& u) {
   auto v = parse_obj(u.value);
-  const SqlValue size = u.value && v ? opt(i64_of(*v)) : SqlValue();
+  const SqlValue size = u.value && v ? or_null(i64_of(*v)) : SqlValue();
   return run(conn, "UPDATE saved_pages SET content_size_bytes = ?1, updated_at = ?2 WHERE uuid = ?3",
              {size, u.ts, u.uuid});
 }
 
 EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
-  KIT_LET(list_uuid, parse_string_value(u.value));
-  KIT_LET(list_id, resolve_id(conn, kListByUuid, list_uuid ? &*list_uuid : nullptr));
+  LET(list_uuid, parse_string_value(u.value));
+  LET(list_id, resolve_id(conn, kListByUuid, list_uuid ? &*list_uuid : nullptr));
   if (!list_id) return {};
   return run(conn, "UPDATE saved_pages SET reading_list_id = ?1, updated_at = ?2 WHERE uuid = ?3",
              {*list_id, u.ts, u.uuid});
