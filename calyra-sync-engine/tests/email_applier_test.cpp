@@ -15,18 +15,15 @@ class EmailApplier : public ::testing::Test {
   // Account "AC" with folders "IN" and "AR", message "M" in IN with
   // attachment "AT", draft "DR"; a second account "AC2". All at kT0.
   void SetUp() override {
-    ok(apply_email_account, "AC", R"({"provider":"gmail","email_address":"a@x","display_name":"A"})");
-    ok(apply_email_account, "AC2", R"({"provider":"outlook","status":"auth_error","position":3})");
-    ok(apply_email_folder, "IN", R"({"account_uuid":"AC","name":"Inbox","kind":"inbox","offline_limit":0})");
-    ok(apply_email_folder, "AR", R"({"account_uuid":"AC","name":"Archive"})");
-    ok(apply_email_message, "M",
-       R"({"account_uuid":"AC","folder_uuid":"IN","provider_message_id":"p1",)"
-       R"("subject":"Hi","is_read":true,"body_size_bytes":12})");
-    ok(apply_email_attachment, "AT", R"({"message_uuid":"M","filename":"a.pdf","size_bytes":99})");
-    ok(apply_email_draft, "DR", R"({"account_uuid":"AC","subject":"Re","send_error":"x"})");
-  }
-  void ok(ApplierFn f, const char* uuid, const char* value) {
-    ASSERT_EQ(db.apply(f, uuid, "create", {}, value, kT0), "ok") << uuid;
+    db.create(apply_email_account, "AC", R"({"provider":"gmail","email_address":"a@x","display_name":"A"})");
+    db.create(apply_email_account, "AC2", R"({"provider":"outlook","status":"auth_error","position":3})");
+    db.create(apply_email_folder, "IN", R"({"account_uuid":"AC","name":"Inbox","kind":"inbox","offline_limit":0})");
+    db.create(apply_email_folder, "AR", R"({"account_uuid":"AC","name":"Archive"})");
+    db.create(apply_email_message, "M",
+              R"({"account_uuid":"AC","folder_uuid":"IN","provider_message_id":"p1",)"
+              R"("subject":"Hi","is_read":true,"body_size_bytes":12})");
+    db.create(apply_email_attachment, "AT", R"({"message_uuid":"M","filename":"a.pdf","size_bytes":99})");
+    db.create(apply_email_draft, "DR", R"({"account_uuid":"AC","subject":"Re","send_error":"x"})");
   }
   SqlRow row(const char* table, const char* uuid, const char* columns) {
     return db.row("SELECT " + std::string(columns) + " FROM " + table + " WHERE uuid = '" + uuid + "'");

@@ -18,18 +18,15 @@ class NoteApplier : public ::testing::Test {
   // Page tree P > C > G, a root page Q, tag "T" on C, block "B" and
   // attachment "A" on G, a note database table "DT" on G; all at kT0.
   void SetUp() override {
-    ok(apply_note_page, "P", "create", R"({"title":"Root","icon":"*","favorite":true,"position":3})");
-    ok(apply_note_page, "C", "create", R"({"title":"Child","parent_uuid":"P","kind":"folder"})");
-    ok(apply_note_page, "G", "create", R"({"title":"Grandchild","parent_uuid":"C","kind":"database"})");
-    ok(apply_note_page, "Q", "create", R"({"title":"Other"})");
-    ok(apply_note_tag, "T", "create", R"({"name":"red","color":"#f00","position":1})");
-    ok(apply_note_page_tag, "PT", "create", R"({"page_uuid":"C","tag_uuid":"T"})");
-    ok(apply_note_block, "B", "create", R"({"page_uuid":"G","content":"{\"t\":1}","plain_text":"one"})");
-    ok(apply_note_attachment, "A", "create", R"({"page_uuid":"G","mime":"image/png","data_base64":"AAE="})");
-    ok(note_db::apply_note_db_table, "DT", "create", R"({"page_uuid":"G"})");
-  }
-  void ok(ApplierFn f, const char* uuid, const char* op, std::optional<std::string_view> value) {
-    ASSERT_EQ(db.apply(f, uuid, op, {}, value, kT0), "ok") << uuid;
+    db.create(apply_note_page, "P", R"({"title":"Root","icon":"*","favorite":true,"position":3})");
+    db.create(apply_note_page, "C", R"({"title":"Child","parent_uuid":"P","kind":"folder"})");
+    db.create(apply_note_page, "G", R"({"title":"Grandchild","parent_uuid":"C","kind":"database"})");
+    db.create(apply_note_page, "Q", R"({"title":"Other"})");
+    db.create(apply_note_tag, "T", R"({"name":"red","color":"#f00","position":1})");
+    db.create(apply_note_page_tag, "PT", R"({"page_uuid":"C","tag_uuid":"T"})");
+    db.create(apply_note_block, "B", R"({"page_uuid":"G","content":"{\"t\":1}","plain_text":"one"})");
+    db.create(apply_note_attachment, "A", R"({"page_uuid":"G","mime":"image/png","data_base64":"AAE="})");
+    db.create(note_db::apply_note_db_table, "DT", R"({"page_uuid":"G"})");
   }
   SqlRow page(const char* uuid) {
     return db.row("SELECT title, icon, favorite, position, kind, parent_id, deleted_at FROM note_pages WHERE uuid = '" +

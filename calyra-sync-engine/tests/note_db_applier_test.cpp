@@ -15,14 +15,11 @@ class NoteDbApplier : public ::testing::Test {
  protected:
   // Database page "D" with table "T" (field "F", row "R") and view "V".
   void SetUp() override {
-    ASSERT_EQ(db.apply(note::apply_note_page, "D", "create", {}, R"({"kind":"database"})", kT0), "ok");
-    ASSERT_EQ(db.apply(apply_note_db_table, "T", "create", {}, R"({"page_uuid":"D","name":"Tasks","position":2})", kT0),
-              "ok");
-    ASSERT_EQ(
-        db.apply(apply_note_db_field, "F", "create", {}, R"({"table_uuid":"T","name":"Due","field_type":"date"})", kT0),
-        "ok");
-    ASSERT_EQ(db.apply(apply_note_db_row, "R", "create", {}, R"({"table_uuid":"T","data":"{\"F\":1}"})", kT0), "ok");
-    ASSERT_EQ(db.apply(apply_note_db_view, "V", "create", {}, R"({"page_uuid":"D","name":"All"})", kT0), "ok");
+    db.create(note::apply_note_page, "D", R"({"kind":"database"})");
+    db.create(apply_note_db_table, "T", R"({"page_uuid":"D","name":"Tasks","position":2})");
+    db.create(apply_note_db_field, "F", R"({"table_uuid":"T","name":"Due","field_type":"date"})");
+    db.create(apply_note_db_row, "R", R"({"table_uuid":"T","data":"{\"F\":1}"})");
+    db.create(apply_note_db_view, "V", R"({"page_uuid":"D","name":"All"})");
   }
   ApplyDb db;
 };

@@ -17,17 +17,16 @@ class ProjectApplier : public ::testing::Test {
   // Project "P" with items A > B > C and a top item D; project "O" with
   // item X; link A -> D ("L5"). All at kT0.
   void SetUp() override {
-    ok(apply_project, "P", R"({"name":"Plan","description":"d","position":10})");
-    ok(apply_project, "O", R"({"name":"Other"})");
-    ok(apply_project_item, "A", R"({"project_uuid":"P","name":"a","start_date":"2024-01-01","percent_complete":150})");
-    ok(apply_project_item, "B", R"({"project_uuid":"P","parent_uuid":"A","name":"b"})");
-    ok(apply_project_item, "C", R"({"project_uuid":"P","parent_uuid":"B","name":"c"})");
-    ok(apply_project_item, "D", R"({"project_uuid":"P","parent_uuid":null,"name":"d","percent_complete":-5})");
-    ok(apply_project_item, "X", R"({"project_uuid":"O","name":"x"})");
-    ok(apply_project_link, "L5", R"({"pred_uuid":"A","succ_uuid":"D","lag_days":-2})");
-  }
-  void ok(ApplierFn f, const char* uuid, const char* value) {
-    ASSERT_EQ(db.apply(f, uuid, "create", {}, value, kT0), "ok") << uuid;
+    db.create(apply_project, "P", R"({"name":"Plan","description":"d","position":10})");
+    db.create(apply_project, "O", R"({"name":"Other"})");
+    db.create(apply_project_item, "A",
+              R"({"project_uuid":"P","name":"a","start_date":"2024-01-01","percent_complete":150})");
+    db.create(apply_project_item, "B", R"({"project_uuid":"P","parent_uuid":"A","name":"b"})");
+    db.create(apply_project_item, "C", R"({"project_uuid":"P","parent_uuid":"B","name":"c"})");
+    db.create(apply_project_item, "D",
+              R"({"project_uuid":"P","parent_uuid":null,"name":"d","percent_complete":-5})");
+    db.create(apply_project_item, "X", R"({"project_uuid":"O","name":"x"})");
+    db.create(apply_project_link, "L5", R"({"pred_uuid":"A","succ_uuid":"D","lag_days":-2})");
   }
   SqlRow item(const char* uuid, const char* columns) {
     return db.row("SELECT " + std::string(columns) + " FROM project_items WHERE uuid = '" + uuid + "'");

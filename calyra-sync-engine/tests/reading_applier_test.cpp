@@ -15,12 +15,10 @@ class ReadingApplier : public ::testing::Test {
  protected:
   // List "L" with page "P" (created at kT0 through the appliers).
   void SetUp() override {
-    ASSERT_EQ(db.apply(apply_reading_list, "L", "create", {}, R"({"name":"Later","position":5})", kT0), "ok");
-    ASSERT_EQ(db.apply(apply_saved_page, "P", "create", {},
-                       R"({"reading_list_uuid":"L","url":"https://a.example/","title":"A","excerpt":"x",)"
-                       R"("favicon":"data:image/png;base64,AA==","content_size_bytes":10})",
-                       kT0),
-              "ok");
+    db.create(apply_reading_list, "L", R"({"name":"Later","position":5})");
+    db.create(apply_saved_page, "P",
+              R"({"reading_list_uuid":"L","url":"https://a.example/","title":"A","excerpt":"x",)"
+              R"("favicon":"data:image/png;base64,AA==","content_size_bytes":10})");
   }
   SqlValue page(std::string_view column) {
     return db.cell("SELECT " + std::string(column) + " FROM saved_pages WHERE uuid = 'P'");

@@ -12,6 +12,10 @@ std::string fmt_ts(int ms) {
   return buf;
 }
 
+void ApplyDb::create(ApplierFn f, std::string_view uuid, std::string_view value) {
+  ASSERT_EQ(apply(f, uuid, "create", std::nullopt, value, kT0), "ok") << uuid;
+}
+
 void ApplyDb::exec(std::string_view sql) {
   auto r = db_.conn().execute_batch(std::string(sql));
   if (!r) ADD_FAILURE() << r.error().display() << " in " << sql;

@@ -3,6 +3,7 @@
 // operation left behind.
 //
 //   ApplyDb db;
+//   db.create(reading::apply_reading_list, "u0", R"({"name":"Set-up"})");
 //   EXPECT_EQ(db.apply(reading::apply_reading_list, "u1", "create", {}, R"({"name":"A"})", kT1), "ok");
 //   EXPECT_EQ(db.cell("SELECT name FROM reading_lists WHERE uuid = 'u1'"), SqlValue("A"));
 #pragma once
@@ -61,6 +62,10 @@ class ApplyDb {
                     std::optional<std::string_view> value = std::nullopt, std::string_view ts = kT1) {
     return result_text(f(conn_, uuid, op, field, value, ts));
   }
+
+  // A create through `f` at kT0 that a case builds on; fails the test when
+  // it does not succeed.
+  void create(ApplierFn f, std::string_view uuid, std::string_view value);
 
   // The first column of the first row of `sql`; Null for no row.
   SqlValue cell(std::string_view sql) {
