@@ -74,6 +74,14 @@ EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_lis
   return {};
 }
 
+EngineResult<void> run_all(SqlConn& conn, std::initializer_list<std::string_view> statements,
+                           std::initializer_list<SqlValue> params) {
+  for (std::string_view sql : statements) {
+    if (auto r = run(conn, sql, params); !r) return r;
+  }
+  return {};
+}
+
 EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid) {
   if (!uuid) return std::optional<std::int64_t>();
   return calyra_core::util::query_id(conn, sql, *uuid);

@@ -112,6 +112,12 @@ SqlValue or_null(const std::optional<T>& v) {
 // Runs one statement that yields no row, ignoring its change count.
 EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params);
 
+// Runs `statements` in order, each with the same `params` (a delete's
+// cascade); the first failure ends the run, what ran before it is left to
+// the caller's transaction.
+EngineResult<void> run_all(SqlConn& conn, std::initializer_list<std::string_view> statements,
+                           std::initializer_list<SqlValue> params);
+
 // The local id of a uuid through `sql` ("SELECT id FROM lists WHERE uuid =
 // ?1"), or nothing when `uuid` is absent or names no row.
 EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid);

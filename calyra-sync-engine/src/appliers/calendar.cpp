@@ -54,17 +54,14 @@ EngineResult<void> update_calendar(SqlConn& conn, std::string_view uuid, OptText
 // The events go first, so that the live events of a calendar deleted
 // earlier are reached too.
 EngineResult<void> delete_calendar(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  const std::initializer_list<SqlValue> params = {SqlValue(ts), SqlValue(uuid)};
-  if (auto r = run(conn,
-                   "UPDATE events SET deleted_at = ?1, updated_at = ?1, title = '', notes = '' WHERE calendar_id IN "
-                   "(SELECT id FROM calendars WHERE uuid = ?2) AND deleted_at IS NULL",
-                   params);
-      !r) {
-    return r;
-  }
-  return run(conn,
-             "UPDATE calendars SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
-             params);
+  return run_all(
+      conn,
+      {
+          "UPDATE events SET deleted_at = ?1, updated_at = ?1, title = '', notes = '' WHERE calendar_id IN "
+          "(SELECT id FROM calendars WHERE uuid = ?2) AND deleted_at IS NULL",
+          "UPDATE calendars SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
+      },
+      {SqlValue(ts), SqlValue(uuid)});
 }
 
 // ---- Events ----

@@ -47,19 +47,20 @@ constexpr auto kAccountArms = std::to_array<FieldArm>({
 // The children are reached whether the account is live or not, and the
 // attachments through every message of the account, tombstoned ones too.
 EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  static constexpr std::array<std::string_view, 5> kCascade = {
-      "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-      "(SELECT id FROM email_messages WHERE account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2))",
-      "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-      "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-      "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-      "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-  };
-  for (std::string_view sql : kCascade) TRY(run(conn, sql, {ts, uuid}));
-  return {};
+  return run_all(
+      conn,
+      {
+          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
+          "(SELECT id FROM email_messages WHERE account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2))",
+          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+      },
+      {ts, uuid});
 }
 
 // ---- folders
@@ -110,15 +111,16 @@ constexpr auto kFolderArms = std::to_array<FieldArm>({
 
 // Drafts belong to the account, not to a folder, and stay.
 EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  static constexpr std::array<std::string_view, 3> kCascade = {
-      "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-      "(SELECT id FROM email_messages WHERE folder_id IN (SELECT id FROM email_folders WHERE uuid = ?2))",
-      "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND folder_id IN "
-      "(SELECT id FROM email_folders WHERE uuid = ?2)",
-      "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-  };
-  for (std::string_view sql : kCascade) TRY(run(conn, sql, {ts, uuid}));
-  return {};
+  return run_all(
+      conn,
+      {
+          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
+          "(SELECT id FROM email_messages WHERE folder_id IN (SELECT id FROM email_folders WHERE uuid = ?2))",
+          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND folder_id IN "
+          "(SELECT id FROM email_folders WHERE uuid = ?2)",
+          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+      },
+      {ts, uuid});
 }
 
 EngineResult<void> update_email_account(SqlConn& conn, std::string_view uuid, OptText field, OptText value,

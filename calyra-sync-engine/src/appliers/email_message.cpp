@@ -77,12 +77,14 @@ EngineResult<void> set_body_state(SqlConn& conn, const FieldUpdate& u) {
 
 // The message's live attachments first, then the message.
 EngineResult<void> delete_message(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  TRY(run(conn,
-              "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND "
-              "message_id IN (SELECT id FROM email_messages WHERE uuid = ?2)",
-              {ts, uuid}));
-  return run(conn, "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
-             {ts, uuid});
+  return run_all(
+      conn,
+      {
+          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
+          "(SELECT id FROM email_messages WHERE uuid = ?2)",
+          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+      },
+      {ts, uuid});
 }
 
 constexpr auto kMessageArms = std::to_array<FieldArm>({

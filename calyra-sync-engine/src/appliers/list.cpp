@@ -78,18 +78,17 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
   auto id = calyra_core::util::query_id(conn, kListByUuid, uuid);
   if (!id) return engine_fail(std::move(id.error()));
   if (!*id) return {};
-  static constexpr std::string_view kStatements[] = {
-      "UPDATE tasks SET deleted_at = ?2, updated_at = ?2, title = '', notes = '' WHERE deleted_at IS NULL AND "
-      "list_id IN (" LIST_SUBTREE ")",
-      "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND list_id IN "
-      "(" LIST_SUBTREE ")",
-      "UPDATE lists SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id IN "
-      "(" LIST_SUBTREE ")",
-  };
-  for (std::string_view sql : kStatements) {
-    if (auto r = run(conn, sql, {SqlValue(**id), SqlValue(ts)}); !r) return r;
-  }
-  return {};
+  return run_all(
+      conn,
+      {
+          "UPDATE tasks SET deleted_at = ?2, updated_at = ?2, title = '', notes = '' WHERE deleted_at IS NULL AND "
+          "list_id IN (" LIST_SUBTREE ")",
+          "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND list_id IN "
+          "(" LIST_SUBTREE ")",
+          "UPDATE lists SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id IN "
+          "(" LIST_SUBTREE ")",
+      },
+      {SqlValue(**id), SqlValue(ts)});
 }
 
 // ---- Sections ----
@@ -145,16 +144,13 @@ EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::str
   auto id = calyra_core::util::query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid);
   if (!id) return engine_fail(std::move(id.error()));
   if (!*id) return {};
-  const std::initializer_list<SqlValue> params = {SqlValue(**id), SqlValue(ts)};
-  if (auto r =
-          run(conn, "UPDATE tasks SET section_id = NULL, updated_at = ?2 WHERE section_id = ?1 AND deleted_at IS NULL",
-              params);
-      !r) {
-    return r;
-  }
-  return run(conn,
-             "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
-             params);
+  return run_all(
+      conn,
+      {
+          "UPDATE tasks SET section_id = NULL, updated_at = ?2 WHERE section_id = ?1 AND deleted_at IS NULL",
+          "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
+      },
+      {SqlValue(**id), SqlValue(ts)});
 }
 
 }  // namespace

@@ -64,17 +64,16 @@ constexpr auto kTagArms = std::to_array<FieldArm>({
 });
 
 EngineResult<void> delete_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  TRY(run(conn,
-              "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
-              "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-              {ts, uuid}));
-  TRY(run(conn,
-              "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
-              "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-              {ts, uuid}));
-  return run(conn,
-             "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
-             {ts, uuid});
+  return run_all(
+      conn,
+      {
+          "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+          "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
+          "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+          "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
+          "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
+      },
+      {ts, uuid});
 }
 
 // ---- pages
@@ -260,7 +259,7 @@ EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid
       "UPDATE note_pages SET deleted_at = ?2, updated_at = ?2, title = '', icon = NULL WHERE deleted_at IS NULL AND "
       "id IN (",
       ")");
-  for (const std::string* sql : {&kBlocks, &kAttachments, &kPageTags}) TRY(run(conn, *sql, {*page_id, ts}));
+  TRY(run_all(conn, {kBlocks, kAttachments, kPageTags}, {*page_id, ts}));
   TRY(note_db::note_db_page_cascade(conn, *page_id, ts));
   return run(conn, kPages, {*page_id, ts});
 }

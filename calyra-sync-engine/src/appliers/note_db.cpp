@@ -232,8 +232,7 @@ EngineResult<void> note_db_page_cascade(SqlConn& conn, std::int64_t page_id, std
   static const std::string kTables = note_subtree::around(
       "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND page_id IN (",
       ")");
-  for (const std::string* sql : {&kFields, &kRows, &kViews, &kTables}) TRY(run(conn, *sql, {page_id, ts}));
-  return {};
+  return run_all(conn, {kFields, kRows, kViews, kTables}, {page_id, ts});
 }
 
 }  // namespace calyra_sync_engine::note_db

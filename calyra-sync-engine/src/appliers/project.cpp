@@ -73,18 +73,17 @@ constexpr auto kProjectArms = std::to_array<FieldArm>({
 EngineResult<void> delete_project(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, "SELECT id FROM projects WHERE uuid = ?1", uuid));
   if (!id) return {};
-  TRY(run(conn,
-              "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND pred_id IN ( "
-              "SELECT id FROM project_items WHERE project_id = ?1)",
-              {*id, ts}));
-  TRY(run(conn,
-              "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
-              "end_date = NULL WHERE deleted_at IS NULL AND project_id = ?1",
-              {*id, ts}));
-  return run(conn,
-             "UPDATE projects SET deleted_at = ?2, updated_at = ?2, name = '', description = '' WHERE deleted_at IS "
-             "NULL AND id = ?1",
-             {*id, ts});
+  return run_all(
+      conn,
+      {
+          "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND pred_id IN ( "
+          "SELECT id FROM project_items WHERE project_id = ?1)",
+          "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
+          "end_date = NULL WHERE deleted_at IS NULL AND project_id = ?1",
+          "UPDATE projects SET deleted_at = ?2, updated_at = ?2, name = '', description = '' WHERE deleted_at IS "
+          "NULL AND id = ?1",
+      },
+      {*id, ts});
 }
 
 // ---- items
@@ -321,14 +320,15 @@ EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item(Sql
 EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, "SELECT id FROM project_items WHERE uuid = ?1", uuid));
   if (!id) return {};
-  TRY(run(conn,
-              "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND (pred_id IN "
-              "(" ITEM_SUBTREE ") OR succ_id IN (" ITEM_SUBTREE "))",
-              {*id, ts}));
-  return run(conn,
-             "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, end_date = "
-             "NULL WHERE deleted_at IS NULL AND id IN (" ITEM_SUBTREE ")",
-             {*id, ts});
+  return run_all(
+      conn,
+      {
+          "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND (pred_id IN "
+          "(" ITEM_SUBTREE ") OR succ_id IN (" ITEM_SUBTREE "))",
+          "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
+          "end_date = NULL WHERE deleted_at IS NULL AND id IN (" ITEM_SUBTREE ")",
+      },
+      {*id, ts});
 }
 
 }  // namespace calyra_sync_engine::project

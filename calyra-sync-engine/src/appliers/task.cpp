@@ -306,35 +306,29 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
   auto obj = parse_obj(value);
   if (!obj) return engine_fail(std::move(obj.error()));
   if (flag_or(*obj, "completed", false)) {
-    const std::initializer_list<SqlValue> params = {SqlValue(uuid), text_or_null(*obj, "completed_at"), SqlValue(ts)};
-    if (auto r = run(conn,
-                     "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 0, "
-                     "updated_at = ?3 WHERE uuid = ?1 AND updated_at < ?3",
-                     params);
-        !r) {
-      return r;
-    }
-    return run(conn,
-               TASK_SUBTREE
-               "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
-               "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
-               "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
-               params);
+    return run_all(
+        conn,
+        {
+            "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 0, "
+            "updated_at = ?3 WHERE uuid = ?1 AND updated_at < ?3",
+            TASK_SUBTREE
+            "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
+            "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
+            "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
+        },
+        {SqlValue(uuid), text_or_null(*obj, "completed_at"), SqlValue(ts)});
   }
-  const std::initializer_list<SqlValue> params = {SqlValue(uuid), SqlValue(ts)};
-  if (auto r = run(conn,
-                   "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE "
-                   "uuid = ?1 AND updated_at < ?2",
-                   params);
-      !r) {
-    return r;
-  }
-  return run(conn,
-             TASK_SUBTREE
-             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-             "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
-             "deleted_at IS NULL AND updated_at < ?2",
-             params);
+  return run_all(
+      conn,
+      {
+          "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE "
+          "uuid = ?1 AND updated_at < ?2",
+          TASK_SUBTREE
+          "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+          "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
+          "deleted_at IS NULL AND updated_at < ?2",
+      },
+      {SqlValue(uuid), SqlValue(ts)});
 }
 
 }  // namespace calyra_sync_engine::task
