@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "calyra_core/models/email_draft.h"
+#include "support/db_test.h"
 #include "support/mail_rows.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -19,10 +19,9 @@ email_draft::NewEmailDraft draft_for(std::int64_t account_id) {
   return d;
 }
 
-class EmailDraftTest : public ::testing::Test {
+class EmailDraftTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override { account_ = calyra_core::testing::insert_email_account(conn(), "me@example.org"); }
-  sql::Connection& conn() { return db_.conn(); }
   email_draft::EmailDraft get(std::int64_t id) { return must(email_draft::get(conn(), id)); }
   std::int64_t add_reply() {
     return must(email_draft::add(conn(), {.account_id = account_,
@@ -39,8 +38,6 @@ class EmailDraftTest : public ::testing::Test {
   void set_updated_at(std::int64_t id, std::string_view at) {
     must(conn().execute("UPDATE email_drafts SET updated_at = ?1 WHERE id = ?2", {at, id}));
   }
-
-  calyra_core::testing::TempDb db_;
   std::int64_t account_ = 0;
 };
 

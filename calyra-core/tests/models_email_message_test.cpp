@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "calyra_core/models/email_message.h"
+#include "support/db_test.h"
 #include "support/mail_rows.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -12,17 +12,15 @@ using calyra_core::testing::must;
 
 namespace {
 
-constexpr const char* kOld = "2000-01-01 00:00:00";
 using Ids = std::vector<std::int64_t>;
 
-class EmailMessageTest : public ::testing::Test {
+class EmailMessageTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override {
     account_ = calyra_core::testing::insert_email_account(conn(), "me@example.org");
     inbox_ = calyra_core::testing::insert_email_folder(conn(), account_, "INBOX");
     archive_ = calyra_core::testing::insert_email_folder(conn(), account_, "Archive");
   }
-  sql::Connection& conn() { return db_.conn(); }
   std::int64_t message(std::string_view sent_at, std::int64_t folder = 0) {
     return calyra_core::testing::insert_email_message(conn(), account_, folder ? folder : inbox_, sent_at);
   }
@@ -30,8 +28,6 @@ class EmailMessageTest : public ::testing::Test {
   Ids page(std::int64_t offset, std::int64_t limit) {
     return calyra_core::testing::ids_of(must(email_message::list_for_folder(conn(), inbox_, offset, limit)));
   }
-
-  calyra_core::testing::TempDb db_;
   std::int64_t account_ = 0, inbox_ = 0, archive_ = 0;
 };
 
@@ -111,7 +107,8 @@ TEST_F(EmailMessageTest, DeleteMarksLiveAttachmentsWithTheMessage) {
   auto a2 = calyra_core::testing::insert_email_attachment(conn(), id, "b.png");
   auto early = calyra_core::testing::insert_email_attachment(conn(), id, "c.txt");
   auto other = calyra_core::testing::insert_email_attachment(conn(), kept, "d.txt");
-  must(conn().execute("UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kOld, early}));
+  must(conn().execute("UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2",
+                      {kLongAgo, early}));
   EXPECT_EQ(must(email_message::list_attachments(conn(), id)).size(), 2u);
 
   must(email_message::delete_(conn(), id));
@@ -123,17 +120,17 @@ TEST_F(EmailMessageTest, DeleteMarksLiveAttachmentsWithTheMessage) {
   };
   EXPECT_TRUE(deleted_at(a1).has_value());
   EXPECT_TRUE(deleted_at(a2).has_value());
-  EXPECT_EQ(deleted_at(early), kOld);
+  EXPECT_EQ(deleted_at(early), kLongAgo);
   EXPECT_EQ(deleted_at(other), std::nullopt);
   EXPECT_TRUE(must(email_message::list_attachments(conn(), id)).empty());
   EXPECT_EQ(must(email_message::list_attachments(conn(), kept)).size(), 1u);
   EXPECT_TRUE(get(id).deleted_at.has_value());
 
   // Again, and on a missing id: nothing changes.
-  must(conn().execute("UPDATE email_messages SET deleted_at = ?1 WHERE id = ?2", {kOld, id}));
+  must(conn().execute("UPDATE email_messages SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   must(email_message::delete_(conn(), id));
   must(email_message::delete_(conn(), 999));
-  EXPECT_EQ(get(id).deleted_at, kOld);
+  EXPECT_EQ(get(id).deleted_at, kLongAgo);
 }
 
 TEST_F(EmailMessageTest, FailedDeleteMarksNeitherMessageNorAttachments) {

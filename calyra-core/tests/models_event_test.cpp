@@ -2,8 +2,8 @@
 
 #include "calyra_core/models/calendar.h"
 #include "calyra_core/models/event.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -12,13 +12,12 @@ using calyra_core::testing::must;
 
 namespace {
 
-class EventTest : public ::testing::Test {
+class EventTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override {
     work_ = must(calendar::add_calendar(conn(), "work", std::nullopt));
     home_ = must(calendar::add_calendar(conn(), "home", std::nullopt));
   }
-  sql::Connection& conn() { return db_.conn(); }
   std::int64_t add(std::int64_t calendar_id, std::string_view start, std::string_view end, bool all_day = false) {
     return must(event::add_event(conn(), calendar_id, "e", start, end, all_day));
   }
@@ -26,8 +25,6 @@ class EventTest : public ::testing::Test {
     return calyra_core::testing::ids_of(must(event::list_events_in_range(conn(), from, to)));
   }
   using Ids = std::vector<std::int64_t>;
-
-  calyra_core::testing::TempDb db_;
   std::int64_t work_ = 0, home_ = 0;
 };
 

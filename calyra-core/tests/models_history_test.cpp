@@ -2,18 +2,15 @@
 
 #include "calyra_core/models/history.h"
 #include "calyra_core/uuid.h"
-#include "support/temp_db.h"
+#include "support/db_test.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
-using calyra_core::testing::TempDb;
 
 namespace {
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public calyra_core::testing::DbTest {
  protected:
-  const sql::Connection& conn() { return db_.conn(); }
-
   void record(const std::string& type, const std::string& uuid, const std::optional<std::string>& scope) {
     ASSERT_TRUE(conn().execute(
         "INSERT INTO history_log (entity_type, entity_uuid, operation, op_timestamp, origin, scope_uuid)"
@@ -26,8 +23,6 @@ class HistoryTest : public ::testing::Test {
     for (const auto& e : *r) out.push_back(e.id);
     return out;
   }
-
-  TempDb db_;
 };
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "calyra_core/models/project_item.h"
 #include "calyra_core/models/project_link.h"
 #include "calyra_core/uuid.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -14,13 +14,11 @@ using calyra_core::testing::must;
 
 namespace {
 
-constexpr const char* kOld = "2000-01-01 00:00:00";
 constexpr const char* kSubtree = "invalid argument: cannot move an item into its own subtree";
 
-class ProjectItemTest : public ::testing::Test {
+class ProjectItemTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override { project_ = must(project::add_project(conn(), "plan")); }
-  sql::Connection& conn() { return db_.conn(); }
 
   std::int64_t add(std::string_view name, std::optional<std::int64_t> parent = std::nullopt,
                    std::optional<std::int64_t> position = std::nullopt, std::int64_t percent = 0) {
@@ -36,10 +34,8 @@ class ProjectItemTest : public ::testing::Test {
   bool link_live(std::int64_t id) { return !must(project_link::get_link(conn(), id)).deleted_at.has_value(); }
   // Timestamps from long ago, so that a write shows in updated_at.
   void age(std::int64_t id) {
-    must(conn().execute("UPDATE project_items SET updated_at = ?1 WHERE id = ?2", {kOld, id}));
+    must(conn().execute("UPDATE project_items SET updated_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   }
-
-  calyra_core::testing::TempDb db_;
   std::int64_t project_ = 0;
 };
 
@@ -111,7 +107,7 @@ TEST_F(ProjectItemTest, NotApplicableWithoutPercentKeepsPercent) {
   must(project_item::set_not_applicable(conn(), id, true, std::nullopt));
   EXPECT_TRUE(get(id).not_applicable);
   EXPECT_EQ(get(id).percent_complete, 60);
-  EXPECT_NE(get(id).updated_at, kOld);
+  EXPECT_NE(get(id).updated_at, kLongAgo);
   must(project_item::set_not_applicable(conn(), id, false, std::nullopt));
   EXPECT_FALSE(get(id).not_applicable);
 }
@@ -176,7 +172,7 @@ TEST_F(ProjectItemTest, MoveRefusalsWriteNothing) {
     SCOPED_TRACE(c.parent);
     EXPECT_EQ(error_of(project_item::move_item(conn(), c.id, c.parent, 5)), c.error);
     EXPECT_EQ(get(root).parent_id, std::nullopt);
-    EXPECT_EQ(get(root).updated_at, kOld);
+    EXPECT_EQ(get(root).updated_at, kLongAgo);
   }
 }
 
@@ -216,7 +212,7 @@ TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
   auto child = add("child", root);
   auto grandchild = add("grandchild", child);
   auto early = add("early", child);
-  must(conn().execute("UPDATE project_items SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kOld, early}));
+  must(conn().execute("UPDATE project_items SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kLongAgo, early}));
   auto other1 = add("other1");
   auto other2 = add("other2");
   auto into = must(project_link::add_link(conn(), other1, grandchild, 0));
@@ -230,18 +226,18 @@ TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
   for (auto id : {other1, other2}) EXPECT_TRUE(live(id)) << id;
   for (auto id : {into, out_of, inside}) EXPECT_FALSE(link_live(id)) << id;
   EXPECT_TRUE(link_live(unrelated));
-  EXPECT_EQ(get(early).deleted_at, kOld);
-  EXPECT_EQ(get(early).updated_at, kOld);
+  EXPECT_EQ(get(early).deleted_at, kLongAgo);
+  EXPECT_EQ(get(early).updated_at, kLongAgo);
   EXPECT_EQ(get(grandchild).name, "grandchild");  // nothing is blanked
 }
 
 TEST_F(ProjectItemTest, DeleteOfDeletedItemStillMarksLiveChildren) {
   auto parent = add("parent");
   auto child = add("child", parent);
-  must(conn().execute("UPDATE project_items SET deleted_at = ?1 WHERE id = ?2", {kOld, parent}));
+  must(conn().execute("UPDATE project_items SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, parent}));
   must(project_item::delete_item(conn(), parent));
   EXPECT_FALSE(live(child));
-  EXPECT_EQ(get(parent).deleted_at, kOld);
+  EXPECT_EQ(get(parent).deleted_at, kLongAgo);
   must(project_item::delete_item(conn(), 999));
 }
 

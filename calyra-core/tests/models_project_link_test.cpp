@@ -3,8 +3,8 @@
 #include "calyra_core/models/project.h"
 #include "calyra_core/models/project_item.h"
 #include "calyra_core/models/project_link.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -13,7 +13,7 @@ using calyra_core::testing::must;
 
 namespace {
 
-class ProjectLinkTest : public ::testing::Test {
+class ProjectLinkTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override {
     project_ = must(project::add_project(conn(), "p"));
@@ -23,14 +23,11 @@ class ProjectLinkTest : public ::testing::Test {
     c_ = item(project_, "c");
     foreign_ = item(other_project_, "foreign");
   }
-  sql::Connection& conn() { return db_.conn(); }
   std::int64_t item(std::int64_t project_id, std::string_view name) {
     return must(project_item::add_item(conn(), std::nullopt, project_id, std::nullopt, name, std::nullopt,
                                        std::nullopt, false, 0, std::nullopt));
   }
   std::int64_t link_count() { return conn().query_row<std::int64_t>("SELECT COUNT(*) FROM project_links").value(); }
-
-  calyra_core::testing::TempDb db_;
   std::int64_t project_ = 0, other_project_ = 0, a_ = 0, b_ = 0, c_ = 0, foreign_ = 0;
 };
 

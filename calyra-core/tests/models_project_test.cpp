@@ -3,8 +3,8 @@
 #include "calyra_core/models/project.h"
 #include "calyra_core/models/project_item.h"
 #include "calyra_core/models/project_link.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -14,12 +14,8 @@ using project::ProjectStatus;
 
 namespace {
 
-constexpr const char* kOld = "2000-01-01 00:00:00";
-
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public calyra_core::testing::DbTest {
  protected:
-  sql::Connection& conn() { return db_.conn(); }
-
   std::int64_t item(std::int64_t project_id, std::string_view name) {
     return must(project_item::add_item(conn(), std::nullopt, project_id, std::nullopt, name, std::nullopt,
                                        std::nullopt, false, 0, std::nullopt));
@@ -28,10 +24,8 @@ class ProjectTest : public ::testing::Test {
   void delete_long_ago(std::string_view table, std::int64_t id) {
     must(conn().execute(std::string("UPDATE ") + std::string(table) +
                             " SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2",
-                        {kOld, id}));
+                        {kLongAgo, id}));
   }
-
-  calyra_core::testing::TempDb db_;
 };
 
 TEST_F(ProjectTest, AddTrimsNameAndTakesDefaults) {
@@ -116,11 +110,11 @@ TEST_F(ProjectTest, DeleteMarksItemsAndLinksAndKeepsEarlierMarks) {
   EXPECT_TRUE(must(project::get_project(conn(), p)).deleted_at.has_value());
   for (auto id : {a, b}) EXPECT_TRUE(must(project_item::get_item(conn(), id)).deleted_at.has_value());
   for (auto id : {ab, from_gone}) EXPECT_TRUE(must(project_link::get_link(conn(), id)).deleted_at.has_value());
-  EXPECT_EQ(must(project_item::get_item(conn(), c)).deleted_at, kOld);
-  EXPECT_EQ(must(project_item::get_item(conn(), c)).updated_at, kOld);
-  EXPECT_EQ(must(project_item::get_item(conn(), gone)).deleted_at, kOld);
-  EXPECT_EQ(must(project_link::get_link(conn(), bc)).deleted_at, kOld);
-  EXPECT_EQ(must(project_link::get_link(conn(), bc)).updated_at, kOld);
+  EXPECT_EQ(must(project_item::get_item(conn(), c)).deleted_at, kLongAgo);
+  EXPECT_EQ(must(project_item::get_item(conn(), c)).updated_at, kLongAgo);
+  EXPECT_EQ(must(project_item::get_item(conn(), gone)).deleted_at, kLongAgo);
+  EXPECT_EQ(must(project_link::get_link(conn(), bc)).deleted_at, kLongAgo);
+  EXPECT_EQ(must(project_link::get_link(conn(), bc)).updated_at, kLongAgo);
   // Nothing is blanked, and another project's outline is untouched.
   EXPECT_EQ(must(project_item::get_item(conn(), a)).name, "a");
   EXPECT_EQ(must(project_item::list_items(conn(), other)).size(), 2u);

@@ -2,8 +2,8 @@
 
 #include "calyra_core/models/reading_list.h"
 #include "calyra_core/models/saved_page.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -12,13 +12,9 @@ using calyra_core::testing::must;
 
 namespace {
 
-constexpr const char* kOld = "2000-01-01 00:00:00";
-
-class ReadingListTest : public ::testing::Test {
+class ReadingListTest : public calyra_core::testing::DbTest {
  protected:
-  sql::Connection& conn() { return db_.conn(); }
   saved_page::SavedPage page(std::int64_t id) { return must(saved_page::get(conn(), id)); }
-  calyra_core::testing::TempDb db_;
 };
 
 TEST_F(ReadingListTest, AddTrimsAndPositionsAmongLiveLists) {
@@ -64,24 +60,24 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
   auto p2 = must(saved_page::add(conn(), list, "https://b", "b"));
   auto early = must(saved_page::add(conn(), list, "https://c", "c"));
   auto elsewhere = must(saved_page::add(conn(), other, "https://d", "d"));
-  must(conn().execute("UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kOld, early}));
-  must(conn().execute("UPDATE saved_pages SET updated_at = ?1 WHERE id IN (?2, ?3)", {kOld, p1, p2}));
-  must(conn().execute("UPDATE reading_lists SET updated_at = ?1 WHERE id = ?2", {kOld, list}));
+  must(conn().execute("UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kLongAgo, early}));
+  must(conn().execute("UPDATE saved_pages SET updated_at = ?1 WHERE id IN (?2, ?3)", {kLongAgo, p1, p2}));
+  must(conn().execute("UPDATE reading_lists SET updated_at = ?1 WHERE id = ?2", {kLongAgo, list}));
 
   must(reading_list::delete_(conn(), list));
 
   auto l = must(reading_list::get(conn(), list));
   ASSERT_TRUE(l.deleted_at.has_value());
-  EXPECT_EQ(l.updated_at, kOld);
+  EXPECT_EQ(l.updated_at, kLongAgo);
   EXPECT_EQ(l.name, "list");
   for (auto id : {p1, p2}) {
     auto p = page(id);
     ASSERT_TRUE(p.deleted_at.has_value());
     EXPECT_EQ(p.updated_at, *p.deleted_at);
-    EXPECT_NE(p.updated_at, kOld);
+    EXPECT_NE(p.updated_at, kLongAgo);
   }
-  EXPECT_EQ(page(early).deleted_at, kOld);
-  EXPECT_EQ(page(early).updated_at, kOld);
+  EXPECT_EQ(page(early).deleted_at, kLongAgo);
+  EXPECT_EQ(page(early).updated_at, kLongAgo);
   EXPECT_FALSE(page(elsewhere).deleted_at.has_value());
   EXPECT_EQ(page(p1).url, "https://a");  // nothing is blanked
 }
@@ -89,11 +85,11 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
 TEST_F(ReadingListTest, DeletingADeletedListStillMarksItsLivePages) {
   auto list = must(reading_list::add(conn(), "list"));
   must(reading_list::delete_(conn(), list));
-  must(conn().execute("UPDATE reading_lists SET deleted_at = ?1 WHERE id = ?2", {kOld, list}));
+  must(conn().execute("UPDATE reading_lists SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, list}));
   auto late = must(saved_page::add(conn(), list, "https://late", ""));  // a deleted list still takes pages
   must(reading_list::delete_(conn(), list));
   EXPECT_TRUE(page(late).deleted_at.has_value());
-  EXPECT_EQ(must(reading_list::get(conn(), list)).deleted_at, kOld);
+  EXPECT_EQ(must(reading_list::get(conn(), list)).deleted_at, kLongAgo);
 }
 
 TEST_F(ReadingListTest, FailedDeleteMarksNothing) {

@@ -2,8 +2,8 @@
 
 #include "calyra_core/models/reading_list.h"
 #include "calyra_core/models/saved_page.h"
+#include "support/db_test.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -13,16 +13,14 @@ using calyra_core::testing::must;
 
 namespace {
 
-constexpr const char* kOld = "2000-01-01 00:00:00";
 using Ids = std::vector<std::int64_t>;
 
-class SavedPageTest : public ::testing::Test {
+class SavedPageTest : public calyra_core::testing::DbTest {
  protected:
   void SetUp() override {
     list_ = must(reading_list::add(conn(), "list"));
     other_ = must(reading_list::add(conn(), "other"));
   }
-  sql::Connection& conn() { return db_.conn(); }
   saved_page::SavedPage page(std::int64_t id) { return must(saved_page::get(conn(), id)); }
   // A page of `list` created at `created_at`.
   std::int64_t add_at(std::int64_t list, std::string_view created_at) {
@@ -31,8 +29,6 @@ class SavedPageTest : public ::testing::Test {
     return id;
   }
   std::int64_t row_count() { return conn().query_row<std::int64_t>("SELECT COUNT(*) FROM saved_pages").value(); }
-
-  calyra_core::testing::TempDb db_;
   std::int64_t list_ = 0, other_ = 0;
 };
 
@@ -129,11 +125,11 @@ TEST_F(SavedPageTest, CompletionDatesAndReopening) {
 
 TEST_F(SavedPageTest, ArchiveMovesTheMarkAndUnarchiveClearsIt) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
-  must(conn().execute("UPDATE saved_pages SET archived_at = ?1, updated_at = ?1 WHERE id = ?2", {kOld, id}));
+  must(conn().execute("UPDATE saved_pages SET archived_at = ?1, updated_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   must(saved_page::set_archived(conn(), id, true));
   ASSERT_TRUE(page(id).archived_at.has_value());
-  EXPECT_NE(page(id).archived_at, kOld);
-  EXPECT_NE(page(id).updated_at, kOld);
+  EXPECT_NE(page(id).archived_at, kLongAgo);
+  EXPECT_NE(page(id).updated_at, kLongAgo);
   must(saved_page::set_archived(conn(), id, false));
   EXPECT_EQ(page(id).archived_at, std::nullopt);
 }
@@ -163,10 +159,10 @@ TEST_F(SavedPageTest, UnreadCountsFollowFlagsAndMoves) {
 TEST_F(SavedPageTest, DeleteKeepsTheFirstMark) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
   must(saved_page::delete_(conn(), id));
-  must(conn().execute("UPDATE saved_pages SET deleted_at = ?1 WHERE id = ?2", {kOld, id}));
+  must(conn().execute("UPDATE saved_pages SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   must(saved_page::delete_(conn(), id));
   must(saved_page::delete_(conn(), 999));
-  EXPECT_EQ(page(id).deleted_at, kOld);
+  EXPECT_EQ(page(id).deleted_at, kLongAgo);
   EXPECT_EQ(page(id).title, "a");
   EXPECT_TRUE(must(saved_page::list_all(conn())).empty());
 }

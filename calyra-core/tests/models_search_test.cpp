@@ -6,6 +6,7 @@
 #include "calyra_core/models/note_search.h"
 #include "calyra_core/models/storage.h"
 #include "calyra_core/uuid.h"
+#include "support/db_test.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
@@ -14,10 +15,8 @@ using calyra_core::testing::TempDb;
 
 namespace {
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public calyra_core::testing::DbTest {
  protected:
-  const sql::Connection& conn() { return db_.conn(); }
-
   std::int64_t add_list(const std::string& name, const std::string& kind = "list") {
     EXPECT_TRUE(conn().execute("INSERT INTO lists (name, uuid, kind) VALUES (?1, ?2, ?3)", {name, new_uuid(), kind}));
     return conn().last_insert_rowid();
@@ -44,8 +43,6 @@ class SearchTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  TempDb db_;
 };
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
+#include "support/db_test.h"
 #include "support/reorder_cases.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -14,28 +14,22 @@ using calyra_core::testing::must;
 
 namespace {
 
-constexpr std::int64_t kInbox = 1;
-constexpr const char* kLongAgo = "2000-01-01 00:00:00";
-
-class Sections : public ::testing::Test {
+class Sections : public calyra_core::testing::DbTest {
  protected:
-  const sql::Connection& c() { return db_.conn(); }
   std::int64_t add(std::string_view name, std::int64_t list_id = kInbox) {
-    return must(section::add_section(c(), list_id, name));
+    return must(section::add_section(conn(), list_id, name));
   }
-  section::Section get(std::int64_t id) { return must(section::get_section(c(), id)); }
+  section::Section get(std::int64_t id) { return must(section::get_section(conn(), id)); }
   // The live sections of the inbox as (id, position), in listing order.
   std::vector<std::pair<std::int64_t, std::int64_t>> listed() {
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const auto& s : must(section::list_sections(c(), kInbox))) out.emplace_back(s.id, s.position);
+    for (const auto& s : must(section::list_sections(conn(), kInbox))) out.emplace_back(s.id, s.position);
     return out;
   }
   void age(std::string_view table, std::string_view column, std::int64_t id) {
-    must(c().execute("UPDATE " + std::string(table) + " SET " + std::string(column) + " = ?1 WHERE id = ?2",
+    must(conn().execute("UPDATE " + std::string(table) + " SET " + std::string(column) + " = ?1 WHERE id = ?2",
                      {kLongAgo, id}));
   }
-
-  calyra_core::testing::TempDb db_;
 };
 
 using Placed = std::vector<std::pair<std::int64_t, std::int64_t>>;
@@ -44,17 +38,17 @@ TEST_F(Sections, PositionsCountArchivedButNotDeletedSections) {
   auto a = add("  A ");
   EXPECT_EQ(get(a).position, 1000);
   EXPECT_EQ(get(a).name, "A");
-  must(section::set_section_archived(c(), a, true));
+  must(section::set_section_archived(conn(), a, true));
   auto b = add("B");
   EXPECT_EQ(get(b).position, 2000);
   EXPECT_EQ(get(add("C")).position, 3000);
   auto d = add("D");
-  must(section::delete_section(c(), d));
+  must(section::delete_section(conn(), d));
   EXPECT_EQ(get(add("E")).position, 4000);
-  EXPECT_EQ(error_of(section::add_section(c(), 999, "x")), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_of(section::add_section(conn(), 999, "x")), "sqlite: FOREIGN KEY constraint failed");
   auto s = get(b);
-  EXPECT_EQ(must(section::get_section_by_uuid(c(), s.uuid)), s);
-  EXPECT_EQ(error_of(section::get_section(c(), 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(must(section::get_section_by_uuid(conn(), s.uuid)), s);
+  EXPECT_EQ(error_of(section::get_section(conn(), 999)), "sqlite: Query returned no rows");
 }
 
 TEST_F(Sections, ListingPutsArchivedLastAndBreaksTiesById) {
@@ -62,17 +56,17 @@ TEST_F(Sections, ListingPutsArchivedLastAndBreaksTiesById) {
   auto late = add("late");          // 2000
   auto tie1 = add("tie1");
   auto tie2 = add("tie2");
-  must(c().execute("UPDATE sections SET position = 5000 WHERE id IN (?1, ?2, ?3)", {late, tie1, tie2}));
-  must(section::set_section_archived(c(), archived, true));
+  must(conn().execute("UPDATE sections SET position = 5000 WHERE id IN (?1, ?2, ?3)", {late, tie1, tie2}));
+  must(section::set_section_archived(conn(), archived, true));
   EXPECT_EQ(listed(), (Placed{{late, 5000}, {tie1, 5000}, {tie2, 5000}, {archived, 1000}}));
 }
 
 TEST_F(Sections, Reorder) {
   for (const auto& tc : calyra_core::testing::kReorderCases) {
     SCOPED_TRACE(tc.name);
-    auto list_id = must(list::add_task_list_with_kind(c(), "L", std::nullopt, "list"));
+    auto list_id = must(list::add_task_list_with_kind(conn(), "L", std::nullopt, "list"));
     std::int64_t ids[] = {add("A", list_id), add("B", list_id), add("C", list_id)};
-    must(section::reorder_section(c(), ids[tc.moved], ids[tc.target], tc.before));
+    must(section::reorder_section(conn(), ids[tc.moved], ids[tc.target], tc.before));
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_EQ(get(ids[tc.expected[k]]).position, static_cast<std::int64_t>(k + 1) * 1000);
     }
@@ -81,40 +75,40 @@ TEST_F(Sections, Reorder) {
 
 TEST_F(Sections, ReorderRenumbersArchivedSectionsToo) {
   auto a = add("A"), b = add("B"), c3 = add("C");
-  must(section::set_section_archived(c(), b, true));
+  must(section::set_section_archived(conn(), b, true));
   age("sections", "updated_at", a);
-  must(section::reorder_section(c(), c3, a, true));
+  must(section::reorder_section(conn(), c3, a, true));
   EXPECT_EQ(listed(), (Placed{{c3, 1000}, {a, 2000}, {b, 3000}}));
   EXPECT_EQ(get(a).updated_at, kLongAgo);
 }
 
 TEST_F(Sections, ReorderRefusals) {
   auto a = add("A"), b = add("B");
-  auto other = must(list::add_task_list_with_kind(c(), "Other", std::nullopt, "list"));
+  auto other = must(list::add_task_list_with_kind(conn(), "Other", std::nullopt, "list"));
   auto elsewhere = add("X", other);
-  EXPECT_EQ(error_of(section::reorder_section(c(), a, elsewhere, true)),
+  EXPECT_EQ(error_of(section::reorder_section(conn(), a, elsewhere, true)),
             "invalid argument: reorder_section: sections are in different lists");
-  must(section::delete_section(c(), b));
-  EXPECT_EQ(error_of(section::reorder_section(c(), a, b, true)),
+  must(section::delete_section(conn(), b));
+  EXPECT_EQ(error_of(section::reorder_section(conn(), a, b, true)),
             "invalid argument: target section not found");
-  EXPECT_EQ(error_of(section::reorder_section(c(), a, 999, true)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(section::reorder_section(conn(), a, 999, true)), "sqlite: Query returned no rows");
   EXPECT_EQ(get(a).position, 1000);
 }
 
 TEST_F(Sections, DeleteDetachesLiveTasks) {
   auto s = add("S");
-  auto live = must(task::add_task_with(c(), kInbox, "live", s, std::nullopt));
-  auto dead = must(task::add_task_with(c(), kInbox, "dead", s, std::nullopt));
-  must(task::delete_task(c(), dead));
+  auto live = must(task::add_task_with(conn(), kInbox, "live", s, std::nullopt));
+  auto dead = must(task::add_task_with(conn(), kInbox, "dead", s, std::nullopt));
+  must(task::delete_task(conn(), dead));
   age("tasks", "updated_at", live);
-  auto before = must(task::get_task(c(), live));
+  auto before = must(task::get_task(conn(), live));
 
-  must(section::delete_section(c(), s));
-  auto after = must(task::get_task(c(), live));
+  must(section::delete_section(conn(), s));
+  auto after = must(task::get_task(conn(), live));
   EXPECT_EQ(after.section_id, std::nullopt);
   EXPECT_EQ(after.position, before.position);
   EXPECT_GT(after.updated_at, kLongAgo);
-  EXPECT_EQ(must(task::get_task(c(), dead)).section_id, s);
+  EXPECT_EQ(must(task::get_task(conn(), dead)).section_id, s);
   auto row = get(s);
   EXPECT_EQ(row.name, "S");
   EXPECT_TRUE(row.deleted_at);
@@ -122,28 +116,28 @@ TEST_F(Sections, DeleteDetachesLiveTasks) {
 
   // Deleting again keeps the first time and still detaches live tasks.
   age("sections", "deleted_at", s);
-  must(c().execute("UPDATE tasks SET section_id = ?1 WHERE id = ?2", {s, live}));
-  must(section::delete_section(c(), s));
+  must(conn().execute("UPDATE tasks SET section_id = ?1 WHERE id = ?2", {s, live}));
+  must(section::delete_section(conn(), s));
   EXPECT_EQ(get(s).deleted_at, kLongAgo);
-  EXPECT_EQ(must(task::get_task(c(), live)).section_id, std::nullopt);
-  must(section::delete_section(c(), 999));
+  EXPECT_EQ(must(task::get_task(conn(), live)).section_id, std::nullopt);
+  must(section::delete_section(conn(), 999));
 }
 
 TEST_F(Sections, ArchiveAndRenameStampTheRow) {
   auto s = add("S");
-  must(section::set_section_archived(c(), s, true));
+  must(section::set_section_archived(conn(), s, true));
   age("sections", "archived_at", s);
-  must(section::set_section_archived(c(), s, true));
+  must(section::set_section_archived(conn(), s, true));
   EXPECT_GT(*get(s).archived_at, kLongAgo);
-  must(section::set_section_archived(c(), s, false));
+  must(section::set_section_archived(conn(), s, false));
   EXPECT_EQ(get(s).archived_at, std::nullopt);
 
   age("sections", "updated_at", s);
-  must(section::rename_section(c(), s, " \t "));
+  must(section::rename_section(conn(), s, " \t "));
   EXPECT_EQ(get(s).name, "");
   EXPECT_GT(get(s).updated_at, kLongAgo);
-  must(section::rename_section(c(), 999, "x"));
-  must(section::set_section_archived(c(), 999, true));
+  must(section::rename_section(conn(), 999, "x"));
+  must(section::set_section_archived(conn(), 999, true));
 }
 
 }  // namespace

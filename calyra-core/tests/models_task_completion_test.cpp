@@ -30,15 +30,15 @@ const State kOpen{false, std::nullopt, false};
 
 TEST_F(Completion, SingleTaskCompletesWithTodayOrTheGivenDate) {
   auto t = add("t");
-  must(task::set_task_completed(c(), t, true, std::nullopt));
+  must(task::set_task_completed(conn(), t, true, std::nullopt));
   EXPECT_EQ(state_of(get(t)), (State{true, today(), false}));
   EXPECT_EQ(get(t).completed_at->size(), 10u);
-  must(task::set_task_completed(c(), t, true, " 2024-01-02 "));  // stored as given
+  must(task::set_task_completed(conn(), t, true, " 2024-01-02 "));  // stored as given
   EXPECT_EQ(state_of(get(t)), (State{true, " 2024-01-02 ", false}));
   set_column(t, "auto_completed", 1);
-  must(task::set_task_completed(c(), t, false, "ignored"));
+  must(task::set_task_completed(conn(), t, false, "ignored"));
   EXPECT_EQ(state_of(get(t)), kOpen);
-  must(task::set_task_completed(c(), 999, true, std::nullopt));
+  must(task::set_task_completed(conn(), 999, true, std::nullopt));
 }
 
 TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted) {
@@ -56,11 +56,11 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
   auto open_grandchild = sub(open_child);
   auto deleted_child = sub(parent);
   auto archived_child = sub(parent);
-  must(task::set_task_completed(c(), by_user, true, "2024-01-01"));
-  must(task::delete_task(c(), deleted_child));
-  must(task::set_task_archived(c(), archived_child, true));
+  must(task::set_task_completed(conn(), by_user, true, "2024-01-01"));
+  must(task::delete_task(conn(), deleted_child));
+  must(task::set_task_archived(conn(), archived_child, true));
 
-  must(task::set_completed_cascade(c(), parent, true, "2024-05-05"));
+  must(task::set_completed_cascade(conn(), parent, true, "2024-05-05"));
   const State direct{true, "2024-05-05", false};
   const State cascaded{true, "2024-05-05", true};
   struct Expect {
@@ -74,7 +74,7 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
     EXPECT_EQ(state_of(get(id)), state) << id;
   }
 
-  must(task::set_completed_cascade(c(), parent, false, std::nullopt));
+  must(task::set_completed_cascade(conn(), parent, false, std::nullopt));
   for (const auto& [id, state] : {Expect{parent, kOpen}, Expect{by_user, {true, "2024-01-01", false}},
                                   Expect{under_user, kOpen}, Expect{open_child, kOpen},
                                   Expect{open_grandchild, kOpen}, Expect{deleted_child, kOpen},
@@ -86,17 +86,17 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
 TEST_F(Completion, MovingAnAutoCompletedTaskMakesItCompletedDirectly) {
   auto parent = add("parent");
   auto child = sub(parent);
-  must(task::set_completed_cascade(c(), parent, true, std::nullopt));
+  must(task::set_completed_cascade(conn(), parent, true, std::nullopt));
   EXPECT_TRUE(get(child).auto_completed);
-  must(task::move_task_into(c(), child, parent, 1000));
-  must(task::set_completed_cascade(c(), parent, false, std::nullopt));
+  must(task::move_task_into(conn(), child, parent, 1000));
+  must(task::set_completed_cascade(conn(), parent, false, std::nullopt));
   EXPECT_EQ(state_of(get(child)), (State{true, today(), false}));
 }
 
 TEST_F(Completion, HasLiveSubtasks) {
   auto none = add("no children");
   auto only_deleted = add("only deleted");
-  must(task::delete_task(c(), sub(only_deleted)));
+  must(task::delete_task(conn(), sub(only_deleted)));
   auto live_below_deleted = add("live below deleted");
   auto dead = sub(live_below_deleted);
   sub(dead);
@@ -107,24 +107,24 @@ TEST_F(Completion, HasLiveSubtasks) {
     std::int64_t id;
     bool expected;
   } cases[] = {{none, false}, {only_deleted, false}, {live_below_deleted, true}, {plain, true}, {999, false}};
-  for (const auto& tc : cases) EXPECT_EQ(must(task::has_live_subtasks(c(), tc.id)), tc.expected) << tc.id;
+  for (const auto& tc : cases) EXPECT_EQ(must(task::has_live_subtasks(conn(), tc.id)), tc.expected) << tc.id;
 }
 
 TEST_F(Completion, RecurrenceRuleIsTrimmedAndBlankClearsIt) {
   auto t = add("t");
-  must(task::set_recurrence(c(), t, "  {\"type\":\"days\",\"n\":3}\n"));
+  must(task::set_recurrence(conn(), t, "  {\"type\":\"days\",\"n\":3}\n"));
   EXPECT_EQ(get(t).recurrence, "{\"type\":\"days\",\"n\":3}");
-  must(task::set_recurrence(c(), t, " \t "));
+  must(task::set_recurrence(conn(), t, " \t "));
   EXPECT_EQ(get(t).recurrence, std::nullopt);
-  must(task::set_recurrence(c(), t, "{}"));
-  must(task::set_recurrence(c(), t, std::nullopt));
+  must(task::set_recurrence(conn(), t, "{}"));
+  must(task::set_recurrence(conn(), t, std::nullopt));
   EXPECT_EQ(get(t).recurrence, std::nullopt);
 }
 
 TEST_F(Completion, CompleteRecurringRefusesBeforeWriting) {
   auto plain = add("plain");
   auto ruled = add("ruled");
-  must(task::set_recurrence(c(), ruled, "{}"));
+  must(task::set_recurrence(conn(), ruled, "{}"));
   struct Case {
     std::int64_t id;
     const char* due;
@@ -136,9 +136,9 @@ TEST_F(Completion, CompleteRecurringRefusesBeforeWriting) {
       {999, "2024-01-01", "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::complete_recurring(c(), tc.id, tc.due, std::nullopt)), tc.error);
+    EXPECT_EQ(error_of(task::complete_recurring(conn(), tc.id, tc.due, std::nullopt)), tc.error);
   }
-  EXPECT_EQ(must(c().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")), 2);
+  EXPECT_EQ(must(conn().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")), 2);
   EXPECT_EQ(state_of(get(ruled)), kOpen);
   EXPECT_EQ(get(ruled).recurrence, "{}");
 }
@@ -150,12 +150,12 @@ TEST_F(Completion, CompleteRecurringOnATopLevelTaskOfASection) {
   auto far = add("far", other_s);
   set_column(far, "position", 9000);
   auto t = add("  Water plants ", s);
-  must(task::set_task_notes(c(), t, " notes "));
-  must(task::set_due_date(c(), t, "2024-05-01"));
-  must(task::set_recurrence(c(), t, rule));
+  must(task::set_task_notes(conn(), t, " notes "));
+  must(task::set_due_date(conn(), t, "2024-05-01"));
+  must(task::set_recurrence(conn(), t, rule));
   auto child = sub(t);
 
-  auto next = must(task::complete_recurring(c(), t, " 2024-05-04 ", "2024-05-02"));
+  auto next = must(task::complete_recurring(conn(), t, " 2024-05-04 ", "2024-05-02"));
   auto done = get(t);
   EXPECT_EQ(state_of(done), (State{true, "2024-05-02", false}));
   EXPECT_EQ(done.recurrence, std::nullopt);
@@ -176,7 +176,7 @@ TEST_F(Completion, CompleteRecurringOnATopLevelTaskOfASection) {
   EXPECT_EQ(state_of(occ), kOpen);
   EXPECT_EQ(occ.archived_at, std::nullopt);
   EXPECT_EQ(occ.position, 10000);  // past every top-level task of the list, any section
-  EXPECT_FALSE(must(task::has_live_subtasks(c(), next)));
+  EXPECT_FALSE(must(task::has_live_subtasks(conn(), next)));
 }
 
 TEST_F(Completion, CompleteRecurringOnASubtaskAddsASiblingAfterTheOthers) {
@@ -184,8 +184,8 @@ TEST_F(Completion, CompleteRecurringOnASubtaskAddsASiblingAfterTheOthers) {
   auto t = sub(parent, "daily");
   auto later = sub(parent);
   set_column(later, "position", 5000);
-  must(task::set_recurrence(c(), t, "{}"));
-  auto next = must(task::complete_recurring(c(), t, "2024-05-04", std::nullopt));
+  must(task::set_recurrence(conn(), t, "{}"));
+  auto next = must(task::complete_recurring(conn(), t, "2024-05-04", std::nullopt));
   auto occ = get(next);
   EXPECT_EQ(occ.parent_id, parent);
   EXPECT_EQ(occ.position, 6000);
@@ -198,11 +198,11 @@ TEST_F(Completion, ArchiveStampsAndClearsTheWholeSubtree) {
   auto child = sub(top);
   auto grandchild = sub(child);
   auto deleted = sub(top);
-  must(task::delete_task(c(), deleted));
+  must(task::delete_task(conn(), deleted));
   set_column(child, "archived_at", kLongAgo);
   for (auto id : {top, child, grandchild}) set_column(id, "updated_at", kLongAgo);
 
-  must(task::set_task_archived(c(), top, true));
+  must(task::set_task_archived(conn(), top, true));
   for (auto id : {top, child, grandchild, deleted}) {
     auto t = get(id);
     ASSERT_TRUE(t.archived_at) << id;
@@ -210,22 +210,22 @@ TEST_F(Completion, ArchiveStampsAndClearsTheWholeSubtree) {
   }
   EXPECT_GT(get(top).updated_at, kLongAgo);
   EXPECT_EQ(get(child).updated_at, kLongAgo);
-  EXPECT_TRUE(must(task::list_tasks(c(), kInbox)).empty());
-  EXPECT_EQ(must(list::task_counts(c())).at(kInbox), (list::OpenAndTotal{0, 0}));
+  EXPECT_TRUE(must(task::list_tasks(conn(), kInbox)).empty());
+  EXPECT_EQ(must(list::task_counts(conn())).at(kInbox), (list::OpenAndTotal{0, 0}));
 
   set_column(grandchild, "archived_at", kLongAgo);
-  must(task::set_task_archived(c(), top, false));
+  must(task::set_task_archived(conn(), top, false));
   for (auto id : {top, child, grandchild, deleted}) EXPECT_EQ(get(id).archived_at, std::nullopt) << id;
-  EXPECT_EQ(must(task::list_tasks(c(), kInbox)).size(), 3u);
-  must(task::set_task_archived(c(), 999, true));
+  EXPECT_EQ(must(task::list_tasks(conn(), kInbox)).size(), 3u);
+  must(task::set_task_archived(conn(), 999, true));
 }
 
 TEST_F(Completion, AFailureMidwayLeavesTheTableAsItWas) {
   auto s = add_section("S");
   auto top = add("top");
   sub(top);
-  must(task::set_recurrence(c(), top, "{}"));
-  const auto before = must(task::list_tasks_in_list_tree(c(), kInbox, true));
+  must(task::set_recurrence(conn(), top, "{}"));
+  const auto before = must(task::list_tasks_in_list_tree(conn(), kInbox, true));
   // Each operation writes the subtree first and then fails on a later
   // statement that a trigger aborts.
   struct Case {
@@ -234,26 +234,26 @@ TEST_F(Completion, AFailureMidwayLeavesTheTableAsItWas) {
     std::function<CoreResult<void>()> run;
   } cases[] = {
       {"set_task_section", "BEFORE UPDATE OF parent_id ON tasks",
-       [&] { return task::set_task_section(c(), top, s); }},
+       [&] { return task::set_task_section(conn(), top, s); }},
       {"complete_recurring", "BEFORE INSERT ON tasks",
        [&]() -> CoreResult<void> {
-         auto r = task::complete_recurring(c(), top, "2024-01-01", std::nullopt);
+         auto r = task::complete_recurring(conn(), top, "2024-01-01", std::nullopt);
          if (!r) return fail(r.error());
          return {};
        }},
       {"set_task_archived", "BEFORE UPDATE OF updated_at ON tasks WHEN NEW.id = OLD.id AND OLD.parent_id IS NULL",
-       [&] { return task::set_task_archived(c(), top, true); }},
+       [&] { return task::set_task_archived(conn(), top, true); }},
       {"move_task_to_list", "BEFORE UPDATE OF parent_id ON tasks",
-       [&] { return task::move_task_to_list(c(), top, add_list("Other")); }},
+       [&] { return task::move_task_to_list(conn(), top, add_list("Other")); }},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
-    must(c().execute_batch(std::string("CREATE TEMP TRIGGER boom ") + tc.trigger +
+    must(conn().execute_batch(std::string("CREATE TEMP TRIGGER boom ") + tc.trigger +
                            " BEGIN SELECT RAISE(ABORT, 'boom'); END"));
     EXPECT_EQ(error_of(tc.run()), "sqlite: boom");
-    must(c().execute_batch("DROP TRIGGER boom"));
-    EXPECT_TRUE(c().is_autocommit());
-    EXPECT_EQ(must(task::list_tasks_in_list_tree(c(), kInbox, true)), before);
+    must(conn().execute_batch("DROP TRIGGER boom"));
+    EXPECT_TRUE(conn().is_autocommit());
+    EXPECT_EQ(must(task::list_tasks_in_list_tree(conn(), kInbox, true)), before);
   }
 }
 

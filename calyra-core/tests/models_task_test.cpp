@@ -14,7 +14,7 @@ using calyra_core::testing::ids_of;
 
 class Tasks : public calyra_core::testing::TaskFixture {
  protected:
-  std::int64_t task_count() { return must(c().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")); }
+  std::int64_t task_count() { return must(conn().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")); }
 };
 
 TEST_F(Tasks, NewTopLevelTasksGoAfterTheirScope) {
@@ -34,16 +34,16 @@ TEST_F(Tasks, NewTopLevelTasksGoAfterTheirScope) {
   auto first = add("first", std::nullopt, other);
   EXPECT_EQ(get(first).position, 1000);
   auto done = add("done", std::nullopt, other);
-  must(task::set_task_completed(c(), done, true, std::nullopt));
+  must(task::set_task_completed(conn(), done, true, std::nullopt));
   auto archived = add("archived", std::nullopt, other);
-  must(task::set_task_archived(c(), archived, true));
+  must(task::set_task_archived(conn(), archived, true));
   auto gone = add("gone", std::nullopt, other);
-  must(task::delete_task(c(), gone));
+  must(task::delete_task(conn(), gone));
   EXPECT_EQ(get(add("next", std::nullopt, other)).position, 4000);
 }
 
 TEST_F(Tasks, AddTrimsTitleAndDueDate) {
-  auto id = must(task::add_task_with(c(), kInbox, " \tTitle  x\n", std::nullopt, "  "));
+  auto id = must(task::add_task_with(conn(), kInbox, " \tTitle  x\n", std::nullopt, "  "));
   auto t = get(id);
   EXPECT_EQ(t.title, "Title  x");
   EXPECT_EQ(t.due_date, std::nullopt);
@@ -51,23 +51,23 @@ TEST_F(Tasks, AddTrimsTitleAndDueDate) {
   EXPECT_FALSE(t.completed);
   EXPECT_EQ(t.parent_id, std::nullopt);
   EXPECT_EQ(t.uuid.size(), 36u);
-  EXPECT_EQ(must(task::get_task_by_uuid(c(), t.uuid)), t);
+  EXPECT_EQ(must(task::get_task_by_uuid(conn(), t.uuid)), t);
 
-  must(task::set_task_notes(c(), id, "  keep spaces \n"));
-  must(task::set_due_date(c(), id, " 2024-05-01 "));
-  must(task::set_task_title(c(), id, "\u00a0new\u2003"));
+  must(task::set_task_notes(conn(), id, "  keep spaces \n"));
+  must(task::set_due_date(conn(), id, " 2024-05-01 "));
+  must(task::set_task_title(conn(), id, "\u00a0new\u2003"));
   t = get(id);
   EXPECT_EQ(t.notes, "  keep spaces \n");
   EXPECT_EQ(t.due_date, "2024-05-01");
   EXPECT_EQ(t.title, "new");
-  must(task::set_due_date(c(), id, std::nullopt));
+  must(task::set_due_date(conn(), id, std::nullopt));
   EXPECT_EQ(get(id).due_date, std::nullopt);
-  must(task::set_task_title(c(), 999, "nobody"));
+  must(task::set_task_title(conn(), 999, "nobody"));
 }
 
 TEST_F(Tasks, AddRefusesSectionsItCannotUse) {
   auto gone = add_section("gone");
-  must(section::delete_section(c(), gone));
+  must(section::delete_section(conn(), gone));
   auto foreign = add_section("foreign", add_list("Other"));
   struct Case {
     std::int64_t section;
@@ -78,9 +78,9 @@ TEST_F(Tasks, AddRefusesSectionsItCannotUse) {
       {foreign, "invalid argument: add_task_with: section belongs to a different list"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::add_task_with(c(), kInbox, "x", tc.section, std::nullopt)), tc.error);
+    EXPECT_EQ(error_of(task::add_task_with(conn(), kInbox, "x", tc.section, std::nullopt)), tc.error);
   }
-  EXPECT_EQ(error_of(task::add_task_with(c(), 999, "x", std::nullopt, std::nullopt)),
+  EXPECT_EQ(error_of(task::add_task_with(conn(), 999, "x", std::nullopt, std::nullopt)),
             "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(task_count(), 0);
 }
@@ -91,7 +91,7 @@ TEST_F(Tasks, SubtasksTakeTheParentsListAndSection) {
   auto parent = add("parent", s, other);
   auto a = sub(parent, "  a ");
   auto b = sub(parent);
-  must(task::delete_task(c(), b));
+  must(task::delete_task(conn(), b));
   auto c3 = sub(parent);
   auto ta = get(a);
   EXPECT_EQ(ta.title, "a");
@@ -100,7 +100,7 @@ TEST_F(Tasks, SubtasksTakeTheParentsListAndSection) {
   EXPECT_EQ(ta.parent_id, parent);
   EXPECT_EQ(ta.position, 1000);
   EXPECT_EQ(get(c3).position, 2000);
-  EXPECT_EQ(error_of(task::add_subtask(c(), 999, "x")), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::add_subtask(conn(), 999, "x")), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, MoveIntoRefusals) {
@@ -121,7 +121,7 @@ TEST_F(Tasks, MoveIntoRefusals) {
       {999, top, "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::move_task_into(c(), tc.task, tc.parent, 5)), tc.error);
+    EXPECT_EQ(error_of(task::move_task_into(conn(), tc.task, tc.parent, 5)), tc.error);
   }
   EXPECT_EQ(get(top).parent_id, std::nullopt);
   EXPECT_EQ(get(child).parent_id, top);
@@ -132,14 +132,14 @@ TEST_F(Tasks, MoveIntoCarriesTheParentsSectionDownTheSubtree) {
   auto s1 = add_section("S1");
   auto s2 = add_section("S2");
   auto target = add("target", s2);
-  must(task::set_task_completed(c(), target, true, std::nullopt));  // a completed parent is fine
+  must(task::set_task_completed(conn(), target, true, std::nullopt));  // a completed parent is fine
   auto moved = add("moved", s1);
   auto child = sub(moved);
   auto grandchild = sub(child);
   set_column(moved, "auto_completed", 1);
   set_column(grandchild, "updated_at", kLongAgo);
 
-  must(task::move_task_into(c(), moved, target, 1234));
+  must(task::move_task_into(conn(), moved, target, 1234));
   auto m = get(moved);
   EXPECT_EQ(m.parent_id, target);
   EXPECT_EQ(m.position, 1234);
@@ -151,7 +151,7 @@ TEST_F(Tasks, MoveIntoCarriesTheParentsSectionDownTheSubtree) {
   EXPECT_EQ(get(grandchild).updated_at, kLongAgo);
 
   // Back to the top level: the task keeps the section it has.
-  must(task::move_task_into(c(), moved, std::nullopt, 42));
+  must(task::move_task_into(conn(), moved, std::nullopt, 42));
   m = get(moved);
   EXPECT_EQ(m.parent_id, std::nullopt);
   EXPECT_EQ(m.position, 42);
@@ -164,7 +164,7 @@ TEST_F(Tasks, SetSectionDetachesFromTheParentAndPlacesLast) {
   auto task_id = sub(parent);
   auto child = sub(task_id);
   add("already in S", s);
-  must(task::set_task_section(c(), task_id, s));
+  must(task::set_task_section(conn(), task_id, s));
   auto t = get(task_id);
   EXPECT_EQ(t.parent_id, std::nullopt);
   EXPECT_EQ(t.section_id, s);
@@ -173,30 +173,30 @@ TEST_F(Tasks, SetSectionDetachesFromTheParentAndPlacesLast) {
   EXPECT_EQ(get(child).section_id, s);
 
   // The section it already has: to the end, its own row counted.
-  must(task::set_task_section(c(), task_id, s));
+  must(task::set_task_section(conn(), task_id, s));
   EXPECT_EQ(get(task_id).position, 3000);
   // No section: last among every sectionless top-level task.
-  must(task::set_task_section(c(), task_id, std::nullopt));
+  must(task::set_task_section(conn(), task_id, std::nullopt));
   EXPECT_EQ(get(task_id).section_id, std::nullopt);
   EXPECT_EQ(get(task_id).position, 2000);
   EXPECT_EQ(get(child).section_id, std::nullopt);
 
   auto gone = add_section("gone");
-  must(section::delete_section(c(), gone));
+  must(section::delete_section(conn(), gone));
   auto foreign = add_section("foreign", add_list("Other"));
-  EXPECT_EQ(error_of(task::set_task_section(c(), task_id, gone)),
+  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, gone)),
             "invalid argument: set_task_section: section not found");
-  EXPECT_EQ(error_of(task::set_task_section(c(), task_id, foreign)),
+  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, foreign)),
             "invalid argument: set_task_section: section belongs to a different list");
-  EXPECT_EQ(error_of(task::set_task_section(c(), 999, s)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::set_task_section(conn(), 999, s)), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   auto s = add_section("S");
   auto parent = add("parent");
   auto moved = sub(parent);
-  must(task::set_task_section(c(), moved, s));
-  must(task::move_task_into(c(), moved, parent, 500));
+  must(task::set_task_section(conn(), moved, s));
+  must(task::move_task_into(conn(), moved, parent, 500));
   auto child = sub(moved);
   set_column(child, "position", 7777);
   auto other = add_list("Other");
@@ -204,7 +204,7 @@ TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   auto there = add("there", other_s, other);
   set_column(there, "position", 4000);
 
-  must(task::move_task_to_list(c(), moved, other));
+  must(task::move_task_to_list(conn(), moved, other));
   auto m = get(moved);
   EXPECT_EQ(m.list_id, other);
   EXPECT_EQ(m.parent_id, std::nullopt);
@@ -216,8 +216,8 @@ TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   EXPECT_EQ(ch.parent_id, moved);
   EXPECT_EQ(ch.position, 7777);
   EXPECT_EQ(get(parent).list_id, kInbox);
-  EXPECT_EQ(error_of(task::move_task_to_list(c(), moved, 999)), "sqlite: FOREIGN KEY constraint failed");
-  must(task::move_task_to_list(c(), 999, other));
+  EXPECT_EQ(error_of(task::move_task_to_list(conn(), moved, 999)), "sqlite: FOREIGN KEY constraint failed");
+  must(task::move_task_to_list(conn(), 999, other));
 }
 
 TEST_F(Tasks, Reorder) {
@@ -226,7 +226,7 @@ TEST_F(Tasks, Reorder) {
     auto parent = add("parent");
     std::int64_t ids[] = {sub(parent), sub(parent), sub(parent)};
     for (auto id : ids) set_column(id, "updated_at", kLongAgo);
-    must(task::reorder_task(c(), ids[tc.moved], ids[tc.target], tc.before));
+    must(task::reorder_task(conn(), ids[tc.moved], ids[tc.target], tc.before));
     for (std::size_t k = 0; k < 3; ++k) {
       auto t = get(ids[tc.expected[k]]);
       EXPECT_EQ(t.position, static_cast<std::int64_t>(k + 1) * 1000);
@@ -238,12 +238,12 @@ TEST_F(Tasks, Reorder) {
 TEST_F(Tasks, ReorderKeepsTiesInIdOrderAndSkipsDeletedSiblings) {
   auto a = add("a"), b = add("b"), gone = add("gone"), x = add("x");
   for (auto id : {a, b, x}) set_column(id, "position", 100);
-  must(task::delete_task(c(), gone));
-  must(task::reorder_task(c(), x, b, false));
+  must(task::delete_task(conn(), gone));
+  must(task::reorder_task(conn(), x, b, false));
   EXPECT_EQ(get(a).position, 1000);
   EXPECT_EQ(get(b).position, 2000);
   EXPECT_EQ(get(x).position, 3000);
-  EXPECT_EQ(error_of(task::reorder_task(c(), a, gone, true)), "invalid argument: target task not found");
+  EXPECT_EQ(error_of(task::reorder_task(conn(), a, gone, true)), "invalid argument: target task not found");
 }
 
 TEST_F(Tasks, ReorderRefusals) {
@@ -263,14 +263,14 @@ TEST_F(Tasks, ReorderRefusals) {
       {loose, 999, "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::reorder_task(c(), tc.moved, tc.target, true)), tc.error);
+    EXPECT_EQ(error_of(task::reorder_task(conn(), tc.moved, tc.target, true)), tc.error);
   }
   EXPECT_EQ(get(loose).position, 1000);
 }
 
 TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   auto top = add("top");
-  must(task::set_task_notes(c(), top, "notes"));
+  must(task::set_task_notes(conn(), top, "notes"));
   auto early = sub(top, "early");
   auto below_early = sub(early, "below");
   auto live = sub(top, "live");
@@ -278,7 +278,7 @@ TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   set_column(early, "deleted_at", kLongAgo);
   set_column(live, "updated_at", kLongAgo);
 
-  must(task::delete_task(c(), top));
+  must(task::delete_task(conn(), top));
   for (auto id : {top, below_early, live}) {
     auto t = get(id);
     EXPECT_TRUE(t.deleted_at) << id;
@@ -290,16 +290,16 @@ TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   EXPECT_EQ(get(early).title, "early");
   EXPECT_EQ(get(live).updated_at, kLongAgo);
   EXPECT_EQ(get(sibling).deleted_at, std::nullopt);
-  must(task::delete_task(c(), 999));
+  must(task::delete_task(conn(), 999));
 }
 
 TEST_F(Tasks, ListTreeOrder) {
   auto parent = add_list("Parent");  // position 2000
-  auto child = must(list::add_task_list_with_kind(c(), "Child", parent, "list"));  // 1000
-  auto grandchild = must(list::add_task_list_with_kind(c(), "Grand", child, "list"));
+  auto child = must(list::add_task_list_with_kind(conn(), "Child", parent, "list"));  // 1000
+  auto grandchild = must(list::add_task_list_with_kind(conn(), "Grand", child, "list"));
   auto s_late = add_section("late", parent);
   auto s_early = add_section("early", parent);
-  must(section::reorder_section(c(), s_early, s_late, true));
+  must(section::reorder_section(conn(), s_early, s_late, true));
   auto p_late = add("p in late", s_late, parent);
   auto p_early = add("p in early", s_early, parent);
   auto p_loose = add("p loose", std::nullopt, parent);
@@ -307,47 +307,47 @@ TEST_F(Tasks, ListTreeOrder) {
   auto c_task = add("child task", std::nullopt, child);
   auto g_task = add("grand task", std::nullopt, grandchild);
   auto archived = add("archived", std::nullopt, parent);
-  must(task::set_task_archived(c(), archived, true));
+  must(task::set_task_archived(conn(), archived, true));
   auto deleted = add("deleted", std::nullopt, parent);
-  must(task::delete_task(c(), deleted));
+  must(task::delete_task(conn(), deleted));
   add("inbox task");
 
   // Child lists (position 1000) come before the parent list (2000); within a
   // list, sectionless tasks first, then by section and task position.
-  EXPECT_EQ(ids_of(must(task::list_tasks(c(), parent))),
+  EXPECT_EQ(ids_of(must(task::list_tasks(conn(), parent))),
             (std::vector<std::int64_t>{c_task, g_task, p_sub, p_loose, p_early, p_late}));
-  EXPECT_EQ(ids_of(must(task::list_tasks_in_list_tree(c(), parent, true))),
+  EXPECT_EQ(ids_of(must(task::list_tasks_in_list_tree(conn(), parent, true))),
             (std::vector<std::int64_t>{c_task, g_task, p_sub, p_loose, p_early, p_late, archived}));
-  EXPECT_EQ(ids_of(must(task::list_tasks(c(), grandchild))), (std::vector<std::int64_t>{g_task}));
+  EXPECT_EQ(ids_of(must(task::list_tasks(conn(), grandchild))), (std::vector<std::int64_t>{g_task}));
   // Reads by id still see deleted and archived tasks.
   EXPECT_TRUE(get(deleted).deleted_at);
   EXPECT_TRUE(get(archived).archived_at);
-  EXPECT_EQ(error_of(task::get_task(c(), 999)), "sqlite: Query returned no rows");
-  EXPECT_EQ(error_of(task::get_task_by_uuid(c(), "x")), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::get_task(conn(), 999)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::get_task_by_uuid(conn(), "x")), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, DateRanges) {
-  auto a = must(task::add_task_with(c(), kInbox, "a", std::nullopt, "2024-05-02"));
-  auto b = must(task::add_task_with(c(), kInbox, "b", std::nullopt, "2024-05-01"));
-  auto edge = must(task::add_task_with(c(), kInbox, "edge", std::nullopt, "2024-05-31"));
-  auto outside = must(task::add_task_with(c(), kInbox, "outside", std::nullopt, "2024-06-01"));
-  auto archived = must(task::add_task_with(c(), kInbox, "archived", std::nullopt, "2024-05-03"));
-  must(task::set_task_archived(c(), archived, true));
-  auto deleted = must(task::add_task_with(c(), kInbox, "deleted", std::nullopt, "2024-05-03"));
-  must(task::delete_task(c(), deleted));
-  must(task::set_task_completed(c(), a, true, "2024-05-10"));
-  must(task::set_task_completed(c(), edge, true, "2024-05-09"));
-  must(task::set_task_completed(c(), outside, true, "2024-06-09"));
+  auto a = must(task::add_task_with(conn(), kInbox, "a", std::nullopt, "2024-05-02"));
+  auto b = must(task::add_task_with(conn(), kInbox, "b", std::nullopt, "2024-05-01"));
+  auto edge = must(task::add_task_with(conn(), kInbox, "edge", std::nullopt, "2024-05-31"));
+  auto outside = must(task::add_task_with(conn(), kInbox, "outside", std::nullopt, "2024-06-01"));
+  auto archived = must(task::add_task_with(conn(), kInbox, "archived", std::nullopt, "2024-05-03"));
+  must(task::set_task_archived(conn(), archived, true));
+  auto deleted = must(task::add_task_with(conn(), kInbox, "deleted", std::nullopt, "2024-05-03"));
+  must(task::delete_task(conn(), deleted));
+  must(task::set_task_completed(conn(), a, true, "2024-05-10"));
+  must(task::set_task_completed(conn(), edge, true, "2024-05-09"));
+  must(task::set_task_completed(conn(), outside, true, "2024-06-09"));
   for (auto [id, created] : {std::pair(a, "2024-05-01 10:00:00"), std::pair(b, "2024-05-02 00:00:00"),
                              std::pair(edge, "2024-04-30 23:59:59")}) {
     set_column(id, "created_at", created);
   }
 
-  EXPECT_EQ(ids_of(must(task::list_tasks_due_in_range(c(), "2024-05-01", "2024-05-31"))),
+  EXPECT_EQ(ids_of(must(task::list_tasks_due_in_range(conn(), "2024-05-01", "2024-05-31"))),
             (std::vector<std::int64_t>{b, a, edge}));
-  EXPECT_EQ(ids_of(must(task::list_tasks_completed_in_range(c(), "2024-05-01", "2024-05-31"))),
+  EXPECT_EQ(ids_of(must(task::list_tasks_completed_in_range(conn(), "2024-05-01", "2024-05-31"))),
             (std::vector<std::int64_t>{edge, a}));
-  EXPECT_EQ(ids_of(must(task::list_tasks_created_in_range(c(), "2024-05-01 00:00:00",
+  EXPECT_EQ(ids_of(must(task::list_tasks_created_in_range(conn(), "2024-05-01 00:00:00",
                                                           "2024-05-02 00:00:00"))),
             (std::vector<std::int64_t>{a}));
 }
@@ -360,27 +360,27 @@ TEST_F(Tasks, TwoTaskCycleFromSyncEndsEveryWalk) {
   set_column(b, "parent_id", a);
 
   // Walking up from A loops back without meeting C: the move goes ahead.
-  must(task::move_task_into(c(), c3, a, 1000));
+  must(task::move_task_into(conn(), c3, a, 1000));
   EXPECT_EQ(get(c3).parent_id, a);
   // Moving A under B would close the loop again: refused.
-  EXPECT_EQ(error_of(task::move_task_into(c(), a, b, 1000)),
+  EXPECT_EQ(error_of(task::move_task_into(conn(), a, b, 1000)),
             "invalid argument: move_task_into: would create a cycle");
 
-  EXPECT_TRUE(must(task::has_live_subtasks(c(), a)));
-  must(task::set_completed_cascade(c(), a, true, "2024-01-01"));
+  EXPECT_TRUE(must(task::has_live_subtasks(conn(), a)));
+  must(task::set_completed_cascade(conn(), a, true, "2024-01-01"));
   EXPECT_TRUE(get(b).auto_completed);
   EXPECT_TRUE(get(c3).completed);
-  must(task::set_completed_cascade(c(), a, false, std::nullopt));
+  must(task::set_completed_cascade(conn(), a, false, std::nullopt));
   EXPECT_FALSE(get(b).completed);
-  must(task::set_task_archived(c(), b, true));
+  must(task::set_task_archived(conn(), b, true));
   EXPECT_TRUE(get(c3).archived_at);
-  must(task::set_task_archived(c(), b, false));
-  must(task::move_task_to_list(c(), a, add_list("Other")));
+  must(task::set_task_archived(conn(), b, false));
+  must(task::move_task_to_list(conn(), a, add_list("Other")));
   EXPECT_EQ(get(b).list_id, get(a).list_id);
   EXPECT_EQ(get(a).parent_id, std::nullopt);
 
   set_column(a, "parent_id", b);
-  must(task::delete_task(c(), b));
+  must(task::delete_task(conn(), b));
   for (auto id : {a, b, c3}) EXPECT_TRUE(get(id).deleted_at) << id;
 }
 

@@ -7,14 +7,12 @@
 
 #include "calyra_core/models/note_page.h"
 #include "support/result_helpers.h"
-#include "support/temp_db.h"
+#include "support/db_test.h"
 
 namespace calyra_core::testing {
 
-class NotesTest : public ::testing::Test {
+class NotesTest : public DbTest {
  protected:
-  sql::Connection& conn() { return db_.conn(); }
-
   // A new page of kind 'page'; its id.
   std::int64_t page(std::optional<std::int64_t> parent = std::nullopt, std::string_view title = "p",
                     std::optional<std::string_view> uuid = std::nullopt) {
@@ -27,13 +25,8 @@ class NotesTest : public ::testing::Test {
 
   // Stamps a row deleted long ago, as an earlier delete would have left it.
   void mark_deleted_long_ago(const std::string& table, std::int64_t id) {
-    must(conn().execute("UPDATE " + table + " SET deleted_at = '2000-01-01 00:00:00', "
-                        "updated_at = '2000-01-01 00:00:00' WHERE id = ?1",
-                        {id}));
+    must(conn().execute("UPDATE " + table + " SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   }
-
- private:
-  TempDb db_;
 };
 
 }  // namespace calyra_core::testing
