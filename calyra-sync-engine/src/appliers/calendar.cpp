@@ -2,29 +2,29 @@
 
 #include <array>
 
+#include "try.h"
+
 namespace calyra_sync_engine::calendar {
 namespace {
 
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_string_value;
 using calyra_core::parse::string_member;
+using calyra_core::util::exists;
 
 constexpr std::string_view kCalendarByUuid = "SELECT id FROM calendars WHERE uuid = ?1";
 
 // ---- Calendars ----
 
 EngineResult<void> create_calendar(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  auto obj = parse_obj(value);
-  if (!obj) return engine_fail(std::move(obj.error()));
-  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM calendars WHERE uuid = ?1", uuid);
-  if (!exists) return engine_fail(std::move(exists.error()));
-  if (*exists) return {};
-  auto position = create_position(
-      conn, *obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM calendars WHERE deleted_at IS NULL", {});
-  if (!position) return engine_fail(std::move(position.error()));
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM calendars WHERE uuid = ?1", uuid));
+  if (found) return {};
+  LET(position, create_position(
+                    conn, obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM calendars WHERE deleted_at IS NULL", {}));
   return run(conn, "INSERT INTO calendars (uuid, name, color, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-             {SqlValue(uuid), SqlValue(text_or(*obj, "name", "Untitled")), SqlValue(text_or(*obj, "color", "#1a73e8")),
-              SqlValue(*position), SqlValue(ts)});
+             {SqlValue(uuid), SqlValue(text_or(obj, "name", "Untitled")), SqlValue(text_or(obj, "color", "#1a73e8")),
+              SqlValue(position), SqlValue(ts)});
 }
 
 EngineResult<void> set_calendar_name(SqlConn& conn, const FieldUpdate& u) {
@@ -67,21 +67,18 @@ EngineResult<void> delete_calendar(SqlConn& conn, std::string_view uuid, std::st
 // ---- Events ----
 
 EngineResult<void> create_event(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  auto obj = parse_obj(value);
-  if (!obj) return engine_fail(std::move(obj.error()));
-  auto calendar_id = resolve_id(conn, kCalendarByUuid, string_member(*obj, "calendar_uuid"));
-  if (!calendar_id) return engine_fail(std::move(calendar_id.error()));
-  if (!*calendar_id) return {};
-  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM events WHERE uuid = ?1", uuid);
-  if (!exists) return engine_fail(std::move(exists.error()));
-  if (*exists) return {};
-  const std::string start_at = text_or(*obj, "start_at", "");
+  LET(obj, parse_obj(value));
+  LET(calendar_id, resolve_id(conn, kCalendarByUuid, string_member(obj, "calendar_uuid")));
+  if (!calendar_id) return {};
+  LET(found, exists(conn, "SELECT 1 FROM events WHERE uuid = ?1", uuid));
+  if (found) return {};
+  const std::string start_at = text_or(obj, "start_at", "");
   return run(conn,
              "INSERT INTO events (uuid, calendar_id, title, start_at, end_at, all_day, notes, updated_at, deleted_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-             {SqlValue(uuid), SqlValue(**calendar_id), SqlValue(text_or(*obj, "title", "Untitled")), SqlValue(start_at),
-              SqlValue(text_or(*obj, "end_at", start_at)), SqlValue(flag_or(*obj, "all_day", false)),
-              SqlValue(text_or(*obj, "notes", "")), SqlValue(ts), text_or_null(*obj, "deleted_at")});
+             {SqlValue(uuid), SqlValue(*calendar_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(start_at),
+              SqlValue(text_or(obj, "end_at", start_at)), SqlValue(flag_or(obj, "all_day", false)),
+              SqlValue(text_or(obj, "notes", "")), SqlValue(ts), text_or_null(obj, "deleted_at")});
 }
 
 EngineResult<void> set_event_title(SqlConn& conn, const FieldUpdate& u) {
@@ -105,13 +102,11 @@ EngineResult<void> set_event_all_day(SqlConn& conn, const FieldUpdate& u) {
 }
 
 EngineResult<void> set_event_calendar(SqlConn& conn, const FieldUpdate& u) {
-  auto calendar_uuid = parse_string_value(u.value);
-  if (!calendar_uuid) return engine_fail(std::move(calendar_uuid.error()));
-  auto calendar_id = resolve_id(conn, kCalendarByUuid, calendar_uuid->has_value() ? &**calendar_uuid : nullptr);
-  if (!calendar_id) return engine_fail(std::move(calendar_id.error()));
-  if (!*calendar_id) return {};
+  LET(calendar_uuid, parse_string_value(u.value));
+  LET(calendar_id, resolve_id(conn, kCalendarByUuid, calendar_uuid ? &*calendar_uuid : nullptr));
+  if (!calendar_id) return {};
   return run(conn, "UPDATE events SET calendar_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(**calendar_id), SqlValue(u.ts), SqlValue(u.uuid)});
+             {SqlValue(*calendar_id), SqlValue(u.ts), SqlValue(u.uuid)});
 }
 
 constexpr auto kEventArms = std::to_array<FieldArm>({

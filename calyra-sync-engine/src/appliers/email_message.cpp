@@ -29,11 +29,10 @@ EngineResult<void> create_message(SqlConn& conn, std::string_view uuid, OptText 
   // The live message already stored for this provider id stays as it is, so
   // that the unique index over live rows never fails inside a pull.
   const std::string provider_id = text_or(obj, "provider_message_id", "");
-  auto duplicate = conn.query_opt(
-      "SELECT 1 FROM email_messages WHERE account_id = ?1 AND provider_message_id = ?2 AND deleted_at IS NULL",
-      {*account_id, provider_id});
-  if (!duplicate) return engine_fail(std::move(duplicate.error()));
-  if (*duplicate) return {};
+  LET(duplicate, conn.query_opt("SELECT 1 FROM email_messages WHERE account_id = ?1 AND provider_message_id = ?2 AND "
+                                 "deleted_at IS NULL",
+                                 {*account_id, provider_id}));
+  if (duplicate) return {};
   return run(conn,
              "INSERT INTO email_messages (uuid, account_id, folder_id, provider_message_id, provider_thread_id, "
              "subject, from_name, from_addr, to_addrs, cc_addrs, sent_at, snippet, is_read, is_starred, "

@@ -2,34 +2,35 @@
 
 #include <array>
 
+#include "try.h"
+
 namespace calyra_sync_engine {
 namespace {
 
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::parse_optional_string_value;
 using calyra_core::parse::string_member;
+using calyra_core::util::exists;
+using calyra_core::util::query_id;
 
 constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
 
 // ---- Lists ----
 
 EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  auto obj = parse_obj(value);
-  if (!obj) return engine_fail(std::move(obj.error()));
-  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM lists WHERE uuid = ?1", uuid);
-  if (!exists) return engine_fail(std::move(exists.error()));
-  if (*exists) return {};
-  auto parent_id = resolve_id(conn, kListByUuid, string_member(*obj, "parent_uuid"));
-  if (!parent_id) return engine_fail(std::move(parent_id.error()));
-  const SqlValue parent = *parent_id ? SqlValue(**parent_id) : SqlValue();
-  auto position = create_position(
-      conn, *obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM lists WHERE parent_id IS ?1 AND deleted_at IS NULL",
-      {parent});
-  if (!position) return engine_fail(std::move(position.error()));
-  const std::string* kind = string_member(*obj, "kind");
+  LET(obj, parse_obj(value));
+  LET(found, exists(conn, "SELECT 1 FROM lists WHERE uuid = ?1", uuid));
+  if (found) return {};
+  LET(parent_id, resolve_id(conn, kListByUuid, string_member(obj, "parent_uuid")));
+  const SqlValue parent = or_null(parent_id);
+  LET(position, create_position(
+                    conn, obj,
+                    "SELECT COALESCE(MAX(position), 0) + 1000 FROM lists WHERE parent_id IS ?1 AND deleted_at IS NULL",
+                    {parent}));
+  const std::string* kind = string_member(obj, "kind");
   return run(conn,
              "INSERT INTO lists (name, parent_id, position, uuid, kind, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-             {SqlValue(text_or(*obj, "name", "Untitled")), parent, SqlValue(*position), SqlValue(uuid),
+             {SqlValue(text_or(obj, "name", "Untitled")), parent, SqlValue(position), SqlValue(uuid),
               SqlValue(kind && *kind == "group" ? "group" : "list"), SqlValue(ts)});
 }
 
@@ -43,14 +44,12 @@ EngineResult<void> set_list_position(SqlConn& conn, const FieldUpdate& u) {
 
 // Null or any value but a string moves the list to the top level.
 EngineResult<void> set_list_parent(SqlConn& conn, const FieldUpdate& u) {
-  auto parent_uuid = parse_optional_string_value(u.value);
-  if (!parent_uuid) return engine_fail(std::move(parent_uuid.error()));
+  LET(parent_uuid, parse_optional_string_value(u.value));
   SqlValue parent;
-  if (*parent_uuid) {
-    auto id = calyra_core::util::query_id(conn, kListByUuid, **parent_uuid);
-    if (!id) return engine_fail(std::move(id.error()));
-    if (!*id) return {};
-    parent = SqlValue(**id);
+  if (parent_uuid) {
+    LET(id, query_id(conn, kListByUuid, *parent_uuid));
+    if (!id) return {};
+    parent = SqlValue(*id);
   }
   return run(conn, "UPDATE lists SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
              {parent, SqlValue(u.ts), SqlValue(u.uuid)});
@@ -75,9 +74,8 @@ EngineResult<void> update_list(SqlConn& conn, std::string_view uuid, OptText fie
 }
 
 EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  auto id = calyra_core::util::query_id(conn, kListByUuid, uuid);
-  if (!id) return engine_fail(std::move(id.error()));
-  if (!*id) return {};
+  LET(id, query_id(conn, kListByUuid, uuid));
+  if (!id) return {};
   return run_all(
       conn,
       {
@@ -88,29 +86,26 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
           "UPDATE lists SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id IN "
           "(" LIST_SUBTREE ")",
       },
-      {SqlValue(**id), SqlValue(ts)});
+      {SqlValue(*id), SqlValue(ts)});
 }
 
 // ---- Sections ----
 
 EngineResult<void> create_section(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  auto obj = parse_obj(value);
-  if (!obj) return engine_fail(std::move(obj.error()));
-  auto list_id = resolve_id(conn, kListByUuid, string_member(*obj, "list_uuid"));
-  if (!list_id) return engine_fail(std::move(list_id.error()));
-  if (!*list_id) return {};
-  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM sections WHERE uuid = ?1", uuid);
-  if (!exists) return engine_fail(std::move(exists.error()));
-  if (*exists) return {};
-  auto position = create_position(
-      conn, *obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM sections WHERE list_id = ?1 AND deleted_at IS NULL",
-      {SqlValue(**list_id)});
-  if (!position) return engine_fail(std::move(position.error()));
+  LET(obj, parse_obj(value));
+  LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "list_uuid")));
+  if (!list_id) return {};
+  LET(found, exists(conn, "SELECT 1 FROM sections WHERE uuid = ?1", uuid));
+  if (found) return {};
+  LET(position, create_position(
+                    conn, obj,
+                    "SELECT COALESCE(MAX(position), 0) + 1000 FROM sections WHERE list_id = ?1 AND deleted_at IS NULL",
+                    {SqlValue(*list_id)}));
   return run(conn,
              "INSERT INTO sections (uuid, list_id, name, position, updated_at, deleted_at, archived_at) VALUES (?1, "
              "?2, ?3, ?4, ?5, ?6, ?7)",
-             {SqlValue(uuid), SqlValue(**list_id), SqlValue(text_or(*obj, "name", "Untitled")), SqlValue(*position),
-              SqlValue(ts), text_or_null(*obj, "deleted_at"), text_or_null(*obj, "archived_at")});
+             {SqlValue(uuid), SqlValue(*list_id), SqlValue(text_or(obj, "name", "Untitled")), SqlValue(position),
+              SqlValue(ts), text_or_null(obj, "deleted_at"), text_or_null(obj, "archived_at")});
 }
 
 EngineResult<void> set_section_name(SqlConn& conn, const FieldUpdate& u) {
@@ -141,16 +136,15 @@ EngineResult<void> update_section(SqlConn& conn, std::string_view uuid, OptText 
 // The section's live tasks stay in their list, ungrouped, and count as
 // changed at the delete.
 EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  auto id = calyra_core::util::query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid);
-  if (!id) return engine_fail(std::move(id.error()));
-  if (!*id) return {};
+  LET(id, query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid));
+  if (!id) return {};
   return run_all(
       conn,
       {
           "UPDATE tasks SET section_id = NULL, updated_at = ?2 WHERE section_id = ?1 AND deleted_at IS NULL",
           "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
       },
-      {SqlValue(**id), SqlValue(ts)});
+      {SqlValue(*id), SqlValue(ts)});
 }
 
 }  // namespace

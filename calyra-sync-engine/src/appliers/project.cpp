@@ -308,12 +308,11 @@ EngineResult<void> apply_project_link(SqlConn& conn, std::string_view uuid, std:
 
 EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item(SqlConn& conn, std::string_view uuid) {
   using Item = std::optional<std::pair<std::int64_t, std::int64_t>>;
-  auto row = conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1 AND deleted_at IS NULL",
-                            {SqlValue(uuid)});
-  if (!row) return engine_fail(std::move(row.error()));
-  if (!*row || (*row)->size() < 2) return Item();
-  const std::int64_t* id = (**row)[0].integer();
-  const std::int64_t* project_id = (**row)[1].integer();
+  LET(row, conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1 AND deleted_at IS NULL",
+                          {SqlValue(uuid)}));
+  if (!row || row->size() < 2) return Item();
+  const std::int64_t* id = (*row)[0].integer();
+  const std::int64_t* project_id = (*row)[1].integer();
   return id && project_id ? Item(std::pair(*id, *project_id)) : Item();
 }
 
