@@ -34,14 +34,18 @@ std::optional<std::size_t> find_part(const std::string& reference, const Resolve
   return lookup(context.by_location, url->serialize(true));
 }
 
-Resolution data_uri(std::string_view content_type, bool is_text, std::string_view body, std::size_t limit) {
-  const std::string_view mid = is_text ? ";charset=utf-8;base64," : ";base64,";
-  const std::size_t length = 5 + content_type.size() + mid.size() + base64::encoded_length(body.size());
+enum class Body { Text, Bytes, Base64 };
+
+Resolution data_uri(std::string_view content_type, Body kind, std::string_view body, std::size_t limit) {
+  const std::string_view mid = kind == Body::Text ? ";charset=utf-8;base64," : ";base64,";
+  const std::size_t payload = kind == Body::Base64 ? body.size() : base64::encoded_length(body.size());
+  const std::size_t length = 5 + content_type.size() + mid.size() + payload;
   if (length > limit) return std::unexpected(MhtmlError::too_large(length));
   std::string uri;
   uri.reserve(length);
   uri.append("data:").append(content_type).append(mid);
-  base64::append_encoded(uri, body);
+  if (kind == Body::Base64) uri.append(body);
+  else base64::append_encoded(uri, body);
   return uri;
 }
 
@@ -54,10 +58,11 @@ Resolution resolve_reference(std::string_view reference, const ResolveContext& c
   if (context.rewritten) {
     const auto rewritten = context.rewritten(*index);
     if (!rewritten) return std::unexpected(rewritten.error());
-    if (*rewritten) return data_uri(part.content_type, true, **rewritten, context.limit);
+    if (*rewritten) return data_uri(part.content_type, Body::Text, **rewritten, context.limit);
   }
-  if (part.text) return data_uri(part.content_type, true, *part.text, context.limit);
-  if (part.bytes) return data_uri(part.content_type, false, *part.bytes, context.limit);
+  if (part.text) return data_uri(part.content_type, Body::Text, *part.text, context.limit);
+  if (part.base64) return data_uri(part.content_type, Body::Base64, *part.base64, context.limit);
+  if (part.bytes) return data_uri(part.content_type, Body::Bytes, *part.bytes, context.limit);
   return std::nullopt;
 }
 
