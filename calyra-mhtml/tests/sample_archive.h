@@ -34,6 +34,9 @@ class SampleArchive {
     // The adversarial image's base64 ends in "src=": the url attribute pass
     // sees an attribute at the end of the srcset pass's data: URI.
     page += "<img srcset=\"/img/tail.png\" src=\"x.png\"><img srcset='/img/tail2.png'  src='y.png'>";
+    // Base64 ending in "+poster" and "+srcset", a descriptor "=...": the
+    // longest names begin six bytes before the end of a data: URI.
+    page += "<video srcset=\"/img/tail3.png ='/img/p0.png'\"><img style=\"background:url(/img/tail4.png)\">";
     page += "</body></html>";
 
     std::vector<Part> parts;
@@ -46,6 +49,8 @@ class SampleArchive {
     parts.push_back(binary("http://e.com/img/tail.png", "base64", "AAA+src="));
     parts.push_back(binary("http://e.com/img/tail2.png", "base64", "AAA+src=\r\n"));
     parts.push_back(binary("http://e.com/dir/src=", "base64", "AAEC"));
+    parts.push_back(binary("http://e.com/img/tail3.png", "base64", "A+poster"));
+    parts.push_back(binary("http://e.com/img/tail4.png", "base64", "A+srcset"));
     return related(parts, "; type=\"text/html\"");
   }
 

@@ -24,12 +24,12 @@ TEST(SampleArchive, PagesAndLimitErrorsAreUnchanged) {
     std::size_t too_large_at_half;  // the length reported with half the page's size as the limit
   };
   const Case cases[] = {
-      {1, 98355, "3944b39f08d073458dd0d28ae20a7452cc12760038b757aa44df099575d00ac6", 53285},
-      {2, 128347, "f270c549fb24560f08ffda3604cf8fd84444a202a3d498b3c0d4d0e0fd4daad3", 70696},
-      {3, 73574, "027c51dbfc262f3b6aba229c61c238cdd7b31023df526f3edd5ac532fb7a0f71", 40959},
-      {4, 105540, "910ba6fa8023be1083cd4af4e5324d0d0b94bf67cc232fa1b987badc82c18cf7", 55510},
-      {5, 155004, "853e49141aad19cb042795df137a18d9444da8897c6c3d875165234becd43dfb", 79589},
-      {6, 160087, "6eca029f1cc9bafb17ff4881c956bda2ae9c888f5332b73f8724dc96ff973765", 97353},
+      {1, 100013, "5cee7cb25682e11d16aaa98e0b172e5715a7d8e74b141c4a9246c4e5f57d061f", 53409},
+      {2, 132189, "26b83882da097da5d4aad7337ac2236da58e85bbdc05a533c309f815e86afeb2", 71046},
+      {3, 75888, "45d1f429d99cc95b398d7ef857b0ec355e5d2d359b6c2c11ebfc977579f37bf0", 41083},
+      {4, 105690, "f889658c82ccb6d600efd4014cbf4729467e063cbb0127646a6f255e138d230f", 55860},
+      {5, 157978, "92b5532a104c6cae206b1a888d71c70d160ca01a346f89e9630ca9b5ce5a749c", 79939},
+      {6, 160237, "a63b72ee2c27a5eb084fce5104341b0ad0e1fed438962edebe0a4a2c45f0018e", 97477},
   };
   for (const auto& c : cases) {
     const std::string archive = testing::SampleArchive(c.seed).build();
