@@ -1,7 +1,8 @@
 #include "base64.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace calyra_mhtml::base64 {
 namespace {
@@ -18,66 +19,94 @@ constexpr std::array<signed char, 256> kValues = [] {
 
 int value_of(char c) { return kValues[static_cast<unsigned char>(c)]; }
 
-// Whether the last group of canonical base64 (four characters, with one or
-// two of padding) leaves no bits set that the padding drops.
-bool is_canonical_end(std::string_view text) {
-  if (text.empty()) return true;
-  const std::string_view last = text.substr(text.size() - 4);
-  for (std::size_t i = 0; i < 2; ++i)
-    if (value_of(last[i]) < 0) return false;
-  if (last[2] == '=') return last[3] == '=' && (value_of(last[1]) & 0xF) == 0;
-  if (value_of(last[2]) < 0) return false;
-  if (last[3] == '=') return (value_of(last[2]) & 0x3) == 0;
-  return value_of(last[3]) >= 0;
+// Eight bytes at a time (this runs over every image of an archive): for
+// ASCII bytes, adding 0x80 - lo sets a byte's top bit when it is >= lo, and
+// adding 0x7F - hi when it is > hi, with no carry into the next byte.
+constexpr std::uint64_t kEach = 0x0101010101010101;
+constexpr std::uint64_t kTop = 0x80 * kEach;
+
+std::uint64_t bytes_within(std::uint64_t w, std::uint8_t lo, std::uint8_t hi) {
+  return (w + (0x80 - lo) * kEach) & ~(w + (0x7F - hi) * kEach) & kTop;
 }
 
-// text without its line breaks (LF or CRLF), copied a line at a time.
-std::string without_line_breaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t end = std::min(text.find('\n', i), text.size());
-    const std::size_t next = end + 1;
-    if (end > i && text[end - 1] == '\r') --end;
-    out.append(text, i, end - i);
-    i = next;
+bool all_of_alphabet(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & kTop) return false;
+    const std::uint64_t ok = bytes_within(w | 0x20 * kEach, 'a', 'z') | bytes_within(w, '0', '9') |
+                             bytes_within(w, '+', '+') | bytes_within(w, '/', '/');
+    if (ok != kTop) return false;
   }
-  return out;
+  for (; i < text.size(); ++i)
+    if (value_of(text[i]) < 0) return false;
+  return true;
+}
+
+// Copies text without its line breaks (LF or CRLF) to out, a line at a
+// time; returns the length copied.
+std::size_t copy_without_line_breaks(std::string_view text, char* out) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto* lf = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
+    const std::size_t line_end = lf ? static_cast<std::size_t>(lf - text.data()) : text.size();
+    const std::size_t stop = line_end > i && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
+    std::memcpy(out + length, text.data() + i, stop - i);
+    length += stop - i;
+    i = line_end + 1;
+  }
+  return length;
 }
 
 }  // namespace
 
 void append_encoded(std::string& out, std::string_view bytes) {
   const std::size_t start = out.size();
-  out.resize(start + encoded_length(bytes.size()));
-  char* dst = out.data() + start;
-  const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
-    *dst++ = kAlphabet[v >> 18];
-    *dst++ = kAlphabet[(v >> 12) & 63];
-    *dst++ = kAlphabet[(v >> 6) & 63];
-    *dst++ = kAlphabet[v & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 0) return;
-  const unsigned v = (src[i] << 16) | (rest == 2 ? src[i + 1] << 8 : 0);
-  *dst++ = kAlphabet[v >> 18];
-  *dst++ = kAlphabet[(v >> 12) & 63];
-  *dst++ = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-  *dst = '=';
+  const std::size_t size = start + encoded_length(bytes.size());
+  // Written in place, without first filling the room it takes.
+  out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
+    char* dst = buffer + start;
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+      const unsigned v = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
+      *dst++ = kAlphabet[v >> 18];
+      *dst++ = kAlphabet[(v >> 12) & 63];
+      *dst++ = kAlphabet[(v >> 6) & 63];
+      *dst++ = kAlphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+      const unsigned v = (src[i] << 16) | (rest == 2 ? src[i + 1] << 8 : 0);
+      *dst++ = kAlphabet[v >> 18];
+      *dst++ = kAlphabet[(v >> 12) & 63];
+      *dst++ = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+      *dst = '=';
+    }
+    return size;
+  });
 }
 
 std::optional<std::string> canonical_without_line_breaks(std::string_view text) {
-  std::string out = without_line_breaks(text);
-  if (out.size() % 4 != 0) return std::nullopt;
-  // Every character before the last group must be of the alphabet (a lone
-  // CR is not: such rare bodies take the decoder's path).
-  const std::size_t last_group = out.empty() ? 0 : out.size() - 4;
-  for (std::size_t i = 0; i < last_group; ++i)
-    if (value_of(out[i]) < 0) return std::nullopt;
-  if (!is_canonical_end(out)) return std::nullopt;
+  // The padding, which only the end may hold, is set aside first.
+  while (text.ends_with('\n') || text.ends_with('\r')) text.remove_suffix(1);
+  std::size_t padding = 0;
+  while (padding < 2 && text.ends_with('=')) {
+    text.remove_suffix(1);
+    ++padding;
+  }
+  std::string out;
+  out.resize_and_overwrite(text.size() + padding, [&](char* buffer, std::size_t) {
+    const std::size_t length = copy_without_line_breaks(text, buffer);
+    std::memset(buffer + length, '=', padding);
+    return length + padding;
+  });
+  const std::string_view data(out.data(), out.size() - padding);
+  if (out.size() % 4 != 0 || !all_of_alphabet(data)) return std::nullopt;
+  // The bits of the last character that the padding drops must be zero.
+  const int dropped_bits = padding == 2 ? 0xF : padding == 1 ? 0x3 : 0;
+  if (padding > 0 && (value_of(data.back()) & dropped_bits) != 0) return std::nullopt;
   return out;
 }
 

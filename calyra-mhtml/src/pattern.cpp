@@ -72,9 +72,9 @@ Replacement& Replacement::append(std::string_view text) {
   return *this;
 }
 
-Replacement& Replacement::lend(std::string_view text, Span run) {
-  pieces_.push_back({{}, text, run});
-  size_ += text.size();
+Replacement& Replacement::lend_base64(std::string_view base64) {
+  pieces_.push_back({{}, base64});
+  size_ += base64.size();
   return *this;
 }
 
@@ -84,8 +84,9 @@ void Replacement::write_to(RunText& out) const {
       out.text.append(piece.owned);
       continue;
     }
-    if (piece.run.end > piece.run.begin)
-      out.runs.push_back({out.text.size() + piece.run.begin, out.text.size() + piece.run.end});
+    std::size_t run = piece.lent.size();
+    while (run > 0 && piece.lent[run - 1] == '=') --run;
+    out.runs.push_back({out.text.size(), out.text.size() + run});
     out.text.append(piece.lent);
   }
 }

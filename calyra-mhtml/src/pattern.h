@@ -86,14 +86,14 @@ class Matcher {
 };
 
 // The text that replaces one match. Pieces are copied in, or lent by
-// storage that outlives the rewrite (data: URIs built once), which is copied
-// only into the finished text.
+// storage that outlives the rewrite (the base64 of data: URIs built once),
+// which is copied only into the finished text.
 class Replacement {
  public:
   Replacement& append(std::string_view text);
   Replacement& push_back(char c) { return append(std::string_view(&c, 1)); }
-  // run: the base64 run within text.
-  Replacement& lend(std::string_view text, Span run);
+  // Base64 text, whose characters before the padding are a run.
+  Replacement& lend_base64(std::string_view base64);
   std::size_t size() const { return size_; }
 
   // Appends the replacement to out, adding the runs of its lent pieces.
@@ -103,7 +103,6 @@ class Replacement {
   struct Piece {
     std::string owned;
     std::string_view lent;
-    Span run{0, 0};
   };
   std::vector<Piece> pieces_;
   std::size_t size_ = 0;

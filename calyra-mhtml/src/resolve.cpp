@@ -39,29 +39,30 @@ enum class Body { Text, Bytes, Base64 };
 // The body a part is inlined with: its rewritten text when it has one.
 struct Inlined {
   Body kind;
-  std::string_view body;
+  const std::string* body;
 };
 
 std::optional<Inlined> inlined_body(const MhtmlPart& part, const std::string* rewritten) {
-  if (rewritten) return Inlined{Body::Text, *rewritten};
-  if (part.text) return Inlined{Body::Text, *part.text};
-  if (part.base64) return Inlined{Body::Base64, *part.base64};
-  if (part.bytes) return Inlined{Body::Bytes, *part.bytes};
+  if (rewritten) return Inlined{Body::Text, rewritten};
+  if (part.text) return Inlined{Body::Text, &*part.text};
+  if (part.base64) return Inlined{Body::Base64, &*part.base64};
+  if (part.bytes) return Inlined{Body::Bytes, &*part.bytes};
   return std::nullopt;
 }
 
+// A body already in base64 is borrowed, not copied: the part table outlives
+// every rewrite.
 std::expected<DataUriCache::Entry, MhtmlError> data_uri(std::string_view content_type, Inlined inlined,
                                                         std::size_t limit) {
   const std::string_view mid = inlined.kind == Body::Text ? ";charset=utf-8;base64," : ";base64,";
   const std::size_t payload =
-      inlined.kind == Body::Base64 ? inlined.body.size() : base64::encoded_length(inlined.body.size());
+      inlined.kind == Body::Base64 ? inlined.body->size() : base64::encoded_length(inlined.body->size());
   const std::size_t length = 5 + content_type.size() + mid.size() + payload;
   if (length > limit) return std::unexpected(MhtmlError::too_large(length));
-  DataUriCache::Entry entry{{}, length - payload};
-  entry.uri.reserve(length);
-  entry.uri.append("data:").append(content_type).append(mid);
-  if (inlined.kind == Body::Base64) entry.uri.append(inlined.body);
-  else base64::append_encoded(entry.uri, inlined.body);
+  DataUriCache::Entry entry;
+  entry.head.append("data:").append(content_type).append(mid);
+  if (inlined.kind == Body::Base64) entry.borrowed = inlined.body;
+  else base64::append_encoded(entry.encoded, *inlined.body);
   return entry;
 }
 
@@ -87,7 +88,7 @@ std::expected<const DataUriCache::Entry*, MhtmlError> Resolver::operator()(std::
   }
   DataUriCache& uris = context_.uris ? *context_.uris : own_uris_;
   if (const auto* cached = uris.find(*index, rewritten != nullptr)) {
-    if (cached->uri.size() > context_.limit) return std::unexpected(MhtmlError::too_large(cached->uri.size()));
+    if (cached->size() > context_.limit) return std::unexpected(MhtmlError::too_large(cached->size()));
     return cached;
   }
   const MhtmlPart& part = context_.parts[*index];
@@ -103,7 +104,7 @@ Resolution resolve_reference(std::string_view reference, const ResolveContext& c
   const auto uri = resolver(reference);
   if (!uri) return std::unexpected(uri.error());
   if (!*uri) return std::nullopt;
-  return (*uri)->uri;
+  return (*uri)->head + std::string((*uri)->base64());
 }
 
 }  // namespace calyra_mhtml

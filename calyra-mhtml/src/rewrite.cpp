@@ -27,12 +27,7 @@ QuotedValue quoted_value(const Match& m, int double_group, int single_group) {
   return {'\'', m.group(single_group).value_or(std::string_view())};
 }
 
-// The URI is lent with its payload: base64 up to the padding.
-void lend_uri(Replacement& out, const DataUriCache::Entry& uri) {
-  std::size_t end = uri.uri.size();
-  while (end > uri.payload && uri.uri[end - 1] == '=') --end;
-  out.lend(uri.uri, {uri.payload, end});
-}
+void lend_uri(Replacement& out, const DataUriCache::Entry& uri) { out.append(uri.head).lend_base64(uri.base64()); }
 
 // Appends the reference's data: URI wrapped in prefix and suffix, or the
 // match as it stood when the reference names no part.

@@ -30,9 +30,14 @@ using RewrittenLookup = std::function<std::expected<const std::string*, MhtmlErr
 // they are while the cache lives.
 class DataUriCache {
  public:
+  // A URI in two pieces: the head ("data:", the type, ";base64,") and the
+  // base64, made for it or borrowed from the part that carries its body so.
   struct Entry {
-    std::string uri;
-    std::size_t payload;  // where the base64 begins in uri
+    std::string head;
+    std::string encoded;
+    const std::string* borrowed = nullptr;
+    std::string_view base64() const { return borrowed ? std::string_view(*borrowed) : std::string_view(encoded); }
+    std::size_t size() const { return head.size() + base64().size(); }
   };
   const Entry* find(std::size_t part, bool rewritten) const;
   const Entry& insert(std::size_t part, bool rewritten, Entry entry);
