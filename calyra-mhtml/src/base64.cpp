@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "large_text.h"
+
 namespace calyra_mhtml::base64 {
 namespace {
 
@@ -64,6 +66,7 @@ std::size_t copy_without_line_breaks(std::string_view text, char* out) {
 void append_encoded(std::string& out, std::string_view bytes) {
   const std::size_t start = out.size();
   const std::size_t size = start + encoded_length(bytes.size());
+  reserve_for_writing(out, size);
   // Written in place, without first filling the room it takes.
   out.resize_and_overwrite(size, [&](char* buffer, std::size_t) {
     char* dst = buffer + start;

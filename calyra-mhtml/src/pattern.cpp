@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "large_text.h"
+
 namespace calyra_mhtml {
 
 Pattern::Pattern(std::string_view source) {
@@ -93,7 +95,7 @@ void Replacement::write_to(RunText& out) const {
 
 RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::size_t length) {
   RunText out;
-  out.text.reserve(length);
+  reserve_for_writing(out.text, length);
   auto run = text.runs.begin();
   // Copies [from, to) of the text with the parts of the runs inside it.
   const auto copy = [&](std::size_t from, std::size_t to) {
