@@ -109,7 +109,8 @@ std::expected<std::string, MhtmlError> rewrite_css(std::string_view css, const R
 // the earlier passes put in.
 std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const Resolver& resolve) {
   const std::size_t limit = resolve.limit();
-  auto text = replace_each(patterns::style_block(), {std::string(html), {}}, limit, [&](const Match& m, Replacement& out) {
+  RunText original{std::string(html), {}};
+  auto text = replace_each(patterns::style_block(), std::move(original), limit, [&](const Match& m, Replacement& out) {
     out.append(*m.group(1));
     if (auto done = append_css(out, *m.group(2), resolve); !done) return done;
     out.append(*m.group(3));

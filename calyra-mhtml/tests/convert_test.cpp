@@ -223,7 +223,7 @@ TEST(Convert, Base64BodiesAreInlinedAsTheBase64OfTheirBytes) {
       wrapped(76, "\r\n"),
       wrapped(64, "\n"),
       wrapped(76, "\r\n") + "\r\n\r\n",
-      "\n\n\n\n\n" + b64,  // the padding's two characters 4096 bytes into the body, either side
+      "\n\n\n\n\n" + b64,  // the two padding characters either side of the body's 4096th byte
       wrapped(76, "\r"),
       wrapped(76, " \r\n"),
   };
@@ -233,8 +233,21 @@ TEST(Convert, Base64BodiesAreInlinedAsTheBase64OfTheirBytes) {
         {"Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://e.com/a.png\r\n",
          body},
     }));
-    EXPECT_EQ(out, page("<img src='data:image/png;base64," + b64 + "'>")) << ::testing::PrintToString(body.substr(0, 80));
+    EXPECT_EQ(out, page("<img src='data:image/png;base64," + b64 + "'>"))
+        << ::testing::PrintToString(body.substr(0, 80));
   }
+}
+
+TEST(Convert, LaterPassesSeeAttributesThatEndAnInlinedImage) {
+  // The image's base64 ends in "poster" and the srcset candidate's
+  // descriptor begins with "=": the url attribute pass finds poster='i.png'.
+  const auto out = convert(related({
+      html("http://e.com/", "<img srcset=\"t.png ='i.png'\">"),
+      {"Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://e.com/t.png\r\n",
+       "A+poster"},
+      image("http://e.com/i.png"),
+  }));
+  EXPECT_EQ(out, page(std::string("<img srcset=\"data:image/png;base64,A+poster='") + kImageUri + "'\">"));
 }
 
 TEST(Convert, EmbeddedMessagesAndContainersGiveNoRecordOfTheirOwn) {

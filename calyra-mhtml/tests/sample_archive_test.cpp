@@ -10,7 +10,8 @@ namespace calyra_mhtml {
 namespace {
 
 std::string sha256(const std::string& text) {
-  gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
+  const auto* data = reinterpret_cast<const guchar*>(text.data());
+  gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, text.size());
   std::string out = hex;
   g_free(hex);
   return out;
