@@ -75,6 +75,7 @@ Replacement& Replacement::append(std::string_view text) {
 }
 
 Replacement& Replacement::lend_base64(std::string_view base64) {
+  if (base64.empty()) return *this;  // a piece lends text or owns it, never neither
   pieces_.push_back({{}, base64});
   size_ += base64.size();
   return *this;
