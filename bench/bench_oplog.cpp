@@ -7,72 +7,45 @@
 // time (target <= 2x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench_support.h"
 #include "calyra_core/db.h"
 #include "calyra_core/sqlite.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/uuid.h"
 
 using namespace calyra_core;
+using namespace qiro_bench;
 
 namespace {
 
 constexpr int kOps = 10'000;
-
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "bench_oplog: %s\n", what.c_str());
-  std::abort();
-}
-
-template <class T>
-T must(CoreResult<T> r, const char* what) {
-  if (!r) die(std::string(what) + ": " + r.error().display());
-  return std::move(*r);
-}
-void must(CoreResult<void> r, const char* what) {
-  if (!r) die(std::string(what) + ": " + r.error().display());
-}
 
 // A migrated database in a fresh temporary folder with kOps tasks in the
 // inbox; removed with the object.
 class BenchDb {
  public:
   BenchDb() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
-    dir_ = templ;
-    conn_.emplace(must(db::open((dir_ / "bench.db").string()), "open"));
-    inbox_ = must(conn_->query_row<std::string>("SELECT uuid FROM lists WHERE id = 1"), "inbox");
-    auto tx = must(sql::Transaction::begin(*conn_), "begin");
+    inbox_ = must(conn().query_row<std::string>("SELECT uuid FROM lists WHERE id = 1"), "inbox");
+    auto tx = must(sql::Transaction::begin(conn()), "begin");
     for (int i = 0; i < kOps; ++i) {
       uuids_.push_back(new_uuid());
-      must(conn_->execute("INSERT INTO tasks (list_id, title, uuid) VALUES (1, 'task', ?1)", {uuids_.back()}),
+      must(conn().execute("INSERT INTO tasks (list_id, title, uuid) VALUES (1, 'task', ?1)", {uuids_.back()}),
            "seed");
     }
     must(tx.commit(), "commit");
   }
-  ~BenchDb() {
-    conn_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const sql::Connection& conn() const { return *conn_; }
+  const sql::Connection& conn() const { return db_.conn(); }
   const std::vector<std::string>& uuids() const { return uuids_; }
   const std::string& inbox() const { return inbox_; }
 
  private:
-  std::filesystem::path dir_;
-  std::optional<sql::Connection> conn_;
+  TempDatabase db_;
   std::vector<std::string> uuids_;
   std::string inbox_;
 };
@@ -141,13 +114,6 @@ void raw_round(const BenchDb& db, RawStatements& raw, int round) {
     raw.run(raw.history, {&uuid, &value, &db.inbox()});
   }
   if (sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) die("commit");
-}
-
-template <class F>
-double seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_RecordLocalOps(benchmark::State& state) {

@@ -8,7 +8,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   libsqlite3-dev nlohmann-json3-dev libfmt-dev
   libsodium-dev libargon2-dev
-  libcurl4-openssl-dev libssl-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates
   libgmime-3.0-dev libpcre2-dev libbrotli-dev
   libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,12 @@
 #include "calyra_core/error.h"
 
+#include "calyra_core/engine_error.h"
+
 namespace calyra_core {
+
+bool CoreError::is_transient() const {
+  return kind_ == Kind::Sqlite && EngineError::is_transient_sqlite_code(code_);
+}
 
 std::string CoreError::display() const {
   switch (kind_) {

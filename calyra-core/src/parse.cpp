@@ -47,11 +47,28 @@ std::int64_t parse_i64_value(std::optional<std::string_view> value) {
   return detail::as_i64(*v).value_or(0);
 }
 
-const std::string* string_member(const Json& obj, std::string_view key) {
+const Json* member(const Json& obj, std::string_view key) {
   if (!obj.is_object()) return nullptr;
   auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
+  return it == obj.end() ? nullptr : &*it;
+}
+
+const std::string* string_member(const Json& obj, std::string_view key) {
+  const Json* m = member(obj, key);
+  return m && m->is_string() ? &m->get_ref<const std::string&>() : nullptr;
+}
+
+std::optional<std::int64_t> i64_member(const Json& obj, std::string_view key) {
+  const Json* m = member(obj, key);
+  return m ? detail::as_i64(*m) : std::nullopt;
+}
+
+std::optional<std::int64_t> i64_of(const Json& v) { return detail::as_i64(v); }
+
+std::optional<bool> bool_member(const Json& obj, std::string_view key) {
+  const Json* m = member(obj, key);
+  if (!m || !m->is_boolean()) return std::nullopt;
+  return m->get<bool>();
 }
 
 }  // namespace calyra_core::parse

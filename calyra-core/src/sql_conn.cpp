@@ -5,7 +5,9 @@
 namespace calyra_core {
 namespace {
 
-EngineError backend_from(const CoreError& e) { return EngineError::backend(e.message(), e.sqlite_code()); }
+// A busy, locked, full or failing database comes back as Transient, so that
+// no caller mistakes it for an operation that can never apply.
+EngineError backend_from(const CoreError& e) { return EngineError::from_sqlite(e.message(), e.sqlite_code()); }
 
 EngineError backend_from(sqlite3* db, int rc) { return backend_from(sql::error_from(db, rc)); }
 

@@ -54,6 +54,28 @@ TEST(EngineError, DisplaysAndConvertsToCoreError) {
   EXPECT_EQ(EngineError::backend("x", SQLITE_BUSY).sqlite_code(), SQLITE_BUSY);
 }
 
+// A failure of the database itself keeps its own kind through both error
+// types, so a caller can retry it instead of skipping the operation.
+TEST(EngineError, DatabaseFailuresAreTransient) {
+  for (int code : {SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM, SQLITE_IOERR, SQLITE_FULL, SQLITE_IOERR_WRITE,
+                   SQLITE_BUSY_SNAPSHOT}) {
+    const EngineError e = EngineError::from_sqlite("database is locked", code);
+    EXPECT_EQ(e.kind(), EngineError::Kind::Transient) << code;
+    EXPECT_EQ(e.display(), "backend: database is locked");
+    const CoreError core = CoreError::from_engine_error(e);
+    EXPECT_TRUE(core.is_transient()) << code;
+    EXPECT_EQ(core.display(), "sqlite: database is locked");
+    EXPECT_EQ(core.sqlite_code(), code);
+  }
+  for (int code : {SQLITE_CONSTRAINT_NOTNULL, SQLITE_ERROR, SQLITE_MISMATCH, SQLITE_RANGE, 0}) {
+    const EngineError e = EngineError::from_sqlite("no", code);
+    EXPECT_EQ(e.kind(), EngineError::Kind::Backend) << code;
+    EXPECT_FALSE(CoreError::from_engine_error(e).is_transient());
+  }
+  EXPECT_FALSE(CoreError::no_rows().is_transient());
+  EXPECT_FALSE(CoreError::invalid_arg("database is locked").is_transient());
+}
+
 TEST(SqlValue, ConstructorsGiveTheirKinds) {
   EXPECT_TRUE(SqlValue().is_null());
   EXPECT_EQ(*SqlValue(true).integer(), 1);

@@ -203,9 +203,13 @@ TEST(JsonReader, NestingLimitIs127Levels) {
   EXPECT_TRUE(read_data(R"({"data":)" + std::string(126, '[') + std::string(126, ']') + "}"));
   EXPECT_EQ(read_data(R"({"data":)" + std::string(127, '[')).error().display(),
             "recursion limit exceeded at line 1 column 135");
-  // A skipped member may nest deeper: it is only checked for form.
-  std::string skipped = R"({"x":)" + std::string(5000, '[') + std::string(5000, ']') + R"(,"id":1,"name":"a"})";
-  EXPECT_EQ(outcome(read_probe(skipped)), "ok 1 a");
+  // A skipped member counts as well: the limit is the document's.
+  auto skipped = [](std::size_t depth) {
+    return R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"id":1,"name":"a"})";
+  };
+  EXPECT_EQ(outcome(read_probe(skipped(126))), "ok 1 a");
+  EXPECT_EQ(outcome(read_probe(skipped(127))), "recursion limit exceeded at line 1 column 132");
+  EXPECT_EQ(outcome(read_probe(skipped(5000))), "recursion limit exceeded at line 1 column 132");
 }
 
 TEST(JsonReader, Variants) {

@@ -3,24 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "calyra_core/models/note_page.h"
+#include "support/result_helpers.h"
 #include "support/temp_db.h"
 
 namespace calyra_core::testing {
-
-// The value of a result that must succeed; a failure ends the test binary
-// with the error's text.
-template <class T>
-T must(CoreResult<T> r) {
-  if (!r) {
-    ADD_FAILURE() << r.error().display();
-    std::abort();
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
 
 class NotesTest : public ::testing::Test {
  protected:

@@ -30,7 +30,9 @@ std::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std
   ctx.t_cost = in.passes;
   ctx.m_cost = in.m_kib;
   ctx.lanes = in.lanes;
-  ctx.threads = in.lanes;
+  // The lanes are computed one after another on the calling thread: callers
+  // hold the database slot while deriving and expect no threads of ours.
+  ctx.threads = 1;
   ctx.version = ARGON2_VERSION_13;
   ctx.flags = ARGON2_DEFAULT_FLAGS;
   // libargon2 wipes its working memory before freeing it.

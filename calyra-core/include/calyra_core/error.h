@@ -37,8 +37,10 @@ class CoreError {
     return CoreError(Kind::InvalidArg, std::move(text), 0);
   }
   // An error of the change applier's services, as the data core reports it:
-  // always InvalidArg, carrying the engine's text without its "backend: " or
-  // "invalid argument: " prefix (an unknown field carries its whole display).
+  // InvalidArg, carrying the engine's text without its "backend: " or
+  // "invalid argument: " prefix (an unknown field carries its whole display);
+  // only a transient failure of the database itself (EngineError::Transient)
+  // stays Sqlite with SQLite's code and message, so is_transient() holds.
   static CoreError from_engine_error(const EngineError& e);
 
   Kind kind() const { return kind_; }
@@ -47,6 +49,9 @@ class CoreError {
   // SQLite's primary or extended result code for Kind::Sqlite, else 0.
   int sqlite_code() const { return code_; }
   bool is_no_rows() const { return kind_ == Kind::Sqlite && code_ == kNoRowsCode; }
+  // A failure of the database itself (busy, locked, full, I/O, out of
+  // memory) rather than of the request: the same request may succeed later.
+  bool is_transient() const;
 
   // The text shown to the user, prefix included.
   std::string display() const;

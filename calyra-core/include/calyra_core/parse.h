@@ -38,8 +38,23 @@ EngineResult<bool> parse_bool_value(std::optional<std::string_view> value);
 // (absent, a fraction, a string, null, out of range, invalid JSON) gives 0.
 std::int64_t parse_i64_value(std::optional<std::string_view> value);
 
-// The member `key` of `obj` when `obj` is an object and the member a JSON
-// string; null otherwise.
+// Members of a decoded value, read by type: a member of another type, or any
+// member of a value that is not an object, counts as absent.
+
+// The member `key` of `obj`, whatever its type; null when absent.
+const Json* member(const Json& obj, std::string_view key);
+
+// The member `key` of `obj` when it is a JSON string; null otherwise.
 const std::string* string_member(const Json& obj, std::string_view key);
+
+// The member when it is a JSON integer within the signed 64-bit range; a
+// fraction (also 1000.0) or a larger number is absent.
+std::optional<std::int64_t> i64_member(const Json& obj, std::string_view key);
+
+// `v` itself when it is such an integer.
+std::optional<std::int64_t> i64_of(const Json& v);
+
+// The member when it is JSON true or false.
+std::optional<bool> bool_member(const Json& obj, std::string_view key);
 
 }  // namespace calyra_core::parse

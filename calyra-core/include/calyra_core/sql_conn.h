@@ -7,8 +7,9 @@
 //   query_opt(sql, {params})  the first row's columns, or nothing for no row
 //
 // Parameters bind to ?1, ?2, ... in order; their count must match the
-// statement's. Every failure is EngineError::Backend with SQLite's message.
-// Neither operation opens a transaction.
+// statement's. Every failure carries SQLite's message: EngineError::Transient
+// when the database itself failed (busy, locked, full, I/O, out of memory),
+// else EngineError::Backend. Neither operation opens a transaction.
 //
 // SqlConnAdapter is the interface over the data core's sql::Connection. It
 // compiles each SQL text once per connection and keeps it in the

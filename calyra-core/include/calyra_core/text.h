@@ -16,4 +16,8 @@ std::string trim_ws(std::string_view text);
 // Splits at runs of the same white space; no empty pieces.
 std::vector<std::string> split_ws(std::string_view text);
 
+// The bytes with every ill-formed UTF-8 sequence (its longest invalid
+// prefix) replaced by U+FFFD; valid text comes back unchanged.
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace calyra_core

@@ -1,6 +1,6 @@
 // Lookups, last-writer-wins tests and the operation clock, shared by the
 // change applier, the history writer and the operation log. All run over the
-// SqlConn interface and report database failures as EngineError::Backend.
+// SqlConn interface and pass its database failures on unchanged.
 #pragma once
 
 #include <cstdint>

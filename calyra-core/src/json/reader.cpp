@@ -821,8 +821,8 @@ Result<nlohmann::json> Reader::read_value_inner() {
   }
 }
 
-// Iterative, so that deep nesting inside a skipped member costs memory, not
-// stack.
+// Iterative, so that nesting inside a skipped member costs no stack; it
+// still counts toward the document's nesting limit.
 Result<void> Reader::skip_value() {
   std::vector<unsigned char> frames;
   for (;;) {
@@ -837,6 +837,7 @@ Result<void> Reader::skip_value() {
       case '"': eat(); if (auto e = ignore_str(); !e) return e; break;
       case '[':
       case '{':
+        if (auto e = enter(*c); !e) return e;
         frames.push_back(*c);
         eat();
         opened = true;
@@ -865,6 +866,7 @@ Result<void> Reader::skip_value() {
       }
       eat();
       frames.pop_back();
+      leave();
       if (frames.empty()) return {};
       accept_comma = true;
     }

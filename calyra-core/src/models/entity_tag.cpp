@@ -1,6 +1,6 @@
 #include "calyra_core/models/entity_tag.h"
 
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 #define ENTITY_TAG_COLUMNS "id, uuid, entity_kind, entity_uuid, tag_id, created_at, updated_at, deleted_at"
 
@@ -21,7 +21,7 @@ EntityTag EntityTag::from_row(const sql::Row& row) {
 
 CoreResult<std::optional<std::int64_t>> add(const sql::Connection& conn, std::string_view entity_kind,
                                             std::string_view entity_uuid, std::int64_t tag_id) {
-  return notes::link_once(conn,
+  return detail::link_once(conn,
                           "SELECT EXISTS(SELECT 1 FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 "
                           "AND tag_id = ?3 AND deleted_at IS NULL)",
                           "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id) VALUES (?1, ?2, ?3, ?4)",
@@ -39,7 +39,7 @@ CoreResult<std::vector<EntityTag>> list(const sql::Connection& conn) {
 
 CoreResult<std::optional<std::string>> remove(const sql::Connection& conn, std::string_view entity_kind,
                                               std::string_view entity_uuid, std::int64_t tag_id) {
-  return notes::unlink_all(conn,
+  return detail::unlink_all(conn,
                            "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
                            "UPDATE entity_tags SET deleted_at = datetime('now'), updated_at = datetime('now') "

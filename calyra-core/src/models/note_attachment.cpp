@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 // Never the blob: resolving attachments must not load their bytes.
 #define ATTACHMENT_COLUMNS "id, uuid, page_id, mime, filename, size_bytes, created_at, updated_at, deleted_at"
@@ -29,12 +29,10 @@ CoreResult<std::int64_t> add(const sql::Connection& conn, std::int64_t page_id, 
     return fail(CoreError::invalid_arg(
         fmt::format("attachment is {} bytes; the limit is {}", data.size(), kMaxAttachmentBytes)));
   }
-  auto r = conn.execute(
+  return detail::insert(conn,
       "INSERT INTO note_attachments (uuid, page_id, mime, filename, size_bytes, data) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
       {new_uuid(), page_id, mime, filename, static_cast<std::int64_t>(data.size()), data});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
 }
 
 CoreResult<NoteAttachment> get(const sql::Connection& conn, std::int64_t id) {
@@ -53,10 +51,10 @@ CoreResult<std::pair<std::string, sql::Blob>> fetch_data(const sql::Connection& 
 }
 
 CoreResult<void> delete_attachment(const sql::Connection& conn, std::int64_t id) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_attachments SET deleted_at = datetime('now'), updated_at = datetime('now'), data = X'' "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id}));
+      {id});
 }
 
 }  // namespace calyra_core::models::note_attachment

@@ -1,6 +1,6 @@
 #include "calyra_core/models/note_block.h"
 
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 #define BLOCK_COLUMNS \
   "id, uuid, page_id, block_type, content, plain_text, position, created_at, updated_at, deleted_at"
@@ -25,12 +25,10 @@ NoteBlock NoteBlock::from_row(const sql::Row& row) {
 CoreResult<std::int64_t> add(const sql::Connection& conn, std::string_view uuid, std::int64_t page_id,
                              std::string_view block_type, std::string_view content,
                              std::string_view plain_text, std::int64_t position) {
-  auto r = conn.execute(
+  return detail::insert(conn,
       "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
       {uuid, page_id, block_type, content, plain_text, position});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
 }
 
 CoreResult<NoteBlock> get(const sql::Connection& conn, std::int64_t id) {
@@ -51,17 +49,17 @@ CoreResult<std::vector<NoteBlock>> list_for_page(const sql::Connection& conn, st
 
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view content,
                         std::string_view plain_text, std::string_view block_type, std::int64_t position) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_blocks SET content = ?1, plain_text = ?2, block_type = ?3, position = ?4, "
       "updated_at = datetime('now') WHERE id = ?5",
-      {content, plain_text, block_type, position, id}));
+      {content, plain_text, block_type, position, id});
 }
 
 CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_blocks SET deleted_at = datetime('now'), updated_at = datetime('now') "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id}));
+      {id});
 }
 
 CoreResult<std::vector<NoteTodoBlock>> list_todo_blocks(const sql::Connection& conn) {

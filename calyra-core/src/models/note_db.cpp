@@ -1,7 +1,7 @@
 #include "calyra_core/models/note_db.h"
 
 #include "calyra_core/text.h"
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 namespace calyra_core::models::note_db {
 namespace {
@@ -57,8 +57,7 @@ CoreResult<std::int64_t> insert(const sql::Connection& conn, const Family& f, st
   std::vector<sql::Param> params{new_uuid(), parent};
   params.insert(params.end(), values.begin(), values.end());
   params.emplace_back(*position);
-  if (auto r = conn.execute(sql, params); !r) return fail(r.error());
-  return conn.last_insert_rowid();
+  return detail::insert(conn, sql, params);
 }
 
 std::optional<std::string> trimmed(std::optional<std::string_view> name) {
@@ -148,28 +147,28 @@ CoreResult<std::vector<NoteDbTable>> list_tables(const sql::Connection& conn, st
 }
 
 CoreResult<void> update_table(const sql::Connection& conn, std::int64_t id, const TablePatch& patch) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_tables SET name = COALESCE(?1, name), visible = COALESCE(?2, visible), "
       "position = COALESCE(?3, position), updated_at = datetime('now') WHERE id = ?4",
-      {trimmed(patch.name), patch.visible, patch.position, id}));
+      {trimmed(patch.name), patch.visible, patch.position, id});
 }
 
 CoreResult<void> delete_table(const sql::Connection& conn, std::int64_t id) {
-  auto tx = sql::Transaction::begin(conn);
-  if (!tx) return fail(tx.error());
-  auto now = notes::now_text(conn);
-  if (!now) return fail(now.error());
-  for (std::string_view mark : {
-           "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
-           "WHERE table_id = ?2 AND deleted_at IS NULL",
-           "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' "
-           "WHERE table_id = ?2 AND deleted_at IS NULL",
-           "UPDATE note_db_tables SET deleted_at = ?1, updated_at = ?1, name = '' "
-           "WHERE id = ?2 AND deleted_at IS NULL",
-       }) {
-    if (auto r = conn.execute(mark, {*now, id}); !r) return fail(r.error());
-  }
-  return tx->commit();
+  return detail::in_transaction(conn, [&]() -> CoreResult<void> {
+    auto now = detail::now_text(conn);
+    if (!now) return fail(now.error());
+    for (std::string_view mark : {
+             "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
+             "WHERE table_id = ?2 AND deleted_at IS NULL",
+             "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' "
+             "WHERE table_id = ?2 AND deleted_at IS NULL",
+             "UPDATE note_db_tables SET deleted_at = ?1, updated_at = ?1, name = '' "
+             "WHERE id = ?2 AND deleted_at IS NULL",
+         }) {
+      if (auto r = detail::write(conn, mark, {*now, id}); !r) return r;
+    }
+    return {};
+  });
 }
 
 // Fields
@@ -195,18 +194,18 @@ CoreResult<std::vector<NoteDbField>> list_fields(const sql::Connection& conn, st
 }
 
 CoreResult<void> update_field(const sql::Connection& conn, std::int64_t id, const FieldPatch& patch) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_fields SET name = COALESCE(?1, name), field_type = COALESCE(?2, field_type), "
       "config = COALESCE(?3, config), position = COALESCE(?4, position), updated_at = datetime('now') "
       "WHERE id = ?5",
-      {trimmed(patch.name), patch.field_type, patch.config, patch.position, id}));
+      {trimmed(patch.name), patch.field_type, patch.config, patch.position, id});
 }
 
 CoreResult<void> delete_field(const sql::Connection& conn, std::int64_t id) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_fields SET deleted_at = datetime('now'), updated_at = datetime('now'), name = '', "
       "config = '{}' WHERE id = ?1 AND deleted_at IS NULL",
-      {id}));
+      {id});
 }
 
 // Rows
@@ -229,17 +228,17 @@ CoreResult<std::vector<NoteDbRow>> list_rows(const sql::Connection& conn, std::i
 }
 
 CoreResult<void> update_row(const sql::Connection& conn, std::int64_t id, const RowPatch& patch) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_rows SET data = COALESCE(?1, data), position = COALESCE(?2, position), "
       "updated_at = datetime('now') WHERE id = ?3",
-      {patch.data, patch.position, id}));
+      {patch.data, patch.position, id});
 }
 
 CoreResult<void> delete_row(const sql::Connection& conn, std::int64_t id) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_rows SET deleted_at = datetime('now'), updated_at = datetime('now'), data = '{}' "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id}));
+      {id});
 }
 
 // Views
@@ -265,18 +264,18 @@ CoreResult<std::vector<NoteDbView>> list_views(const sql::Connection& conn, std:
 }
 
 CoreResult<void> update_view(const sql::Connection& conn, std::int64_t id, const ViewPatch& patch) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_views SET name = COALESCE(?1, name), view_type = COALESCE(?2, view_type), "
       "config = COALESCE(?3, config), visible = COALESCE(?4, visible), is_default = COALESCE(?5, is_default), "
       "position = COALESCE(?6, position), updated_at = datetime('now') WHERE id = ?7",
-      {trimmed(patch.name), patch.view_type, patch.config, patch.visible, patch.is_default, patch.position, id}));
+      {trimmed(patch.name), patch.view_type, patch.config, patch.visible, patch.is_default, patch.position, id});
 }
 
 CoreResult<void> delete_view(const sql::Connection& conn, std::int64_t id) {
-  return notes::done(conn.execute(
+  return detail::write(conn, 
       "UPDATE note_db_views SET deleted_at = datetime('now'), updated_at = datetime('now'), name = '', "
       "config = '{}' WHERE id = ?1 AND deleted_at IS NULL",
-      {id}));
+      {id});
 }
 
 }  // namespace calyra_core::models::note_db

@@ -4,7 +4,7 @@
 
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 #define PAGE_COLUMNS \
   "id, uuid, parent_id, title, icon, favorite, position, kind, created_at, updated_at, deleted_at"
@@ -46,11 +46,11 @@ CoreResult<std::vector<std::int64_t>> collect_subtree(const sql::Connection& con
   std::vector<std::int64_t> level{root};
   while (!level.empty()) {
     std::vector<std::int64_t> next;
-    auto r = notes::for_each_chunk(level, notes::kMaxBoundIds, [&](std::span<const std::int64_t> ids) -> CoreResult<void> {
-      auto children = conn.query_map(
+    auto r = detail::for_each_chunk(level, detail::kMaxBoundIds, [&](std::span<const std::int64_t> ids) -> CoreResult<void> {
+      auto children = detail::query_ids(conn,
           "SELECT id FROM note_pages WHERE deleted_at IS NULL AND parent_id IN (" +
               sql::placeholders(ids.size()) + ")",
-          notes::with_ids({}, ids), [](const sql::Row& row) { return row.get<std::int64_t>(0); });
+          detail::with_ids({}, ids));
       if (!children) return fail(children.error());
       for (auto child : *children) {
         // A parent cycle from sync would bring an ancestor back; take it once.
@@ -94,11 +94,11 @@ constexpr SubtreeMark kSubtreeMarks[] = {
 CoreResult<void> mark_pages(const sql::Connection& conn, const SubtreeMark& mark, const std::string& now,
                             std::span<const std::int64_t> ids) {
   // One parameter of each statement carries the time.
-  return notes::for_each_chunk(ids, notes::kMaxBoundIds - 1, [&](std::span<const std::int64_t> chunk) {
+  return detail::for_each_chunk(ids, detail::kMaxBoundIds - 1, [&](std::span<const std::int64_t> chunk) {
     // Bare "?" placeholders number on from ?1 (2, 3, ...); spelling them
     // ?2, ?3 would make SQLite's parse quadratic in the list's length.
     std::string sql = std::string(mark.head) + sql::placeholders(chunk.size()) + std::string(mark.tail);
-    return notes::done(conn.execute(sql, notes::with_ids({now}, chunk)));
+    return detail::write(conn, sql, detail::with_ids({now}, chunk));
   });
 }
 
@@ -131,11 +131,11 @@ CoreResult<AddPageOutcome> add(const sql::Connection& conn, std::optional<std::i
       "SELECT COALESCE(MAX(position), 0) + 1000 FROM note_pages WHERE parent_id IS ?1 AND deleted_at IS NULL",
       {parent_id});
   if (!position) return fail(position.error());
-  auto inserted = conn.execute(
+  auto inserted = detail::insert(conn,
       "INSERT INTO note_pages (uuid, parent_id, title, position, kind) VALUES (?1, ?2, ?3, ?4, ?5)",
       {choice->uuid, parent_id, trim_ws(title), *position, normalise_kind(kind)});
   if (!inserted) return fail(inserted.error());
-  return AddPageOutcome{AddPageOutcome::Case::Created, conn.last_insert_rowid()};
+  return AddPageOutcome{AddPageOutcome::Case::Created, *inserted};
 }
 
 CoreResult<NotePage> get(const sql::Connection& conn, std::int64_t id) {
@@ -153,23 +153,22 @@ CoreResult<std::vector<NotePage>> list(const sql::Connection& conn) {
 }
 
 CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title) {
-  return notes::done(conn.execute("UPDATE note_pages SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {trim_ws(title), id}));
+  return detail::write(conn, "UPDATE note_pages SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
+                           {trim_ws(title), id});
 }
 
 CoreResult<void> set_icon(const sql::Connection& conn, std::int64_t id, std::optional<std::string_view> icon) {
-  return notes::done(
-      conn.execute("UPDATE note_pages SET icon = ?1, updated_at = datetime('now') WHERE id = ?2", {icon, id}));
+  return detail::write(conn, "UPDATE note_pages SET icon = ?1, updated_at = datetime('now') WHERE id = ?2", {icon, id});
 }
 
 CoreResult<void> set_favorite(const sql::Connection& conn, std::int64_t id, bool favorite) {
-  return notes::done(conn.execute("UPDATE note_pages SET favorite = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {favorite, id}));
+  return detail::write(conn, "UPDATE note_pages SET favorite = ?1, updated_at = datetime('now') WHERE id = ?2",
+                           {favorite, id});
 }
 
 CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std::int64_t position) {
-  return notes::done(conn.execute("UPDATE note_pages SET position = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {position, id}));
+  return detail::write(conn, "UPDATE note_pages SET position = ?1, updated_at = datetime('now') WHERE id = ?2",
+                           {position, id});
 }
 
 CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> new_parent) {
@@ -177,31 +176,25 @@ CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id, std::opti
     // Walk up from the new parent; meeting the moved page means the move
     // would make it its own ancestor. A page seen twice means the chain is a
     // cycle that does not pass through the moved page, so the test passes.
-    std::unordered_set<std::int64_t> seen;
-    std::optional<std::int64_t> at = new_parent;
-    while (at && seen.insert(*at).second) {
-      if (*at == id) return fail(CoreError::invalid_arg("cannot move a note page into its own subtree"));
-      auto parent =
-          conn.query_row<std::optional<std::int64_t>>("SELECT parent_id FROM note_pages WHERE id = ?1", {*at});
-      if (!parent) return fail(parent.error());
-      at = *parent;
-    }
+    auto inside = detail::chain_reaches(conn, "SELECT parent_id FROM note_pages WHERE id = ?1", *new_parent, id);
+    if (!inside) return fail(inside.error());
+    if (*inside) return fail(CoreError::invalid_arg("cannot move a note page into its own subtree"));
   }
-  return notes::done(conn.execute("UPDATE note_pages SET parent_id = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {new_parent, id}));
+  return detail::write(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = datetime('now') WHERE id = ?2",
+                           {new_parent, id});
 }
 
 CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id) {
-  auto tx = sql::Transaction::begin(conn);
-  if (!tx) return fail(tx.error());
-  auto now = notes::now_text(conn);
-  if (!now) return fail(now.error());
-  auto pages = collect_subtree(conn, id);
-  if (!pages) return fail(pages.error());
-  for (const auto& mark : kSubtreeMarks) {
-    if (auto r = mark_pages(conn, mark, *now, *pages); !r) return fail(r.error());
-  }
-  return tx->commit();
+  return detail::in_transaction(conn, [&]() -> CoreResult<void> {
+    auto now = detail::now_text(conn);
+    if (!now) return fail(now.error());
+    auto pages = collect_subtree(conn, id);
+    if (!pages) return fail(pages.error());
+    for (const auto& mark : kSubtreeMarks) {
+      if (auto r = mark_pages(conn, mark, *now, *pages); !r) return fail(r.error());
+    }
+    return {};
+  });
 }
 
 }  // namespace calyra_core::models::note_page

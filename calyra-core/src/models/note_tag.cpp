@@ -1,7 +1,7 @@
 #include "calyra_core/models/note_tag.h"
 
 #include "calyra_core/text.h"
-#include "models/notes_support.h"
+#include "models/model_support.h"
 
 #define TAG_COLUMNS "id, uuid, name, color, position, created_at, updated_at, deleted_at"
 #define PAGE_TAG_COLUMNS "id, uuid, page_id, tag_id, created_at, updated_at, deleted_at"
@@ -38,10 +38,8 @@ CoreResult<std::int64_t> add(const sql::Connection& conn, std::string_view name,
   auto position =
       conn.query_row<std::int64_t>("SELECT COALESCE(MAX(position), 0) + 1000 FROM note_tags WHERE deleted_at IS NULL");
   if (!position) return fail(position.error());
-  auto r = conn.execute("INSERT INTO note_tags (uuid, name, color, position) VALUES (?1, ?2, ?3, ?4)",
+  return detail::insert(conn, "INSERT INTO note_tags (uuid, name, color, position) VALUES (?1, ?2, ?3, ?4)",
                         {new_uuid(), trim_ws(name), color, *position});
-  if (!r) return fail(r.error());
-  return conn.last_insert_rowid();
 }
 
 CoreResult<NoteTag> get(const sql::Connection& conn, std::int64_t id) {
@@ -59,28 +57,28 @@ CoreResult<std::vector<NoteTag>> list(const sql::Connection& conn) {
 
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view name,
                         std::optional<std::string_view> color) {
-  return notes::done(conn.execute("UPDATE note_tags SET name = ?1, color = ?2, updated_at = datetime('now') WHERE id = ?3",
-                                  {trim_ws(name), color, id}));
+  return detail::write(conn, "UPDATE note_tags SET name = ?1, color = ?2, updated_at = datetime('now') WHERE id = ?3",
+                                  {trim_ws(name), color, id});
 }
 
 CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id) {
-  auto tx = sql::Transaction::begin(conn);
-  if (!tx) return fail(tx.error());
-  auto now = notes::now_text(conn);
-  if (!now) return fail(now.error());
-  for (std::string_view mark : {
-           "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
-           "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
-           "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
-       }) {
-    if (auto r = conn.execute(mark, {*now, id}); !r) return fail(r.error());
-  }
-  return tx->commit();
+  return detail::in_transaction(conn, [&]() -> CoreResult<void> {
+    auto now = detail::now_text(conn);
+    if (!now) return fail(now.error());
+    for (std::string_view mark : {
+             "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
+             "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
+             "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
+         }) {
+      if (auto r = detail::write(conn, mark, {*now, id}); !r) return r;
+    }
+    return {};
+  });
 }
 
 CoreResult<std::optional<std::int64_t>> tag_page(const sql::Connection& conn, std::int64_t page_id,
                                                  std::int64_t tag_id) {
-  return notes::link_once(conn,
+  return detail::link_once(conn,
                           "SELECT EXISTS(SELECT 1 FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 "
                           "AND deleted_at IS NULL)",
                           "INSERT INTO note_page_tags (uuid, page_id, tag_id) VALUES (?1, ?2, ?3)", {page_id, tag_id});
@@ -88,7 +86,7 @@ CoreResult<std::optional<std::int64_t>> tag_page(const sql::Connection& conn, st
 
 CoreResult<std::optional<std::string>> untag_page(const sql::Connection& conn, std::int64_t page_id,
                                                   std::int64_t tag_id) {
-  return notes::unlink_all(conn,
+  return detail::unlink_all(conn,
                            "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
                            "UPDATE note_page_tags SET deleted_at = datetime('now'), updated_at = datetime('now') "

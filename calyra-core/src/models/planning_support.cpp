@@ -1,16 +1,10 @@
 #include "models/planning_support.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "calyra_core/text.h"
 
 namespace calyra_core::models {
-
-CoreResult<std::vector<std::int64_t>> query_ids(const sql::Connection& conn, std::string_view sql,
-                                                sql::Params params) {
-  return conn.query_map(sql, params, [](const sql::Row& r) { return r.get<std::int64_t>(0); });
-}
 
 std::optional<std::vector<std::int64_t>> place_next_to(std::vector<std::int64_t> ids,
                                                        std::int64_t moved, std::int64_t target,
@@ -33,19 +27,6 @@ CoreResult<void> number_in_order(const sql::Connection& conn, std::string_view u
     if (auto r = stmt->run(); !r) return fail(r.error());
   }
   return {};
-}
-
-CoreResult<bool> chain_reaches(const sql::Connection& conn, std::string_view parent_sql,
-                               std::int64_t start, std::int64_t candidate) {
-  std::unordered_set<std::int64_t> visited;
-  std::optional<std::int64_t> current = start;
-  while (current && visited.insert(*current).second) {
-    if (*current == candidate) return true;
-    auto parent = conn.query_row<std::optional<std::int64_t>>(parent_sql, {*current});
-    if (!parent) return fail(parent.error());
-    current = *parent;
-  }
-  return false;
 }
 
 CoreResult<void> reorder_siblings(const sql::Connection& conn, std::string_view siblings_sql,

@@ -17,8 +17,10 @@
 
 namespace calyra_core::models {
 
+using detail::chain_reaches;
 using detail::in_transaction;
 using detail::insert;
+using detail::query_ids;
 using detail::write;
 
 inline constexpr std::int64_t kPositionStep = 1000;
@@ -43,10 +45,6 @@ inline std::string with_prefix(std::string_view prefix, std::string_view stateme
   return sql;
 }
 
-// The ids a query returns in its first column, in order.
-CoreResult<std::vector<std::int64_t>> query_ids(const sql::Connection& conn, std::string_view sql,
-                                                sql::Params params);
-
 // `ids` with every occurrence of `moved` taken out and `moved` put back
 // directly before or after the first `target`; std::nullopt when `target` is
 // not among them.
@@ -58,14 +56,6 @@ std::optional<std::vector<std::int64_t>> place_next_to(std::vector<std::int64_t>
 // with 1000, 2000, 3000, ... in the given order.
 CoreResult<void> number_in_order(const sql::Connection& conn, std::string_view update_sql,
                                  const std::vector<std::int64_t>& ids);
-
-// Whether walking up from `start` through `parent_sql` ("SELECT parent_id
-// FROM t WHERE id = ?1") meets `candidate`, `start` included. The walk takes
-// each row once: a chain that loops back on itself (parent links from sync
-// are not tested) answers as if it had reached the top. A missing row on the
-// way is "Query returned no rows".
-CoreResult<bool> chain_reaches(const sql::Connection& conn, std::string_view parent_sql,
-                               std::int64_t start, std::int64_t candidate);
 
 // Moves `moved` directly before or after `target` among the sibling ids that
 // `siblings_sql` selects in order and numbers them with `update_sql`, in one

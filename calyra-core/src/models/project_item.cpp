@@ -40,20 +40,6 @@ std::string select_from(std::string_view rest) {
 
 std::int64_t clamp_percent(std::int64_t percent) { return std::clamp<std::int64_t>(percent, 0, 100); }
 
-// Whether `item` is `start` or one of its ancestors. Each row is read once,
-// so a parent cycle above `start` that does not hold `item` ends the walk.
-CoreResult<bool> is_self_or_ancestor(const sql::Connection& conn, std::int64_t item, std::int64_t start) {
-  std::unordered_set<std::int64_t> seen{start};
-  for (std::int64_t current = start;;) {
-    if (current == item) return true;
-    auto parent = conn.query_row<std::optional<std::int64_t>>(
-        "SELECT parent_id FROM project_items WHERE id = ?1", {current});
-    if (!parent) return fail(parent.error());
-    if (!*parent || !seen.insert(**parent).second) return false;
-    current = **parent;
-  }
-}
-
 std::vector<sql::Param> id_params(const std::vector<std::int64_t>& ids, int copies = 1) {
   std::vector<sql::Param> params;
   params.reserve(ids.size() * static_cast<std::size_t>(copies));
@@ -130,7 +116,9 @@ CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::op
     if (!parent) return fail(parent.error());
     if (item->project_id != parent->project_id)
       return fail(CoreError::invalid_arg("cannot move an item into another project"));
-    auto inside = is_self_or_ancestor(conn, id, *parent_id);
+    // Each row of the walk up is read once, so a stored parent cycle that
+    // does not hold the item ends it.
+    auto inside = detail::chain_reaches(conn, "SELECT parent_id FROM project_items WHERE id = ?1", *parent_id, id);
     if (!inside) return fail(inside.error());
     if (*inside) return fail(CoreError::invalid_arg("cannot move an item into its own subtree"));
   }

@@ -47,6 +47,16 @@ CoreResult<std::int64_t> next_task_position(const sql::Connection& conn, std::in
       {list_id, parent_id});
 }
 
+// The completion date a whole cascade shares: the caller's, or today read
+// once, so a cascade that runs across midnight cannot split the date.
+CoreResult<std::optional<std::string>> cascade_date(const sql::Connection& conn,
+                                                    std::optional<std::string_view> completed_at) {
+  if (completed_at) return std::optional<std::string>(std::string(*completed_at));
+  auto today = conn.query_row<std::string>("SELECT date('now')");
+  if (!today) return fail(today.error());
+  return std::optional<std::string>(std::move(*today));
+}
+
 }  // namespace
 
 CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id) {
@@ -67,9 +77,14 @@ CoreResult<void> set_task_completed(const sql::Connection& conn, std::int64_t id
 CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t id,
                                        bool completed, std::optional<std::string_view> completed_at) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = set_own_completion(conn, id, completed, completed_at); !r) return r;
-    if (completed) return complete_descendants(conn, id, completed_at);
-    return write(conn, with_prefix(kTaskSubtree, kCascadeReopen), {id});
+    if (!completed) {
+      if (auto r = set_own_completion(conn, id, false, std::nullopt); !r) return r;
+      return write(conn, with_prefix(kTaskSubtree, kCascadeReopen), {id});
+    }
+    auto date = cascade_date(conn, completed_at);
+    if (!date) return fail(date.error());
+    if (auto r = set_own_completion(conn, id, true, *date); !r) return r;
+    return complete_descendants(conn, id, *date);
   });
 }
 
@@ -92,15 +107,17 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
   std::string uuid = new_uuid();
 
   return in_transaction(conn, [&]() -> CoreResult<std::int64_t> {
+    auto date = cascade_date(conn, completed_at);
+    if (!date) return fail(date.error());
     if (auto r = write(conn,
                       "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), "
                       "recurrence = NULL, auto_completed = 0, updated_at = datetime('now') "
                       "WHERE id = ?1",
-                      {id, completed_at});
+                      {id, *date});
         !r) {
       return fail(r.error());
     }
-    if (auto r = complete_descendants(conn, id, completed_at); !r) return fail(r.error());
+    if (auto r = complete_descendants(conn, id, *date); !r) return fail(r.error());
     auto position = next_task_position(conn, task->list_id, task->parent_id);
     if (!position) return fail(position.error());
     return insert(conn,

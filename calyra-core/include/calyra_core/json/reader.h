@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "calyra_core/json/error.h"
 
@@ -89,7 +90,7 @@ class Reader {
   // twice keeps its last value.
   Result<nlohmann::json> read_value();
 
-  // Steps over one well-formed value of any kind and depth.
+  // Steps over one well-formed value of any kind, within the nesting limit.
   Result<void> skip_value();
 
   // For an optional value: consumes a JSON null and answers true, or answers
@@ -157,6 +158,18 @@ auto parse(std::string_view text, F&& read) -> decltype(read(std::declval<Reader
   return value;
 }
 
+// A whole document holding one record of type T:
+//   parse_struct<T>(body, shape, [](T& rec, std::size_t index, Reader& in) {...})
+template <class T, class F>
+Result<T> parse_struct(std::string_view text, const Shape& shape, F&& read_field) {
+  T record{};
+  auto done = parse(text, [&](Reader& in) {
+    return in.read_struct(shape, [&](std::size_t index, Reader& r) { return read_field(record, index, r); });
+  });
+  if (!done) return std::unexpected(std::move(done).error());
+  return record;
+}
+
 // A whole document as a free JSON value.
 Result<nlohmann::json> parse_value(std::string_view text);
 
@@ -168,7 +181,8 @@ Result<void> assign(T& target, Result<U>&& value) {
   return {};
 }
 
-// Reads null as none, anything else with read.
+// Reads null as none, anything else with read (a callable taking the
+// Reader, or a member such as &Reader::read_u64).
 template <class T, class F>
 Result<void> assign_optional(std::optional<T>& target, Reader& in, F&& read) {
   auto null = in.read_null();
@@ -177,7 +191,19 @@ Result<void> assign_optional(std::optional<T>& target, Reader& in, F&& read) {
     target.reset();
     return {};
   }
-  return assign(target, read(in));
+  return assign(target, std::invoke(read, in));
+}
+
+// Reads an array into target, each element with read.
+template <class T, class F>
+Result<void> assign_list(std::vector<T>& target, Reader& in, F&& read) {
+  target.clear();
+  return in.read_seq([&](Reader& r) -> Result<void> {
+    auto element = std::invoke(read, r);
+    if (!element) return std::unexpected(std::move(element).error());
+    target.push_back(std::move(*element));
+    return {};
+  });
 }
 
 }  // namespace calyra_core::json

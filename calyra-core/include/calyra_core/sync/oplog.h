@@ -33,7 +33,8 @@ struct SyncLogEntry {
 // transaction when there is one: on any error nothing is queued, stamped or
 // recorded. A failure of the log insert or the stamp is CoreError::Sqlite;
 // one of the clock or the history writer is CoreError::InvalidArg with the
-// engine's text.
+// engine's text, unless the database itself failed (busy, locked, full, I/O,
+// out of memory), which stays CoreError::Sqlite (is_transient()).
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
                                  std::optional<std::string_view> field, std::optional<std::string_view> value);

@@ -1,0 +1,176 @@
+// Applying pulled operations: 100,000 task creates, then a title update of
+// each, in pages of 500 operations, each page in one transaction, through the
+// apply entry and the dispatcher, against the raw baseline of the same
+// inserts and updates through prepared statements on the bare handle. Each
+// iteration runs both, one after the other on fresh databases of their own,
+// so both see the same machine load. Reported counters: our rate, the raw
+// rate (operations per second) and the ratio of our time to the raw time
+// (target <= 3x).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "calyra_core/sqlite.h"
+#include "calyra_core/uuid.h"
+#include "calyra_sync_engine/dispatcher.h"
+
+using namespace calyra_core;
+using namespace qiro_bench;
+
+namespace {
+
+constexpr int kTasks = 100'000;
+constexpr int kPage = 500;
+constexpr const char* kCreateTs = "2026-03-01 10:00:00.000";
+constexpr const char* kUpdateTs = "2026-03-01 11:00:00.000";
+
+// The pulled operations, as another device would have sent them: a create
+// naming the list and position, then a title update.
+struct PulledTasks {
+  std::string inbox = new_uuid();
+  std::vector<std::string> uuids, titles, create_values, new_titles, update_values;
+
+  PulledTasks() {
+    for (int i = 0; i < kTasks; ++i) {
+      uuids.push_back(new_uuid());
+      titles.push_back(fmt::format("Task {}", i));
+      create_values.push_back(
+          fmt::format(R"({{"list_uuid":"{}","position":{},"title":"{}"}})", inbox, (i + 1) * 1000, titles.back()));
+      new_titles.push_back(fmt::format("Renamed {}", i));
+      update_values.push_back(fmt::format("\"{}\"", new_titles.back()));
+    }
+  }
+};
+
+void set_inbox_uuid(const sql::Connection& conn, const std::string& uuid) {
+  must(conn.execute("UPDATE lists SET uuid = ?1 WHERE id = 1", {uuid}), "inbox");
+}
+
+// Ours: every operation through the apply entry, a transaction per page.
+void apply_all(const sql::Connection& conn, const PulledTasks& ops) {
+  for (const bool create : {true, false}) {
+    for (int start = 0; start < kTasks; start += kPage) {
+      auto tx = must(sql::Transaction::begin(conn), "begin");
+      for (int i = start; i < start + kPage; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        auto r = create ? calyra_sync_engine::apply_incoming_op(conn, "task", ops.uuids[k], "create", std::nullopt,
+                                                                ops.create_values[k], kCreateTs)
+                        : calyra_sync_engine::apply_incoming_op(conn, "task", ops.uuids[k], "update", "title",
+                                                                ops.update_values[k], kUpdateTs);
+        if (!r || *r != calyra_sync_engine::OpOutcome::Applied) die("apply");
+      }
+      must(tx.commit(), "commit");
+    }
+  }
+}
+
+// The raw baseline: the same rows written with prepared statements.
+class RawStatements {
+ public:
+  explicit RawStatements(sqlite3* db) : db_(db) {
+    prepare(
+        "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, archived_at, "
+        "section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES (1, ?1, ?2, ?3, 0, NULL, "
+        "NULL, '', NULL, NULL, NULL, NULL, 0, ?4, ?4)",
+        &insert_);
+    prepare("UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3", &update_);
+  }
+  ~RawStatements() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(update_);
+  }
+
+  void insert(const std::string& title, std::int64_t position, const std::string& uuid) {
+    bind_text(insert_, 1, title);
+    sqlite3_bind_int64(insert_, 2, position);
+    bind_text(insert_, 3, uuid);
+    sqlite3_bind_text(insert_, 4, kCreateTs, -1, SQLITE_STATIC);
+    step(insert_);
+  }
+  void update(const std::string& title, const std::string& uuid) {
+    bind_text(update_, 1, title);
+    sqlite3_bind_text(update_, 2, kUpdateTs, -1, SQLITE_STATIC);
+    bind_text(update_, 3, uuid);
+    step(update_);
+  }
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
+  }
+
+ private:
+  void prepare(const char* sql, sqlite3_stmt** out) {
+    if (sqlite3_prepare_v2(db_, sql, -1, out, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
+  }
+  static void bind_text(sqlite3_stmt* s, int index, const std::string& t) {
+    sqlite3_bind_text(s, index, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+  }
+  void step(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE) die(sqlite3_errmsg(db_));
+    sqlite3_reset(s);
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+};
+
+void write_all_raw(RawStatements& raw, const PulledTasks& ops) {
+  for (const bool create : {true, false}) {
+    for (int start = 0; start < kTasks; start += kPage) {
+      raw.exec("BEGIN");
+      for (int i = start; i < start + kPage; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (create) {
+          raw.insert(ops.titles[k], (i + 1) * 1000, ops.uuids[k]);
+        } else {
+          raw.update(ops.new_titles[k], ops.uuids[k]);
+        }
+      }
+      raw.exec("COMMIT");
+    }
+  }
+}
+
+void BM_ApplyPulledTaskOps(benchmark::State& state) {
+  const PulledTasks ops;
+  double ours = 0;
+  double base = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      TempDatabase raw_db;
+      RawStatements raw(raw_db.conn().handle());
+      state.ResumeTiming();
+      base += seconds([&] { write_all_raw(raw, ops); });
+      state.PauseTiming();
+    }
+    {
+      TempDatabase ours_db;
+      set_inbox_uuid(ours_db.conn(), ops.inbox);
+      state.ResumeTiming();
+      ours += seconds([&] { apply_all(ours_db.conn(), ops); });
+      state.PauseTiming();
+      if (must(ours_db.conn().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks WHERE title LIKE 'Renamed %'"),
+               "count") != kTasks) {
+        die("not every operation was applied");
+      }
+    }
+    state.ResumeTiming();
+    ++rounds;
+  }
+  const double n = 2.0 * kTasks * rounds;
+  state.counters["ours_ops_per_s"] = n / ours;
+  state.counters["raw_ops_per_s"] = n / base;
+  state.counters["ratio"] = ours / base;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApplyPulledTaskOps)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+// The one HTTP client of the program's conversation with its server.
+//
+// Built on libcurl with OpenSSL: TLS 1.2 and 1.3 only; HTTP/2 offered by ALPN,
+// then HTTP/1.1; 10 s to connect; a request fails when no data of the answer
+// arrives for 30 s; no overall time-out; idle pooled connections closed after
+// 20 s; TCP keep-alive after 60 s; redirects never followed (a bearer token
+// must not reach another host). The certificate chain must lead to the
+// configured roots, and a connection to a pinned host must present a pinned
+// key (see pinning.h). Only http and https URLs are accepted.
+//
+// Copies share one connection pool; `send` may run on any number of threads
+// at once.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calyra_app_shared/api/api_error.h"
+#include "calyra_app_shared/server_config.h"
+
+namespace calyra_app_shared::http {
+
+using Header = std::pair<std::string, std::string>;
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string> body;  // sent as given, with its own content type header
+};
+
+struct Response {
+  std::uint16_t status = 0;
+  std::vector<Header> headers;  // as received; values without surrounding blanks
+  std::string body;             // exactly as received
+
+  // The first header of that name (names compare without regard to case).
+  const std::string* header(std::string_view name) const;
+};
+
+class Client {
+ public:
+  explicit Client(const ServerConfig& config);
+
+  // Sends the request and reads the whole answer, whatever its status. A
+  // failed pin check carries the pin-mismatch marker among its causes.
+  std::expected<Response, api::Failure> send(const Request& request) const;
+
+ private:
+  struct Pool;
+  std::shared_ptr<const Pool> pool_;
+};
+
+}  // namespace calyra_app_shared::http

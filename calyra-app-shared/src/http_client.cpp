@@ -1,0 +1,263 @@
+#include "calyra_app_shared/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <mutex>
+
+#include "ascii.h"
+#include "calyra_core/base64.h"
+#include "calyra_app_shared/pinning.h"
+
+namespace calyra_app_shared::http {
+namespace {
+
+constexpr long kConnectTimeoutMs = 10'000;
+constexpr long kReadTimeoutSeconds = 30;  // no answer data for this long fails
+constexpr long kIdleConnectionSeconds = 20;
+constexpr long kKeepAliveSeconds = 60;
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// libcurl's pin list ("sha256//<b64>;sha256//<b64>") of the pins that are
+// standard base64 of 32 bytes. With no usable pin the list is "sha256//",
+// which no key matches.
+std::string curl_pin_list(const std::vector<std::string>& pins) {
+  std::string list;
+  for (const auto& pin : pins) {
+    auto digest = calyra_core::base64::decode(pin);
+    if (!digest || digest->size() != 32) continue;
+    if (!list.empty()) list += ';';
+    list += "sha256//" + calyra_core::base64::encode(*digest);
+  }
+  return list.empty() ? "sha256//" : list;
+}
+
+bool is_ip_address(const std::string& host) {
+  if (!host.empty() && host.front() == '[') return true;  // IPv6 literal
+  in_addr v4;
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1;
+}
+
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+};
+
+std::optional<UrlParts> parse_url(const std::string& url) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return std::nullopt;
+  std::optional<UrlParts> parts;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      parts = UrlParts{scheme, host};
+    }
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(u);
+  return parts;
+}
+
+struct Transfer {
+  Response response;
+
+  static size_t on_body(char* data, size_t size, size_t count, void* self) {
+    static_cast<Transfer*>(self)->response.body.append(data, size * count);
+    return size * count;
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* self) {
+    auto& headers = static_cast<Transfer*>(self)->response.headers;
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+      headers.clear();  // a new answer (after an interim 1xx) starts over
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0 &&
+                                            line.front() != ' ' && line.front() != '\t') {
+      headers.emplace_back(std::string(line.substr(0, colon)),
+                           std::string(trim_blanks(line.substr(colon + 1))));
+    }
+    return size * count;
+  }
+};
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+List header_list(const std::vector<Header>& headers) {
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) {
+    // "Name;" is libcurl's way to send a header with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  // No "Expect: 100-continue" round trip before a body.
+  list = curl_slist_append(list, "Expect:");
+  return List(list);
+}
+
+api::Failure failure(const std::string& url, CURLcode code, const char* error_buffer) {
+  std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+  api::Failure f{fmt::format("error sending request for url ({}): {}", url, reason), {}};
+  if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) f.causes.emplace_back(pinning::kPinMismatchText);
+  f.causes.push_back(std::move(reason));
+  return f;
+}
+
+}  // namespace
+
+const std::string* Response::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (detail::equals_ignoring_ascii_case(key, name)) return &value;
+  }
+  return nullptr;
+}
+
+struct Client::Pool {
+  explicit Pool(const ServerConfig& config)
+      : pinned_hosts(config.pinned_hosts),
+        pin_list(curl_pin_list(config.pinned_spki_sha256_b64)),
+        roots_pem(config.trust_roots_pem) {
+    init_curl_once();
+    for (const auto& entry : config.resolve_overrides) {
+      resolve.reset(curl_slist_append(resolve.release(), entry.c_str()));
+    }
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+  ~Pool() { curl_share_cleanup(share); }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Pool*>(self)->locks[static_cast<std::size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Pool*>(self)->locks[static_cast<std::size_t>(data)].unlock();
+  }
+
+  bool needs_pin(const UrlParts& url) const {
+    return detail::equals_ignoring_ascii_case(url.scheme, "https") && !is_ip_address(url.host) &&
+           pinning::is_pinned_host(url.host, pinned_hosts);
+  }
+
+  CURLcode configure(CURL* easy, const UrlParts& url) const;
+
+  std::vector<std::string> pinned_hosts;
+  std::string pin_list;
+  std::string roots_pem;
+  List resolve;
+  CURLSH* share = nullptr;
+  mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+CURLcode Client::Pool::configure(CURL* easy, const UrlParts& url) const {
+  // Every option is checked: a libcurl without one of them (a TLS backend
+  // without pinning, say) must not send the request with less protection.
+  CURLcode code = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_SHARE, share);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  set(CURLOPT_SSLVERSION,
+      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // Only the configured roots: the system's bundle and folder are switched off.
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  curl_blob roots{const_cast<char*>(roots_pem.data()), roots_pem.size(), CURL_BLOB_NOCOPY};
+  set(CURLOPT_CAINFO_BLOB, &roots);
+  if (needs_pin(url)) set(CURLOPT_PINNEDPUBLICKEY, pin_list.c_str());
+  set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, kReadTimeoutSeconds);
+  set(CURLOPT_TIMEOUT, 0L);
+  set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
+  set(CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  set(CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  if (resolve) set(CURLOPT_RESOLVE, resolve.get());
+  return code;
+}
+
+Client::Client(const ServerConfig& config) : pool_(std::make_shared<const Pool>(config)) {}
+
+std::expected<Response, api::Failure> Client::send(const Request& request) const {
+  auto url = parse_url(request.url);
+  if (!url) {
+    return std::unexpected(api::Failure{
+        fmt::format("error sending request for url ({}): invalid URL", request.url), {"invalid URL"}});
+  }
+  Easy easy(curl_easy_init());
+  if (!easy) {
+    return std::unexpected(api::Failure{"could not start an HTTP transfer", {}});
+  }
+  if (const CURLcode code = pool_->configure(easy.get(), *url); code != CURLE_OK) {
+    return std::unexpected(api::Failure{
+        fmt::format("could not set up the request for url ({}): {}", request.url, curl_easy_strerror(code)),
+        {curl_easy_strerror(code)}});
+  }
+
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  Transfer transfer;
+  List headers = header_list(request.headers);
+  curl_easy_setopt(easy.get(), CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, error_buffer.data());
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &transfer);
+  if (request.method == "GET" && !request.body) {
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+  } else {
+    if (request.method != "POST") {
+      curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body || request.method == "POST") {
+      const std::string_view body = request.body ? std::string_view(*request.body) : "";
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
+    }
+  }
+
+  const CURLcode code = curl_easy_perform(easy.get());
+  if (code != CURLE_OK) return std::unexpected(failure(request.url, code, error_buffer.data()));
+  long status = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = static_cast<std::uint16_t>(status);
+  return std::move(transfer.response);
+}
+
+}  // namespace calyra_app_shared::http

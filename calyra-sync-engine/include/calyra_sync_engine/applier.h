@@ -1,0 +1,151 @@
+// What every applier of pulled operations shares: its signature, the
+// operation-name test, the result conversion for the dispatcher, the readers
+// of a create value's keys, the default position and the update field table.
+//
+// An applier takes one operation of its entity type and returns success or
+// an EngineError. Its conventions:
+//   - the operation is exactly "create", "update" or "delete"
+//     (parse_operation), else "unknown <entity> operation: <name>";
+//   - a create inserts only when no row has the uuid, live or soft-deleted,
+//     so a create never revives a deleted row; keys are read by type and a
+//     key of another type takes its default;
+//   - an update first passes a last-writer-wins test on the row's
+//     updated_at; a stale or missing row makes it a no-op that counts as
+//     applied, whatever the field; then "update requires field", then the
+//     field's arm, or EngineError::UnknownField for a field it does not know;
+//   - a delete always applies, soft: it stamps deleted_at, blanks the
+//     content and cascades to the dependants; repeated, it changes nothing;
+//   - an operation that needs a missing parent writes nothing and counts as
+//     applied: the pull must never stall on it;
+//   - statements run in a fixed order; the first failure ends the operation
+//     and what ran before it is left to the caller's transaction (an applier
+//     opens none).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "calyra_core/engine_error.h"
+#include "calyra_core/parse.h"
+#include "calyra_core/sql_conn.h"
+#include "calyra_core/sql_value.h"
+#include "calyra_core/sync/apply.h"
+#include "calyra_core/util.h"
+
+namespace calyra_sync_engine {
+
+using calyra_core::engine_fail;
+using calyra_core::EngineError;
+using calyra_core::EngineResult;
+using calyra_core::SqlConn;
+using calyra_core::SqlRow;
+using calyra_core::SqlValue;
+using calyra_core::parse::Json;
+using calyra_core::sync::OpOutcome;
+
+// An optional text argument of an operation (its field or its value).
+using OptText = std::optional<std::string_view>;
+
+// The signature of every applier: the entity type is implied by the applier.
+using Applier = EngineResult<void> (*)(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts);
+
+enum class Op { Create, Update, Delete };
+
+// "create", "update" or "delete", byte for byte; any other name (also
+// "Update") fails with "unknown <entity> operation: <name>".
+EngineResult<Op> parse_operation(std::string_view entity, std::string_view op);
+
+// The three branches of an applier.
+struct OpArms {
+  EngineResult<void> (*create)(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts);
+  EngineResult<void> (*update)(SqlConn& conn, std::string_view uuid, OptText field, OptText value, std::string_view ts);
+  EngineResult<void> (*remove)(SqlConn& conn, std::string_view uuid, std::string_view ts);
+};
+
+// Runs the branch of `op` (see parse_operation).
+EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms& arms, std::string_view uuid,
+                            std::string_view op, OptText field, OptText value, std::string_view ts);
+
+// The dispatcher's result of an applier's: success is Applied, an unknown
+// field UnknownField (its name dropped); every other error passes unchanged.
+// Never NotHandled.
+EngineResult<OpOutcome> outcome(EngineResult<void> applied);
+
+// The error of an update without a field whose test passed.
+EngineError update_requires_field();
+
+// The position after the live siblings: `sql` selects
+// "COALESCE(MAX(position), 0) + 1000 FROM <table> WHERE <group> AND
+// deleted_at IS NULL"; a result that is not an integer gives 1000.
+EngineResult<std::int64_t> position_after_siblings(SqlConn& conn, std::string_view sql,
+                                                   std::initializer_list<SqlValue> params);
+
+// A create's integer "position" when it is a JSON integer, else the position
+// after the siblings that `sibling_sql` selects.
+EngineResult<std::int64_t> create_position(SqlConn& conn, const Json& obj, std::string_view sibling_sql,
+                                           std::initializer_list<SqlValue> params);
+
+// Readers of a create value's keys by type; another type counts as absent.
+// The text of a JSON string, else `fallback`.
+std::string text_or(const Json& obj, std::string_view key, std::string_view fallback);
+// Text for a JSON string, else NULL.
+SqlValue text_or_null(const Json& obj, std::string_view key);
+// 1 or 0 for JSON true or false, else `fallback`.
+std::int64_t flag_or(const Json& obj, std::string_view key, bool fallback);
+
+// Runs one statement that yields no row, ignoring its change count.
+EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params);
+
+// The local id of a uuid through `sql` ("SELECT id FROM lists WHERE uuid =
+// ?1"), or nothing when `uuid` is absent or names no row.
+EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid);
+
+// One update of an operation whose test passed, handed to a field's arm.
+struct FieldUpdate {
+  std::string_view uuid;
+  OptText value;
+  std::string_view ts;
+};
+
+// The arm that applies one named field.
+struct FieldArm {
+  std::string_view field;
+  EngineResult<void> (*apply)(SqlConn& conn, const FieldUpdate& update);
+};
+
+// The common arms, each over a statement of the shape
+// "UPDATE <table> SET <column> = ?1, updated_at = ?2 WHERE uuid = ?3"
+// (value, timestamp, uuid). Only a value that is not JSON is an error.
+// A JSON string; any other value writes nothing.
+EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+// A JSON string; any other value writes `fallback` (NULL when none).
+EngineResult<void> set_string_or(SqlConn& conn, std::string_view sql, const FieldUpdate& update,
+                                 std::optional<std::string_view> fallback);
+// A JSON integer within the signed 64-bit range; anything else, invalid
+// JSON included, writes 0.
+EngineResult<void> set_i64(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+// 1 for JSON true; anything else writes 0.
+EngineResult<void> set_flag(SqlConn& conn, std::string_view sql, const FieldUpdate& update);
+
+// Runs the arm of `field`; a field without an arm is
+// EngineError::UnknownField for `entity`, with nothing written.
+EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, std::string_view entity,
+                               std::string_view field, const FieldUpdate& update);
+
+// How an update's last-writer-wins test treats a stored updated_at that is
+// not text (NULL): Standard fails it; Nullable lets it pass, for the tables
+// whose updated_at came late and was not backfilled (lists, calendars).
+enum class Gate { Standard, Nullable };
+
+// The usual update: the test on `updated_at_sql` ("SELECT updated_at FROM
+// <table> WHERE uuid = ?1"; failing, a no-op whatever the field), then
+// "update requires field", then apply_field.
+EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
+                                std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts);
+
+}  // namespace calyra_sync_engine

@@ -1,0 +1,44 @@
+// The task applier: pulled operations of entity type "task" into `tasks`.
+//
+// Create values (keys read by type, absent or mistyped keys take the
+// default): title ("Untitled"), list_uuid (the inbox, list 1, when absent;
+// a create naming no list, or without one while the inbox is deleted, writes
+// nothing), position (after the live siblings of the same list and parent),
+// completed, due_date, completed_at, archived_at, notes (''), recurrence,
+// section_uuid and parent_uuid (an unknown one leaves the task ungrouped or
+// a root), auto_completed.
+//
+// Update fields: title, notes, due_date, completed_at, recurrence, position,
+// completed, archived_at (with the subtree), list_id (the task alone),
+// section_id, move (with the subtree into another list), move_into (under
+// another task of the same list; under a deleted one the task is deleted
+// too), section_move, complete_recurring and complete_cascade (tested row by
+// row instead of once). A subtree is every task reachable through parent_id,
+// deleted ones included in the walk; a cycle in the links ends the walk.
+//
+// A delete soft-deletes the task and its live descendants, blanking title and
+// notes; updated_at is left as it was.
+#pragma once
+
+#include <string_view>
+
+#include "calyra_sync_engine/applier.h"
+
+namespace calyra_sync_engine::task {
+
+EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field, OptText value,
+                              std::string_view ts);
+
+EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts);
+
+EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
+// Completes (value {"completed": true, "completed_at": ...}) or reopens the
+// task when it is older than `ts`, and with it the open live descendants
+// older than `ts` (marked auto_completed), or reopens only the descendants a
+// cascade completed.
+EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
+                                               std::string_view ts);
+
+}  // namespace calyra_sync_engine::task

@@ -1,0 +1,125 @@
+#include "calyra_sync_engine/applier.h"
+
+#include <fmt/format.h>
+
+namespace calyra_sync_engine {
+
+using calyra_core::parse::string_member;
+
+EngineResult<Op> parse_operation(std::string_view entity, std::string_view op) {
+  if (op == "create") return Op::Create;
+  if (op == "update") return Op::Update;
+  if (op == "delete") return Op::Delete;
+  return engine_fail(EngineError::invalid_argument(fmt::format("unknown {} operation: {}", entity, op)));
+}
+
+EngineResult<void> apply_op(SqlConn& conn, std::string_view entity, const OpArms& arms, std::string_view uuid,
+                            std::string_view op, OptText field, OptText value, std::string_view ts) {
+  auto kind = parse_operation(entity, op);
+  if (!kind) return engine_fail(std::move(kind.error()));
+  switch (*kind) {
+    case Op::Create:
+      return arms.create(conn, uuid, value, ts);
+    case Op::Update:
+      return arms.update(conn, uuid, field, value, ts);
+    case Op::Delete:
+      return arms.remove(conn, uuid, ts);
+  }
+  return {};
+}
+
+EngineResult<OpOutcome> outcome(EngineResult<void> applied) {
+  if (applied) return OpOutcome::Applied;
+  if (applied.error().kind() == EngineError::Kind::UnknownField) return OpOutcome::UnknownField;
+  return engine_fail(std::move(applied.error()));
+}
+
+EngineError update_requires_field() { return EngineError::invalid_argument("update requires field"); }
+
+EngineResult<std::int64_t> position_after_siblings(SqlConn& conn, std::string_view sql,
+                                                   std::initializer_list<SqlValue> params) {
+  auto row = conn.query_opt(sql, params);
+  if (!row) return engine_fail(std::move(row.error()));
+  if (*row && !(*row)->empty()) {
+    if (const std::int64_t* p = (**row)[0].integer()) return *p;
+  }
+  return 1000;
+}
+
+EngineResult<std::int64_t> create_position(SqlConn& conn, const Json& obj, std::string_view sibling_sql,
+                                           std::initializer_list<SqlValue> params) {
+  if (auto given = calyra_core::parse::i64_member(obj, "position")) return *given;
+  return position_after_siblings(conn, sibling_sql, params);
+}
+
+std::string text_or(const Json& obj, std::string_view key, std::string_view fallback) {
+  const std::string* s = string_member(obj, key);
+  return s ? *s : std::string(fallback);
+}
+
+SqlValue text_or_null(const Json& obj, std::string_view key) {
+  const std::string* s = string_member(obj, key);
+  return s ? SqlValue(*s) : SqlValue();
+}
+
+std::int64_t flag_or(const Json& obj, std::string_view key, bool fallback) {
+  return calyra_core::parse::bool_member(obj, key).value_or(fallback) ? 1 : 0;
+}
+
+EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params) {
+  auto changed = conn.execute(sql, params);
+  if (!changed) return engine_fail(std::move(changed.error()));
+  return {};
+}
+
+EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid) {
+  if (!uuid) return std::optional<std::int64_t>();
+  return calyra_core::util::query_id(conn, sql, *uuid);
+}
+
+EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  auto text = calyra_core::parse::parse_string_value(update.value);
+  if (!text) return engine_fail(std::move(text.error()));
+  if (!*text) return {};
+  return run(conn, sql, {SqlValue(**text), SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_string_or(SqlConn& conn, std::string_view sql, const FieldUpdate& update,
+                                 std::optional<std::string_view> fallback) {
+  auto text = calyra_core::parse::parse_optional_string_value(update.value);
+  if (!text) return engine_fail(std::move(text.error()));
+  const SqlValue value = *text ? SqlValue(**text) : calyra_core::value::opt_text(fallback);
+  return run(conn, sql, {value, SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_i64(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  return run(conn, sql,
+             {SqlValue(calyra_core::parse::parse_i64_value(update.value)), SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> set_flag(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
+  auto flag = calyra_core::parse::parse_bool_value(update.value);
+  if (!flag) return engine_fail(std::move(flag.error()));
+  return run(conn, sql, {SqlValue(*flag), SqlValue(update.ts), SqlValue(update.uuid)});
+}
+
+EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, std::string_view entity,
+                               std::string_view field, const FieldUpdate& update) {
+  for (const FieldArm& arm : arms) {
+    if (arm.field == field) return arm.apply(conn, update);
+  }
+  return engine_fail(EngineError::unknown_field(std::string(entity), std::string(field)));
+}
+
+EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
+                                std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts) {
+  auto passes = gate == Gate::Nullable ? calyra_core::util::lww_passes_nullable(conn, updated_at_sql, uuid, ts)
+                                       : calyra_core::util::lww_passes(conn, updated_at_sql, uuid, ts);
+  if (!passes) return engine_fail(std::move(passes.error()));
+  if (!*passes) return {};
+  if (!field) return engine_fail(update_requires_field());
+  return apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts});
+}
+
+}  // namespace calyra_sync_engine

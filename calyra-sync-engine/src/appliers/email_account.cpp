@@ -1,0 +1,151 @@
+// Mail accounts and folders.
+#include <array>
+
+#include "applier_kit.h"
+#include "calyra_sync_engine/appliers/email.h"
+
+namespace calyra_sync_engine::email {
+namespace {
+
+using namespace kit;
+using calyra_core::parse::i64_member;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::string_member;
+using calyra_core::util::exists;
+
+// ---- accounts
+
+EngineResult<void> create_account(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, exists(conn, "SELECT 1 FROM email_accounts WHERE uuid = ?1", uuid));
+  if (found) return {};
+  return run(conn,
+             "INSERT INTO email_accounts (uuid, provider, email_address, display_name, status, position, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             {uuid, text_or(obj, "provider", ""), text_or(obj, "email_address", ""), text_or(obj, "display_name", ""),
+              text_or(obj, "status", "connected"), i64_member(obj, "position").value_or(0), ts});
+}
+
+EngineResult<void> set_status(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE email_accounts SET status = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+// An unusable display name empties it.
+EngineResult<void> set_display_name(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE email_accounts SET display_name = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
+}
+
+EngineResult<void> set_account_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE email_accounts SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+constexpr auto kAccountArms = std::to_array<FieldArm>({
+    {"status", set_status},
+    {"display_name", set_display_name},
+    {"position", set_account_position},
+});
+
+// The children are reached whether the account is live or not, and the
+// attachments through every message of the account, tombstoned ones too.
+EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static constexpr std::array<std::string_view, 5> kCascade = {
+      "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
+      "(SELECT id FROM email_messages WHERE account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2))",
+      "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+      "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+      "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
+      "(SELECT id FROM email_accounts WHERE uuid = ?2)",
+      "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  };
+  for (std::string_view sql : kCascade) KIT_TRY(run(conn, sql, {ts, uuid}));
+  return {};
+}
+
+// ---- folders
+
+EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, exists(conn, "SELECT 1 FROM email_folders WHERE uuid = ?1", uuid));
+  if (found) return {};
+  KIT_LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1 AND deleted_at IS NULL",
+                                 string_member(obj, "account_uuid")));
+  if (!account_id) return {};
+  return run(conn,
+             "INSERT INTO email_folders (uuid, account_id, provider_folder_id, name, kind, offline_policy, "
+             "offline_limit, position, unread_count, total_count, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+             {uuid, *account_id, text_or(obj, "provider_folder_id", ""), text_or(obj, "name", ""),
+              text_or(obj, "kind", "user"), text_or(obj, "offline_policy", "online"),
+              opt(i64_member(obj, "offline_limit")), i64_member(obj, "position").value_or(0),
+              i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts});
+}
+
+EngineResult<void> set_folder_name(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE email_folders SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_folder_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE email_folders SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_counts(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(obj, parse_obj(u.value));
+  return run(conn, "UPDATE email_folders SET unread_count = ?1, total_count = ?2, updated_at = ?3 WHERE uuid = ?4",
+             {i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), u.ts, u.uuid});
+}
+
+EngineResult<void> set_offline_policy(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(obj, parse_obj(u.value));
+  return run(conn, "UPDATE email_folders SET offline_policy = ?1, offline_limit = ?2, updated_at = ?3 WHERE uuid = ?4",
+             {text_or(obj, "offline_policy", "online"), opt(i64_member(obj, "offline_limit")), u.ts, u.uuid});
+}
+
+constexpr auto kFolderArms = std::to_array<FieldArm>({
+    {"name", set_folder_name},
+    {"position", set_folder_position},
+    {"counts", set_counts},
+    {"offline_policy", set_offline_policy},
+});
+
+// Drafts belong to the account, not to a folder, and stay.
+EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static constexpr std::array<std::string_view, 3> kCascade = {
+      "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
+      "(SELECT id FROM email_messages WHERE folder_id IN (SELECT id FROM email_folders WHERE uuid = ?2))",
+      "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND folder_id IN "
+      "(SELECT id FROM email_folders WHERE uuid = ?2)",
+      "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  };
+  for (std::string_view sql : kCascade) KIT_TRY(run(conn, sql, {ts, uuid}));
+  return {};
+}
+
+EngineResult<void> update_email_account(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_accounts WHERE uuid = ?1", Gate::Standard, "email_account",
+                      kAccountArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_email_folder(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM email_folders WHERE uuid = ?1", Gate::Standard, "email_folder",
+                      kFolderArms, uuid, field, value, ts);
+}
+
+}  // namespace
+
+EngineResult<void> apply_email_account(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts) {
+  return apply_op(conn, "email_account", {create_account, update_email_account, delete_account}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> apply_email_folder(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                      OptText value, std::string_view ts) {
+  return apply_op(conn, "email_folder", {create_folder, update_email_folder, delete_folder}, uuid, op, field, value,
+                  ts);
+}
+
+}  // namespace calyra_sync_engine::email

@@ -1,0 +1,54 @@
+#include "calyra_sync_engine/appliers/entity_tag.h"
+
+#include <array>
+
+#include "applier_kit.h"
+#include "link_key.h"
+
+namespace calyra_sync_engine::entity_tag {
+namespace {
+
+using namespace kit;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::string_member;
+
+constexpr link_key::Statements kTripleKey{
+    "SELECT MAX(updated_at) FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
+    "AND deleted_at IS NOT NULL",
+    "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
+    "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
+    "UPDATE entity_tags SET deleted_at = ?4, updated_at = ?4 WHERE entity_kind = ?1 AND entity_uuid = ?2 "
+    "AND tag_id = ?3 AND deleted_at IS NULL",
+};
+
+EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM entity_tags WHERE uuid = ?1", uuid));
+  if (found) return {};
+  const std::string* kind = string_member(obj, "entity_kind");
+  const std::string* entity = string_member(obj, "entity_uuid");
+  const std::string* tag = string_member(obj, "tag_uuid");
+  if (!kind || !entity || !tag) return {};
+  KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL", tag));
+  if (!tag_id) return {};
+  const std::array<SqlValue, 3> key{SqlValue(*kind), SqlValue(*entity), SqlValue(*tag_id)};
+  KIT_LET(wins, link_key::claim(conn, kTripleKey, key, uuid, ts));
+  if (!wins) return {};
+  return run(conn,
+             "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             {uuid, *kind, *entity, *tag_id, ts});
+}
+
+EngineResult<void> delete_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+}  // namespace
+
+EngineResult<void> apply_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                    OptText value, std::string_view ts) {
+  return apply_op(conn, "entity_tag", {create, ignore_update, delete_entity_tag}, uuid, op, field, value, ts);
+}
+
+}  // namespace calyra_sync_engine::entity_tag

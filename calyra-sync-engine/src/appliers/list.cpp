@@ -1,0 +1,172 @@
+#include "calyra_sync_engine/appliers/list.h"
+
+#include <array>
+
+namespace calyra_sync_engine {
+namespace {
+
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::parse_optional_string_value;
+using calyra_core::parse::string_member;
+
+constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
+
+// ---- Lists ----
+
+EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  auto obj = parse_obj(value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM lists WHERE uuid = ?1", uuid);
+  if (!exists) return engine_fail(std::move(exists.error()));
+  if (*exists) return {};
+  auto parent_id = resolve_id(conn, kListByUuid, string_member(*obj, "parent_uuid"));
+  if (!parent_id) return engine_fail(std::move(parent_id.error()));
+  const SqlValue parent = *parent_id ? SqlValue(**parent_id) : SqlValue();
+  auto position = create_position(
+      conn, *obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM lists WHERE parent_id IS ?1 AND deleted_at IS NULL",
+      {parent});
+  if (!position) return engine_fail(std::move(position.error()));
+  const std::string* kind = string_member(*obj, "kind");
+  return run(conn,
+             "INSERT INTO lists (name, parent_id, position, uuid, kind, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+             {SqlValue(text_or(*obj, "name", "Untitled")), parent, SqlValue(*position), SqlValue(uuid),
+              SqlValue(kind && *kind == "group" ? "group" : "list"), SqlValue(ts)});
+}
+
+EngineResult<void> set_list_name(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE lists SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_list_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE lists SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+// Null or any value but a string moves the list to the top level.
+EngineResult<void> set_list_parent(SqlConn& conn, const FieldUpdate& u) {
+  auto parent_uuid = parse_optional_string_value(u.value);
+  if (!parent_uuid) return engine_fail(std::move(parent_uuid.error()));
+  SqlValue parent;
+  if (*parent_uuid) {
+    auto id = calyra_core::util::query_id(conn, kListByUuid, **parent_uuid);
+    if (!id) return engine_fail(std::move(id.error()));
+    if (!*id) return {};
+    parent = SqlValue(**id);
+  }
+  return run(conn, "UPDATE lists SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+             {parent, SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+constexpr auto kListArms = std::to_array<FieldArm>({
+    {"name", set_list_name},
+    {"position", set_list_position},
+    {"parent_uuid", set_list_parent},
+});
+
+// The list ?1 (by id) and every list below it, deleted ones included in the
+// walk; UNION ends it on a loop.
+#define LIST_SUBTREE                                                                                        \
+  "WITH RECURSIVE subtree(id) AS ( SELECT id FROM lists WHERE id = ?1 UNION SELECT l.id FROM lists l JOIN " \
+  "subtree s ON l.parent_id = s.id ) SELECT id FROM subtree"
+
+EngineResult<void> update_list(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                               std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM lists WHERE uuid = ?1", Gate::Nullable, "list", kListArms, uuid,
+                      field, value, ts);
+}
+
+EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  auto id = calyra_core::util::query_id(conn, kListByUuid, uuid);
+  if (!id) return engine_fail(std::move(id.error()));
+  if (!*id) return {};
+  static constexpr std::string_view kStatements[] = {
+      "UPDATE tasks SET deleted_at = ?2, updated_at = ?2, title = '', notes = '' WHERE deleted_at IS NULL AND "
+      "list_id IN (" LIST_SUBTREE ")",
+      "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND list_id IN "
+      "(" LIST_SUBTREE ")",
+      "UPDATE lists SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id IN "
+      "(" LIST_SUBTREE ")",
+  };
+  for (std::string_view sql : kStatements) {
+    if (auto r = run(conn, sql, {SqlValue(**id), SqlValue(ts)}); !r) return r;
+  }
+  return {};
+}
+
+// ---- Sections ----
+
+EngineResult<void> create_section(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  auto obj = parse_obj(value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  auto list_id = resolve_id(conn, kListByUuid, string_member(*obj, "list_uuid"));
+  if (!list_id) return engine_fail(std::move(list_id.error()));
+  if (!*list_id) return {};
+  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM sections WHERE uuid = ?1", uuid);
+  if (!exists) return engine_fail(std::move(exists.error()));
+  if (*exists) return {};
+  auto position = create_position(
+      conn, *obj, "SELECT COALESCE(MAX(position), 0) + 1000 FROM sections WHERE list_id = ?1 AND deleted_at IS NULL",
+      {SqlValue(**list_id)});
+  if (!position) return engine_fail(std::move(position.error()));
+  return run(conn,
+             "INSERT INTO sections (uuid, list_id, name, position, updated_at, deleted_at, archived_at) VALUES (?1, "
+             "?2, ?3, ?4, ?5, ?6, ?7)",
+             {SqlValue(uuid), SqlValue(**list_id), SqlValue(text_or(*obj, "name", "Untitled")), SqlValue(*position),
+              SqlValue(ts), text_or_null(*obj, "deleted_at"), text_or_null(*obj, "archived_at")});
+}
+
+EngineResult<void> set_section_name(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE sections SET name = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_section_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE sections SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+// Anything but a string unarchives.
+EngineResult<void> set_section_archived_at(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE sections SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+constexpr auto kSectionArms = std::to_array<FieldArm>({
+    {"name", set_section_name},
+    {"position", set_section_position},
+    {"archived_at", set_section_archived_at},
+});
+
+EngineResult<void> update_section(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                  std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM sections WHERE uuid = ?1", Gate::Standard, "section", kSectionArms,
+                      uuid, field, value, ts);
+}
+
+// The section's live tasks stay in their list, ungrouped, and count as
+// changed at the delete.
+EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  auto id = calyra_core::util::query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid);
+  if (!id) return engine_fail(std::move(id.error()));
+  if (!*id) return {};
+  const std::initializer_list<SqlValue> params = {SqlValue(**id), SqlValue(ts)};
+  if (auto r =
+          run(conn, "UPDATE tasks SET section_id = NULL, updated_at = ?2 WHERE section_id = ?1 AND deleted_at IS NULL",
+              params);
+      !r) {
+    return r;
+  }
+  return run(conn,
+             "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
+             params);
+}
+
+}  // namespace
+
+EngineResult<void> list::apply_list(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                    OptText value, std::string_view ts) {
+  return apply_op(conn, "list", {create_list, update_list, delete_list}, uuid, op, field, value, ts);
+}
+
+EngineResult<void> section::apply_section(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                          OptText value, std::string_view ts) {
+  return apply_op(conn, "section", {create_section, update_section, delete_section}, uuid, op, field, value, ts);
+}
+
+}  // namespace calyra_sync_engine

@@ -1,0 +1,269 @@
+#include "calyra_sync_engine/appliers/note.h"
+
+#include <array>
+#include <string>
+
+#include "applier_kit.h"
+#include "calyra_sync_engine/appliers/note_db.h"
+#include "note_subtree.h"
+
+namespace calyra_sync_engine::note {
+namespace {
+
+using namespace kit;
+using calyra_core::parse::i64_member;
+using calyra_core::parse::member;
+using calyra_core::parse::parse_bool_value;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::parse_optional_string_value;
+using calyra_core::parse::string_member;
+using calyra_core::util::exists;
+using calyra_core::util::query_id;
+
+constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
+
+// ---- tags
+
+EngineResult<void> create_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, exists(conn, "SELECT 1 FROM note_tags WHERE uuid = ?1", uuid));
+  if (found) return {};
+  return run(conn, "INSERT INTO note_tags (uuid, name, color, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             {uuid, text_or(obj, "name", ""), text_or_null(obj, "color"), i64_member(obj, "position").value_or(0), ts});
+}
+
+// A rename: a JSON string is the new name; an object carries "name" and,
+// when the key is there at all, "color" (a colour that is not text clears it).
+EngineResult<void> rename_tag(SqlConn& conn, const FieldUpdate& u) {
+  if (!u.value) return {};
+  KIT_LET(v, parse_obj(u.value));
+  if (v.is_string()) {
+    return run(conn, "UPDATE note_tags SET name = ?1, updated_at = ?2 WHERE uuid = ?3",
+               {v.get<std::string>(), u.ts, u.uuid});
+  }
+  if (!v.is_object()) return {};
+  if (member(v, "color")) {
+    return run(conn, "UPDATE note_tags SET name = COALESCE(?1, name), color = ?2, updated_at = ?3 WHERE uuid = ?4",
+               {text_or_null(v, "name"), text_or_null(v, "color"), u.ts, u.uuid});
+  }
+  return run(conn, "UPDATE note_tags SET name = COALESCE(?1, name), updated_at = ?2 WHERE uuid = ?3",
+             {text_or_null(v, "name"), u.ts, u.uuid});
+}
+
+EngineResult<void> set_tag_color(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE note_tags SET color = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_tag_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE note_tags SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+constexpr auto kTagArms = std::to_array<FieldArm>({
+    {"name", rename_tag},
+    {"color", set_tag_color},
+    {"position", set_tag_position},
+});
+
+EngineResult<void> delete_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  KIT_TRY(run(conn,
+              "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+              "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
+              {ts, uuid}));
+  KIT_TRY(run(conn,
+              "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+              "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
+              {ts, uuid}));
+  return run(conn,
+             "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+// ---- pages
+
+std::string page_kind(const Json& obj) {
+  const std::string* kind = string_member(obj, "kind");
+  return kind && (*kind == "database" || *kind == "folder") ? *kind : "page";
+}
+
+EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", uuid));
+  if (found) return {};
+  SqlValue parent_id;
+  if (const std::string* parent = string_member(obj, "parent_uuid")) {
+    KIT_LET(id, query_id(conn, kLivePage, *parent));
+    if (!id) return {};
+    parent_id = *id;
+  }
+  return run(conn,
+             "INSERT INTO note_pages (uuid, parent_id, title, icon, favorite, position, kind, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             {uuid, parent_id, text_or(obj, "title", ""), text_or_null(obj, "icon"), flag_or(obj, "favorite", false),
+              i64_member(obj, "position").value_or(0), page_kind(obj), ts});
+}
+
+EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE note_pages SET title = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_icon(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE note_pages SET icon = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_favorite(SqlConn& conn, const FieldUpdate& u) {
+  // Unreadable text counts as false here rather than failing.
+  const bool favorite = parse_bool_value(u.value).value_or(false);
+  return run(conn, "UPDATE note_pages SET favorite = ?1, updated_at = ?2 WHERE uuid = ?3", {favorite, u.ts, u.uuid});
+}
+
+EngineResult<void> set_page_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE note_pages SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+// No text makes a root page; a live parent takes the page; a tombstoned
+// parent takes the page and its subtree into deletion; an unknown parent
+// changes nothing. A move under the page's own descendant is stored as told,
+// as on the device that made it: dropping it here would leave the devices
+// with different trees, and the walks over the tree end on such a loop.
+EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(parent, parse_optional_string_value(u.value));
+  if (!parent) {
+    return run(conn, "UPDATE note_pages SET parent_id = NULL, updated_at = ?1 WHERE uuid = ?2", {u.ts, u.uuid});
+  }
+  KIT_LET(parent_id, query_id(conn, kLivePage, *parent));
+  if (parent_id) {
+    return run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+               {*parent_id, u.ts, u.uuid});
+  }
+  KIT_LET(tombstoned, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", *parent));
+  if (!tombstoned) return {};
+  return note_page_delete_by_uuid(conn, u.uuid, u.ts);
+}
+
+constexpr auto kPageArms = std::to_array<FieldArm>({
+    {"title", set_title},
+    {"icon", set_icon},
+    {"favorite", set_favorite},
+    {"position", set_page_position},
+    {"parent_uuid", move_page},
+});
+
+// ---- blocks
+
+EngineResult<void> create_block(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  // The page is resolved before the existence test here.
+  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  if (!page_id) return {};
+  KIT_LET(found, exists(conn, "SELECT 1 FROM note_blocks WHERE uuid = ?1", uuid));
+  if (found) return {};
+  return run(conn,
+             "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             {uuid, *page_id, text_or(obj, "block_type", "paragraph"), text_or(obj, "content", "{}"),
+              text_or(obj, "plain_text", ""), i64_member(obj, "position").value_or(0), ts});
+}
+
+// A content edit: a JSON string is the new block JSON; an object carries any
+// of content, plain_text, block_type and position, the others kept.
+EngineResult<void> set_content(SqlConn& conn, const FieldUpdate& u) {
+  if (!u.value) return {};
+  KIT_LET(v, parse_obj(u.value));
+  if (v.is_string()) {
+    return run(conn, "UPDATE note_blocks SET content = ?1, updated_at = ?2 WHERE uuid = ?3",
+               {v.get<std::string>(), u.ts, u.uuid});
+  }
+  if (!v.is_object()) return {};
+  return run(conn,
+             "UPDATE note_blocks SET content = COALESCE(?1, content), plain_text = COALESCE(?2, plain_text), "
+             "block_type = COALESCE(?3, block_type), position = COALESCE(?4, position), updated_at = ?5 "
+             "WHERE uuid = ?6",
+             {text_or_null(v, "content"), text_or_null(v, "plain_text"), text_or_null(v, "block_type"),
+              opt(i64_member(v, "position")), u.ts, u.uuid});
+}
+
+EngineResult<void> set_plain_text(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE note_blocks SET plain_text = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
+}
+
+EngineResult<void> set_block_type(SqlConn& conn, const FieldUpdate& u) {
+  return set_string(conn, "UPDATE note_blocks SET block_type = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_block_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE note_blocks SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+constexpr auto kBlockArms = std::to_array<FieldArm>({
+    {"content", set_content},
+    {"plain_text", set_plain_text},
+    {"block_type", set_block_type},
+    {"position", set_block_position},
+});
+
+EngineResult<void> update_note_tag(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                   std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_tags WHERE uuid = ?1", Gate::Standard, "note_tag", kTagArms,
+                      uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_page(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                    std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_pages WHERE uuid = ?1", Gate::Standard, "note_page", kPageArms,
+                      uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_blocks WHERE uuid = ?1", Gate::Standard, "note_block",
+                      kBlockArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_block(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE note_blocks SET deleted_at = ?1, updated_at = ?1, content = '{}', plain_text = '' WHERE uuid = ?2 "
+             "AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+}  // namespace
+
+EngineResult<void> apply_note_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                  OptText value, std::string_view ts) {
+  return apply_op(conn, "note_tag", {create_tag, update_note_tag, delete_tag}, uuid, op, field, value, ts);
+}
+
+EngineResult<void> apply_note_page(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                   OptText value, std::string_view ts) {
+  return apply_op(conn, "note_page", {create_page, update_note_page, note_page_delete_by_uuid}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> apply_note_block(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                    OptText value, std::string_view ts) {
+  return apply_op(conn, "note_block", {create_block, update_note_block, delete_note_block}, uuid, op, field, value, ts);
+}
+
+EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  KIT_LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
+  if (!page_id) return {};
+  static const std::string kBlocks = note_subtree::around(
+      "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2, content = '{}', plain_text = '' WHERE deleted_at IS "
+      "NULL AND page_id IN (",
+      ")");
+  static const std::string kAttachments = note_subtree::around(
+      "UPDATE note_attachments SET deleted_at = ?2, updated_at = ?2, data = X'' WHERE deleted_at IS NULL AND page_id "
+      "IN (",
+      ")");
+  static const std::string kPageTags = note_subtree::around(
+      "UPDATE note_page_tags SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND page_id IN (", ")");
+  static const std::string kPages = note_subtree::around(
+      "UPDATE note_pages SET deleted_at = ?2, updated_at = ?2, title = '', icon = NULL WHERE deleted_at IS NULL AND "
+      "id IN (",
+      ")");
+  for (const std::string* sql : {&kBlocks, &kAttachments, &kPageTags}) KIT_TRY(run(conn, *sql, {*page_id, ts}));
+  KIT_TRY(note_db::note_db_page_cascade(conn, *page_id, ts));
+  return run(conn, kPages, {*page_id, ts});
+}
+
+}  // namespace calyra_sync_engine::note

@@ -1,0 +1,240 @@
+#include "calyra_sync_engine/appliers/note_db.h"
+
+#include <array>
+#include <string>
+
+#include "applier_kit.h"
+#include "note_subtree.h"
+
+namespace calyra_sync_engine::note_db {
+namespace {
+
+using namespace kit;
+using calyra_core::parse::bool_member;
+using calyra_core::parse::i64_member;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::string_member;
+
+constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
+constexpr std::string_view kLiveTable = "SELECT id FROM note_db_tables WHERE uuid = ?1 AND deleted_at IS NULL";
+
+// A create's decoded value and the id of its live parent (the value's
+// `parent_key` through `parent_sql`); nothing when the uuid exists already,
+// live or tombstoned, or the parent is not live.
+struct Fresh {
+  Json obj;
+  std::int64_t parent_id;
+};
+EngineResult<std::optional<Fresh>> fresh_create(SqlConn& conn, std::string_view exists_sql, std::string_view uuid,
+                                                OptText value, std::string_view parent_key,
+                                                std::string_view parent_sql) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, calyra_core::util::exists(conn, exists_sql, uuid));
+  if (found) return std::optional<Fresh>();
+  KIT_LET(parent_id, resolve_id(conn, parent_sql, string_member(obj, parent_key)));
+  if (!parent_id) return std::optional<Fresh>();
+  return std::optional<Fresh>(Fresh{std::move(obj), *parent_id});
+}
+
+std::int64_t position_of(const Json& obj) { return i64_member(obj, "position").value_or(0); }
+
+EngineResult<void> create_table(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  if (!c) return {};
+  return run(
+      conn,
+      "INSERT INTO note_db_tables (uuid, page_id, name, visible, position, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      {uuid, c->parent_id, text_or(c->obj, "name", ""), flag_or(c->obj, "visible", true), position_of(c->obj), ts});
+}
+
+EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  if (!c) return {};
+  return run(conn,
+             "INSERT INTO note_db_fields (uuid, table_id, name, field_type, config, position, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             {uuid, c->parent_id, text_or(c->obj, "name", ""), text_or(c->obj, "field_type", "text"),
+              text_or(c->obj, "config", "{}"), position_of(c->obj), ts});
+}
+
+EngineResult<void> create_row(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  if (!c) return {};
+  return run(conn, "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             {uuid, c->parent_id, text_or(c->obj, "data", "{}"), position_of(c->obj), ts});
+}
+
+EngineResult<void> create_view(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(c, fresh_create(conn, "SELECT 1 FROM note_db_views WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  if (!c) return {};
+  return run(conn,
+             "INSERT INTO note_db_views (uuid, page_id, name, view_type, config, visible, is_default, position, "
+             "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+             {uuid, c->parent_id, text_or(c->obj, "name", ""), text_or(c->obj, "view_type", "table"),
+              text_or(c->obj, "config", "{}"), flag_or(c->obj, "visible", true), flag_or(c->obj, "is_default", false),
+              position_of(c->obj), ts});
+}
+
+// "settings": each key binds its typed value or NULL, which keeps the stored
+// column; the statement runs even without any key, stamping updated_at.
+
+EngineResult<void> table_settings(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(obj, parse_obj(u.value));
+  return run(conn,
+             "UPDATE note_db_tables SET name = COALESCE(?1, name), visible = COALESCE(?2, visible), "
+             "position = COALESCE(?3, position), updated_at = ?4 WHERE uuid = ?5",
+             {opt(string_member(obj, "name")), opt(bool_member(obj, "visible")), opt(i64_member(obj, "position")), u.ts,
+              u.uuid});
+}
+
+EngineResult<void> field_settings(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(obj, parse_obj(u.value));
+  return run(conn,
+             "UPDATE note_db_fields SET name = COALESCE(?1, name), field_type = COALESCE(?2, field_type), "
+             "config = COALESCE(?3, config), position = COALESCE(?4, position), updated_at = ?5 WHERE uuid = ?6",
+             {opt(string_member(obj, "name")), opt(string_member(obj, "field_type")), opt(string_member(obj, "config")),
+              opt(i64_member(obj, "position")), u.ts, u.uuid});
+}
+
+EngineResult<void> view_settings(SqlConn& conn, const FieldUpdate& u) {
+  KIT_LET(obj, parse_obj(u.value));
+  return run(conn,
+             "UPDATE note_db_views SET name = COALESCE(?1, name), view_type = COALESCE(?2, view_type), "
+             "config = COALESCE(?3, config), visible = COALESCE(?4, visible), is_default = COALESCE(?5, is_default), "
+             "position = COALESCE(?6, position), updated_at = ?7 WHERE uuid = ?8",
+             {opt(string_member(obj, "name")), opt(string_member(obj, "view_type")), opt(string_member(obj, "config")),
+              opt(bool_member(obj, "visible")), opt(bool_member(obj, "is_default")), opt(i64_member(obj, "position")),
+              u.ts, u.uuid});
+}
+
+// A row edit: a JSON string replaces the cells whole; an object carries the
+// cells as text under "data" and/or a "position"; anything else is ignored.
+EngineResult<void> row_data(SqlConn& conn, const FieldUpdate& u) {
+  if (!u.value) return {};
+  KIT_LET(v, parse_obj(u.value));
+  if (v.is_string()) {
+    return run(conn, "UPDATE note_db_rows SET data = ?1, updated_at = ?2 WHERE uuid = ?3",
+               {v.get<std::string>(), u.ts, u.uuid});
+  }
+  if (!v.is_object()) return {};
+  return run(conn,
+             "UPDATE note_db_rows SET data = COALESCE(?1, data), position = COALESCE(?2, position), updated_at = ?3 "
+             "WHERE uuid = ?4",
+             {opt(string_member(v, "data")), opt(i64_member(v, "position")), u.ts, u.uuid});
+}
+
+constexpr auto kTableArms = std::to_array<FieldArm>({{"settings", table_settings}});
+constexpr auto kFieldArms = std::to_array<FieldArm>({{"settings", field_settings}});
+constexpr auto kViewArms = std::to_array<FieldArm>({{"settings", view_settings}});
+constexpr auto kRowArms = std::to_array<FieldArm>({{"data", row_data}});
+
+EngineResult<void> delete_table(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  KIT_LET(id, calyra_core::util::query_id(conn, "SELECT id FROM note_db_tables WHERE uuid = ?1", uuid));
+  if (!id) return {};
+  KIT_TRY(run(conn,
+              "UPDATE note_db_fields SET deleted_at = ?2, updated_at = ?2, name = '', config = '{}' "
+              "WHERE deleted_at IS NULL AND table_id = ?1",
+              {*id, ts}));
+  KIT_TRY(run(conn,
+              "UPDATE note_db_rows SET deleted_at = ?2, updated_at = ?2, data = '{}' "
+              "WHERE deleted_at IS NULL AND table_id = ?1",
+              {*id, ts}));
+  return run(
+      conn,
+      "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id = ?1",
+      {*id, ts});
+}
+
+EngineResult<void> update_note_db_table(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_tables WHERE uuid = ?1", Gate::Standard, "note_db_table",
+                      kTableArms, uuid, field, value, ts);
+}
+
+EngineResult<void> update_note_db_field(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                        std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_fields WHERE uuid = ?1", Gate::Standard, "note_db_field",
+                      kFieldArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_field(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' WHERE uuid = ?2 AND "
+             "deleted_at IS NULL",
+             {ts, uuid});
+}
+
+EngineResult<void> update_note_db_row(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                      std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_rows WHERE uuid = ?1", Gate::Standard, "note_db_row",
+                      kRowArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_row(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(
+      conn,
+      "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' WHERE uuid = ?2 AND deleted_at IS NULL",
+      {ts, uuid});
+}
+
+EngineResult<void> update_note_db_view(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                       std::string_view ts) {
+  return apply_update(conn, "SELECT updated_at FROM note_db_views WHERE uuid = ?1", Gate::Standard, "note_db_view",
+                      kViewArms, uuid, field, value, ts);
+}
+
+EngineResult<void> delete_note_db_view(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             "UPDATE note_db_views SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' WHERE uuid = ?2 AND "
+             "deleted_at IS NULL",
+             {ts, uuid});
+}
+
+}  // namespace
+
+EngineResult<void> apply_note_db_table(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts) {
+  return apply_op(conn, "note_db_table", {create_table, update_note_db_table, delete_table}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> apply_note_db_field(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts) {
+  return apply_op(conn, "note_db_field", {create_field, update_note_db_field, delete_note_db_field}, uuid, op, field,
+                  value, ts);
+}
+
+EngineResult<void> apply_note_db_row(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                     OptText value, std::string_view ts) {
+  return apply_op(conn, "note_db_row", {create_row, update_note_db_row, delete_note_db_row}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> apply_note_db_view(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                      OptText value, std::string_view ts) {
+  return apply_op(conn, "note_db_view", {create_view, update_note_db_view, delete_note_db_view}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> note_db_page_cascade(SqlConn& conn, std::int64_t page_id, std::string_view ts) {
+  static const std::string kFields = note_subtree::around(
+      "UPDATE note_db_fields SET deleted_at = ?2, updated_at = ?2, name = '', config = '{}' WHERE deleted_at IS NULL "
+      "AND table_id IN (SELECT id FROM note_db_tables WHERE page_id IN (",
+      "))");
+  static const std::string kRows = note_subtree::around(
+      "UPDATE note_db_rows SET deleted_at = ?2, updated_at = ?2, data = '{}' WHERE deleted_at IS NULL AND table_id IN "
+      "(SELECT id FROM note_db_tables WHERE page_id IN (",
+      "))");
+  static const std::string kViews = note_subtree::around(
+      "UPDATE note_db_views SET deleted_at = ?2, updated_at = ?2, name = '', config = '{}' WHERE deleted_at IS NULL "
+      "AND page_id IN (",
+      ")");
+  static const std::string kTables = note_subtree::around(
+      "UPDATE note_db_tables SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND page_id IN (",
+      ")");
+  for (const std::string* sql : {&kFields, &kRows, &kViews, &kTables}) KIT_TRY(run(conn, *sql, {page_id, ts}));
+  return {};
+}
+
+}  // namespace calyra_sync_engine::note_db

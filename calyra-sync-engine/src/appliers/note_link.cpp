@@ -1,0 +1,89 @@
+// Page tags and attachments: rows that are only ever created and deleted.
+#include <array>
+#include <string>
+
+#include "applier_kit.h"
+#include "calyra_core/base64.h"
+#include "calyra_sync_engine/appliers/note.h"
+#include "link_key.h"
+
+namespace calyra_sync_engine::note {
+namespace {
+
+using namespace kit;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::string_member;
+using calyra_core::util::exists;
+
+constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
+
+constexpr link_key::Statements kPageTagKey{
+    "SELECT MAX(updated_at) FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NOT NULL",
+    "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
+    "UPDATE note_page_tags SET deleted_at = ?3, updated_at = ?3 WHERE page_id = ?1 AND tag_id = ?2 "
+    "AND deleted_at IS NULL",
+};
+
+EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  KIT_LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
+  if (found) return {};
+  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  if (!page_id) return {};
+  KIT_LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
+                             string_member(obj, "tag_uuid")));
+  if (!tag_id) return {};
+  const std::array<SqlValue, 2> key{SqlValue(*page_id), SqlValue(*tag_id)};
+  KIT_LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
+  if (!wins) return {};
+  return run(conn, "INSERT INTO note_page_tags (uuid, page_id, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4)",
+             {uuid, *page_id, *tag_id, ts});
+}
+
+EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  KIT_LET(obj, parse_obj(value));
+  // The bytes are decoded before any lookup, so bad text fails even for an
+  // attachment that exists already.
+  auto data = calyra_core::base64::decode(text_or(obj, "data_base64", ""));
+  if (!data) {
+    return std::unexpected(EngineError::invalid_argument("attachment base64: " + data.error().message()));
+  }
+  KIT_LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  if (!page_id) return {};
+  KIT_LET(found, exists(conn, "SELECT 1 FROM note_attachments WHERE uuid = ?1", uuid));
+  if (found) return {};
+  const auto size = static_cast<std::int64_t>(data->size());
+  return run(conn,
+             "INSERT INTO note_attachments (uuid, page_id, mime, filename, size_bytes, data, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+             {uuid, *page_id, text_or(obj, "mime", "application/octet-stream"), text_or(obj, "filename", ""), size,
+              std::move(*data), ts});
+}
+
+EngineResult<void> delete_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn, "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             {ts, uuid});
+}
+
+EngineResult<void> delete_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(
+      conn,
+      "UPDATE note_attachments SET deleted_at = ?1, updated_at = ?1, data = X'' WHERE uuid = ?2 AND deleted_at IS NULL",
+      {ts, uuid});
+}
+
+}  // namespace
+
+EngineResult<void> apply_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                       OptText value, std::string_view ts) {
+  return apply_op(conn, "note_page_tag", {create_page_tag, ignore_update, delete_note_page_tag}, uuid, op, field, value,
+                  ts);
+}
+
+EngineResult<void> apply_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
+                                         OptText value, std::string_view ts) {
+  return apply_op(conn, "note_attachment", {create_attachment, ignore_update, delete_note_attachment}, uuid, op, field,
+                  value, ts);
+}
+
+}  // namespace calyra_sync_engine::note

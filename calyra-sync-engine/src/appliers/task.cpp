@@ -1,0 +1,340 @@
+#include "calyra_sync_engine/appliers/task.h"
+
+#include <array>
+
+namespace calyra_sync_engine::task {
+namespace {
+
+using calyra_core::parse::i64_member;
+using calyra_core::parse::member;
+using calyra_core::parse::parse_bool_value;
+using calyra_core::parse::parse_obj;
+using calyra_core::parse::parse_optional_string_value;
+using calyra_core::parse::parse_string_value;
+using calyra_core::parse::string_member;
+using calyra_core::value::opt_text;
+
+// The task ?1 (by uuid) and every task below it. UNION drops rows already
+// seen, so a cycle in the parent links ends the walk.
+#define TASK_SUBTREE                                                                                   \
+  "WITH RECURSIVE subtree(id) AS ( SELECT id FROM tasks WHERE uuid = ?1 UNION SELECT t.id FROM tasks " \
+  "t JOIN subtree s ON t.parent_id = s.id ) "
+
+constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
+constexpr std::string_view kSectionByUuid = "SELECT id FROM sections WHERE uuid = ?1";
+constexpr std::string_view kTaskByUuid = "SELECT id FROM tasks WHERE uuid = ?1";
+// The inbox the migrations seed; a create without a list goes there.
+constexpr std::int64_t kInboxListId = 1;
+
+// The list of a create: the named list (deleted ones count), else the inbox
+// while it is live; nothing when there is no such list.
+EngineResult<std::optional<std::int64_t>> create_list(SqlConn& conn, const Json& obj) {
+  if (const std::string* list_uuid = string_member(obj, "list_uuid")) {
+    return calyra_core::util::query_id(conn, kListByUuid, *list_uuid);
+  }
+  auto inbox = conn.query_opt("SELECT 1 FROM lists WHERE id = ?1 AND deleted_at IS NULL", {SqlValue(kInboxListId)});
+  if (!inbox) return engine_fail(std::move(inbox.error()));
+  return *inbox ? std::optional<std::int64_t>(kInboxListId) : std::nullopt;
+}
+
+EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
+  auto obj = parse_obj(value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  auto list_id = create_list(conn, *obj);
+  if (!list_id) return engine_fail(std::move(list_id.error()));
+  if (!*list_id) return {};
+  auto exists = calyra_core::util::exists(conn, "SELECT 1 FROM tasks WHERE uuid = ?1", uuid);
+  if (!exists) return engine_fail(std::move(exists.error()));
+  if (*exists) return {};
+  auto parent_id = resolve_id(conn, kTaskByUuid, string_member(*obj, "parent_uuid"));
+  if (!parent_id) return engine_fail(std::move(parent_id.error()));
+  const SqlValue parent = *parent_id ? SqlValue(**parent_id) : SqlValue();
+  auto position =
+      create_position(conn, *obj,
+                      "SELECT COALESCE(MAX(position), 0) + 1000 FROM tasks WHERE list_id = ?1 AND parent_id IS ?2 AND "
+                      "deleted_at IS NULL",
+                      {SqlValue(**list_id), parent});
+  if (!position) return engine_fail(std::move(position.error()));
+  auto section_id = resolve_id(conn, kSectionByUuid, string_member(*obj, "section_uuid"));
+  if (!section_id) return engine_fail(std::move(section_id.error()));
+  return run(
+      conn,
+      "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
+      "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
+      "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
+      {SqlValue(**list_id), SqlValue(text_or(*obj, "title", "Untitled")), SqlValue(*position), SqlValue(uuid),
+       SqlValue(flag_or(*obj, "completed", false)), text_or_null(*obj, "due_date"), text_or_null(*obj, "completed_at"),
+       SqlValue(text_or(*obj, "notes", "")), text_or_null(*obj, "archived_at"),
+       *section_id ? SqlValue(**section_id) : SqlValue(), text_or_null(*obj, "recurrence"), parent,
+       SqlValue(flag_or(*obj, "auto_completed", false)), SqlValue(ts), SqlValue(ts)});
+}
+
+// Fields that set one column of the task itself.
+
+EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
+  // A value that is not a JSON string binds NULL, which the NOT NULL rule
+  // of the column refuses with SQLite's message.
+  return set_string_or(conn, "UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_notes(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE tasks SET notes = ?1, updated_at = ?2 WHERE uuid = ?3", u, "");
+}
+
+EngineResult<void> set_due_date(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE tasks SET due_date = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_completed_at(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE tasks SET completed_at = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_recurrence(SqlConn& conn, const FieldUpdate& u) {
+  return set_string_or(conn, "UPDATE tasks SET recurrence = ?1, updated_at = ?2 WHERE uuid = ?3", u, std::nullopt);
+}
+
+EngineResult<void> set_position(SqlConn& conn, const FieldUpdate& u) {
+  return set_i64(conn, "UPDATE tasks SET position = ?1, updated_at = ?2 WHERE uuid = ?3", u);
+}
+
+EngineResult<void> set_completed(SqlConn& conn, const FieldUpdate& u) {
+  // Only JSON true completes; anything else (1, "true", null) reopens.
+  auto completed = parse_bool_value(u.value);
+  if (!completed) return engine_fail(std::move(completed.error()));
+  return run(conn,
+             *completed ? "UPDATE tasks SET completed = 1, completed_at = date(?1), auto_completed = 0, "
+                          "updated_at = ?1 WHERE uuid = ?2"
+                        : "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, "
+                          "updated_at = ?1 WHERE uuid = ?2",
+             {SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// The descendants take the archive time without a change of their own.
+EngineResult<void> set_archived_at(SqlConn& conn, const FieldUpdate& u) {
+  auto archived = parse_optional_string_value(u.value);
+  if (!archived) return engine_fail(std::move(archived.error()));
+  if (auto r = run(conn,
+                   TASK_SUBTREE "UPDATE tasks SET archived_at = ?2 WHERE id IN (SELECT id FROM subtree) AND "
+                                "uuid != ?1",
+                   {SqlValue(u.uuid), opt_text(*archived)});
+      !r) {
+    return r;
+  }
+  return run(conn, "UPDATE tasks SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3",
+             {opt_text(*archived), SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// The task alone moves to another list, leaving its section.
+EngineResult<void> set_list(SqlConn& conn, const FieldUpdate& u) {
+  auto list_uuid = parse_string_value(u.value);
+  if (!list_uuid) return engine_fail(std::move(list_uuid.error()));
+  if (!*list_uuid) return {};
+  auto list_id = calyra_core::util::query_id(conn, kListByUuid, **list_uuid);
+  if (!list_id) return engine_fail(std::move(list_id.error()));
+  if (!*list_id) return {};
+  return run(conn, "UPDATE tasks SET list_id = ?1, section_id = NULL, updated_at = ?2 WHERE uuid = ?3",
+             {SqlValue(**list_id), SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+EngineResult<void> set_section(SqlConn& conn, const FieldUpdate& u) {
+  auto section_uuid = parse_optional_string_value(u.value);
+  if (!section_uuid) return engine_fail(std::move(section_uuid.error()));
+  if (!*section_uuid) {
+    return run(conn, "UPDATE tasks SET section_id = NULL, updated_at = ?1 WHERE uuid = ?2",
+               {SqlValue(u.ts), SqlValue(u.uuid)});
+  }
+  auto section_id = calyra_core::util::query_id(conn, kSectionByUuid, **section_uuid);
+  if (!section_id) return engine_fail(std::move(section_id.error()));
+  if (!*section_id) return {};
+  return run(conn, "UPDATE tasks SET section_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+             {SqlValue(**section_id), SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// The task becomes a root of another list, without section; its subtree
+// follows into the list, keeping its parent links.
+EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
+  auto obj = parse_obj(u.value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  auto list_id = resolve_id(conn, kListByUuid, string_member(*obj, "list_uuid"));
+  if (!list_id) return engine_fail(std::move(list_id.error()));
+  if (!*list_id) return {};
+  if (auto r = run(conn,
+                   TASK_SUBTREE "UPDATE tasks SET list_id = ?2, section_id = NULL WHERE id IN (SELECT id FROM "
+                                "subtree) AND uuid != ?1",
+                   {SqlValue(u.uuid), SqlValue(**list_id)});
+      !r) {
+    return r;
+  }
+  return run(
+      conn,
+      "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
+      "WHERE uuid = ?4",
+      {SqlValue(**list_id), SqlValue(i64_member(*obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// Under another task of the same list (its section follows the parent's),
+// or out to the root with a null parent. Under a deleted parent the task
+// goes the way of its parent.
+EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
+  auto obj = parse_obj(u.value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  const Json* parent_uuid = member(*obj, "parent_uuid");
+  if (!parent_uuid) return {};
+  const SqlValue position(i64_member(*obj, "position").value_or(0));
+  if (parent_uuid->is_null()) {
+    return run(conn,
+               "UPDATE tasks SET parent_id = NULL, position = ?1, auto_completed = 0, updated_at = ?2 WHERE "
+               "uuid = ?3",
+               {position, SqlValue(u.ts), SqlValue(u.uuid)});
+  }
+  if (!parent_uuid->is_string()) return {};
+  auto parent = conn.query_opt("SELECT id, list_id, section_id, (deleted_at IS NOT NULL) FROM tasks WHERE uuid = ?1",
+                               {SqlValue(parent_uuid->get_ref<const std::string&>())});
+  if (!parent) return engine_fail(std::move(parent.error()));
+  if (!*parent || (*parent)->size() < 4) return {};
+  const SqlRow& p = **parent;
+  if (const std::int64_t* deleted = p[3].integer(); deleted && *deleted) return apply_task_delete(conn, u.uuid, u.ts);
+  auto own = conn.query_opt("SELECT list_id FROM tasks WHERE uuid = ?1", {SqlValue(u.uuid)});
+  if (!own) return engine_fail(std::move(own.error()));
+  if (!*own || (*own)->empty() || (**own)[0] != p[1]) return {};
+  if (auto r = run(conn,
+                   TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid "
+                                "!= ?1",
+                   {SqlValue(u.uuid), p[2]});
+      !r) {
+    return r;
+  }
+  return run(conn,
+             "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, auto_completed = 0, updated_at = "
+             "?4 WHERE uuid = ?5",
+             {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// Into a section of its list (or out of any, with null), as a root; the
+// subtree takes the same section.
+EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
+  auto obj = parse_obj(u.value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  const Json* section_uuid = member(*obj, "section_uuid");
+  if (!section_uuid || !(section_uuid->is_null() || section_uuid->is_string())) return {};
+  SqlValue section;
+  if (section_uuid->is_string()) {
+    auto id = calyra_core::util::query_id(conn, kSectionByUuid, section_uuid->get_ref<const std::string&>());
+    if (!id) return engine_fail(std::move(id.error()));
+    if (!*id) return {};
+    section = SqlValue(**id);
+  }
+  if (auto r = run(conn,
+                   TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid "
+                                "!= ?1",
+                   {SqlValue(u.uuid), section});
+      !r) {
+    return r;
+  }
+  return run(conn, "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
+             {section, SqlValue(i64_member(*obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
+}
+
+// Completes this occurrence and ends its recurrence; the open live
+// descendants older than the operation are completed by cascade.
+EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
+  auto obj = parse_obj(u.value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  const SqlValue completed_at = text_or_null(*obj, "completed_at");
+  if (auto r = run(conn,
+                   "UPDATE tasks SET completed = 1, completed_at = COALESCE(?1, date(?2)), recurrence = NULL, "
+                   "auto_completed = 0, updated_at = ?2 WHERE uuid = ?3",
+                   {completed_at, SqlValue(u.ts), SqlValue(u.uuid)});
+      !r) {
+    return r;
+  }
+  return run(conn,
+             TASK_SUBTREE
+             "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
+             "= 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = "
+             "0 AND deleted_at IS NULL AND updated_at < ?3",
+             {SqlValue(u.uuid), completed_at, SqlValue(u.ts)});
+}
+
+constexpr auto kFieldArms = std::to_array<FieldArm>({
+    {"title", set_title},
+    {"notes", set_notes},
+    {"due_date", set_due_date},
+    {"completed_at", set_completed_at},
+    {"recurrence", set_recurrence},
+    {"position", set_position},
+    {"completed", set_completed},
+    {"archived_at", set_archived_at},
+    {"list_id", set_list},
+    {"section_id", set_section},
+    {"move", move_to_list},
+    {"move_into", move_into},
+    {"section_move", move_to_section},
+    {"complete_recurring", complete_recurring},
+});
+
+}  // namespace
+
+EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field, OptText value,
+                              std::string_view ts) {
+  return apply_op(conn, "task", {apply_task_create, apply_task_update, apply_task_delete}, uuid, op, field, value, ts);
+}
+
+EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts) {
+  auto stored = conn.query_opt("SELECT updated_at FROM tasks WHERE uuid = ?1", {SqlValue(uuid)});
+  if (!stored) return engine_fail(std::move(stored.error()));
+  const std::string* updated_at = *stored && !(*stored)->empty() ? (**stored)[0].text() : nullptr;
+  if (!updated_at) return {};
+  // The cascade tests each row it touches instead of the task once.
+  if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
+  if (!calyra_core::util::older_than(*updated_at, ts)) return {};
+  if (!field) return engine_fail(update_requires_field());
+  return apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts});
+}
+
+EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return run(conn,
+             TASK_SUBTREE
+             "UPDATE tasks SET deleted_at = ?2, title = '', notes = '' WHERE id IN (SELECT id FROM "
+             "subtree) AND deleted_at IS NULL",
+             {SqlValue(uuid), SqlValue(ts)});
+}
+
+EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
+                                               std::string_view ts) {
+  auto obj = parse_obj(value);
+  if (!obj) return engine_fail(std::move(obj.error()));
+  if (flag_or(*obj, "completed", false)) {
+    const std::initializer_list<SqlValue> params = {SqlValue(uuid), text_or_null(*obj, "completed_at"), SqlValue(ts)};
+    if (auto r = run(conn,
+                     "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 0, "
+                     "updated_at = ?3 WHERE uuid = ?1 AND updated_at < ?3",
+                     params);
+        !r) {
+      return r;
+    }
+    return run(conn,
+               TASK_SUBTREE
+               "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
+               "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
+               "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
+               params);
+  }
+  const std::initializer_list<SqlValue> params = {SqlValue(uuid), SqlValue(ts)};
+  if (auto r = run(conn,
+                   "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE "
+                   "uuid = ?1 AND updated_at < ?2",
+                   params);
+      !r) {
+    return r;
+  }
+  return run(conn,
+             TASK_SUBTREE
+             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+             "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
+             "deleted_at IS NULL AND updated_at < ?2",
+             params);
+}
+
+}  // namespace calyra_sync_engine::task
