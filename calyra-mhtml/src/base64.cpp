@@ -21,6 +21,14 @@ constexpr std::array<signed char, 256> kValues = [] {
 
 int value_of(char c) { return kValues[static_cast<unsigned char>(c)]; }
 
+// The two characters of each 12 bits: encoding looks up two at a time,
+// which halves its work on the megabytes of a page.
+constexpr std::array<std::array<char, 2>, 4096> kPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+  return pairs;
+}();
+
 // Eight bytes at a time (this runs over every image of an archive): for
 // ASCII bytes, adding 0x80 - lo sets a byte's top bit when it is >= lo, and
 // adding 0x7F - hi when it is > hi, with no carry into the next byte.
@@ -72,12 +80,10 @@ void append_encoded(std::string& out, std::string_view bytes) {
     char* dst = buffer + start;
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3, dst += 4) {
       const unsigned v = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
-      *dst++ = kAlphabet[v >> 18];
-      *dst++ = kAlphabet[(v >> 12) & 63];
-      *dst++ = kAlphabet[(v >> 6) & 63];
-      *dst++ = kAlphabet[v & 63];
+      std::memcpy(dst, kPairs[v >> 12].data(), 2);
+      std::memcpy(dst + 2, kPairs[v & 0xFFF].data(), 2);
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
