@@ -55,15 +55,22 @@ bool all_of_alphabet(std::string_view text) {
 }
 
 // Copies text without its line breaks (LF or CRLF) to out, a line at a
-// time; returns the length copied.
+// time; returns the length copied. Lines mostly share one width, so the end
+// of a line is first looked for where the line before ended; a wrong guess
+// copies a line break, which the caller's check of the alphabet refuses.
 std::size_t copy_without_line_breaks(std::string_view text, char* out) {
   std::size_t length = 0;
+  std::size_t width = 0;  // of the line before, its line break included
   for (std::size_t i = 0; i < text.size();) {
-    const auto* lf = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
-    const std::size_t line_end = lf ? static_cast<std::size_t>(lf - text.data()) : text.size();
+    std::size_t line_end = i + width - 1;
+    if (width == 0 || line_end >= text.size() || text[line_end] != '\n') {
+      const auto* lf = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
+      line_end = lf ? static_cast<std::size_t>(lf - text.data()) : text.size();
+    }
     const std::size_t stop = line_end > i && text[line_end - 1] == '\r' ? line_end - 1 : line_end;
     std::memcpy(out + length, text.data() + i, stop - i);
     length += stop - i;
+    width = line_end + 1 - i;
     i = line_end + 1;
   }
   return length;
