@@ -118,9 +118,24 @@ List header_list(const std::vector<Header>& headers) {
   return List(list);
 }
 
+}  // namespace
+
+std::string url_for_display(std::string_view url) {
+  // Credentials in a URL's user information never reach an error text.
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const auto authority = scheme_end + 3;
+  const auto authority_end = url.find_first_of("/?#", authority);
+  const auto at = url.substr(0, authority_end).rfind('@');
+  if (at == std::string_view::npos || at < authority) return std::string(url);
+  return std::string(url.substr(0, authority)) + std::string(url.substr(at + 1));
+}
+
+namespace {
+
 api::Failure failure(const std::string& url, CURLcode code, const char* error_buffer) {
   std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
-  api::Failure f{fmt::format("error sending request for url ({}): {}", url, reason), {}};
+  api::Failure f{fmt::format("error sending request for url ({}): {}", url_for_display(url), reason), {}};
   if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) f.causes.emplace_back(pinning::kPinMismatchText);
   f.causes.push_back(std::move(reason));
   return f;
@@ -148,10 +163,16 @@ struct Client::Pool {
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    // libcurl does not support one connection cache used by concurrent
+    // threads; connections are reused through idle easy handles instead
+    // (each keeps its own), and only the DNS and TLS session caches are shared.
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
-  ~Pool() { curl_share_cleanup(share); }
+  ~Pool() {
+    idle.clear();  // the handles go before the share they use
+    curl_share_cleanup(share);
+  }
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
@@ -169,12 +190,35 @@ struct Client::Pool {
 
   CURLcode configure(CURL* easy, const UrlParts& url) const;
 
+  // An idle handle (with its open connections), or a new one; one request
+  // at a time uses a handle.
+  Easy acquire() const {
+    {
+      std::lock_guard guard(idle_mutex);
+      if (!idle.empty()) {
+        Easy easy = std::move(idle.back());
+        idle.pop_back();
+        curl_easy_reset(easy.get());  // keeps the handle's live connections
+        return easy;
+      }
+    }
+    return Easy(curl_easy_init());
+  }
+  void release(Easy easy) const {
+    if (!easy) return;
+    std::lock_guard guard(idle_mutex);
+    if (idle.size() < kMaxIdleHandles) idle.push_back(std::move(easy));
+  }
+  static constexpr std::size_t kMaxIdleHandles = 8;
+
   std::vector<std::string> pinned_hosts;
   std::string pin_list;
   std::string roots_pem;
   List resolve;
   CURLSH* share = nullptr;
   mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  mutable std::mutex idle_mutex;
+  mutable std::vector<Easy> idle;
 };
 
 CURLcode Client::Pool::configure(CURL* easy, const UrlParts& url) const {
@@ -217,15 +261,22 @@ std::expected<Response, api::Failure> Client::send(const Request& request) const
   auto url = parse_url(request.url);
   if (!url) {
     return std::unexpected(api::Failure{
-        fmt::format("error sending request for url ({}): invalid URL", request.url), {"invalid URL"}});
+        fmt::format("error sending request for url ({}): invalid URL", url_for_display(request.url)),
+        {"invalid URL"}});
   }
-  Easy easy(curl_easy_init());
+  struct Lease {
+    const Pool& pool;
+    Easy easy;
+    ~Lease() { pool.release(std::move(easy)); }
+  } lease{*pool_, pool_->acquire()};
+  Easy& easy = lease.easy;
   if (!easy) {
     return std::unexpected(api::Failure{"could not start an HTTP transfer", {}});
   }
   if (const CURLcode code = pool_->configure(easy.get(), *url); code != CURLE_OK) {
     return std::unexpected(api::Failure{
-        fmt::format("could not set up the request for url ({}): {}", request.url, curl_easy_strerror(code)),
+        fmt::format("could not set up the request for url ({}): {}", url_for_display(request.url),
+                    curl_easy_strerror(code)),
         {curl_easy_strerror(code)}});
   }
 

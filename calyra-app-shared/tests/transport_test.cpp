@@ -273,5 +273,43 @@ TEST_F(TransportTest, PostsBodiesAndServesThreadsAtOnce) {
   EXPECT_EQ(good.load(), 20);
 }
 
+TEST_F(TransportTest, SequentialRequestsReuseTheConnection) {
+  LoopbackServer server(cert);
+  const auto client = pinning::pinned_http_client(config_for(server, {cert.spki_pin()}));
+  server.set_handler([](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  const http::Request request{"GET", server.url("api.test") + "/api/port", {}, std::nullopt};
+  const auto first = client.send(request);
+  const auto second = client.send(request);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->body, second->body);
+}
+
+TEST(UrlForDisplay, DropsUserInformation) {
+  struct Case {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"https://user:secret@api.test/x?a=b", "https://api.test/x?a=b"},
+      {"https://user@api.test", "https://api.test"},
+      {"https://api.test/path@x", "https://api.test/path@x"},
+      {"https://api.test?q=a@b", "https://api.test?q=a@b"},
+      {"https://a:b@c@api.test/", "https://api.test/"},
+      {"not a url", "not a url"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http::url_for_display(c.url), c.shown) << c.url;
+}
+
+TEST_F(TransportTest, FailureTextsNeverCarryUrlCredentials) {
+  LoopbackServer server(cert);
+  const auto client = pinning::pinned_http_client(config_for(server, {"AAAA"}));
+  std::string url = server.url("api.test");
+  url.insert(url.find("://") + 3, "me:hunter2@");
+  const auto answer = client.send({"GET", url + "/api/x", {}, std::nullopt});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().text.find("hunter2"), std::string::npos) << answer.error().text;
+}
+
 }  // namespace
 }  // namespace calyra_app_shared

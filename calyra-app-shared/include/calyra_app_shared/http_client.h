@@ -57,4 +57,7 @@ class Client {
   std::shared_ptr<const Pool> pool_;
 };
 
+// `url` with any user information ("user:password@") removed, for error texts.
+std::string url_for_display(std::string_view url);
+
 }  // namespace calyra_app_shared::http
