@@ -5,6 +5,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports -Wrestrict on std::string concatenation inlined at -O2 and
   # above (GCC bug 105329), a false positive in the standard library itself.
   list(APPEND QIRO_WARNINGS -Wno-restrict)
+  # With optimisation g++ 12 also reports -Wmaybe-uninitialized inside
+  # std::variant's storage when a variant is moved through std::expected
+  # (GCC bug 80635 and its kin); Debug builds keep the warning.
+  list(APPEND QIRO_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
 
 # qiro_component(<target> [DEPS <libs...>])

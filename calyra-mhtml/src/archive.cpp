@@ -2,9 +2,11 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
+#include "base64.h"
 #include "calyra_mhtml/url.h"
 #include "utf8.h"
 
@@ -85,6 +87,29 @@ std::string decoded_body(GMimePart* part, bool as_text) {
   return as_text ? utf8::repair(std::move(body)) : body;
 }
 
+// The body as the archive carries it, when the parser left it a slice of
+// the archive's bytes in memory (it does for archives read from memory).
+std::optional<std::string_view> encoded_text(GMimeDataWrapper* content) {
+  GMimeStream* stream = g_mime_data_wrapper_get_stream(content);
+  if (!stream || !GMIME_IS_STREAM_MEM(stream)) return std::nullopt;
+  const GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+  if (!array) return std::nullopt;
+  const gint64 length = array->len;
+  const gint64 begin = stream->bound_start;
+  const gint64 end = stream->bound_end < 0 ? length : std::min(stream->bound_end, length);
+  if (begin < 0 || begin > end) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(array->data) + begin, static_cast<std::size_t>(end - begin));
+}
+
+// The body's base64 without line breaks, when it is base64 encoded and
+// canonical.
+std::optional<std::string> canonical_base64_body(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return std::nullopt;
+  const auto text = encoded_text(content);
+  return text ? base64::canonical_without_line_breaks(*text) : std::nullopt;
+}
+
 std::optional<std::string> normalized_location(GMimeObject* object) {
   const auto header = last_header(object, "Content-Location");
   if (!header) return std::nullopt;
@@ -104,7 +129,8 @@ MhtmlPart record_of(GMimePart* part) {
     record.content_type = type.value_or("text/plain");
     record.kind = html ? PartKind::Html : record.content_type == "text/css" ? PartKind::Css : PartKind::Other;
   } else {
-    record.bytes = decoded_body(part, false);
+    record.base64 = canonical_base64_body(part);
+    if (!record.base64) record.bytes = decoded_body(part, false);
     record.content_type = *type;
   }
   record.location = normalized_location(object);

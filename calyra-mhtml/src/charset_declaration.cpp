@@ -8,10 +8,6 @@
 namespace calyra_mhtml {
 namespace {
 
-struct Span {
-  std::size_t begin, end;
-};
-
 // Replaces each span (in order, not overlapping) by with, within html's own
 // buffer: the page is large and the declarations few.
 void replace_spans(std::string& html, const std::vector<Span>& spans, std::string_view with) {

@@ -39,7 +39,8 @@ class Conversion {
   }
 
   std::expected<std::string, MhtmlError> rewrite(std::size_t index, RewrittenLookup lookup) {
-    const ResolveContext context{base_of(index), parts_, by_location_, by_content_id_, std::move(lookup), limit_};
+    const ResolveContext context{base_of(index), parts_,  by_location_, by_content_id_,
+                                 std::move(lookup), limit_, &uris_};
     const Resolver resolver(context);
     const MhtmlPart& part = parts_[index];
     return part.kind == PartKind::Css ? rewrite_css(*part.text, resolver) : rewrite_html(*part.text, resolver);
@@ -78,6 +79,9 @@ class Conversion {
   PartIndex by_location_;
   PartIndex by_content_id_;
   std::vector<std::unique_ptr<std::string>> rewritten_;
+  // Every document's rewrite sees the same parts and the same rewritten
+  // texts, so each data: URI is built once for all of them.
+  DataUriCache uris_;
 };
 
 std::optional<std::size_t> find_root(const archive::Archive& archive) {

@@ -1,7 +1,10 @@
 #include "pattern.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "large_text.h"
 
 namespace calyra_mhtml {
 
@@ -10,7 +13,8 @@ Pattern::Pattern(std::string_view source) {
   PCRE2_SIZE offset = 0;
   // Ill-formed UTF-8 never matches instead of failing a search.
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                        PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+                        PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_USE_OFFSET_LIMIT, &error, &offset,
+                        nullptr);
   if (!code_) {
     std::fprintf(stderr, "static regex\n");
     std::abort();
@@ -28,17 +32,89 @@ std::optional<std::string_view> Match::group(int n) const {
 }
 
 Matcher::Matcher(const Pattern& pattern)
-    : pattern_(pattern), data_(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)) {
-  if (!data_) std::abort();
+    : pattern_(pattern),
+      data_(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)),
+      context_(pcre2_match_context_create(nullptr)) {
+  if (!data_ || !context_) std::abort();
 }
 
-Matcher::~Matcher() { pcre2_match_data_free(data_); }
+Matcher::~Matcher() {
+  pcre2_match_context_free(context_);
+  pcre2_match_data_free(data_);
+}
 
-std::optional<Match> Matcher::find(std::string_view subject, std::size_t offset) {
+std::optional<Match> Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
+  pcre2_set_offset_limit(context_, last);
   const int rc = pcre2_match(pattern_.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
-                             0, data_, nullptr);
+                             0, data_, context_);
   if (rc <= 0) return std::nullopt;
   return Match(subject, pcre2_get_ovector_pointer(data_));
+}
+
+std::optional<Match> Matcher::find(std::string_view subject, std::size_t offset, const Runs& runs) {
+  // The first run that can hold a skipped start at or after offset.
+  auto run = std::upper_bound(runs.begin(), runs.end(), offset + kBase64Window - 1,
+                              [](std::size_t at, const Span& r) { return at < r.end; });
+  for (; run != runs.end(); ++run) {
+    if (run->end - run->begin < kBase64Window) continue;
+    // No match begins in [begin, skip_end): kBase64Window run bytes follow.
+    const std::size_t skip_end = run->end - kBase64Window + 1;
+    if (skip_end <= offset) continue;
+    if (offset < run->begin)
+      if (auto match = find_up_to(subject, offset, run->begin - 1)) return match;
+    offset = skip_end;
+  }
+  return find_up_to(subject, offset, PCRE2_UNSET);
+}
+
+Replacement& Replacement::append(std::string_view text) {
+  if (pieces_.empty() || !pieces_.back().lent.empty()) pieces_.emplace_back();
+  pieces_.back().owned.append(text);
+  size_ += text.size();
+  return *this;
+}
+
+Replacement& Replacement::lend_base64(std::string_view base64) {
+  if (base64.empty()) return *this;  // a piece lends text or owns it, never neither
+  pieces_.push_back({{}, base64});
+  size_ += base64.size();
+  return *this;
+}
+
+void Replacement::write_to(RunText& out) const {
+  for (const auto& piece : pieces_) {
+    if (piece.lent.empty()) {
+      out.text.append(piece.owned);
+      continue;
+    }
+    std::size_t run = piece.lent.size();
+    while (run > 0 && piece.lent[run - 1] == '=') --run;
+    out.runs.push_back({out.text.size(), out.text.size() + run});
+    out.text.append(piece.lent);
+  }
+}
+
+RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::size_t length) {
+  RunText out;
+  reserve_for_writing(out.text, length);
+  auto run = text.runs.begin();
+  // Copies [from, to) of the text with the parts of the runs inside it.
+  const auto copy = [&](std::size_t from, std::size_t to) {
+    while (run != text.runs.end() && run->end <= from) ++run;
+    for (auto r = run; r != text.runs.end() && r->begin < to; ++r) {
+      const std::size_t b = std::max(r->begin, from), e = std::min(r->end, to);
+      out.runs.push_back({out.text.size() + (b - from), out.text.size() + (e - from)});
+    }
+    out.text.append(text.text, from, to - from);
+  };
+  std::size_t copied = 0;
+  for (const auto& piece : pieces) {
+    copy(copied, piece.begin);
+    piece.with.write_to(out);
+    copied = piece.end;
+  }
+  copy(copied, text.text.size());
+  return out;
 }
 
 }  // namespace calyra_mhtml

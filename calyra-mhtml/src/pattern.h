@@ -1,5 +1,6 @@
 // Perl-syntax patterns (PCRE2, Unicode-aware classes and word boundaries),
-// compiled once and shared read-only by every thread.
+// compiled once and shared read-only by every thread, and the rewriting of
+// every match of one in a text.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -46,6 +47,26 @@ class Match {
   const PCRE2_SIZE* ovector_;
 };
 
+struct Span {
+  std::size_t begin, end;
+};
+
+// Runs of base64 characters (A-Z, a-z, 0-9, '+', '/') in a text, in order
+// and apart: the payloads of the data: URIs a rewrite put in. Every pattern
+// of the reader has, among the first kBase64Window bytes of any match, a byte
+// no base64 text holds ('<', '@', '(', '=', a quote or white space), so no
+// match begins where that many bytes of a run follow. Searches step over the
+// runs instead of reading megabytes of inlined images again, and find what
+// they would have found reading them.
+using Runs = std::vector<Span>;
+inline constexpr std::size_t kBase64Window = 7;
+
+// A text with the runs known in it.
+struct RunText {
+  std::string text;
+  Runs runs;
+};
+
 // The leftmost match at or after offset, if any.
 class Matcher {
  public:
@@ -53,53 +74,77 @@ class Matcher {
   ~Matcher();
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
-  std::optional<Match> find(std::string_view subject, std::size_t offset);
+  std::optional<Match> find(std::string_view subject, std::size_t offset, const Runs& runs = {});
 
  private:
+  // The leftmost match beginning in [offset, last].
+  std::optional<Match> find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
+
   const Pattern& pattern_;
   pcre2_match_data* data_;
+  pcre2_match_context* context_;
 };
 
-// Appends a match's replacement to out; may fail.
+// The text that replaces one match. Pieces are copied in, or lent by
+// storage that outlives the rewrite (the base64 of data: URIs built once),
+// which is copied only into the finished text.
+class Replacement {
+ public:
+  Replacement& append(std::string_view text);
+  Replacement& push_back(char c) { return append(std::string_view(&c, 1)); }
+  // Base64 text, whose characters before the padding are a run.
+  Replacement& lend_base64(std::string_view base64);
+  std::size_t size() const { return size_; }
+
+  // Appends the replacement to out, adding the runs of its lent pieces.
+  void write_to(RunText& out) const;
+
+ private:
+  struct Piece {
+    std::string owned;
+    std::string_view lent;
+  };
+  std::vector<Piece> pieces_;
+  std::size_t size_ = 0;
+};
+
+// Appends a match's replacement; may fail.
 template <class F>
-concept Replacement = requires(F f, const Match& m, std::string& out) {
+concept ReplacementOf = requires(F f, const Match& m, Replacement& out) {
   { f(m, out) } -> std::same_as<std::expected<void, MhtmlError>>;
 };
+
+struct Replaced {
+  std::size_t begin, end;  // the match in the text
+  Replacement with;
+};
+
+// The text with each span replaced, built once at its final length; runs
+// outside the spans move along with the text around them.
+RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::size_t length);
 
 // text with every match (left to right, not overlapping) replaced; text
 // itself, uncopied, when nothing matches. The replacements are gathered
 // first and the output is built once at its final size. Fails with TooLarge
 // as soon as the output would grow past limit.
-template <Replacement F>
-std::expected<std::string, MhtmlError> replace_each(const Pattern& pattern, std::string text, std::size_t limit,
-                                                    F&& replacement) {
-  struct Piece {
-    std::size_t begin, end;
-    std::string with;
-  };
-  std::vector<Piece> pieces;
-  std::size_t length = text.size();
+template <ReplacementOf F>
+std::expected<RunText, MhtmlError> replace_each(const Pattern& pattern, RunText text, std::size_t limit,
+                                               F&& replacement) {
+  std::vector<Replaced> pieces;
+  std::size_t length = text.text.size();
   Matcher matcher(pattern);
-  for (auto match = matcher.find(text, 0); match;) {
-    Piece piece{match->begin(), match->end(), {}};
+  for (auto match = matcher.find(text.text, 0, text.runs); match;) {
+    Replaced piece{match->begin(), match->end(), {}};
     if (auto done = replacement(*match, piece.with); !done) return std::unexpected(done.error());
     length = length - (piece.end - piece.begin) + piece.with.size();
     if (length > limit) return std::unexpected(MhtmlError::too_large(length));
     pieces.push_back(std::move(piece));
     // None of the patterns matches an empty text; step on regardless.
     const std::size_t next = match->end() > match->begin() ? match->end() : match->end() + 1;
-    match = next <= text.size() ? matcher.find(text, next) : std::nullopt;
+    match = next <= text.text.size() ? matcher.find(text.text, next, text.runs) : std::nullopt;
   }
   if (pieces.empty()) return text;
-  std::string out;
-  out.reserve(length);
-  std::size_t copied = 0;
-  for (const auto& piece : pieces) {
-    out.append(text, copied, piece.begin - copied).append(piece.with);
-    copied = piece.end;
-  }
-  out.append(text, copied);
-  return out;
+  return splice(text, pieces, length);
 }
 
 }  // namespace calyra_mhtml

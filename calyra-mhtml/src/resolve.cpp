@@ -34,31 +34,77 @@ std::optional<std::size_t> find_part(const std::string& reference, const Resolve
   return lookup(context.by_location, url->serialize(true));
 }
 
-Resolution data_uri(std::string_view content_type, bool is_text, std::string_view body, std::size_t limit) {
-  const std::string_view mid = is_text ? ";charset=utf-8;base64," : ";base64,";
-  const std::size_t length = 5 + content_type.size() + mid.size() + base64::encoded_length(body.size());
+enum class Body { Text, Bytes, Base64 };
+
+// The body a part is inlined with: its rewritten text when it has one.
+struct Inlined {
+  Body kind;
+  const std::string* body;
+};
+
+std::optional<Inlined> inlined_body(const MhtmlPart& part, const std::string* rewritten) {
+  if (rewritten) return Inlined{Body::Text, rewritten};
+  if (part.text) return Inlined{Body::Text, &*part.text};
+  if (part.base64) return Inlined{Body::Base64, &*part.base64};
+  if (part.bytes) return Inlined{Body::Bytes, &*part.bytes};
+  return std::nullopt;
+}
+
+// A body already in base64 is borrowed, not copied: the part table outlives
+// every rewrite.
+std::expected<DataUriCache::Entry, MhtmlError> data_uri(std::string_view content_type, Inlined inlined,
+                                                        std::size_t limit) {
+  const std::string_view mid = inlined.kind == Body::Text ? ";charset=utf-8;base64," : ";base64,";
+  const std::size_t payload =
+      inlined.kind == Body::Base64 ? inlined.body->size() : base64::encoded_length(inlined.body->size());
+  const std::size_t length = 5 + content_type.size() + mid.size() + payload;
   if (length > limit) return std::unexpected(MhtmlError::too_large(length));
-  std::string uri;
-  uri.reserve(length);
-  uri.append("data:").append(content_type).append(mid);
-  base64::append_encoded(uri, body);
-  return uri;
+  DataUriCache::Entry entry;
+  entry.head.append("data:").append(content_type).append(mid);
+  if (inlined.kind == Body::Base64) entry.borrowed = inlined.body;
+  else base64::append_encoded(entry.encoded, *inlined.body);
+  return entry;
 }
 
 }  // namespace
 
-Resolution resolve_reference(std::string_view reference, const ResolveContext& context) {
-  const auto index = find_part(decode_amp(utf8::trim(reference)), context);
-  if (!index || *index >= context.parts.size()) return std::nullopt;
-  const MhtmlPart& part = context.parts[*index];
-  if (context.rewritten) {
-    const auto rewritten = context.rewritten(*index);
-    if (!rewritten) return std::unexpected(rewritten.error());
-    if (*rewritten) return data_uri(part.content_type, true, **rewritten, context.limit);
+const DataUriCache::Entry* DataUriCache::find(std::size_t part, bool rewritten) const {
+  const auto it = entries_.find(key(part, rewritten));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+const DataUriCache::Entry& DataUriCache::insert(std::size_t part, bool rewritten, Entry entry) {
+  return entries_.insert_or_assign(key(part, rewritten), std::move(entry)).first->second;
+}
+
+std::expected<const DataUriCache::Entry*, MhtmlError> Resolver::operator()(std::string_view reference) const {
+  const auto index = find_part(decode_amp(utf8::trim(reference)), context_);
+  if (!index || *index >= context_.parts.size()) return nullptr;
+  const std::string* rewritten = nullptr;
+  if (context_.rewritten) {
+    const auto text = context_.rewritten(*index);
+    if (!text) return std::unexpected(text.error());
+    rewritten = *text;
   }
-  if (part.text) return data_uri(part.content_type, true, *part.text, context.limit);
-  if (part.bytes) return data_uri(part.content_type, false, *part.bytes, context.limit);
-  return std::nullopt;
+  DataUriCache& uris = context_.uris ? *context_.uris : own_uris_;
+  if (const auto* cached = uris.find(*index, rewritten != nullptr)) {
+    if (cached->size() > context_.limit) return std::unexpected(MhtmlError::too_large(cached->size()));
+    return cached;
+  }
+  const MhtmlPart& part = context_.parts[*index];
+  const auto inlined = inlined_body(part, rewritten);
+  if (!inlined) return nullptr;
+  auto entry = data_uri(part.content_type, *inlined, context_.limit);
+  if (!entry) return std::unexpected(entry.error());
+  return &uris.insert(*index, rewritten != nullptr, std::move(*entry));
+}
+
+Resolution resolve_reference(std::string_view reference, const ResolveContext& context) {
+  const Resolver resolver(context);  // lends the URI: it must outlive the copy
+  const auto uri = resolver(reference);
+  if (!uri) return std::unexpected(uri.error());
+  if (!*uri) return std::nullopt;
+  return (*uri)->head + std::string((*uri)->base64());
 }
 
 }  // namespace calyra_mhtml

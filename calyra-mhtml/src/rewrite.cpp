@@ -27,27 +27,34 @@ QuotedValue quoted_value(const Match& m, int double_group, int single_group) {
   return {'\'', m.group(single_group).value_or(std::string_view())};
 }
 
+void lend_uri(Replacement& out, const DataUriCache::Entry& uri) { out.append(uri.head).lend_base64(uri.base64()); }
+
 // Appends the reference's data: URI wrapped in prefix and suffix, or the
 // match as it stood when the reference names no part.
-Done append_resolved(std::string& out, const Match& m, std::string_view reference, const Resolver& resolve,
+Done append_resolved(Replacement& out, const Match& m, std::string_view reference, const Resolver& resolve,
                      std::string_view prefix, std::string_view suffix) {
   auto uri = resolve(reference);
   if (!uri) return std::unexpected(uri.error());
-  if (*uri) out.append(prefix).append(**uri).append(suffix);
-  else out.append(m.whole());
+  if (!*uri) {
+    out.append(m.whole());
+    return {};
+  }
+  out.append(prefix);
+  lend_uri(out, **uri);
+  out.append(suffix);
   return {};
 }
 
-Done append_css(std::string& out, std::string_view css, const Resolver& resolve) {
+Done append_css(Replacement& out, std::string_view css, const Resolver& resolve) {
   auto rewritten = rewrite_css(css, resolve);
   if (!rewritten) return std::unexpected(rewritten.error());
-  out += *rewritten;
+  out.append(*rewritten);
   return {};
 }
 
 // An unresolved candidate keeps its text as it stood (trimmed only), white
 // space before its descriptor included.
-Done append_srcset_candidate(std::string& out, std::string_view candidate, const Resolver& resolve) {
+Done append_srcset_candidate(Replacement& out, std::string_view candidate, const Resolver& resolve) {
   const std::string_view trimmed = utf8::trim(candidate);
   std::size_t split = 0;
   std::size_t space = 0;
@@ -56,68 +63,81 @@ Done append_srcset_candidate(std::string& out, std::string_view candidate, const
   auto uri = resolve(url);
   if (!uri) return std::unexpected(uri.error());
   if (!*uri) {
-    out += trimmed;
+    out.append(trimmed);
   } else {
-    out += **uri;
+    lend_uri(out, **uri);
     if (split < trimmed.size()) out.append(" ").append(utf8::trim(trimmed.substr(split + space)));
   }
   return {};
 }
 
-Done append_srcset(std::string& out, std::string_view value, const Resolver& resolve) {
+Done append_srcset(Replacement& out, std::string_view value, const Resolver& resolve) {
   for (std::size_t start = 0;;) {
     const auto comma = value.find(',', start);
     const auto candidate = value.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (auto done = append_srcset_candidate(out, candidate, resolve); !done) return done;
     if (comma == std::string_view::npos) return {};
-    out += ", ";
+    out.append(", ");
     start = comma + 1;
   }
+}
+
+// url() references, then @import rules, stepping over the runs.
+std::expected<RunText, MhtmlError> rewrite_css_runs(RunText css, const Resolver& resolve) {
+  const std::size_t limit = resolve.limit();
+  auto urls = replace_each(patterns::css_url(), std::move(css), limit, [&](const Match& m, Replacement& out) {
+    return append_resolved(out, m, first_group(m, {1, 2, 3}), resolve, "url(\"", "\")");
+  });
+  if (!urls) return urls;
+  return replace_each(patterns::css_import(), std::move(*urls), limit, [&](const Match& m, Replacement& out) {
+    return append_resolved(out, m, first_group(m, {1, 2}), resolve, "@import \"", "\"");
+  });
+}
+
+std::expected<std::string, MhtmlError> text_of(std::expected<RunText, MhtmlError> rewritten) {
+  if (!rewritten) return std::unexpected(rewritten.error());
+  return std::move(rewritten->text);
 }
 
 }  // namespace
 
 std::expected<std::string, MhtmlError> rewrite_css(std::string_view css, const Resolver& resolve) {
-  const std::size_t limit = resolve.limit();
-  auto urls = replace_each(patterns::css_url(), std::string(css), limit, [&](const Match& m, std::string& out) {
-    return append_resolved(out, m, first_group(m, {1, 2, 3}), resolve, "url(\"", "\")");
-  });
-  if (!urls) return urls;
-  return replace_each(patterns::css_import(), std::move(*urls), limit, [&](const Match& m, std::string& out) {
-    return append_resolved(out, m, first_group(m, {1, 2}), resolve, "@import \"", "\"");
-  });
+  return text_of(rewrite_css_runs({std::string(css), {}}, resolve));
 }
 
+// Each pass reads the output of the one before, stepping over the data: URIs
+// the earlier passes put in.
 std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const Resolver& resolve) {
   const std::size_t limit = resolve.limit();
-  auto text = replace_each(patterns::style_block(), std::string(html), limit, [&](const Match& m, std::string& out) {
-    out += *m.group(1);
+  RunText original{std::string(html), {}};
+  auto text = replace_each(patterns::style_block(), std::move(original), limit, [&](const Match& m, Replacement& out) {
+    out.append(*m.group(1));
     if (auto done = append_css(out, *m.group(2), resolve); !done) return done;
-    out += *m.group(3);
+    out.append(*m.group(3));
     return Done{};
   });
-  if (!text) return text;
-  text = replace_each(patterns::style_attr(), std::move(*text), limit, [&](const Match& m, std::string& out) {
+  if (!text) return text_of(std::move(text));
+  text = replace_each(patterns::style_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 2, 3);
     out.append("style=").push_back(quote);
     if (auto done = append_css(out, value, resolve); !done) return done;
     out.push_back(quote);
     return Done{};
   });
-  if (!text) return text;
-  text = replace_each(patterns::srcset_attr(), std::move(*text), limit, [&](const Match& m, std::string& out) {
+  if (!text) return text_of(std::move(text));
+  text = replace_each(patterns::srcset_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 2, 3);
     out.append("srcset=").push_back(quote);
     if (auto done = append_srcset(out, value, resolve); !done) return done;
     out.push_back(quote);
     return Done{};
   });
-  if (!text) return text;
-  return replace_each(patterns::url_attr(), std::move(*text), limit, [&](const Match& m, std::string& out) {
+  if (!text) return text_of(std::move(text));
+  return text_of(replace_each(patterns::url_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 3, 4);
     const std::string prefix = std::string(*m.group(1)) + "=" + quote;
     return append_resolved(out, m, value, resolve, prefix, std::string_view(&quote, 1));
-  });
+  }));
 }
 
 }  // namespace calyra_mhtml

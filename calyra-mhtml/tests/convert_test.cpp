@@ -207,6 +207,49 @@ TEST(Convert, PartsThePageDoesNotInlineDoNotCountAgainstTheLimit) {
   EXPECT_EQ(render_mhtml(inlined, inlined.size() + 10).error().kind(), MhtmlError::Kind::TooLarge);
 }
 
+TEST(Convert, Base64BodiesAreInlinedAsTheBase64OfTheirBytes) {
+  std::string bytes;
+  for (int i = 0; i < 3067; ++i) bytes.push_back(static_cast<char>(i * 7));
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  const std::string b64 = encoded;  // ends in "=="
+  g_free(encoded);
+  const auto wrapped = [&](std::size_t width, const std::string& eol) {
+    std::string out;
+    for (std::size_t i = 0; i < b64.size(); i += width) out += b64.substr(i, width) + eol;
+    return out;
+  };
+  const std::string bodies[] = {
+      b64,
+      wrapped(76, "\r\n"),
+      wrapped(64, "\n"),
+      wrapped(76, "\r\n") + "\r\n\r\n",
+      "\n\n\n\n\n" + b64,  // the two padding characters either side of the body's 4096th byte
+      wrapped(76, "\r"),
+      wrapped(76, " \r\n"),
+  };
+  for (const auto& body : bodies) {
+    const auto out = convert(related({
+        html("http://e.com/", "<img src='a.png'>"),
+        {"Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://e.com/a.png\r\n",
+         body},
+    }));
+    EXPECT_EQ(out, page("<img src='data:image/png;base64," + b64 + "'>"))
+        << ::testing::PrintToString(body.substr(0, 80));
+  }
+}
+
+TEST(Convert, LaterPassesSeeAttributesThatEndAnInlinedImage) {
+  // The image's base64 ends in "poster" and the srcset candidate's
+  // descriptor begins with "=": the url attribute pass finds poster='i.png'.
+  const auto out = convert(related({
+      html("http://e.com/", "<img srcset=\"t.png ='i.png'\">"),
+      {"Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: http://e.com/t.png\r\n",
+       "A+poster"},
+      image("http://e.com/i.png"),
+  }));
+  EXPECT_EQ(out, page(std::string("<img srcset=\"data:image/png;base64,A+poster='") + kImageUri + "'\">"));
+}
+
 TEST(Convert, EmbeddedMessagesAndContainersGiveNoRecordOfTheirOwn) {
   const std::string inner = "Content-Type: text/html\r\n\r\n<b>inner</b>";
   const auto out = convert(related({

@@ -15,6 +15,10 @@ struct MhtmlPart {
   std::optional<std::string> text;        // UTF-8 body of a text part
   std::optional<std::string> bytes;       // raw body of any other part
   PartKind kind = PartKind::Other;
+  // A binary body the archive carries as canonical base64 is kept as that
+  // text (without line breaks) in place of bytes: inlining needs nothing
+  // else, and decoding it only to encode it again is most of the work.
+  std::optional<std::string> base64 = std::nullopt;
 };
 
 }  // namespace calyra_mhtml

@@ -21,8 +21,31 @@ namespace calyra_mhtml {
 using PartIndex = std::unordered_map<std::string_view, std::size_t>;
 
 // A part's rewritten text when it has one (nullptr when not), or the error
-// met while rewriting it. Rewritten texts may be produced on first use.
+// met while rewriting it. Rewritten texts may be produced on first use, but a
+// part's rewritten text must be the same each time it is asked for.
 using RewrittenLookup = std::function<std::expected<const std::string*, MhtmlError>(std::size_t index)>;
+
+// The data: URIs built so far, by part and by whether the part's rewritten
+// text went in: a part named many times is encoded once. Entries stay where
+// they are while the cache lives.
+class DataUriCache {
+ public:
+  // A URI in two pieces: the head ("data:", the type, ";base64,") and the
+  // base64, made for it or borrowed from the part that carries its body so.
+  struct Entry {
+    std::string head;
+    std::string encoded;
+    const std::string* borrowed = nullptr;
+    std::string_view base64() const { return borrowed ? std::string_view(*borrowed) : std::string_view(encoded); }
+    std::size_t size() const { return head.size() + base64().size(); }
+  };
+  const Entry* find(std::size_t part, bool rewritten) const;
+  const Entry& insert(std::size_t part, bool rewritten, Entry entry);
+
+ private:
+  static std::size_t key(std::size_t part, bool rewritten) { return part * 2 + (rewritten ? 1 : 0); }
+  std::unordered_map<std::size_t, Entry> entries_;
+};
 
 struct ResolveContext {
   std::optional<Url> base;  // location of the document being rewritten
@@ -32,6 +55,9 @@ struct ResolveContext {
   RewrittenLookup rewritten;  // empty: no part has a rewritten text
   // No data: URI, and no text a rewrite builds, may be longer than this.
   std::size_t limit = SIZE_MAX;
+  // Shared by the contexts of one conversion (which agree on the parts and
+  // their rewritten texts); a resolver keeps its own when there is none.
+  DataUriCache* uris = nullptr;
 };
 
 // A data: URI, nothing when the reference names no part, or TooLarge when
@@ -40,15 +66,18 @@ using Resolution = std::expected<std::optional<std::string>, MhtmlError>;
 
 Resolution resolve_reference(std::string_view reference, const ResolveContext& context);
 
-// Resolves references against one context, which must outlive it.
+// Resolves references against one context, which must outlive it. The URIs
+// it answers are lent by its cache: they live as long as the cache does.
 class Resolver {
  public:
   explicit Resolver(const ResolveContext& context) : context_(context) {}
-  Resolution operator()(std::string_view reference) const { return resolve_reference(reference, context_); }
+  // The data: URI, nullptr when the reference names no part, or TooLarge.
+  std::expected<const DataUriCache::Entry*, MhtmlError> operator()(std::string_view reference) const;
   std::size_t limit() const { return context_.limit; }
 
  private:
   const ResolveContext& context_;
+  mutable DataUriCache own_uris_;
 };
 
 }  // namespace calyra_mhtml
