@@ -8,7 +8,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps test build-test bench fuzz fuzz-run clean
+.PHONY: all deps test build-test bench fuzz fuzz-run run clean
 
 all: build-test
 
@@ -44,6 +44,11 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 # Runs every fuzz target for a bounded time on its committed corpus.
 fuzz-run:
 	@if ls fuzz/*/ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz && scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS); fi
+
+# The desktop application is not built yet; say so instead of failing obscurely.
+run:
+	@echo "make run: the qiro application is not built yet (see README.md, 'Not yet done')" >&2
+	@exit 1
 
 clean:
 	rm -rf build
