@@ -9,7 +9,7 @@
 
 #include "calyra_app_shared/pinning.h"
 #include "calyra_core/base64.h"
-#include "calyra_core/random.h"
+#include "calyra_core/uuid.h"
 
 namespace calyra_app_shared::server_verify {
 namespace {
@@ -40,13 +40,10 @@ bool ed25519_verifies(const PublicKey& key, std::string_view message, std::span<
 }  // namespace
 
 std::string new_request_nonce() {
-  std::uint8_t bytes[16];
-  calyra_core::secure_random_bytes(bytes, sizeof bytes);
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
-  std::string out;
-  for (std::uint8_t b : bytes) out += fmt::format("{:02x}", b);
-  return out;
+  // A fresh version-4 UUID in its simple form: 32 lower-case hex digits.
+  std::string nonce = calyra_core::new_uuid();
+  std::erase(nonce, '-');
+  return nonce;
 }
 
 std::string signed_message(std::string_view nonce, std::uint16_t status, std::string_view body) {
