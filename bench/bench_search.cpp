@@ -3,8 +3,9 @@
 //
 // Data: 100,000 tasks and 100,000 note blocks made of common words, and
 // 1,000,000 history rows. Reported counters: our time, the raw time and
-// their ratio (targets: search <= 1.5x raw; feed pages <= 1.5x raw; a deep
-// feed page <= 2x the first page).
+// their ratio (targets: search <= 1.5x its lower bound, also shown beside the
+// one-statement form it replaced; feed pages <= 1.5x raw; a deep feed page
+// <= 2x the first page).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,6 +20,8 @@
 #include "calyra_core/models/global_search.h"
 #include "calyra_core/models/history.h"
 #include "calyra_core/uuid.h"
+#include "bench_support.h"
+#include "support/search_reference.h"
 
 using namespace calyra_core;
 namespace fs = std::filesystem;
@@ -112,23 +115,74 @@ double seconds_per_call(F&& f, int reps) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
 }
 
-constexpr const char* kQuery = "meeting project";
+// The queries a user types: two common words, the start of one word, and
+// one word most rows hold.
+constexpr const char* kQueries[] = {"meeting project", "bud", "meeting"};
 
+using Rows = std::vector<std::string>;
+
+Rows ours_rows(const sql::Connection& c, std::string_view query) {
+  Rows out;
+  for (const auto& h : qiro_bench::must(models::global_search::search(c, query), "search")) {
+    out.push_back(fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", h.kind, h.id, h.uuid, h.title, h.snippet, h.rank,
+                              h.context, h.parent_id, h.parent_uuid, h.extra));
+  }
+  return out;
+}
+
+Rows reference_rows(const sql::Connection& c, std::string_view match) {
+  return qiro_bench::must(c.query_map(calyra_core::testing::kSearchAllReference, {match},
+                                      [](const sql::Row& r) {
+                                        return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", r.get<std::string>(0),
+                                                           r.get<std::int64_t>(1), r.get<std::string>(2),
+                                                           r.get<std::string>(3), r.get<std::string>(4),
+                                                           r.get<double>(5), r.get<std::string>(6),
+                                                           r.get<std::int64_t>(7), r.get<std::string>(8),
+                                                           r.get<std::string>(9));
+                                      }),
+                          "reference search");
+}
+
+// Counters: our time; the lower bound of ranking first (the arms' MATCH with
+// their filters, only kind, id and bm25, sorted and cut, no snippets) run
+// raw; the one-statement form that computes every snippet, run raw; and
+// ours / bound (target <= 1.5).
 void BM_SearchAll(benchmark::State& state) {
   auto& c = *fixture().conn;
-  const std::string match = models::fts_query(kQuery).value();
+  const char* query = kQueries[state.range(0)];
+  const std::string match = models::fts_query(query).value();
+  if (ours_rows(c, query) != reference_rows(c, match)) qiro_bench::die(fmt::format("rows differ for '{}'", query));
   for (auto _ : state) {
-    auto hits = models::global_search::search(c, kQuery);
+    auto hits = models::global_search::search(c, query);
     benchmark::DoNotOptimize(hits);
   }
-  const double ours = seconds_per_call([&] { (void)models::global_search::search(c, kQuery); }, 5);
-  const double raw = seconds_per_call(
-      [&] { run_raw(c.handle(), models::global_search::fts_statement(), {sql::Value(match)}); }, 5);
+  const double ours = seconds_per_call([&] { (void)models::global_search::search(c, query); }, 5);
+  const double bound = seconds_per_call(
+      [&] { run_raw(c.handle(), models::global_search::ranking_statement(), {sql::Value(match)}); }, 5);
+  const double old = seconds_per_call(
+      [&] { run_raw(c.handle(), calyra_core::testing::kSearchAllReference, {sql::Value(match)}); }, 2);
+  state.SetLabel(query);
   state.counters["ours_ms"] = ours * 1e3;
-  state.counters["raw_ms"] = raw * 1e3;
-  state.counters["ratio"] = ours / raw;
+  state.counters["bound_ms"] = bound * 1e3;
+  state.counters["one_statement_ms"] = old * 1e3;
+  state.counters["ratio"] = ours / bound;
 }
-BENCHMARK(BM_SearchAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 0: two words; 1: a one-word prefix; 2: a word most rows hold.
+BENCHMARK(BM_SearchAll)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Pasted text: one word 16,000 times (96 KB). Only its repeats are dropped,
+// so it answers like the word itself.
+void BM_SearchPastedText(benchmark::State& state) {
+  auto& c = *fixture().conn;
+  std::string query;
+  for (int i = 0; i < 16000; ++i) query += "bud ";
+  for (auto _ : state) {
+    auto hits = models::global_search::search(c, query);
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["ours_ms"] = seconds_per_call([&] { (void)models::global_search::search(c, query); }, 5) * 1e3;
+}
+BENCHMARK(BM_SearchPastedText)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_HistoryFeed(benchmark::State& state) {
   auto& c = *fixture().conn;

@@ -57,8 +57,23 @@ TEST(FtsQuery, QuotesEveryTermAndPrefixesTheLast) {
       {"buy milk", "\"buy\" \"milk\"*"},
       {"  say \"hi\"  ", "\"say\" \"\"\"hi\"\"\"*"},
       {"NEAR( a:b -x", "\"NEAR(\" \"a:b\" \"-x\"*"},
+      // Repeated terms go; the last stays the prefix term even when it came
+      // earlier, since as a prefix it matches more.
+      {"a a b a", "\"a\" \"b\" \"a\"*"},
+      {"b b b", "\"b\" \"b\"*"},
+      // NUL separates terms like white space.
+      {std::string("hello\0", 6), "\"hello\"*"},
+      {std::string("x\0y\0\0", 6), "\"x\" \"y\"*"},
+      {std::string("\0", 1), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(fts_query(c.in), c.out) << c.in;
+}
+
+TEST(FtsQuery, KeepsTheFirstDistinctTermsAndTheLast) {
+  std::string text, expected;
+  for (int i = 0; i < 40; ++i) text += "w" + std::to_string(i) + " w0 ";
+  for (std::size_t i = 0; i + 1 < kMaxQueryTerms; ++i) expected += "\"w" + std::to_string(i) + "\" ";
+  EXPECT_EQ(fts_query(text + "last"), expected + "\"last\"*");
 }
 
 TEST_F(SearchTest, MatchesAllTermsWithPrefixOnTheLastAndIgnoresDiacritics) {
@@ -150,6 +165,35 @@ TEST_F(SearchTest, NoteSearchFindsTitleAndBlocksOfOnePage) {
   ASSERT_EQ(both->size(), 1u);
   EXPECT_EQ(both->front().block_uuid, conn().query_row<std::string>("SELECT uuid FROM note_blocks WHERE id = ?1", {b1}).value());
   EXPECT_TRUE(note_search::search(conn(), "   ")->empty());
+}
+
+TEST_F(SearchTest, PastedTextAnswersLikeItsDistinctTerms) {
+  add_task(kInbox, "hello world");
+  const auto page = add_page("hello page");
+  add_block(page, "hello block");
+  std::string many;
+  for (int i = 0; i < 16000; ++i) many += "hello ";
+  std::string words;
+  for (std::size_t i = 0; i + 1 < kMaxQueryTerms; ++i) words += "w" + std::to_string(i) + " ";
+  add_task(kInbox, words + "zeta");
+  struct Case {
+    std::string query;
+    std::vector<std::string> all;
+    std::size_t notes;
+  } cases[] = {
+      {std::string("hello\0", 6), {"note_block:hello page", "note_page:hello page", "task:hello world"}, 2},
+      {std::string("world\0hel", 9), {"task:hello world"}, 0},
+      {many, {"note_block:hello page", "note_page:hello page", "task:hello world"}, 2},
+      // Terms past the limit are ignored, the last one still counts.
+      {words + "nowhere elsewhere zet", {"task:" + words + "zeta"}, 0},
+      {words + "nowhere elsewhere zzz", {}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(titles(c.query), c.all) << c.query.substr(0, 40);
+    auto notes = note_search::search(conn(), c.query);
+    ASSERT_TRUE(notes) << notes.error().display();
+    EXPECT_EQ(notes->size(), c.notes) << c.query.substr(0, 40);
+  }
 }
 
 TEST_F(SearchTest, FallsBackToLikeWhenAnIndexIsGone) {

@@ -3,6 +3,7 @@
 // used.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,9 +14,17 @@
 
 namespace calyra_core::models {
 
+// At most this many terms of a query reach the index; the rest are ignored.
+inline constexpr std::size_t kMaxQueryTerms = 32;
+
 // The FTS5 MATCH text for a user's query: each white-space separated term
 // quoted as an FTS5 string (so no query syntax reaches the index), the last
 // one a prefix, all joined by spaces (an AND). Nothing when there is no term.
+//
+// Whatever the text, the work stays bounded: a NUL counts as white space (it
+// would end FTS5's reading of the query), a term seen before is dropped (it
+// cannot narrow an AND), and only the first kMaxQueryTerms - 1 distinct
+// terms are kept before the last one, which stays the prefix term.
 std::optional<std::string> fts_query(std::string_view text);
 
 }  // namespace calyra_core::models
@@ -41,8 +50,10 @@ inline constexpr int kMaxHits = 60;
 // nothing without touching the database.
 CoreResult<std::vector<SearchHit>> search(const sql::Connection& conn, std::string_view query);
 
-// The two statements, exposed for the benchmark's raw baseline.
-std::string_view fts_statement();
+// The ranking of the full-text form: kind, id and bm25 rank of the 60 best
+// live matches (?1 = the MATCH text), before any row is read for display.
+// Exposed as the benchmark's lower bound.
+std::string_view ranking_statement();
 std::string_view like_statement();
 
 }  // namespace calyra_core::models::global_search
