@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev ca-certificates
   libgmime-3.0-dev libpcre2-dev libbrotli-dev
   libasio-dev libcpp-httplib-dev
+  libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -75,28 +75,6 @@ std::optional<UrlParts> parse_url(const std::string& url) {
   return parts;
 }
 
-struct Transfer {
-  Response response;
-
-  static size_t on_body(char* data, size_t size, size_t count, void* self) {
-    static_cast<Transfer*>(self)->response.body.append(data, size * count);
-    return size * count;
-  }
-
-  static size_t on_header(char* data, size_t size, size_t count, void* self) {
-    auto& headers = static_cast<Transfer*>(self)->response.headers;
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-      headers.clear();  // a new answer (after an interim 1xx) starts over
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0 &&
-                                            line.front() != ' ' && line.front() != '\t') {
-      headers.emplace_back(std::string(line.substr(0, colon)),
-                           std::string(trim_blanks(line.substr(colon + 1))));
-    }
-    return size * count;
-  }
-};
-
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -143,12 +121,61 @@ api::Failure failure(const std::string& url, CURLcode code, const char* error_bu
 
 }  // namespace
 
-const std::string* Response::header(std::string_view name) const {
+namespace {
+
+const std::string* find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (detail::equals_ignoring_ascii_case(key, name)) return &value;
   }
   return nullptr;
 }
+
+}  // namespace
+
+const std::string* Response::header(std::string_view name) const { return find_header(headers, name); }
+const std::string* ResponseHead::header(std::string_view name) const { return find_header(headers, name); }
+
+// One request's answer as it arrives: kept whole, or handed on in pieces.
+struct Client::Transfer {
+  CURL* easy = nullptr;
+  const StreamHandlers* stream = nullptr;  // null: keep the body in `response`
+  Response response;
+  bool head_sent = false;
+
+  void send_head() {
+    if (head_sent || stream == nullptr) return;
+    head_sent = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<std::uint16_t>(status);
+    if (stream->on_head) stream->on_head(ResponseHead{response.status, response.headers});
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::string_view piece(data, size * count);
+    if (transfer.stream == nullptr) {
+      transfer.response.body.append(piece);
+      return piece.size();
+    }
+    transfer.send_head();
+    if (transfer.stream->on_chunk && !transfer.stream->on_chunk(piece)) return 0;  // stops the transfer
+    return piece.size();
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* self) {
+    auto& headers = static_cast<Transfer*>(self)->response.headers;
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+      headers.clear();  // a new answer (after an interim 1xx) starts over
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0 &&
+                                            line.front() != ' ' && line.front() != '\t') {
+      headers.emplace_back(std::string(line.substr(0, colon)),
+                           std::string(trim_blanks(line.substr(colon + 1))));
+    }
+    return size * count;
+  }
+};
 
 struct Client::Pool {
   explicit Pool(const ServerConfig& config)
@@ -258,6 +285,21 @@ CURLcode Client::Pool::configure(CURL* easy, const UrlParts& url) const {
 Client::Client(const ServerConfig& config) : pool_(std::make_shared<const Pool>(config)) {}
 
 std::expected<Response, api::Failure> Client::send(const Request& request) const {
+  Transfer transfer;
+  if (auto done = perform(request, transfer); !done) return std::unexpected(std::move(done).error());
+  return std::move(transfer.response);
+}
+
+std::expected<ResponseHead, api::Failure> Client::stream(const Request& request,
+                                                         const StreamHandlers& handlers) const {
+  Transfer transfer;
+  transfer.stream = &handlers;
+  if (auto done = perform(request, transfer); !done) return std::unexpected(std::move(done).error());
+  transfer.send_head();  // an empty body: the head has not gone out yet
+  return ResponseHead{transfer.response.status, std::move(transfer.response.headers)};
+}
+
+std::expected<void, api::Failure> Client::perform(const Request& request, Transfer& transfer) const {
   auto url = parse_url(request.url);
   if (!url) {
     return std::unexpected(api::Failure{
@@ -281,7 +323,7 @@ std::expected<Response, api::Failure> Client::send(const Request& request) const
   }
 
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
-  Transfer transfer;
+  transfer.easy = easy.get();
   List headers = header_list(request.headers);
   curl_easy_setopt(easy.get(), CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, error_buffer.data());
@@ -308,7 +350,7 @@ std::expected<Response, api::Failure> Client::send(const Request& request) const
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = static_cast<std::uint16_t>(status);
-  return std::move(transfer.response);
+  return {};
 }
 
 }  // namespace calyra_app_shared::http

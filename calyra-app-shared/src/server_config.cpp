@@ -10,6 +10,8 @@ extern const std::string_view kBuiltinTrustRootsPem;
 
 // The server operator's values. A build for another server replaces them here
 // or sets its own `ServerConfig`.
+std::string ServerConfig::builtin_base_url() { return "https://api.qiro.example"; }
+
 std::vector<std::string> ServerConfig::builtin_pinned_hosts() {
   return {"api.qiro.example", "sync.qiro.example", "files.qiro.example"};
 }

@@ -9,29 +9,35 @@ namespace {
 
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kUrlAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr std::uint8_t kNotASymbol = 0xFF;
 
-constexpr std::array<std::uint8_t, 256> make_symbol_values() {
-  std::array<std::uint8_t, 256> values{};
+using SymbolTable = std::array<std::uint8_t, 256>;
+
+constexpr SymbolTable make_symbol_values(std::string_view alphabet) {
+  SymbolTable values{};
   values.fill(kNotASymbol);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
-    values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i) {
+    values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   }
   return values;
 }
-constexpr std::array<std::uint8_t, 256> kSymbolValue = make_symbol_values();
+constexpr SymbolTable kSymbolValue = make_symbol_values(kAlphabet);
+constexpr SymbolTable kUrlSymbolValue = make_symbol_values(kUrlAlphabet);
 
-std::uint8_t symbol_value(char c) { return kSymbolValue[static_cast<unsigned char>(c)]; }
+std::uint8_t symbol_value(const SymbolTable& table, char c) { return table[static_cast<unsigned char>(c)]; }
 
 // Finds where the symbols end and the padding begins, refusing any byte
-// outside the alphabet and any symbol after a "=".
-std::expected<std::size_t, DecodeError> count_symbols(std::string_view text) {
+// outside the alphabet and any symbol after a "=" (and, unpadded, any "=").
+std::expected<std::size_t, DecodeError> count_symbols(std::string_view text, const SymbolTable& table,
+                                                      bool padded) {
   std::size_t symbols = 0;
-  while (symbols < text.size() && symbol_value(text[symbols]) != kNotASymbol) ++symbols;
+  while (symbols < text.size() && symbol_value(table, text[symbols]) != kNotASymbol) ++symbols;
   for (std::size_t i = symbols; i < text.size(); ++i) {
-    if (text[i] == '=') continue;
+    if (padded && text[i] == '=') continue;
     // A symbol after padding means the padding sits in the middle.
-    const std::size_t at = symbol_value(text[i]) != kNotASymbol ? symbols : i;
+    const std::size_t at = padded && symbol_value(table, text[i]) != kNotASymbol ? symbols : i;
     return std::unexpected(DecodeError::invalid_byte(at, static_cast<std::uint8_t>(text[at])));
   }
   return symbols;
@@ -81,17 +87,20 @@ std::string encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text) {
-  const auto symbols = count_symbols(text);
+namespace {
+
+std::expected<std::vector<std::uint8_t>, DecodeError> decode_with(std::string_view text, const SymbolTable& table,
+                                                                  bool padded) {
+  const auto symbols = count_symbols(text, table, padded);
   if (!symbols) return std::unexpected(symbols.error());
   const std::size_t n = *symbols;
   const std::size_t padding = text.size() - n;
   const std::size_t in_last_group = n % 4;
   if (in_last_group == 1) return std::unexpected(DecodeError::invalid_length(n));
-  const std::size_t expected_padding = in_last_group == 0 ? 0 : 4 - in_last_group;
+  const std::size_t expected_padding = in_last_group == 0 || !padded ? 0 : 4 - in_last_group;
   if (padding != expected_padding) return std::unexpected(DecodeError::invalid_padding());
   if (in_last_group != 0) {
-    const std::uint8_t last = symbol_value(text[n - 1]);
+    const std::uint8_t last = symbol_value(table, text[n - 1]);
     if (has_leftover_bits(in_last_group, last)) {
       return std::unexpected(DecodeError::invalid_last_symbol(n - 1, static_cast<std::uint8_t>(text[n - 1])));
     }
@@ -102,7 +111,7 @@ std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view te
   std::uint32_t acc = 0;
   int bits = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    acc = (acc << 6) | symbol_value(text[i]);
+    acc = (acc << 6) | symbol_value(table, text[i]);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
@@ -111,6 +120,16 @@ std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view te
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text) {
+  return decode_with(text, kSymbolValue, /*padded=*/true);
+}
+
+std::expected<std::vector<std::uint8_t>, DecodeError> decode_url_unpadded(std::string_view text) {
+  return decode_with(text, kUrlSymbolValue, /*padded=*/false);
 }
 
 }  // namespace calyra_core::base64

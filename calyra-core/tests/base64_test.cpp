@@ -66,5 +66,38 @@ TEST(Base64, RefusesNonCanonicalTextWithTheDecodersMessage) {
   }
 }
 
+TEST(Base64Url, DecodesTheUrlAlphabetWithoutPadding) {
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+      {"", {}},
+      {"Zg", bytes_of("f")},
+      {"Zm8", bytes_of("fo")},
+      {"Zm9v", bytes_of("foo")},
+      {"-_8", {0xFB, 0xFF}},
+  };
+  for (const auto& [text, bytes] : cases) {
+    const auto got = decode_url_unpadded(text);
+    ASSERT_TRUE(got.has_value()) << text << ": " << got.error().message();
+    EXPECT_EQ(*got, bytes) << text;
+  }
+}
+
+TEST(Base64Url, RefusesPaddingTheStandardAlphabetAndLeftoverBits) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Zg==", "Invalid symbol 61, offset 2."},
+      {"Zm8=", "Invalid symbol 61, offset 3."},
+      {"Zm+v", "Invalid symbol 43, offset 2."},
+      {"Zm/v", "Invalid symbol 47, offset 2."},
+      {"Z", "Invalid input length: 1"},
+      {"Zm9vY", "Invalid input length: 5"},
+      {"Zh", "Invalid last symbol 104, offset 1."},
+      {"Zm9", "Invalid last symbol 57, offset 2."},
+  };
+  for (const auto& [text, message] : cases) {
+    const auto got = decode_url_unpadded(text);
+    ASSERT_FALSE(got.has_value()) << text;
+    EXPECT_EQ(got.error().message(), message) << text;
+  }
+}
+
 }  // namespace
 }  // namespace calyra_core::base64

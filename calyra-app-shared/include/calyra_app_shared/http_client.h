@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,23 @@ struct Response {
   const std::string* header(std::string_view name) const;
 };
 
+// The status and headers of an answer whose body is handed on in pieces.
+struct ResponseHead {
+  std::uint16_t status = 0;
+  std::vector<Header> headers;
+
+  const std::string* header(std::string_view name) const;
+};
+
+// What a streamed request does with its answer. on_head is called once, with
+// the final answer's status and headers, before any piece of its body (also
+// when the body is empty); on_chunk with each piece as it arrives, in order,
+// and returning false stops the transfer, which then fails.
+struct StreamHandlers {
+  std::function<void(const ResponseHead&)> on_head;
+  std::function<bool(std::string_view chunk)> on_chunk;
+};
+
 class Client {
  public:
   explicit Client(const ServerConfig& config);
@@ -52,8 +70,19 @@ class Client {
   // failed pin check carries the pin-mismatch marker among its causes.
   std::expected<Response, api::Failure> send(const Request& request) const;
 
+  // Sends the request like send, with the same TLS, pins and time-outs, and
+  // hands the body on as it arrives instead of keeping it. Returns the head
+  // once the body has ended cleanly. A body cut short (a connection closed
+  // before its Content-Length, an unfinished chunked or HTTP/2 stream), a
+  // stall of 30 s or a stop asked by on_chunk is a failure, even after
+  // pieces were handed on.
+  std::expected<ResponseHead, api::Failure> stream(const Request& request, const StreamHandlers& handlers) const;
+
  private:
   struct Pool;
+  struct Transfer;
+  std::expected<void, api::Failure> perform(const Request& request, Transfer& transfer) const;
+
   std::shared_ptr<const Pool> pool_;
 };
 

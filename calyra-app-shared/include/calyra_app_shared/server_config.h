@@ -33,6 +33,9 @@ struct ServerConfig {
   // the built-in configuration.
   std::vector<std::string> resolve_overrides;
 
+  // The server's base URL when the environment names none: "https://" and
+  // one of the pinned hosts, without a trailing "/".
+  static std::string builtin_base_url();
   static std::vector<std::string> builtin_pinned_hosts();
   static std::vector<std::string> builtin_pins();
   static std::string builtin_trust_roots_pem();

@@ -1,0 +1,83 @@
+// Sync push: sends the operation log's pending rows to the server in log
+// order, in batches within the server's limits, and marks them synced once
+// their batch is accepted.
+//
+// sync_push, step by step:
+//   1. Under the slot's lock: note the slot's generation and user, read the
+//      pending rows and this device's id, convert the rows to wire
+//      operations and batch them. Rows that can never be sent (an unknown
+//      entity type or operation, an operation of 8 MiB of JSON or more) are
+//      undeliverable.
+//   2. Without any lock: each batch goes out (POST /api/sync/push under the
+//      noted user only, request_road.h). An accepted batch is marked synced
+//      with its rejected operations and the reported storage usage stored,
+//      under the lock and only while the slot still holds the noted
+//      generation: after a sign-out (and maybe another sign-in) nothing is
+//      marked. The first failed batch ends the sending; it and the later
+//      ones stay pending for the next push.
+//   3. Over quota (the failed batch's error is QuotaExceeded), the pending
+//      deletes that no earlier pending row names (as its entity, or in a
+//      "…_uuid" member of its value) still go out, in batches within the
+//      same limits, since deleting is how the user gets under the quota;
+//      every other row stays pending in order.
+//   4. Undeliverable rows are logged ("dropping undeliverable op — "),
+//      marked synced and counted with the server's refusals ("server
+//      rejected op — ") into "sync_rejected".
+// Returns the number of operations in accepted batches, or the failed
+// batch's error (after steps 3 and 4), or a database error at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "calyra_app_shared/api/api_error.h"
+#include "calyra_app_shared/api/client.h"
+#include "calyra_app_shared/sync_engine/db_slot.h"
+#include "calyra_core/error.h"
+#include "calyra_core/sqlite.h"
+#include "calyra_sync/entity_type.h"
+#include "calyra_sync/sync_operation.h"
+
+namespace calyra_app_shared::sync_engine {
+
+inline constexpr std::size_t kMaxBatchOps = 200;
+inline constexpr std::size_t kMaxBatchBytes = 8'388'608;  // of operation JSON, the envelope not counted
+
+// One pending row ready to send.
+struct PushItem {
+  std::int64_t row_id = 0;
+  calyra_sync::SyncOperation op;
+};
+
+struct PushBatch {
+  std::vector<PushItem> items;
+  bool oversized = false;  // one operation of kMaxBatchBytes or more, never sent
+};
+
+// The entity type named exactly by the text; none for any other text,
+// "unknown" included.
+std::optional<calyra_sync::EntityType> parse_entity_type(std::string_view text);
+
+// Groups the operations in order: a batch closes before it would exceed
+// kMaxBatchOps operations or kMaxBatchBytes bytes; an operation of
+// kMaxBatchBytes or more stands alone in a batch marked oversized.
+std::vector<PushBatch> batch_push_ops(std::vector<PushItem> items);
+
+// Adds `count` to "sync_rejected" (read with read_count).
+calyra_core::CoreResult<void> add_rejected_count(const calyra_core::sql::Connection& conn, std::int64_t count);
+
+// With a usage: stores it under "storage_usage_bytes" and the quota under
+// "storage_quota_bytes", or deletes that key without a quota. Without a
+// usage: changes nothing.
+calyra_core::CoreResult<void> store_storage_usage(const calyra_core::sql::Connection& conn,
+                                                  std::optional<std::uint64_t> usage_bytes,
+                                                  std::optional<std::uint64_t> quota_bytes);
+
+// The push (file comment). Holds the slot's lock only for its database
+// steps, never across a request.
+api::ApiResult<std::uint64_t> sync_push(const api::ApiClient& api, DbSlot& slot);
+
+}  // namespace calyra_app_shared::sync_engine

@@ -1,0 +1,208 @@
+#include "calyra_app_shared/api/request_road.h"
+
+#include <fmt/format.h>
+
+#include "calyra_app_shared/api/auth_records.h"
+#include "calyra_app_shared/pinning.h"
+#include "calyra_app_shared/server_verify.h"
+#include "calyra_core/json/reader.h"
+
+namespace calyra_app_shared::api {
+namespace {
+
+constexpr std::string_view kJsonType = "application/json";
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void append_escaped(std::string& out, unsigned char c) { out += fmt::format("%{:02X}", c); }
+
+// Only letters, digits and "-" stay as they are, so no outside text can add
+// a segment, a dot segment, a query or a fragment.
+std::string path_segment(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (is_alnum(c) || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      append_escaped(out, c);
+    }
+  }
+  return out;
+}
+
+ApiError session_changed() { return ApiError::message(std::string(kSessionChanged)); }
+
+ApiError read_error(const calyra_core::json::Error& e) { return ApiError::failure(e.display()); }
+
+std::optional<std::string> user_of(const std::optional<AuthTokens>& session) {
+  if (!session) return std::nullopt;
+  return session->user_id;
+}
+
+using ErrorMapper = ApiError (*)(std::uint16_t status, std::string_view body);
+
+// The road of every authorized call: answers the 2xx response.
+ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call, ErrorMapper map_error) {
+  const auto session = api.tokens();
+  const std::optional<std::string> user = call.user_id ? call.user_id : user_of(session);
+  if (user_of(session) != user) return std::unexpected(session_changed());
+
+  const std::string url = api.base_url() + call.path;
+  std::string token = session ? session->access_token : std::string();
+  auto answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
+  if (!answer) return std::unexpected(std::move(answer).error());
+
+  if (answer->status == 401) {
+    if (auto refreshed = refresh_access_token(api, token); !refreshed) return std::unexpected(refreshed.error());
+    const auto renewed = api.tokens();
+    if (user_of(renewed) != user) return std::unexpected(session_changed());
+    token = renewed ? renewed->access_token : std::string();
+    answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
+    if (!answer) return std::unexpected(std::move(answer).error());
+  }
+  if (!is_success(answer->status)) return std::unexpected(map_error(answer->status, answer->body));
+  return answer;
+}
+
+template <class T, class Parse>
+ApiResult<T> decoded(ApiResult<http::Response> answer, Parse&& parse) {
+  if (!answer) return std::unexpected(std::move(answer).error());
+  auto value = parse(answer->body);
+  if (!value) return std::unexpected(read_error(value.error()));
+  return std::move(*value);
+}
+
+}  // namespace
+
+std::string form_encode(const QueryPairs& pairs) {
+  std::string out;
+  auto append = [&](std::string_view text) {
+    for (const unsigned char c : text) {
+      if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+        out += static_cast<char>(c);
+      } else if (c == ' ') {
+        out += '+';
+      } else {
+        append_escaped(out, c);
+      }
+    }
+  };
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out += '&';
+    append(name);
+    out += '=';
+    append(value);
+  }
+  return out;
+}
+
+http::Request authorized_request(const ApiClient&, std::string method, std::string url,
+                                 std::string_view access_token, const std::optional<QueryPairs>& query,
+                                 std::optional<std::string> json_body) {
+  if (query && !query->empty()) {
+    const bool has_query = url.find('?') != std::string::npos;
+    if (!has_query) {
+      url += '?';
+    } else if (url.back() != '?' && url.back() != '&') {
+      url += '&';
+    }
+    url += form_encode(*query);
+  }
+  http::Request request{std::move(method), std::move(url), {}, std::nullopt};
+  request.headers.emplace_back("Authorization", "Bearer " + std::string(access_token));
+  if (json_body) {
+    request.headers.emplace_back("Content-Type", std::string(kJsonType));
+    request.body = std::move(json_body);
+  }
+  return request;
+}
+
+ApiResult<http::Response> send_signed(const ApiClient& api, http::Request request) {
+  return server_verify::send_verified(api.http(), api.response_key(), std::move(request));
+}
+
+ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refused_access_token) {
+  auto& state = api.refresh_state();
+  std::lock_guard lock(state.lock);
+  const auto session = api.tokens();
+  if (!session) return std::unexpected(ApiError::of(SessionExpired{}));
+  if (session->access_token != refused_access_token) return {};  // refreshed meanwhile
+  if (state.refused_refresh_token == session->refresh_token) return std::unexpected(ApiError::of(SessionExpired{}));
+
+  http::Request request{"POST", api.base_url() + "/api/auth/refresh", {}, std::nullopt};
+  request.headers.emplace_back("Content-Type", std::string(kJsonType));
+  request.body = to_json(RefreshRequest{session->refresh_token, std::nullopt});
+  auto answer = send_signed(api, std::move(request));
+  if (!answer) return std::unexpected(std::move(answer).error());
+  if (answer->status == 401) {
+    state.refused_refresh_token = session->refresh_token;
+    return std::unexpected(ApiError::of(SessionExpired{}));
+  }
+  if (!is_success(answer->status)) return std::unexpected(map_api_error(answer->status, answer->body));
+  auto renewed = parse_refresh_response(answer->body);
+  if (!renewed) return std::unexpected(read_error(renewed.error()));
+  api.store_refreshed_tokens(*session, std::move(renewed->access_token), std::move(renewed->refresh_token));
+  return {};
+}
+
+ApiResult<http::Response> authorized_call(const ApiClient& api, const Call& call) {
+  return call_with_retry(api, call, &map_api_error);
+}
+
+ApiResult<nlohmann::json> call_json(const ApiClient& api, const Call& call) {
+  return decoded<nlohmann::json>(authorized_call(api, call),
+                                 [](std::string_view body) { return calyra_core::json::parse_value(body); });
+}
+
+ApiResult<MailTokenResponse> call_json_mail_token(const ApiClient& api, const Call& call) {
+  return decoded<MailTokenResponse>(authorized_call(api, call), &parse_mail_token_response);
+}
+
+ApiResult<calyra_sync::PushResponse> call_push(const ApiClient& api, const calyra_sync::PushRequest& request,
+                                               std::string user_id) {
+  const Call call{"POST", "/api/sync/push", std::nullopt, calyra_sync::to_json(request), std::move(user_id)};
+  return decoded<calyra_sync::PushResponse>(authorized_call(api, call), &calyra_sync::parse_push_response);
+}
+
+ApiResult<calyra_sync::PullResponse> call_pull(const ApiClient& api, const calyra_sync::PullRequest& request,
+                                               std::string user_id) {
+  const Call call{"POST", "/api/sync/pull", std::nullopt, calyra_sync::to_json(request), std::move(user_id)};
+  return decoded<calyra_sync::PullResponse>(authorized_call(api, call), &calyra_sync::parse_pull_response);
+}
+
+ApiResult<void> call_no_content(const ApiClient& api, std::string path, std::string json_body,
+                                std::optional<std::string> user_id) {
+  const Call call{"POST", std::move(path), std::nullopt, std::move(json_body), std::move(user_id)};
+  auto answer = authorized_call(api, call);
+  if (!answer) return std::unexpected(std::move(answer).error());
+  return {};
+}
+
+ApiResult<std::string> get_bytes(const ApiClient& api, std::string_view saved_page_uuid,
+                                 std::optional<std::string> user_id) {
+  const Call call{"GET", "/api/saved_pages/" + path_segment(saved_page_uuid) + "/content", std::nullopt,
+                  std::nullopt, std::move(user_id)};
+  auto answer = call_with_retry(api, call, &map_saved_page_error);
+  if (!answer) return std::unexpected(std::move(answer).error());
+  return std::move(answer->body);
+}
+
+http::Request upload_zip(const ApiClient&, std::string url, std::string_view access_token, std::string zip_bytes) {
+  http::Request request{"POST", std::move(url), {}, std::move(zip_bytes)};
+  request.headers.emplace_back("Authorization", "Bearer " + std::string(access_token));
+  request.headers.emplace_back("Content-Type", "application/zip");
+  return request;
+}
+
+ApiResult<http::ResponseHead> authorized_get(const ApiClient& api, std::string url, std::string_view access_token,
+                                             const http::StreamHandlers& handlers) {
+  http::Request request{"GET", std::move(url), {}, std::nullopt};
+  request.headers.emplace_back("Authorization", "Bearer " + std::string(access_token));
+  auto head = api.http().stream(request, handlers);
+  if (!head) return std::unexpected(pinning::pin_mismatch_message(head.error()));
+  return std::move(*head);
+}
+
+}  // namespace calyra_app_shared::api

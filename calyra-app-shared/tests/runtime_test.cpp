@@ -1,0 +1,148 @@
+// The task runtime: spawned tasks and their crash texts, the blocking pool,
+// the manual clock and the watch channel.
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+#include "calyra_app_shared/runtime/runtime.h"
+#include "calyra_app_shared/runtime/watch.h"
+#include "calyra_app_shared/sync_engine/services.h"
+
+namespace calyra_app_shared::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Runtime, SpawnedTasksReturnTheirValues) {
+  Runtime rt;
+  auto a = rt.spawn([] { return 20; });
+  auto b = rt.spawn_blocking([] { return std::this_thread::get_id(); });
+  EXPECT_EQ(a.join().value(), 20);
+  EXPECT_NE(b.join().value(), std::this_thread::get_id());
+}
+
+TEST(Runtime, ACrashIsContainedAndNamed) {
+  Runtime rt;
+  struct Case {
+    const char* name;
+    std::function<int()> body;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"formatted", [] () -> int { throw std::runtime_error(fmt::format("boom {}", 7)); }, "boom 7"},
+      {"fixed text", [] () -> int { throw "fixed"; }, "fixed"},
+      {"string", [] () -> int { throw std::string("a string"); }, "a string"},
+      {"not text", [] () -> int { throw 42; }, "panic with a non-string payload"},
+  };
+  for (const auto& c : cases) {
+    auto handle = rt.spawn(c.body);
+    const auto joined = handle.join();
+    ASSERT_FALSE(joined.has_value()) << c.name;
+    EXPECT_EQ(joined.error().kind, JoinError::Kind::Panicked) << c.name;
+    EXPECT_EQ(joined.error().message, c.message) << c.name;
+  }
+}
+
+TEST(Runtime, JoinErrorMessageNamesTheTask) {
+  Runtime rt;
+  auto ok = rt.spawn([] { return api::ApiResult<int>(5); });
+  EXPECT_EQ(sync_engine::join_error_message("sync push", ok).value(), 5);
+  auto failed = rt.spawn([] { return api::ApiResult<int>(std::unexpected(api::ApiError::message("offline"))); });
+  EXPECT_EQ(sync_engine::join_error_message("sync push", failed).error().display(), "offline");
+  auto crashed = rt.spawn([]() -> api::ApiResult<int> { throw std::runtime_error(fmt::format("index {}", 3)); });
+  const auto error = sync_engine::join_error_message("sync push", crashed).error();
+  EXPECT_EQ(error.display(), "sync push crashed: index 3");
+  auto odd = rt.spawn([]() -> api::ApiResult<int> { throw 1.5; });
+  EXPECT_EQ(sync_engine::join_error_message("sync pull", odd).error().display(),
+            "sync pull crashed: panic with a non-string payload");
+}
+
+TEST(Runtime, TasksNotStartedAtShutdownAreCancelled) {
+  auto rt = std::make_unique<Runtime>(Runtime::kMinWorkers);
+  std::latch started(Runtime::kMinWorkers);
+  std::latch release(1);
+  std::vector<TaskHandle<int>> busy;
+  for (std::size_t i = 0; i < Runtime::kMinWorkers; ++i) {
+    busy.push_back(rt->spawn([&] {
+      started.count_down();
+      release.wait();
+      return 1;
+    }));
+  }
+  started.wait();
+  auto waiting = rt->spawn([] { return api::ApiResult<int>(2); });
+  std::thread shutdown([&] { rt.reset(); });
+  std::this_thread::sleep_for(100ms);  // the shutdown has dropped the queue by now
+  release.count_down();
+  shutdown.join();
+  EXPECT_EQ(sync_engine::join_error_message("sync pull", waiting).error().display(),
+            "sync pull crashed: task was cancelled");
+  for (auto& task : busy) EXPECT_EQ(task.join().value(), 1);
+}
+
+TEST(ManualClock, SleepersWakeOnlyWhenAdvancedFarEnough) {
+  auto clock = std::make_shared<ManualClock>();
+  Runtime rt(4, clock);
+  auto sleeper = rt.spawn([&] {
+    rt.clock().sleep_for(15s);
+    return true;
+  });
+  clock->wait_for_sleepers(1);
+  clock->advance(14s);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(sleeper.is_finished());
+  clock->advance(1s);
+  EXPECT_TRUE(sleeper.join().value());
+  EXPECT_EQ(clock->sleepers(), 0u);
+}
+
+TEST(Watch, AValueSentWhileNobodyWaitsIsNotMissed) {
+  ManualClock clock;
+  auto [tx, rx] = watch::channel(0);
+  EXPECT_FALSE(rx.has_changed());
+  tx.send(1);
+  EXPECT_TRUE(rx.has_changed());
+  EXPECT_EQ(rx.wait_changed_until(clock, clock.now() + 15s), watch::Wait::Changed);
+  EXPECT_EQ(rx.borrow(), 1);
+  EXPECT_FALSE(rx.has_changed());
+}
+
+TEST(Watch, AWaitEndsOnASendTheDeadlineOrTheSendersEnd) {
+  auto clock = std::make_shared<ManualClock>();
+  Runtime rt(4, clock);
+  auto [tx, rx] = watch::channel(false);
+  auto sender = std::make_unique<watch::Sender<bool>>(std::move(tx));
+
+  auto timed = rt.spawn([&, rx = rx]() mutable { return rx.wait_changed_until(*clock, clock->now() + 15s); });
+  clock->wait_for_sleepers(1);
+  clock->advance(15s);
+  EXPECT_EQ(timed.join().value(), watch::Wait::TimedOut);
+
+  auto sent = rt.spawn([&, rx = rx]() mutable { return rx.wait_changed(*clock); });
+  clock->wait_for_sleepers(1);
+  sender->send(true);
+  EXPECT_EQ(sent.join().value(), watch::Wait::Changed);
+
+  rx.borrow_and_mark_seen();
+  auto closed = rt.spawn([&, rx = rx]() mutable { return rx.wait_changed(*clock); });
+  clock->wait_for_sleepers(1);
+  sender.reset();
+  EXPECT_EQ(closed.join().value(), watch::Wait::Closed);
+  EXPECT_TRUE(rx.is_closed());
+  // Closed stays closed: the next wait ends at once.
+  EXPECT_EQ(rx.wait_changed(*clock), watch::Wait::Closed);
+}
+
+TEST(Watch, OnTheSteadyClockADeadlinePasses) {
+  SteadyClock clock;
+  auto [tx, rx] = watch::channel(0);
+  const auto start = clock.now();
+  EXPECT_EQ(rx.wait_changed_until(clock, start + 30ms), watch::Wait::TimedOut);
+  EXPECT_GE(clock.now() - start, 30ms);
+}
+
+}  // namespace
+}  // namespace calyra_app_shared::runtime
