@@ -1,6 +1,7 @@
 # make test   install what is missing, build under ASan+UBSan, run every test
 # make bench  build optimised and run the benchmarks
 # make fuzz   build the libFuzzer targets with clang
+# make devserver  build and run the stand-in server alone (state in build/run/)
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -8,7 +9,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps test build-test bench fuzz fuzz-run run clean
+.PHONY: all deps test build-test bench fuzz fuzz-run run devserver clean
 
 all: build-test
 
@@ -45,10 +46,20 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 fuzz-run:
 	@if ls fuzz/*/ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz && scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS); fi
 
-# The desktop application is not built yet; say so instead of failing obscurely.
+RUN_DIR := build/run
+
+# The desktop application is not built yet; say so instead of failing obscurely
+# (and start no server). Once it exists: build both, then
+#   scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver <application>
 run:
 	@echo "make run: the qiro application is not built yet (see README.md, 'Not yet done')" >&2
 	@exit 1
+
+# The stand-in server on a free port of 127.0.0.1, its state kept in
+# build/run/devserver across runs, until Ctrl-C.
+devserver: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-devserver
+	scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver -
 
 clean:
 	rm -rf build

@@ -1,18 +1,19 @@
-#include "support/test_tls.h"
+#include "devserver/tls_cert.h"
 
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "calyra_core/base64.h"
 
-namespace calyra_app_shared::testing {
+namespace devserver {
 namespace {
 
 void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+  if (!ok) throw std::runtime_error(std::string("certificate: ") + what);
 }
 
 void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
@@ -26,7 +27,7 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 CertPtr new_cert(EVP_PKEY* key, const std::string& common_name, long not_before, long not_after) {
-  static long serial = 1;
+  static std::atomic<long> serial = 1;
   CertPtr cert(X509_new(), &X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
@@ -55,8 +56,8 @@ KeyPtr new_ec_key() {
   return key;
 }
 
-TestCa TestCa::create(const std::string& common_name) {
-  TestCa ca{new_ec_key(), nullptr};
+Authority Authority::create(const std::string& common_name) {
+  Authority ca{new_ec_key(), nullptr};
   ca.cert = new_cert(ca.key.get(), common_name, -3600, 86400);
   X509_set_issuer_name(ca.cert.get(), X509_get_subject_name(ca.cert.get()));
   add_extension(ca.cert.get(), ca.cert.get(), NID_basic_constraints, "critical,CA:TRUE");
@@ -66,7 +67,7 @@ TestCa TestCa::create(const std::string& common_name) {
   return ca;
 }
 
-std::string TestCa::pem() const {
+std::string Authority::pem() const {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
   PEM_write_bio_X509(bio.get(), cert.get());
   char* data = nullptr;
@@ -74,7 +75,7 @@ std::string TestCa::pem() const {
   return std::string(data, static_cast<std::size_t>(length));
 }
 
-ServerCert issue_server_cert(const TestCa& ca, const std::vector<std::string>& names, bool expired) {
+ServerCert issue_server_cert(const Authority& ca, const std::vector<std::string>& names, bool expired) {
   ServerCert out{new_ec_key(), nullptr};
   out.cert = expired ? new_cert(out.key.get(), names.front(), -3 * 86400, -86400)
                      : new_cert(out.key.get(), names.front(), -3600, 86400);
@@ -96,6 +97,16 @@ std::string ServerCert::der() const {
   return out;
 }
 
+std::string ServerCert::pem() const { return Authority{key, cert}.pem(); }
+
+std::string ServerCert::key_pem() const {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(length));
+}
+
 std::string ServerCert::spki_pin() const {
   unsigned char* spki = nullptr;
   const int length = i2d_PUBKEY(key.get(), &spki);
@@ -105,4 +116,4 @@ std::string ServerCert::spki_pin() const {
   return calyra_core::base64::encode(digest);
 }
 
-}  // namespace calyra_app_shared::testing
+}  // namespace devserver

@@ -1,0 +1,350 @@
+#include "store.h"
+
+#include "calyra_core/json/reader.h"
+#include "calyra_core/json/writer.h"
+#include "calyra_core/try.h"
+#include "calyra_core/uuid.h"
+
+namespace devserver {
+namespace {
+
+using calyra_core::sql::Connection;
+using calyra_core::sql::Row;
+using calyra_core::sql::Transaction;
+using calyra_sync::SyncOperation;
+
+constexpr std::string_view kSchema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT NOT NULL,
+  email_verified INTEGER NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+CREATE TABLE IF NOT EXISTS refresh_tokens (
+  digest TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  revoked INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS tickets (
+  digest TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS devices (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL,
+  device_name TEXT,
+  platform TEXT,
+  client_version TEXT,
+  last_seen_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, device_id)
+);
+CREATE TABLE IF NOT EXISTS operations (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  device_id TEXT NOT NULL,
+  entity_type TEXT NOT NULL,
+  entity_uuid TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  field TEXT,
+  value TEXT,
+  timestamp TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  PRIMARY KEY (user_id, seq)
+);
+CREATE INDEX IF NOT EXISTS operations_entity ON operations (user_id, entity_type, entity_uuid);
+CREATE TABLE IF NOT EXISTS page_contents (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  page_uuid TEXT NOT NULL,
+  content BLOB NOT NULL,
+  PRIMARY KEY (user_id, page_uuid)
+);
+CREATE TABLE IF NOT EXISTS error_reports (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  report TEXT NOT NULL,
+  received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+)";
+
+// A deleted entity's operations no longer count; its delete counts nothing.
+constexpr std::string_view kUsage = R"(
+SELECT
+  (SELECT COALESCE(SUM(o.size), 0) FROM operations o
+    WHERE o.user_id = ?1 AND NOT EXISTS (
+      SELECT 1 FROM operations d WHERE d.user_id = o.user_id AND d.entity_type = o.entity_type
+        AND d.entity_uuid = o.entity_uuid AND d.operation = 'delete'))
+  +
+  (SELECT COALESCE(SUM(length(p.content)), 0) FROM page_contents p
+    WHERE p.user_id = ?1 AND NOT EXISTS (
+      SELECT 1 FROM operations d WHERE d.user_id = p.user_id AND d.entity_type = 'saved_page'
+        AND d.entity_uuid = p.page_uuid AND d.operation = 'delete'))
+)";
+
+constexpr std::string_view kInsertOp = R"(
+INSERT INTO operations (user_id, seq, device_id, entity_type, entity_uuid, operation, field, value, timestamp, size)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)
+)";
+
+constexpr std::string_view kOpsAfter = R"(
+SELECT seq, device_id, entity_type, entity_uuid, operation, field, value, timestamp
+FROM operations WHERE user_id = ?1 AND seq > ?2 ORDER BY seq LIMIT ?3
+)";
+
+constexpr std::string_view kPageDeleted = R"(
+SELECT EXISTS (SELECT 1 FROM operations WHERE user_id = ?1 AND entity_type = 'saved_page'
+               AND entity_uuid = ?2 AND operation = 'delete')
+)";
+
+User user_of(const Row& r) {
+  return User{r.get<std::string>(0), r.get<std::string>(1), r.get<std::string>(2), r.get<bool>(3)};
+}
+
+SyncOperation operation_of(const Row& r) {
+  SyncOperation op;
+  op.seq = r.get<std::int64_t>(0);
+  op.device_id = r.get<std::string>(1);
+  op.entity_type = calyra_sync::entity_type_from_text(r.get<std::string>(2));
+  op.entity_uuid = r.get<std::string>(3);
+  op.operation = calyra_sync::op_kind_from_text(r.get<std::string>(4)).value_or(calyra_sync::OpKind::Update);
+  op.field = r.get<std::optional<std::string>>(5);
+  if (auto value = r.get<std::optional<std::string>>(6)) {
+    // Stored by append() from a parsed value, so it always reads back.
+    auto parsed = calyra_core::json::parse_value(*value);
+    if (parsed) op.value = std::move(*parsed);
+  }
+  op.timestamp = r.get<std::string>(7);
+  return op;
+}
+
+}  // namespace
+
+StoreResult<std::unique_ptr<Store>> Store::open(const std::filesystem::path& file) {
+  LET(conn, Connection::open(file.string()));
+  TRY(conn.execute_batch("PRAGMA busy_timeout = 5000;"));
+  TRY(conn.execute_batch(kSchema));
+  return std::unique_ptr<Store>(new Store(std::move(conn)));
+}
+
+StoreResult<std::optional<std::string>> Store::create_user(const std::string& email,
+                                                           const std::string& password_hash, bool verified) {
+  std::lock_guard lock(mutex_);
+  LET(taken, conn_.query_row<bool>("SELECT EXISTS (SELECT 1 FROM users WHERE email = ?1)", {email}));
+  if (taken) return std::optional<std::string>();
+  std::string id = calyra_core::new_uuid();
+  TRY(conn_.execute("INSERT INTO users (id, email, password_hash, email_verified) VALUES (?1, ?2, ?3, ?4)",
+                    {id, email, password_hash, verified}));
+  return std::optional<std::string>(std::move(id));
+}
+
+StoreResult<std::optional<User>> Store::user_by_email(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  auto user = conn_.query_one("SELECT id, email, password_hash, email_verified FROM users WHERE email = ?1",
+                              {email}, user_of);
+  if (user) return std::optional<User>(std::move(*user));
+  if (user.error().is_no_rows()) return std::optional<User>();
+  return std::unexpected(user.error());
+}
+
+StoreResult<std::optional<User>> Store::user_by_id(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto user =
+      conn_.query_one("SELECT id, email, password_hash, email_verified FROM users WHERE id = ?1", {id}, user_of);
+  if (user) return std::optional<User>(std::move(*user));
+  if (user.error().is_no_rows()) return std::optional<User>();
+  return std::unexpected(user.error());
+}
+
+StoreResult<void> Store::set_verified(const std::string& user_id, bool verified) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("UPDATE users SET email_verified = ?1 WHERE id = ?2", {verified, user_id}));
+  return {};
+}
+
+StoreResult<void> Store::set_password(const std::string& user_id, const std::string& password_hash) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("UPDATE users SET password_hash = ?1 WHERE id = ?2", {password_hash, user_id}));
+  return {};
+}
+
+StoreResult<void> Store::delete_user(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  LET(tx, Transaction::begin(conn_));
+  TRY(conn_.execute("DELETE FROM error_reports WHERE user_id = ?1", {user_id}));
+  TRY(conn_.execute("DELETE FROM users WHERE id = ?1", {user_id}));
+  return tx.commit();
+}
+
+StoreResult<void> Store::add_refresh_token(const std::string& digest, const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("INSERT INTO refresh_tokens (digest, user_id) VALUES (?1, ?2)", {digest, user_id}));
+  return {};
+}
+
+StoreResult<std::optional<std::string>> Store::refresh_token_owner(const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_optional<std::string>("SELECT user_id FROM refresh_tokens WHERE digest = ?1 AND revoked = 0",
+                                           {digest});
+}
+
+StoreResult<void> Store::revoke_refresh_token(const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("UPDATE refresh_tokens SET revoked = 1 WHERE digest = ?1", {digest}));
+  return {};
+}
+
+StoreResult<void> Store::revoke_refresh_tokens_of(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("UPDATE refresh_tokens SET revoked = 1 WHERE user_id = ?1", {user_id}));
+  return {};
+}
+
+StoreResult<void> Store::add_ticket(const std::string& digest, const std::string& user_id, const std::string& kind,
+                                    const std::string& subject, std::int64_t expires_at) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("INSERT INTO tickets (digest, user_id, kind, subject, expires_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+                    {digest, user_id, kind, subject, expires_at}));
+  return {};
+}
+
+StoreResult<std::optional<Store::Ticket>> Store::find_ticket(const std::string& digest, const std::string& kind,
+                                                             bool consume) {
+  std::lock_guard lock(mutex_);
+  auto found = conn_.query_one(
+      "SELECT user_id, subject FROM tickets WHERE digest = ?1 AND kind = ?2 AND used = 0 "
+      "AND expires_at >= CAST(strftime('%s', 'now') AS INTEGER)",
+      {digest, kind}, [](const Row& r) { return Ticket{r.get<std::string>(0), r.get<std::string>(1)}; });
+  if (!found) {
+    if (found.error().is_no_rows()) return std::optional<Ticket>();
+    return std::unexpected(found.error());
+  }
+  if (consume) TRY(conn_.execute("UPDATE tickets SET used = 1 WHERE digest = ?1", {digest}));
+  return std::optional<Ticket>(std::move(*found));
+}
+
+StoreResult<void> Store::touch_device(const std::string& user_id, const DeviceSeen& d) {
+  std::lock_guard lock(mutex_);
+  // A push names only the device; what a pull told about it stays.
+  TRY(conn_.execute(
+      "INSERT INTO devices (user_id, device_id, device_name, platform, client_version, last_seen_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, strftime('%Y-%m-%d %H:%M:%f', 'now')) "
+      "ON CONFLICT (user_id, device_id) DO UPDATE SET "
+      "device_name = COALESCE(excluded.device_name, device_name), platform = COALESCE(excluded.platform, platform), "
+      "client_version = COALESCE(excluded.client_version, client_version), last_seen_at = excluded.last_seen_at",
+      {user_id, d.device_id, d.device_name, d.platform, d.client_version}));
+  return {};
+}
+
+StoreResult<std::vector<Device>> Store::devices(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(
+      "SELECT device_id, device_name, platform, client_version, last_seen_at FROM devices WHERE user_id = ?1 "
+      "ORDER BY last_seen_at DESC, device_id",
+      {user_id}, [](const Row& r) {
+        return Device{r.get<std::string>(0), r.get<std::optional<std::string>>(1),
+                      r.get<std::optional<std::string>>(2), r.get<std::optional<std::string>>(3),
+                      r.get<std::string>(4)};
+      });
+}
+
+StoreResult<std::int64_t> Store::latest_seq_locked(const std::string& user_id) {
+  return conn_.query_row<std::int64_t>("SELECT COALESCE(MAX(seq), 0) FROM operations WHERE user_id = ?1", {user_id});
+}
+
+StoreResult<std::uint64_t> Store::usage_locked(const std::string& user_id) {
+  LET(bytes, conn_.query_row<std::int64_t>(kUsage, {user_id}));
+  return static_cast<std::uint64_t>(bytes < 0 ? 0 : bytes);
+}
+
+StoreResult<AppendOutcome> Store::append(const std::string& user_id, const std::vector<SyncOperation>& ops,
+                                         std::optional<std::uint64_t> quota) {
+  std::lock_guard lock(mutex_);
+  LET(before, usage_locked(user_id));
+  LET(tx, Transaction::begin(conn_));
+  LET(seq, latest_seq_locked(user_id));
+  for (const SyncOperation& op : ops) {
+    ++seq;
+    SyncOperation stored = op;
+    stored.seq.reset();
+    const std::string text = calyra_sync::to_json(stored);
+    std::optional<std::string> value;
+    if (op.value) value = calyra_core::json::to_compact(*op.value);
+    TRY(conn_.execute(kInsertOp, {user_id, seq, op.device_id, calyra_sync::to_text(op.entity_type), op.entity_uuid,
+                                  calyra_sync::to_text(op.operation), op.field, value, op.timestamp,
+                                  static_cast<std::int64_t>(text.size())}));
+  }
+  LET(after, usage_locked(user_id));
+  if (quota && after > *quota && after > before) {
+    tx.rollback();
+    return AppendOutcome{false, 0, after};
+  }
+  TRY(tx.commit());
+  return AppendOutcome{true, seq, after};
+}
+
+StoreResult<std::vector<SyncOperation>> Store::operations_after(const std::string& user_id, std::int64_t seq,
+                                                                int limit) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(kOpsAfter, {user_id, seq, limit}, operation_of);
+}
+
+StoreResult<std::int64_t> Store::latest_seq(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  return latest_seq_locked(user_id);
+}
+
+StoreResult<std::uint64_t> Store::usage(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  return usage_locked(user_id);
+}
+
+StoreResult<void> Store::put_page_content(const std::string& user_id, const std::string& page_uuid,
+                                          const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  calyra_core::sql::Blob blob(bytes.begin(), bytes.end());
+  TRY(conn_.execute("INSERT OR REPLACE INTO page_contents (user_id, page_uuid, content) VALUES (?1, ?2, ?3)",
+                    {user_id, page_uuid, std::move(blob)}));
+  return {};
+}
+
+StoreResult<std::optional<PageContent>> Store::page_content(const std::string& user_id, const std::string& page_uuid) {
+  std::lock_guard lock(mutex_);
+  LET(blob, conn_.query_optional<calyra_core::sql::Blob>(
+                "SELECT content FROM page_contents WHERE user_id = ?1 AND page_uuid = ?2", {user_id, page_uuid}));
+  if (!blob) return std::optional<PageContent>();
+  LET(deleted, conn_.query_row<bool>(kPageDeleted, {user_id, page_uuid}));
+  return std::optional<PageContent>(PageContent{std::string(blob->begin(), blob->end()), deleted});
+}
+
+StoreResult<std::vector<std::pair<std::string, std::string>>> Store::page_contents(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map("SELECT page_uuid, content FROM page_contents WHERE user_id = ?1 ORDER BY page_uuid",
+                         {user_id}, [](const Row& r) {
+                           auto blob = r.get<calyra_core::sql::Blob>(1);
+                           return std::pair(r.get<std::string>(0), std::string(blob.begin(), blob.end()));
+                         });
+}
+
+StoreResult<void> Store::add_error_report(const std::string& user_id, const std::string& report) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("INSERT INTO error_reports (user_id, report) VALUES (?1, ?2)", {user_id, report}));
+  return {};
+}
+
+StoreResult<std::int64_t> Store::error_report_count() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_row<std::int64_t>("SELECT count(*) FROM error_reports", {});
+}
+
+StoreResult<std::string> Store::now_timestamp() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_row<std::string>("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now')", {});
+}
+
+}  // namespace devserver
