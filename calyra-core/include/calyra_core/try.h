@@ -1,11 +1,17 @@
-// Error propagation in one line: each step either yields its value or ends
-// the calling function with its error. Works with any std::expected.
+// Error propagation in one line: each step of an operation either yields its
+// value or ends the calling function with its error.
+//
+//   TRY(task::set_task_title(conn, id, title));
+//   LET(task, task::get_task(conn, id));
+//
+// Both work with any std::expected; the calling function's error type must
+// be constructible from the step's error type.
 #pragma once
 
 #include <expected>
 #include <utility>
 
-// Ends the calling function with the error of `expr` (any std::expected).
+// Ends the calling function with the error of `expr`.
 #define TRY(expr)                                                             \
   do {                                                                        \
     auto try_result_ = (expr);                                                \

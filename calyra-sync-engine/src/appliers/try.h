@@ -1,4 +1,4 @@
-// The appliers propagate errors with the shared TRY/LET macros.
+// The appliers propagate errors with the data core's TRY and LET.
 #pragma once
 
 #include "calyra_core/try.h"
