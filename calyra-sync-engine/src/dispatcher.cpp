@@ -12,6 +12,7 @@
 #include "calyra_sync_engine/appliers/project.h"
 #include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
+#include "calyra_sync_engine/appliers/vault.h"
 
 namespace calyra_sync_engine {
 namespace {
@@ -66,8 +67,8 @@ constexpr auto kSlots = std::to_array<Slot>({
     {"email_draft", email::apply_email_draft},
 
     // Vaults.
-    {"vault", nullptr},
-    {"vault_blob", nullptr},
+    {"vault", vault::apply_vault},
+    {"vault_blob", vault::apply_vault_blob},
 });
 
 constexpr auto kEntityTypes = [] {

@@ -1,7 +1,10 @@
 // Order independence: two fresh databases that receive the same operations
 // in different orders end with the same live rows. Covered: the link
 // families that settle their natural key (page tags, entity tags, project
-// links) and task moves.
+// links), task moves, and vaults: settings and blob contents under
+// last-writer-wins, and a blob its sealer deletes and seals again. (Updates
+// of two different fields of one row do not converge under the row's one
+// update time, in any family, so each row takes one kind of update.)
 //
 // The operations are those two devices make concurrently: per link key a
 // create from each device, with random uuids and timestamps around an older
@@ -57,6 +60,10 @@ std::vector<Operation> base_operations() {
   link_and_unlink("note_page_tag", "gone-pt", R"({"page_uuid":"P1","tag_uuid":"T1"})");
   link_and_unlink("entity_tag", "gone-et", R"({"entity_kind":"task","entity_uuid":"M1","tag_uuid":"T1"})");
   link_and_unlink("project_link", "gone-pl", R"({"pred_uuid":"I1","succ_uuid":"I2"})");
+  ops.push_back({"vault", "VA", "create", {}, R"({"name":"Safe"})", t});
+  for (const char* blob : {"B1", "B2", "B3"}) {
+    ops.push_back({"vault_blob", blob, "create", {}, R"({"ciphertext":"AAAA","vault_uuid":"VA"})", t});
+  }
   return ops;
 }
 
@@ -120,7 +127,17 @@ std::array<std::vector<Operation>, 2> device_operations(Generator& g) {
              g.ts()});
       }
     }
+    for (const char* blob : {"B1", "B2"}) {
+      ops.push_back({"vault_blob", blob, "update", "content", "\"" + g.uuid().substr(0, 8) + "\"", g.ts()});
+    }
+    ops.push_back({"vault", "VA", "update", "settings", R"({"name":")" + g.uuid() + "\"}", g.ts()});
     std::shuffle(ops.begin(), ops.end(), g.rng());
+    // The first device deletes B3 and later seals it again (a revival).
+    if (&ops == &devices[0]) {
+      const auto at = static_cast<std::ptrdiff_t>(g.pick(static_cast<int>(ops.size())));
+      ops.insert(ops.begin() + at, {"vault_blob", "B3", "delete", {}, {}, g.ts()});
+      ops.push_back({"vault_blob", "B3", "create", {}, R"({"ciphertext":"BBBB","vault_uuid":"VA"})", g.ts()});
+    }
     // A device stamps its own operations in increasing order.
     std::vector<std::string> stamps;
     for (const Operation& op : ops) stamps.push_back(op.ts);
@@ -157,6 +174,10 @@ std::string live_rows(ApplyDb& db) {
            "SELECT group_concat(r, ';') FROM (SELECT t.uuid || ' in ' || l.uuid || ' under ' || "
            "COALESCE(p.uuid, '-') || ' at ' || t.position || ' @' || t.updated_at AS r FROM tasks t JOIN lists l ON "
            "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.deleted_at IS NULL ORDER BY r)",
+           "SELECT name || ' at ' || position || ' @' || updated_at FROM vaults",
+           "SELECT group_concat(r, ';') FROM (SELECT b.uuid || '=' || hex(b.ciphertext) || ' in ' || v.uuid || ' @' || "
+           "b.updated_at || ' gone ' || COALESCE(b.deleted_at, '-') AS r FROM vault_blobs b JOIN vaults v ON "
+           "v.id = b.vault_id ORDER BY r)",
        }) {
     const SqlValue v = db.cell(sql);
     out += (v.text() ? *v.text() : std::string("(none)")) + "\n";

@@ -29,12 +29,17 @@ std::string default_algo() { return "argon2id"; }
 
 KdfParams KdfParams::defaults() { return KdfParams{default_algo(), 19456, 2, 1}; }
 
-CryptoResult<SecretKey> derive_kek(std::span<const std::uint8_t> secret,
-                                   std::span<const std::uint8_t> salt, const KdfParams& params) {
+CryptoResult<void> check_kdf_params(const KdfParams& params) {
   if (params.algo != default_algo()) {
     return std::unexpected(VaultCryptoError::kdf("unsupported KDF algo " + params.algo));
   }
   if (auto fault = cost_fault(params)) return std::unexpected(VaultCryptoError::kdf(std::move(*fault)));
+  return {};
+}
+
+CryptoResult<SecretKey> derive_kek(std::span<const std::uint8_t> secret,
+                                   std::span<const std::uint8_t> salt, const KdfParams& params) {
+  if (auto checked = check_kdf_params(params); !checked) return std::unexpected(std::move(checked.error()));
   if (salt.size() < kMinSaltBytes) return std::unexpected(VaultCryptoError::kdf("salt is too short"));
 
   SecretKey kek;

@@ -36,6 +36,11 @@ inline constexpr std::uint32_t kMaxMemoryKib = 1024 * 1024;  // 1 GiB
 inline constexpr std::uint32_t kMaxPasses = 16;
 inline constexpr std::uint32_t kMaxLanes = 16;
 
+// Whether derive_kek would take `params`: the algorithm and the cost tests
+// below, with the same texts, without deriving anything. Used to refuse a
+// peer's vault whose parameters could never open it.
+CryptoResult<void> check_kdf_params(const KdfParams& params);
+
 // Argon2id of `secret` under `salt` with `params`, no secret key and no
 // associated data, as a 32-byte tag. Fails with VaultCryptoError::Kdf:
 //   "unsupported KDF algo <name>"   algo is not exactly "argon2id"

@@ -1,0 +1,128 @@
+#include "calyra_app_shared/vaults/rehydrate.h"
+
+#include <vector>
+
+#include "calyra_app_shared/vaults/member_blob.h"
+#include "calyra_core/history.h"
+#include "calyra_core/models/vault.h"
+#include "calyra_core/try.h"
+#include "calyra_core/vault_members.h"
+#include "calyra_sync_engine/vault/purge.h"
+#include "calyra_sync_engine/vault/replay.h"
+#include "calyra_vault_crypto/unlocked_keys.h"
+
+namespace calyra_app_shared::vaults {
+namespace {
+
+namespace vault = calyra_core::models::vault;
+namespace engine = calyra_sync_engine::vault;
+using calyra_core::sql::Connection;
+using calyra_core::sql::Transaction;
+
+engine::CreateOp create_op_of(OpenedMember m) {
+  return {std::move(m.entity_type), std::move(m.uuid), std::move(m.data), std::move(m.updated_at)};
+}
+
+// Runs `body` in one transaction; any error rolls it back.
+template <class F>
+auto in_transaction(const Connection& conn, F&& body) -> decltype(body()) {
+  LET(tx, Transaction::begin(conn));
+  auto done = body();
+  if (!done) return done;
+  TRY(tx.commit());
+  return done;
+}
+
+std::vector<std::string> columns_to_copy(const Connection& conn, std::string_view table) {
+  auto names = conn.query_map("SELECT name FROM pragma_table_info(?1) WHERE name NOT IN ('id', 'uuid', 'created_at')",
+                              {table}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
+  return names ? std::move(*names) : std::vector<std::string>{};
+}
+
+// Link rows never change once created and settle on their natural key, so a
+// second row of the same key must not be made beside them.
+bool is_link(std::string_view type) { return type == "note_page_tag" || type == "project_link"; }
+
+// Refreshes the row of one member from its opened blob without deleting it
+// (deleting would take the rows under it along through the cascades): the
+// row steps aside under a scratch uuid, the create is replayed, the new
+// row's columns are copied onto the old one, and the new row goes.
+VaultResult<void> refresh_member(const Connection& conn, engine::CreateOp op) {
+  auto table = calyra_core::vault_members::snapshot_table_for(op.entity_type);
+  if (!table) return {};
+  const std::string t(*table);
+  LET(old_id, conn.query_optional<std::int64_t>("SELECT id FROM " + t + " WHERE uuid = ?1", {op.uuid}));
+  if (!old_id || is_link(op.entity_type)) {
+    if (old_id) return {};
+    LET(placed, engine::hydrate_entities(conn, std::span<const engine::CreateOp>(&op, 1)));
+    (void)placed;
+    return {};
+  }
+  const std::string scratch = op.uuid + ":refresh";
+  TRY(conn.execute("UPDATE " + t + " SET uuid = ?1 WHERE id = ?2", {scratch, *old_id}));
+  LET(placed, engine::hydrate_entities(conn, std::span<const engine::CreateOp>(&op, 1)));
+  (void)placed;
+  LET(new_id, conn.query_optional<std::int64_t>("SELECT id FROM " + t + " WHERE uuid = ?1", {op.uuid}));
+  if (new_id) {
+    std::string cols, from;
+    for (const std::string& c : columns_to_copy(conn, t)) {
+      cols += (cols.empty() ? "\"" : ", \"") + c + "\"";
+    }
+    TRY(conn.execute("UPDATE " + t + " SET (" + cols + ") = (SELECT " + cols + " FROM " + t +
+                         " WHERE id = ?1) WHERE id = ?2",
+                     {*new_id, *old_id}));
+    TRY(conn.execute("DELETE FROM " + t + " WHERE id = ?1", {*new_id}));
+  }
+  TRY(conn.execute("UPDATE " + t + " SET uuid = ?1 WHERE id = ?2", {op.uuid, *old_id}));
+  return {};
+}
+
+VaultResult<void> blob_changed(const Connection& conn, const std::string& uuid) {
+  TRY(calyra_core::history::scrub_history(conn, std::span<const std::string>(&uuid, 1)));
+  auto blob = vault::get_blob_by_uuid(conn, uuid);
+  if (!blob || blob->deleted_at || blob->ciphertext.empty()) return {};
+  LET(owner, vault::get(conn, blob->vault_id));
+  auto key = calyra_vault_crypto::vaults::unlocked_key(owner.uuid);
+  if (!key) return {};
+  LET(opened, open_member_blob(*key, owner.uuid, uuid, blob->ciphertext));
+  return in_transaction(conn, [&]() { return refresh_member(conn, create_op_of(std::move(opened))); });
+}
+
+}  // namespace
+
+VaultResult<std::size_t> rehydrate_vault(const Connection& conn, std::string_view vault_uuid,
+                                         const calyra_vault_crypto::SecretKey& key) {
+  LET(v, vault::get_by_uuid(conn, vault_uuid));
+  LET(blobs, vault::list_blobs(conn, v.id));
+  std::vector<engine::CreateOp> ops;
+  ops.reserve(blobs.size());
+  for (const vault::VaultBlob& b : blobs) {
+    LET(opened, open_member_blob(key, v.uuid, b.uuid, b.ciphertext));
+    ops.push_back(create_op_of(std::move(opened)));
+  }
+  return in_transaction(conn, [&]() -> VaultResult<std::size_t> {
+    TRY(engine::purge_vault_member_rows(conn, std::string_view(v.uuid)));
+    LET(placed, engine::hydrate_entities(conn, ops));
+    return placed.live;
+  });
+}
+
+VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const calyra_sync::SyncOperation> ops) {
+  using calyra_sync::EntityType;
+  using calyra_sync::OpKind;
+  for (const calyra_sync::SyncOperation& op : ops) {
+    if (op.entity_type == EntityType::VaultBlob) {
+      if (op.operation == OpKind::Delete) {
+        TRY(engine::purge_entity_uuid(conn, std::string_view(op.entity_uuid)));
+      } else {
+        TRY(blob_changed(conn, op.entity_uuid));
+      }
+    } else if (op.entity_type == EntityType::Vault && op.operation == OpKind::Delete) {
+      calyra_vault_crypto::vaults::remove_key(op.entity_uuid);
+      TRY(engine::purge_vault_member_rows(conn, std::string_view(op.entity_uuid)));
+    }
+  }
+  return {};
+}
+
+}  // namespace calyra_app_shared::vaults

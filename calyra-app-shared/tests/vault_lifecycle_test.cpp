@@ -1,0 +1,327 @@
+// The vault lifecycle across two databases: one device seals, the other
+// receives the operations through the appliers and the rehydration after a
+// pull. Both run in this one process, so they share the map of unlocked
+// keys; each case says which device holds a vault open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "calyra_app_shared/vaults/lifecycle.h"
+#include "calyra_app_shared/vaults/member_blob.h"
+#include "calyra_app_shared/vaults/rehydrate.h"
+#include "calyra_core/models/vault.h"
+#include "calyra_core/sync/oplog.h"
+#include "calyra_sync/entity_type.h"
+#include "calyra_sync_engine/dispatcher.h"
+#include "calyra_vault_crypto/blob.h"
+#include "calyra_vault_crypto/random_keys.h"
+#include "support/temp_db.h"
+
+namespace calyra_app_shared::vaults {
+namespace {
+
+namespace vault = calyra_core::models::vault;
+using calyra_core::sql::Connection;
+using calyra_core::testing::TempDb;
+
+// Cheap parameters: these tests are about the lifecycle, not the cost.
+const KdfParams kFast{"argon2id", 8, 1, 1};
+constexpr std::string_view kTs = "2024-05-01 10:00:00.000";
+
+class Device {
+ public:
+  Connection& conn() { return db_.conn(); }
+  std::string path() const { return db_.path(); }
+
+  // A row made the way a pulled create makes it.
+  void make(std::string_view type, std::string_view uuid, std::string_view value) {
+    auto r = calyra_sync_engine::apply_incoming_op(conn(), type, uuid, "create", std::nullopt, value, kTs);
+    ASSERT_TRUE(r) << r.error().display();
+  }
+  std::int64_t count(std::string_view sql) { return *conn().query_row<std::int64_t>(sql); }
+  std::string text(std::string_view sql) {
+    auto v = conn().query_optional<std::string>(sql);
+    return v && *v ? **v : "(none)";
+  }
+  // Live rows of the members of the sample vault.
+  std::int64_t plaintext() {
+    return count(
+        "SELECT (SELECT COUNT(*) FROM lists WHERE uuid IN ('L', 'L-child')) + (SELECT COUNT(*) FROM sections WHERE "
+        "uuid = 'S') + (SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2')) + (SELECT COUNT(*) FROM note_pages "
+        "WHERE uuid = 'P') + (SELECT COUNT(*) FROM note_blocks WHERE uuid = 'B')");
+  }
+
+  // Hands every unsent operation to `peer` as a pull would: through the
+  // apply entry, then the page's vault operations to the rehydration.
+  void push_to(Device& peer) {
+    auto ops = calyra_core::sync::pending_ops(conn());
+    ASSERT_TRUE(ops);
+    std::vector<calyra_sync::SyncOperation> vault_ops;
+    std::vector<std::int64_t> ids;
+    for (const auto& op : *ops) {
+      std::optional<std::string_view> field, value;
+      if (op.field) field = *op.field;
+      if (op.value) value = *op.value;
+      auto r = calyra_sync_engine::apply_incoming_op(peer.conn(), op.entity_type, op.entity_uuid, op.operation, field,
+                                                     value, op.timestamp);
+      ASSERT_TRUE(r) << op.entity_type << " " << op.operation << ": " << r.error().display();
+      if (op.entity_type == "vault" || op.entity_type == "vault_blob") {
+        calyra_sync::SyncOperation s;
+        s.entity_type = calyra_sync::entity_type_from_text(op.entity_type);
+        s.entity_uuid = op.entity_uuid;
+        s.operation = *calyra_sync::op_kind_from_text(op.operation);
+        vault_ops.push_back(std::move(s));
+      }
+      ids.push_back(op.id);
+    }
+    auto r = rehydrate_after_pull(peer.conn(), vault_ops);
+    ASSERT_TRUE(r) << r.error().display();
+    ASSERT_TRUE(calyra_core::sync::mark_ops_synced(conn(), ids));
+  }
+
+  // The log's operations on `type` so far: "create,update:content,...".
+  std::string logged(std::string_view type, std::string_view uuid) {
+    return text("SELECT group_concat(operation || COALESCE(':' || field, ''), ',') FROM (SELECT * FROM sync_log WHERE "
+                "entity_type = '" + std::string(type) + "' AND entity_uuid = '" + std::string(uuid) +
+                "' ORDER BY id)");
+  }
+
+ private:
+  TempDb db_;
+};
+
+// A list with a section, a task in it and a subtask, a child list, and a
+// note page with a block, all sealed into a new vault on `d`.
+CreatedVault sample_vault(Device& d, std::string_view password = "open sesame") {
+  auto created = create_vault(d.conn(), " Private ", password, {"todo"}, kFast);
+  EXPECT_TRUE(created) << created.error().display();
+  d.make("list", "L", R"({"name":"Plans"})");
+  d.make("list", "L-child", R"({"name":"Sub","parent_uuid":"L"})");
+  d.make("section", "S", R"({"list_uuid":"L","name":"Now"})");
+  d.make("task", "t1", R"({"list_uuid":"L","section_uuid":"S","title":"top"})");
+  d.make("task", "t2", R"({"list_uuid":"L","parent_uuid":"t1","title":"sub"})");
+  d.make("note_page", "P", R"({"title":"diary"})");
+  d.make("note_block", "B", R"({"page_uuid":"P","plain_text":"dear diary"})");
+  auto v = vault::get_by_uuid(d.conn(), created->uuid);
+  for (auto [type, uuid] : {std::pair{"list", "L"}, {"list", "L-child"}, {"section", "S"}, {"task", "t1"},
+                            {"task", "t2"}, {"note_page", "P"}, {"note_block", "B"}}) {
+    auto r = seal_member(d.conn(), *v, created->key, type, uuid);
+    EXPECT_TRUE(r) << r.error().display();
+  }
+  return std::move(*created);
+}
+
+std::string error_text(const VaultResult<SecretKey>& r) {
+  if (r) return "ok";
+  return r.error().is_wrong_secret() ? "wrong-secret" : r.error().display();
+}
+
+std::string scrambled(std::string code) {
+  std::ranges::transform(code, code.begin(), [](char c) { return c == '-' ? ' ' : std::tolower(c); });
+  return code;
+}
+
+TEST(VaultLifecycle, CreateSealRelockAndUnlockOnTheOtherDevice) {
+  Device sealer, receiver;
+  CreatedVault v = sample_vault(sealer);
+  EXPECT_TRUE(is_unlocked(v.uuid));
+  EXPECT_EQ(sealer.logged("vault", v.uuid), "create");
+  EXPECT_EQ(sealer.logged("vault_blob", "t1"), "create");
+  EXPECT_EQ(sealer.text("SELECT json_extract(value, '$.kdf_params.m_kib') || '/' || json_extract(value, "
+                        "'$.name') || '/' || json_extract(value, '$.auto_relock_secs') FROM sync_log WHERE "
+                        "entity_type = 'vault'"),
+            "8/Private/300");
+  // The vault is open here, so the pull builds the rows as it goes.
+  relock_all(sealer.conn());
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  EXPECT_EQ(sealer.plaintext(), 0);
+  sealer.push_to(receiver);
+  EXPECT_EQ(receiver.plaintext(), 0);
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 7);
+
+  // A wrong secret changes nothing; the right one works at once.
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), v.uuid, "open sesame ")), "wrong-secret");
+  EXPECT_EQ(error_text(unlock_vault_with_recovery(receiver.conn(), v.uuid, "0000-0000")), "wrong-secret");
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  EXPECT_EQ(receiver.plaintext(), 0);
+  EXPECT_EQ(error_text(unlock_vault_with_recovery(receiver.conn(), v.uuid, scrambled(v.recovery_code))), "ok");
+  EXPECT_TRUE(is_unlocked(v.uuid));
+  EXPECT_EQ(receiver.plaintext(), 7);
+  EXPECT_EQ(receiver.text("SELECT p.uuid || ' ' || s.uuid || ' ' || l.uuid FROM tasks t JOIN tasks p ON p.id = "
+                          "t.parent_id JOIN sections s ON s.id = p.section_id JOIN lists l ON l.id = t.list_id "
+                          "WHERE t.uuid = 't2'"),
+            "t1 S L");
+  EXPECT_EQ(receiver.text("SELECT plain_text FROM note_blocks WHERE uuid = 'B'"), "dear diary");
+
+  ASSERT_TRUE(relock_vault(receiver.conn(), v.uuid));
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  EXPECT_EQ(receiver.plaintext(), 0);
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), v.uuid, "open sesame")), "ok");
+  EXPECT_EQ(receiver.plaintext(), 7);
+  relock_all(receiver.conn());
+}
+
+TEST(VaultLifecycle, PasswordChangesKeepTheRecoveryCode) {
+  Device sealer, receiver;
+  CreatedVault v = sample_vault(sealer, "");
+  relock_all(sealer.conn());
+  const std::string rc_slot = sealer.text("SELECT salt_rc || wrapped_key_rc FROM vaults");
+  ASSERT_TRUE(change_vault_password(sealer.conn(), v.uuid, "", "first"));
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  auto changed = change_vault_password_with_recovery(sealer.conn(), v.uuid, v.recovery_code, "second");
+  ASSERT_TRUE(changed) << changed.error().display();
+  EXPECT_EQ(sealer.text("SELECT salt_rc || wrapped_key_rc FROM vaults"), rc_slot);
+  EXPECT_EQ(sealer.logged("vault", v.uuid), "create,update:rewrap,update:rewrap");
+  auto wrong = change_vault_password(sealer.conn(), v.uuid, "first", "third");
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(wrong.error().is_wrong_secret());
+
+  sealer.push_to(receiver);
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), v.uuid, "first")), "wrong-secret");
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), v.uuid, "second")), "ok");
+  EXPECT_EQ(receiver.plaintext(), 7);
+  relock_all(receiver.conn());
+  EXPECT_EQ(error_text(unlock_vault_with_recovery(receiver.conn(), v.uuid, v.recovery_code)), "ok");
+  relock_all(receiver.conn());
+}
+
+TEST(VaultLifecycle, SettingsAndDeleteReachTheOtherDevice) {
+  Device sealer, receiver;
+  CreatedVault v = sample_vault(sealer);
+  relock_all(sealer.conn());
+  ASSERT_TRUE(update_vault_settings(sealer.conn(), v.uuid, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(update_vault_settings(sealer.conn(), v.uuid, "  Work  ", 60, std::vector<std::string>{"notes"}));
+  EXPECT_EQ(sealer.text("SELECT group_concat(value, ' ') FROM sync_log WHERE field = 'settings'"),
+            R"({} {"apps":["notes"],"auto_relock_secs":60,"name":"Work"})");
+  sealer.push_to(receiver);
+  EXPECT_EQ(receiver.text("SELECT name || ' ' || auto_relock_secs || ' ' || apps FROM vaults"), R"(Work 60 ["notes"])");
+
+  // The receiver holds it open when the delete arrives.
+  ASSERT_EQ(error_text(unlock_vault(receiver.conn(), v.uuid, "open sesame")), "ok");
+  ASSERT_EQ(receiver.plaintext(), 7);
+  ASSERT_TRUE(delete_vault(sealer.conn(), v.uuid));
+  EXPECT_EQ(sealer.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+  sealer.push_to(receiver);
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  EXPECT_EQ(receiver.plaintext(), 0);
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL OR length(ciphertext) > 0"), 0);
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM vaults WHERE deleted_at IS NULL"), 0);
+  auto missing = delete_vault(sealer.conn(), "no-such-vault");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "sqlite: Query returned no rows");
+  EXPECT_TRUE(relock_vault(sealer.conn(), "no-such-vault"));
+}
+
+// Other devices never move a blob on an update: a member sealed into a
+// second vault must reach them as a delete and a create, or the first
+// vault would hold ciphertext under the second vault's key.
+TEST(VaultLifecycle, ResealingIntoAnotherVaultMovesTheBlobEverywhere) {
+  Device sealer, receiver;
+  auto one = create_vault(sealer.conn(), "One", "pw1", {}, kFast);
+  auto two = create_vault(sealer.conn(), "Two", "pw2", {}, kFast);
+  ASSERT_TRUE(one && two);
+  sealer.make("note_page", "P", R"({"title":"moved"})");
+  auto v1 = vault::get_by_uuid(sealer.conn(), one->uuid);
+  auto v2 = vault::get_by_uuid(sealer.conn(), two->uuid);
+  ASSERT_TRUE(seal_member(sealer.conn(), *v1, one->key, "note_page", "P"));
+  ASSERT_TRUE(seal_member(sealer.conn(), *v1, one->key, "note_page", "P"));
+  ASSERT_TRUE(seal_member(sealer.conn(), *v2, two->key, "note_page", "P"));
+  EXPECT_EQ(sealer.logged("vault_blob", "P"), "create,update:content,delete,create");
+  relock_all(sealer.conn());
+  sealer.push_to(receiver);
+  EXPECT_EQ(receiver.text("SELECT v.name FROM vault_blobs b JOIN vaults v ON v.id = b.vault_id WHERE b.uuid = 'P' "
+                          "AND b.deleted_at IS NULL"),
+            "Two");
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), one->uuid, "pw1")), "ok");
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM note_pages WHERE uuid = 'P'"), 0);
+  EXPECT_EQ(error_text(unlock_vault(receiver.conn(), two->uuid, "pw2")), "ok");
+  EXPECT_EQ(receiver.text("SELECT title FROM note_pages WHERE uuid = 'P'"), "moved");
+  relock_all(receiver.conn());
+}
+
+// A pulled update of one member refreshes its row in place: the rows under
+// it keep their plaintext, so no later change mistakes them for gone.
+TEST(VaultLifecycle, APulledBlobUpdateRefreshesOneMemberInPlace) {
+  Device sealer, receiver;
+  CreatedVault v = sample_vault(sealer);
+  sealer.push_to(receiver);  // the vault is open in this process: rows are built
+  ASSERT_EQ(receiver.plaintext(), 7);
+  const std::int64_t list_id = receiver.count("SELECT id FROM lists WHERE uuid = 'L'");
+  receiver.conn().execute("UPDATE vault_blobs SET updated_at = '2000-01-01 00:00:00'");
+
+  ASSERT_TRUE(sealer.conn().execute("UPDATE lists SET name = 'Renamed', updated_at = '2030-01-01 00:00:00.000' "
+                                    "WHERE uuid = 'L'"));
+  auto row = vault::get_by_uuid(sealer.conn(), v.uuid);
+  ASSERT_TRUE(seal_member(sealer.conn(), *row, v.key, "list", "L"));
+  EXPECT_EQ(sealer.logged("vault_blob", "L"), "create,update:content");
+  sealer.push_to(receiver);
+  EXPECT_EQ(receiver.text("SELECT name || ' ' || updated_at FROM lists WHERE uuid = 'L'"),
+            "Renamed 2030-01-01 00:00:00.000");
+  EXPECT_EQ(receiver.count("SELECT id FROM lists WHERE uuid = 'L'"), list_id);
+  EXPECT_EQ(receiver.plaintext(), 7);
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM lists WHERE uuid LIKE '%:refresh'"), 0);
+
+  // A locked vault's blob update changes no row; a blob delete purges it.
+  remove_key(v.uuid);
+  ASSERT_TRUE(sealer.conn().execute("UPDATE tasks SET title = 'later', updated_at = '2031-01-01 00:00:00.000' "
+                                    "WHERE uuid = 't2'"));
+  ASSERT_TRUE(seal_member(sealer.conn(), *row, v.key, "task", "t2"));
+  ASSERT_TRUE(calyra_core::sync::record_local_op(sealer.conn(), "vault_blob", "B", "delete", {}, {}));
+  sealer.push_to(receiver);
+  EXPECT_EQ(receiver.text("SELECT title FROM tasks WHERE uuid = 't2'"), "sub");
+  EXPECT_EQ(receiver.count("SELECT COUNT(*) FROM note_blocks WHERE uuid = 'B'"), 0);
+  relock_all(receiver.conn());
+  relock_all(sealer.conn());
+}
+
+TEST(VaultLifecycle, OpeningTheDatabaseRelocksEveryVault) {
+  Device device;
+  CreatedVault v = sample_vault(device);
+  ASSERT_EQ(device.plaintext(), 7);
+  auto reopened = open_user_database(device.path());
+  ASSERT_TRUE(reopened) << reopened.error().display();
+  EXPECT_FALSE(is_unlocked(v.uuid));
+  EXPECT_EQ(*reopened->query_row<std::int64_t>(
+                "SELECT (SELECT COUNT(*) FROM lists WHERE uuid IN (SELECT uuid FROM vault_blobs)) + (SELECT COUNT(*) "
+                "FROM tasks WHERE uuid IN (SELECT uuid FROM vault_blobs)) + (SELECT COUNT(*) FROM note_pages WHERE "
+                "uuid IN (SELECT uuid FROM vault_blobs))"),
+            0);
+}
+
+TEST(VaultLifecycle, UnreadableVaultRowsKeepTheirOwnErrors) {
+  Device d;
+  auto created = create_vault(d.conn(), "V", "pw", {}, kFast);
+  ASSERT_TRUE(created);
+  relock_all(d.conn());
+  d.conn().execute("UPDATE vaults SET kdf_params = '{}'");
+  EXPECT_EQ(error_text(unlock_vault(d.conn(), created->uuid, "pw")),
+            "missing field `m_kib` at line 1 column 2");
+  d.conn().execute("UPDATE vaults SET kdf_params = '{\"algo\":\"argon2id\",\"m_kib\":8,\"t\":1,\"p\":1}', salt_pw = ''");
+  EXPECT_EQ(error_text(unlock_vault(d.conn(), created->uuid, "pw")), "key derivation failed: salt is too short");
+  EXPECT_EQ(error_text(unlock_vault(d.conn(), "none", "pw")), "sqlite: Query returned no rows");
+  EXPECT_FALSE(is_unlocked(created->uuid));
+}
+
+TEST(VaultBlob, OpeningTakesDefaultsForWhatThePlaintextLacks) {
+  const SecretKey key = calyra_vault_crypto::generate_vault_key();
+  auto sealed = seal_member_blob(key, "v", "m", "task", "2024-01-01 00:00:00.000",
+                                 calyra_core::parse::Json::parse(R"({"title":"x","archived_at":null})"));
+  ASSERT_TRUE(sealed);
+  auto opened = open_member_blob(key, "v", "m", *sealed);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->data, R"({"archived_at":null,"title":"x"})");
+  EXPECT_EQ(opened->entity_type + " " + opened->updated_at + " " + opened->uuid, "task 2024-01-01 00:00:00.000 m");
+  auto other = open_member_blob(key, "v", "other", *sealed);
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().display(), "wrong vault password or recovery code");
+  auto bare = calyra_vault_crypto::encrypt_blob(key, "v", "m", calyra_vault_crypto::bytes_of("[1]"));
+  opened = open_member_blob(key, "v", "m", *bare);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->entity_type + "|" + opened->updated_at + "|" + opened->data, "|1970-01-01 00:00:00|null");
+  auto trailing = calyra_vault_crypto::encrypt_blob(key, "v", "m", calyra_vault_crypto::bytes_of("{} x"));
+  EXPECT_FALSE(open_member_blob(key, "v", "m", *trailing));
+}
+
+}  // namespace
+}  // namespace calyra_app_shared::vaults
