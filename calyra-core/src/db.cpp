@@ -2,32 +2,20 @@
 
 #include <fmt/format.h>
 
+#include "migrations/note_indexes.h"
+
 namespace calyra_core::db {
 
-CoreResult<Connection> open(const std::string& path) {
-  auto conn = Connection::open(path);
-  if (!conn) return fail(conn.error());
-  return init(std::move(*conn));
-}
-
-CoreResult<Connection> init(Connection conn) {
-  // journal_mode answers with a row, so it is read rather than executed.
-  if (auto r = conn.query_row<std::string>("PRAGMA journal_mode = WAL"); !r) return fail(r.error());
-  if (const int rc = sqlite3_busy_timeout(conn.handle(), 5000); rc != SQLITE_OK) {
-    return fail(sql::error_from(conn.handle(), rc));
-  }
-  // SQLite ignores foreign_keys inside a transaction, and the table rebuilds
-  // of the migrations (drop, then rename) would otherwise cascade-delete
-  // child rows: keep enforcement off for the whole catch-up.
-  if (auto r = conn.execute_batch("PRAGMA foreign_keys = OFF"); !r) return fail(r.error());
-  if (auto r = run_migrations(conn, schema_migrations()); !r) return fail(r.error());
-  if (auto r = conn.execute_batch("PRAGMA foreign_keys = ON"); !r) return fail(r.error());
-  return conn;
-}
-
-int latest_version() { return static_cast<int>(schema_migrations().size()); }
-
 namespace {
+
+CoreResult<std::int64_t> user_version(const Connection& conn) {
+  return conn.query_row<std::int64_t>("PRAGMA user_version");
+}
+
+CoreError newer_than_program(std::int64_t version, std::int64_t latest) {
+  return CoreError::migration(
+      fmt::format("database schema version {} is newer than this program supports ({})", version, latest));
+}
 
 // A short head of a migration text, enough to tell which one failed.
 std::string excerpt(std::string_view text) {
@@ -42,19 +30,28 @@ std::string excerpt(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-CoreResult<void> run_migrations(const Connection& conn, std::span<const std::string_view> migrations) {
-  auto version = conn.query_row<std::int64_t>("PRAGMA user_version");
+// The catch-up: every pending text, then (for the full schema) a rebuild of
+// the note indexes when they need one, all in one transaction. Opens none
+// when there is nothing to do.
+CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_view> texts, bool repair_note_indexes) {
+  auto version = user_version(conn);
   if (!version) return fail(version.error());
-  const auto latest = static_cast<std::int64_t>(migrations.size());
-  if (*version == latest) return {};
-  if (*version > latest) {
-    return fail(CoreError::migration(fmt::format(
-        "database schema version {} is newer than this program supports ({})", *version, latest)));
-  }
+  const auto latest = static_cast<std::int64_t>(texts.size());
+  if (*version > latest) return fail(newer_than_program(*version, latest));
   if (*version < 0) {
     return fail(CoreError::migration(fmt::format("invalid database schema version {}", *version)));
+  }
+  auto need_rebuild = [&]() -> CoreResult<bool> {
+    auto need = migrations::note_indexes_need_rebuild(conn);
+    if (!need) return fail(CoreError::migration("could not check the note search indexes: " + need.error().message()));
+    return need;
+  };
+  const bool pending = *version < latest;
+  if (!pending) {
+    if (!repair_note_indexes) return {};
+    auto need = need_rebuild();
+    if (!need) return fail(need.error());
+    if (!*need) return {};
   }
 
   if (auto r = conn.execute_batch("BEGIN DEFERRED"); !r) {
@@ -64,19 +61,67 @@ CoreResult<void> run_migrations(const Connection& conn, std::span<const std::str
     if (!conn.is_autocommit()) (void)conn.execute_batch("ROLLBACK");
     return fail(std::move(err));
   };
-  for (auto i = static_cast<std::size_t>(*version); i < migrations.size(); ++i) {
-    if (auto r = conn.execute_batch(migrations[i]); !r) {
+  for (auto i = static_cast<std::size_t>(*version); i < texts.size(); ++i) {
+    if (auto r = conn.execute_batch(texts[i]); !r) {
       return abort_with(CoreError::migration(fmt::format("migration {} failed: {} (in: {})", i,
-                                                         r.error().message(), excerpt(migrations[i]))));
+                                                         r.error().message(), excerpt(texts[i]))));
     }
   }
-  if (auto r = conn.execute_batch(fmt::format("PRAGMA user_version = {}", latest)); !r) {
-    return abort_with(CoreError::migration("could not set user_version: " + r.error().message()));
+  if (pending) {
+    if (auto r = conn.execute_batch(fmt::format("PRAGMA user_version = {}", latest)); !r) {
+      return abort_with(CoreError::migration("could not set user_version: " + r.error().message()));
+    }
+  }
+  if (repair_note_indexes) {
+    // A database an older program took past the migration that creates the
+    // note indexes arrives here unmarked; one this program migrated is
+    // marked and is rebuilt only when an index lost track of its table.
+    auto need = need_rebuild();
+    if (!need) return abort_with(need.error());
+    if (*need) {
+      if (auto r = migrations::rebuild_note_indexes(conn); !r) {
+        return abort_with(CoreError::migration("could not rebuild the note search indexes: " + r.error().message()));
+      }
+    }
   }
   if (auto r = conn.execute_batch("COMMIT"); !r) {
     return abort_with(CoreError::migration("could not commit: " + r.error().message()));
   }
   return {};
+}
+
+}  // namespace
+
+CoreResult<Connection> open(const std::string& path) {
+  auto conn = Connection::open(path);
+  if (!conn) return fail(conn.error());
+  return init(std::move(*conn));
+}
+
+CoreResult<Connection> init(Connection conn) {
+  if (const int rc = sqlite3_busy_timeout(conn.handle(), 5000); rc != SQLITE_OK) {
+    return fail(sql::error_from(conn.handle(), rc));
+  }
+  // A database from a newer program is refused before any setting that
+  // writes: switching a rollback-journal file to WAL rewrites its header.
+  auto version = user_version(conn);
+  if (!version) return fail(version.error());
+  if (*version > latest_version()) return fail(newer_than_program(*version, latest_version()));
+  // journal_mode answers with a row, so it is read rather than executed.
+  if (auto r = conn.query_row<std::string>("PRAGMA journal_mode = WAL"); !r) return fail(r.error());
+  // SQLite ignores foreign_keys inside a transaction, and the table rebuilds
+  // of the migrations (drop, then rename) would otherwise cascade-delete
+  // child rows: keep enforcement off for the whole catch-up.
+  if (auto r = conn.execute_batch("PRAGMA foreign_keys = OFF"); !r) return fail(r.error());
+  if (auto r = catch_up(conn, schema_migrations(), true); !r) return fail(r.error());
+  if (auto r = conn.execute_batch("PRAGMA foreign_keys = ON"); !r) return fail(r.error());
+  return conn;
+}
+
+int latest_version() { return static_cast<int>(schema_migrations().size()); }
+
+CoreResult<void> run_migrations(const Connection& conn, std::span<const std::string_view> migrations) {
+  return catch_up(conn, migrations, false);
 }
 
 }  // namespace calyra_core::db

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "calyra_core/db.h"
 
@@ -11,6 +13,11 @@ namespace {
 
 std::int64_t user_version(const sql::Connection& c) {
   return c.query_row<std::int64_t>("PRAGMA user_version").value();
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 constexpr std::string_view kGood[] = {
@@ -55,9 +62,15 @@ TEST(MigrationRunner, RefusesDatabaseFromNewerProgramUntouched) {
     ASSERT_TRUE(raw.execute_batch("CREATE TABLE keep (v TEXT); INSERT INTO keep VALUES ('mine');"));
     ASSERT_TRUE(raw.execute_batch("PRAGMA user_version = " + std::to_string(db::latest_version() + 1)));
   }
+  const std::string bytes = file_bytes(path);
   auto opened = db::open(path);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().kind(), CoreError::Kind::Migration);
+  // Not a byte written, not even the header's journal-mode bytes, and no
+  // write-ahead log left beside it.
+  EXPECT_TRUE(file_bytes(path) == bytes) << "the file changed";
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-journal"));
   auto raw = sql::Connection::open(path).value();
   EXPECT_EQ(user_version(raw), db::latest_version() + 1);
   EXPECT_EQ(raw.query_row<std::string>("SELECT v FROM keep").value(), "mine");

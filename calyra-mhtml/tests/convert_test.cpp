@@ -160,6 +160,13 @@ TEST(Convert, CharsetDeclarations) {
       {"<!doctype html><HEAD lang=en><title>x</title>", "<!doctype html><HEAD lang=en>" + std::string(kMeta) + "<title>x</title>"},
       {"<!doctype html><p>x", std::string(kMeta) + "<!doctype html><p>x"},
       {"<header class=top>x", "<header class=top>" + std::string(kMeta) + "x"},
+      // Several names, longer, shorter and as long as "utf-8", in either order.
+      {"<meta charset=\"ISO-8859-1\"><meta charset=\"a\">", std::string(kMeta) + std::string(kMeta)},
+      {"<meta charset=\"a\"><p>x</p><meta charset=\"ISO-8859-1\">", std::string(kMeta) + "<p>x</p>" + std::string(kMeta)},
+      {"<meta charset=\"a\"><meta charset=\"bc\">", std::string(kMeta) + std::string(kMeta)},
+      {"<meta charset=\"latin1\"><meta charset=\"windows-1252\">", std::string(kMeta) + std::string(kMeta)},
+      {"<meta charset=\"KOI8R\">1<meta charset=\"windows-1252\">2<meta charset=\"a\">3<meta charset=\"UTF-8\">",
+       std::string(kMeta) + "1" + std::string(kMeta) + "2" + std::string(kMeta) + "3" + std::string(kMeta)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(convert(std::string("Content-Type: text/html\r\n\r\n") + c.in), c.out) << c.in;

@@ -2,7 +2,9 @@
 //
 // db::open returns a connection in write-ahead-log mode with a five-second
 // busy time-out and foreign keys enforced, whose schema is at the latest
-// version (SQLite's user_version counts the applied migrations).
+// version (SQLite's user_version counts the applied migrations) and whose
+// note search indexes hold every note row. A database from a newer program
+// is refused without a byte of it written.
 #pragma once
 
 #include <span>
@@ -19,8 +21,13 @@ using sql::Connection;
 // Opens (creating when missing) the database file at `path` and runs db::init.
 CoreResult<Connection> open(const std::string& path);
 
-// Applies the connection settings and every pending migration. On failure
-// the connection is closed and the error returned.
+// Reads user_version first and fails when it is above the latest version;
+// then applies the connection settings and every pending migration. In the
+// same transaction (one of its own when no migration is pending) it rebuilds
+// the note search indexes of a database an older program migrated without
+// indexing its notes, or whose indexes no longer match their tables, and
+// marks them rebuilt in sync_state. On failure the connection is closed and
+// the error returned.
 CoreResult<Connection> init(Connection conn);
 
 // The ordered migration texts; entry n takes the schema from version n to n + 1.

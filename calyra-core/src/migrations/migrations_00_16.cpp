@@ -4,6 +4,7 @@
 
 #include "migrations/fts.h"
 #include "migrations/migrations.h"
+#include "migrations/note_indexes.h"
 
 namespace calyra_core::db::migrations {
 namespace {
@@ -483,10 +484,11 @@ CREATE INDEX idx_note_attachments_page ON note_attachments (page_id) WHERE delet
 
 // 14: full-text search for notes. The rows already present are indexed too:
 // the triggers' 'delete' commands name old values, and a delete of values
-// that were never indexed corrupts an external-content index.
+// that were never indexed corrupts an external-content index. The mark tells
+// the opening that these indexes need no rebuild of their own.
 std::string migration_14() {
   return fts_index_sql({"note_page_fts", "note_pages", {"title"}}) +
-         fts_index_sql({"note_block_fts", "note_blocks", {"plain_text"}});
+         fts_index_sql({"note_block_fts", "note_blocks", {"plain_text"}}) + mark_note_indexes_rebuilt_sql();
 }
 
 // 15: folders and tags for notes. No unique index on (page_id, tag_id): two
