@@ -279,11 +279,9 @@ CoreResult<std::vector<Task>> list_tasks_in_list_tree(const sql::Connection& con
                                                       std::int64_t list_id, bool include_archived) {
   // The walk down skips the lists that head a loop of parent links: they
   // read as top level, so they lie below no other list.
-  auto heads = detail::loop_heads(conn, "SELECT id, parent_id, uuid FROM lists");
-  if (!heads) return fail(heads.error());
-  std::string sql =
-      "WITH RECURSIVE subtree(id) AS ( SELECT id FROM lists WHERE id = ?1 UNION SELECT l.id FROM lists l JOIN "
-      "subtree s ON l.parent_id = s.id WHERE l.id NOT IN (SELECT value FROM json_each(?3)) ) ";
+  auto skipped = detail::loop_heads_json(conn, "SELECT id, parent_id, uuid FROM lists");
+  if (!skipped) return fail(skipped.error());
+  std::string sql(kListSubtreeAsRead);
   sql += "SELECT t.id AS id, t.uuid AS uuid, t.list_id AS list_id, t.title AS title, "
          "t.completed AS completed, t.position AS position, t.due_date AS due_date, "
          "t.completed_at AS completed_at, t.notes AS notes, t.created_at AS created_at, "
@@ -296,7 +294,7 @@ CoreResult<std::vector<Task>> list_tasks_in_list_tree(const sql::Connection& con
          "AND (?2 = 1 OR t.archived_at IS NULL) "
          "ORDER BY (t.archived_at IS NOT NULL) ASC, l.position ASC, (t.section_id IS NULL) DESC, "
          "sec.position ASC, t.position ASC";
-  return conn.query_map(sql, {list_id, include_archived ? 1 : 0, detail::json_ids(*heads)}, read_task);
+  return conn.query_map(sql, {list_id, include_archived ? 1 : 0, *skipped}, read_task);
 }
 
 CoreResult<std::vector<Task>> list_tasks(const sql::Connection& conn, std::int64_t list_id) {

@@ -50,8 +50,10 @@ CoreResult<std::unordered_set<std::int64_t>> loop_heads(const sql::Connection& c
   return loop_heads(*links);
 }
 
-std::string json_ids(const std::unordered_set<std::int64_t>& ids) {
-  std::vector<std::int64_t> sorted(ids.begin(), ids.end());
+CoreResult<std::string> loop_heads_json(const sql::Connection& conn, std::string_view sql) {
+  auto ids = loop_heads(conn, sql);
+  if (!ids) return fail(ids.error());
+  std::vector<std::int64_t> sorted(ids->begin(), ids->end());
   std::sort(sorted.begin(), sorted.end());
   return fmt::format("[{}]", fmt::join(sorted, ","));
 }

@@ -44,8 +44,9 @@ inline std::optional<std::int64_t> tree_parent(const std::unordered_set<std::int
   return heads.contains(id) ? std::nullopt : parent_id;
 }
 
-// The heads as a JSON array of ids, for statements that walk the tree in
-// SQL ("... AND id NOT IN (SELECT value FROM json_each(?N))").
-std::string json_ids(const std::unordered_set<std::int64_t>& ids);
+// The heads of the rows `sql` selects, as a JSON array of ids, for
+// statements that walk the tree in SQL ("... AND id NOT IN (SELECT value
+// FROM json_each(?N))").
+CoreResult<std::string> loop_heads_json(const sql::Connection& conn, std::string_view sql);
 
 }  // namespace calyra_core::models::detail
