@@ -9,6 +9,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # std::variant's storage when a variant is moved through std::expected
   # (GCC bug 80635 and its kin); Debug builds keep the warning.
   list(APPEND QIRO_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+  # The same inlining makes it report -Wfree-nonheap-object on the string a
+  # moved std::variant of sql::Param frees, also a false positive.
+  list(APPEND QIRO_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-free-nonheap-object>)
 endif()
 
 # qiro_component(<target> [DEPS <libs...>])

@@ -266,6 +266,9 @@ TEST_F(Lists, TwoListCycleFromSyncEndsEveryWalk) {
   auto tb = add_task(b);
   execute("UPDATE lists SET parent_id = " + std::to_string(b) + " WHERE id = " + std::to_string(a) +
           "; UPDATE lists SET parent_id = " + std::to_string(a) + " WHERE id = " + std::to_string(b));
+  // A's uuid is the smaller: the readers break the loop there, A on top.
+  execute("UPDATE lists SET uuid = 'loop-a' WHERE id = " + std::to_string(a) +
+          "; UPDATE lists SET uuid = 'loop-b' WHERE id = " + std::to_string(b));
 
   // The walk up from A loops back without meeting Third, so the move goes ahead.
   must(list::move_list_into(conn(), third, a));
@@ -279,6 +282,8 @@ TEST_F(Lists, TwoListCycleFromSyncEndsEveryWalk) {
 
   EXPECT_EQ(must(task::list_tasks(conn(), a)).size(), 2u);
   EXPECT_EQ(must(list::task_counts(conn())).at(a).second, 1 + 1);
+  EXPECT_EQ(must(task::list_tasks(conn(), b)).size(), 1u);
+  EXPECT_EQ(must(list::task_counts(conn())).at(b).second, 1);
 
   must(list::delete_list(conn(), b));
   for (auto id : {a, b, third, lone}) EXPECT_TRUE(must(list::get_list(conn(), id)).deleted_at) << id;

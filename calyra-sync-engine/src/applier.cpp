@@ -87,6 +87,22 @@ EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_
   return calyra_core::util::query_id(conn, sql, *uuid);
 }
 
+EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parents_sql, std::string_view uuid,
+                                          std::initializer_list<Applier> parents) {
+  auto row = conn.query_opt(parents_sql, {SqlValue(uuid)});
+  if (!row) return engine_fail(std::move(row.error()));
+  if (!*row) return {};
+  const SqlRow& cells = **row;
+  std::size_t column = 0;
+  for (Applier parent : parents) {
+    const std::string* parent_uuid = column < cells.size() ? cells[column].text() : nullptr;
+    const std::string* deleted_at = column + 1 < cells.size() ? cells[column + 1].text() : nullptr;
+    column += 2;
+    if (parent_uuid && deleted_at) return parent(conn, *parent_uuid, "delete", std::nullopt, std::nullopt, *deleted_at);
+  }
+  return {};
+}
+
 EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
   auto text = calyra_core::parse::parse_string_value(update.value);
   if (!text) return engine_fail(std::move(text.error()));

@@ -87,7 +87,6 @@ TEST_F(CalendarApplierTest, CalendarUpdatesLetANullUpdateTimeThrough) {
 
 TEST_F(CalendarApplierTest, EventCreatesDecodeTheirKeys) {
   create("calendar", kCal, "{}");
-  exec("UPDATE calendars SET deleted_at = 'x'");
   const std::string ts(kT1);
   struct Case {
     const char* name;
@@ -95,7 +94,7 @@ TEST_F(CalendarApplierTest, EventCreatesDecodeTheirKeys) {
     std::string row;  // calendar_id, title, start_at, end_at, all_day, notes, updated_at, deleted_at
   };
   const Case cases[] = {
-      {"only a start, in a deleted calendar", with_ref("calendar_uuid", kCal, R"(,"start_at":"2026-03-04")"),
+      {"only a start", with_ref("calendar_uuid", kCal, R"(,"start_at":"2026-03-04")"),
        "1|Untitled|2026-03-04|2026-03-04|0||" + ts + "|NULL"},
       {"no times", with_ref("calendar_uuid", kCal), "1|Untitled|||0||" + ts + "|NULL"},
       {"every key",
@@ -115,6 +114,12 @@ TEST_F(CalendarApplierTest, EventCreatesDecodeTheirKeys) {
     EXPECT_EQ(cols("events", kEv, "calendar_id, title, start_at, end_at, all_day, notes, updated_at, deleted_at"),
               c.row);
   }
+  // A deleted calendar counts; its delete (at 'x') tombstones the event.
+  exec("DELETE FROM events");
+  exec("UPDATE calendars SET deleted_at = 'x'");
+  ASSERT_EQ(apply("event", kEv, "create", {}, with_ref("calendar_uuid", kCal, R"(,"title":"T","notes":"n")"), kT1),
+            "applied");
+  EXPECT_EQ(cols("events", kEv, "calendar_id, title, notes, updated_at, deleted_at"), "1|||x|x");
   create("event", kEv, with_ref("calendar_uuid", kCal, R"(,"title":"First")"));
   ASSERT_EQ(apply("event", kEv, "delete", {}, {}, kT1), "applied");
   const std::string before = snapshot();

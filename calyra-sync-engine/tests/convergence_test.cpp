@@ -1,22 +1,34 @@
 // Order independence: two fresh databases that receive the same operations
-// in different orders end with the same live rows. Covered: the link
-// families that settle their natural key (page tags, entity tags, project
-// links), task moves, and vaults: settings and blob contents under
-// last-writer-wins, and a blob its sealer deletes and seals again. (Updates
-// of two different fields of one row do not converge under the row's one
-// update time, in any family, so each row takes one kind of update.)
+// in different orders end with the same live rows and read the same trees.
+// Covered: the link families that settle their natural key (page tags,
+// entity tags, project links), task moves, a section delete against later
+// edits of its tasks, children made or moved under parents the other device
+// deletes, crossing moves of lists, note pages and project items, and
+// vaults: settings and blob contents under last-writer-wins, and a blob its
+// sealer deletes and seals again. (Updates of two different fields of one
+// row do not converge under the row's one update time, in any family, so
+// each row takes one kind of update.)
 //
 // The operations are those two devices make concurrently: per link key a
 // create from each device, with random uuids and timestamps around an older
 // tombstone of the key that both databases already hold; per task a few
-// moves from each device. Each device's own operations keep their order.
+// moves from each device; title edits from both devices of the tasks of a
+// section the first device deleted earlier; from the first device the
+// deletes of a list, a task, a calendar and a reading list, and from the
+// second a child made or moved under each (its last operation on that
+// child); each device moving one of two lists, pages and items under the
+// other. Each device's own operations keep their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "calyra_core/models/list.h"
+#include "calyra_core/models/note_page.h"
+#include "calyra_core/models/project_item.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
 
@@ -49,6 +61,20 @@ std::vector<Operation> base_operations() {
   }
   for (const char* task : {"M1", "M2", "M3", "M4"}) {
     ops.push_back({"task", task, "create", {}, R"({"title":"m","list_uuid":"L1"})", t});
+  }
+  // A section with two tasks, parents that one device deletes, and the
+  // tasks the other moves under them.
+  ops.push_back({"section", "S1", "create", {}, R"({"list_uuid":"L1"})", t});
+  for (const char* task : {"N1", "N2"}) {
+    ops.push_back({"task", task, "create", {}, R"({"title":"n","list_uuid":"L1","section_uuid":"S1"})", t});
+  }
+  ops.push_back({"list", "L4", "create", {}, R"({"name":"Four"})", t});
+  ops.push_back({"calendar", "CAL", "create", {}, "{}", t});
+  ops.push_back({"calendar", "CAL2", "create", {}, "{}", t});
+  ops.push_back({"event", "EV2", "create", {}, R"({"calendar_uuid":"CAL2"})", t});
+  ops.push_back({"reading_list", "RL", "create", {}, "{}", t});
+  for (const char* task : {"PT", "K1", "K2"}) {
+    ops.push_back({"task", task, "create", {}, R"({"title":"k","list_uuid":"L1"})", t});
   }
   // Every key once linked and unlinked at 12:00:30, in the middle of the
   // window of the concurrent creates below.
@@ -131,6 +157,11 @@ std::array<std::vector<Operation>, 2> device_operations(Generator& g) {
       ops.push_back({"vault_blob", blob, "update", "content", "\"" + g.uuid().substr(0, 8) + "\"", g.ts()});
     }
     ops.push_back({"vault", "VA", "update", "settings", R"({"name":")" + g.uuid() + "\"}", g.ts()});
+    for (const char* task : {"N1", "N2"}) {
+      for (int n = g.pick(3); n >= 0; --n) {
+        ops.push_back({"task", task, "update", "title", "\"" + g.uuid().substr(0, 8) + "\"", g.ts()});
+      }
+    }
     std::shuffle(ops.begin(), ops.end(), g.rng());
     // The first device deletes B3 and later seals it again (a revival).
     if (&ops == &devices[0]) {
@@ -144,6 +175,43 @@ std::array<std::vector<Operation>, 2> device_operations(Generator& g) {
     std::sort(stamps.begin(), stamps.end());
     for (std::size_t i = 0; i < ops.size(); ++i) ops[i].ts = stamps[i];
   }
+  // The section delete comes before every edit of its tasks.
+  devices[0].insert(devices[0].begin(), {"section", "S1", "delete", {}, {}, "2024-06-01 11:59:59.000"});
+  // Deletes on the first device; children under the same parents on the
+  // second, each its last operation on that child.
+  std::vector<Operation> deletes = {
+      {"list", "L4", "delete", {}, {}, g.ts()},
+      {"task", "PT", "delete", {}, {}, g.ts()},
+      {"calendar", "CAL", "delete", {}, {}, g.ts()},
+      {"reading_list", "RL", "delete", {}, {}, g.ts()},
+  };
+  std::vector<Operation> children = {
+      {"task", "D1", "create", {}, R"({"title":"d","list_uuid":"L4"})", g.ts()},
+      {"section", "SC", "create", {}, R"({"list_uuid":"L4"})", g.ts()},
+      {"task", "K1", "update", "move", R"({"list_uuid":"L4","position":1})", g.ts()},
+      {"task", "ST", "create", {}, R"({"title":"s","list_uuid":"L1","parent_uuid":"PT"})", g.ts()},
+      {"task", "K2", "update", "move_into", R"({"parent_uuid":"PT","position":1})", g.ts()},
+      {"event", "EV", "create", {}, R"({"calendar_uuid":"CAL","title":"e"})", g.ts()},
+      {"event", "EV2", "update", "calendar_uuid", R"("CAL")", g.ts()},
+      {"saved_page", "SPG", "create", {}, R"({"reading_list_uuid":"RL","url":"u"})", g.ts()},
+  };
+  // Crossing moves: each device puts one of two rows under the other.
+  const std::array<std::array<Operation, 3>, 2> crossing = {{
+      {{{"list", "L1", "update", "parent_uuid", R"("L2")", g.ts()},
+        {"note_page", "P1", "update", "parent_uuid", R"("P2")", g.ts()},
+        {"project_item", "I1", "update", "move", R"({"parent_uuid":"I3"})", g.ts()}}},
+      {{{"list", "L2", "update", "parent_uuid", R"("L1")", g.ts()},
+        {"note_page", "P2", "update", "parent_uuid", R"("P1")", g.ts()},
+        {"project_item", "I3", "update", "move", R"({"parent_uuid":"I1"})", g.ts()}}},
+  }};
+  auto merge = [](std::vector<Operation>& into, const auto& more) {
+    into.insert(into.end(), more.begin(), more.end());
+    std::stable_sort(into.begin(), into.end(), [](const Operation& a, const Operation& b) { return a.ts < b.ts; });
+  };
+  merge(devices[0], deletes);
+  merge(devices[0], crossing[0]);
+  merge(devices[1], children);
+  merge(devices[1], crossing[1]);
   return devices;
 }
 
@@ -178,10 +246,53 @@ std::string live_rows(ApplyDb& db) {
            "SELECT group_concat(r, ';') FROM (SELECT b.uuid || '=' || hex(b.ciphertext) || ' in ' || v.uuid || ' @' || "
            "b.updated_at || ' gone ' || COALESCE(b.deleted_at, '-') AS r FROM vault_blobs b JOIN vaults v ON "
            "v.id = b.vault_id ORDER BY r)",
+           "SELECT group_concat(r, ';') FROM (SELECT t.uuid || ' ' || t.title || ' ' || COALESCE(s.uuid, '-') || ' ' "
+           "|| COALESCE(t.deleted_at, 'live') || ' @' || t.updated_at AS r FROM tasks t LEFT JOIN sections s ON s.id = "
+           "t.section_id ORDER BY r)",
+           "SELECT group_concat(r, ';') FROM (SELECT uuid || ' ' || name || ' ' || COALESCE(deleted_at, 'live') AS r "
+           "FROM sections ORDER BY r)",
+           "SELECT group_concat(r, ';') FROM (SELECT e.uuid || ' ' || e.title || ' in ' || c.uuid || ' ' || "
+           "COALESCE(e.deleted_at, 'live') AS r FROM events e JOIN calendars c ON c.id = e.calendar_id ORDER BY r)",
+           "SELECT group_concat(r, ';') FROM (SELECT uuid || ' ' || url || ' ' || COALESCE(deleted_at, 'live') AS r "
+           "FROM saved_pages ORDER BY r)",
        }) {
     const SqlValue v = db.cell(sql);
     out += (v.text() ? *v.text() : std::string("(none)")) + "\n";
   }
+  return out;
+}
+
+// The trees as the readers give them: the list tree with its counts, the
+// note tree and the item outline, by uuid.
+std::string trees(ApplyDb& db) {
+  auto& conn = db.raw();
+  std::string out;
+  const auto lists = calyra_core::models::list::list_lists(conn);
+  const auto counts = calyra_core::models::list::task_counts(conn);
+  const auto pages = calyra_core::models::note_page::list(conn);
+  const SqlValue project = db.cell("SELECT id FROM projects WHERE uuid = 'PR'");
+  const auto items = calyra_core::models::project_item::list_items(conn, project.integer() ? *project.integer() : 0);
+  if (!lists || !counts || !pages || !items) return "a reader failed";
+  std::map<std::int64_t, std::string> list_uuid, page_uuid, item_uuid;
+  for (const auto& l : *lists) list_uuid[l.id] = l.uuid;
+  for (const auto& p : *pages) page_uuid[p.id] = p.uuid;
+  for (const auto& i : *items) item_uuid[i.id] = i.uuid;
+  auto parent = [](const std::map<std::int64_t, std::string>& uuids, std::optional<std::int64_t> id) {
+    if (!id) return std::string("top");
+    auto it = uuids.find(*id);
+    return it == uuids.end() ? "#" + std::to_string(*id) : it->second;
+  };
+  std::map<std::string, std::string> lines;
+  for (const auto& l : *lists) {
+    if (l.id == 1) continue;  // the seeded inbox: its uuid is each database's own
+    const auto c = counts->find(l.id);
+    lines["list " + l.uuid] = parent(list_uuid, l.parent_id) + " " +
+                              (c == counts->end() ? "-" : std::to_string(c->second.first) + "/" +
+                                                             std::to_string(c->second.second));
+  }
+  for (const auto& p : *pages) lines["page " + p.uuid] = parent(page_uuid, p.parent_id);
+  for (const auto& i : *items) lines["item " + i.uuid] = parent(item_uuid, i.parent_id);
+  for (const auto& [k, v] : lines) out += k + " " + v + "\n";
   return out;
 }
 
@@ -205,6 +316,17 @@ TEST(Convergence, TwoOrdersOfTheSameOperationsLeaveTheSameLiveRows) {
     ASSERT_EQ(apply_all(second, interleave(devices, g.rng())), "ok");
     const std::string rows = live_rows(first);
     EXPECT_EQ(live_rows(second), rows);
+    const std::string read = trees(first);
+    EXPECT_EQ(trees(second), read);
+    // The crossing moves left loops, broken at the smaller uuid on both.
+    EXPECT_NE(read.find("list L1 top"), std::string::npos) << read;
+    EXPECT_NE(read.find("list L2 L1"), std::string::npos) << read;
+    EXPECT_NE(read.find("page P1 top"), std::string::npos) << read;
+    EXPECT_NE(read.find("item I1 top"), std::string::npos) << read;
+    // Nothing survives under the deleted parents.
+    EXPECT_EQ(first.count("SELECT COUNT(*) FROM tasks WHERE uuid IN ('D1', 'K1', 'ST', 'K2') AND deleted_at IS NULL"),
+              0);
+    EXPECT_EQ(first.count("SELECT COUNT(*) FROM events WHERE deleted_at IS NULL AND uuid IN ('EV', 'EV2')"), 0);
     // One live link per key at most, and never one created before the key's
     // tombstone.
     EXPECT_EQ(first.count("SELECT COUNT(*) FROM (SELECT 1 FROM note_page_tags WHERE deleted_at IS NULL "

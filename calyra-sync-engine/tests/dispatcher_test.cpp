@@ -133,5 +133,42 @@ TEST_F(DispatcherTest, ALockedDatabaseIsATransientFailureAndChangesNothing) {
   EXPECT_EQ(cols("tasks", kTask, "title"), "Changed");
 }
 
+// A dispatcher that writes a list, then fails as a full disk would: the
+// entry must leave nothing of the operation and keep the failure transient.
+EngineResult<OpOutcome> write_then_fail(SqlConn& conn, std::string_view, std::string_view uuid, std::string_view,
+                                        OptText, OptText, std::string_view) {
+  if (auto r = conn.execute("INSERT INTO lists (name, uuid) VALUES ('half', ?1)", {SqlValue(uuid)}); !r) {
+    return engine_fail(std::move(r.error()));
+  }
+  return engine_fail(EngineError::transient("database or disk is full", SQLITE_FULL));
+}
+
+TEST_F(DispatcherTest, AFailedOperationLeavesNothingAndStaysTransient) {
+  auto alone = calyra_core::sync::apply_incoming_op(conn(), &write_then_fail, "list", "half-1", "create", {}, {}, kT1);
+  ASSERT_FALSE(alone);
+  EXPECT_TRUE(alone.error().is_transient()) << alone.error().display();
+  EXPECT_EQ(query("SELECT COUNT(*) FROM lists WHERE name = 'half'"), "0");
+  EXPECT_TRUE(conn().is_autocommit());
+
+  // Inside the caller's transaction: the caller's own writes and the
+  // operations before stay, the failed one is gone, and the caller's
+  // rollback takes back the applied ones too.
+  {
+    auto tx = calyra_core::sql::Transaction::begin(conn());
+    ASSERT_TRUE(tx);
+    exec("INSERT INTO lists (name, uuid) VALUES ('caller', 'c-1')");
+    ASSERT_EQ(apply("task", kTask, "create", {}, R"({"title":"Kept"})", kT0), "applied");
+    auto failed = calyra_core::sync::apply_incoming_op(conn(), &write_then_fail, "list", "half-2", "create", {}, {}, kT1);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().is_transient());
+    EXPECT_FALSE(conn().is_autocommit());
+    EXPECT_EQ(query("SELECT group_concat(name) FROM lists WHERE uuid IN ('c-1', 'half-2')"), "caller");
+    EXPECT_EQ(cols("tasks", kTask, "title"), "Kept");
+    tx->rollback();
+  }
+  EXPECT_EQ(cols("tasks", kTask, "title"), "none");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM lists WHERE uuid = 'c-1'"), "0");
+}
+
 }  // namespace
 }  // namespace calyra_sync_engine

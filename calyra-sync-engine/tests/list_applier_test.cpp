@@ -124,7 +124,6 @@ TEST_F(ListApplierTest, ListDeleteTombstonesTheWholeSubtree) {
 
 TEST_F(ListApplierTest, SectionCreatesNeedTheirList) {
   create("list", kL, R"({"name":"L"})");
-  exec("UPDATE lists SET deleted_at = 'x' WHERE uuid = '" + std::string(kL) + "'");
   create("section", kS, with_ref("list_uuid", kL, R"(,"position":2500)"));
   const std::string ts(kT1);
   struct Case {
@@ -133,7 +132,7 @@ TEST_F(ListApplierTest, SectionCreatesNeedTheirList) {
     std::string row;  // list_id, name, position, updated_at, deleted_at, archived_at
   };
   const Case cases[] = {
-      {"after the live sections of a deleted list", with_ref("list_uuid", kL), "2|Untitled|3500|" + ts + "|NULL|NULL"},
+      {"after the live sections of the list", with_ref("list_uuid", kL), "2|Untitled|3500|" + ts + "|NULL|NULL"},
       {"every key", with_ref("list_uuid", kL, R"(,"name":"S","position":3,"deleted_at":"d","archived_at":"a")"),
        "2|S|3|" + ts + "|d|a"},
       {"keys of other types", with_ref("list_uuid", kL, R"(,"name":1,"position":"3","deleted_at":true)"),
@@ -147,6 +146,13 @@ TEST_F(ListApplierTest, SectionCreatesNeedTheirList) {
     ASSERT_EQ(apply("section", kS2, "create", {}, c.value, kT1), "applied");
     EXPECT_EQ(cols("sections", kS2, "list_id, name, position, updated_at, deleted_at, archived_at"), c.row);
   }
+  // A deleted list counts; its delete (at 'x') tombstones the section, as
+  // it did the one it found.
+  exec("DELETE FROM sections WHERE uuid = '" + std::string(kS2) + "'");
+  exec("UPDATE lists SET deleted_at = 'x' WHERE uuid = '" + std::string(kL) + "'");
+  exec("UPDATE sections SET deleted_at = 'x', name = '' WHERE uuid = '" + std::string(kS) + "'");
+  ASSERT_EQ(apply("section", kS2, "create", {}, with_ref("list_uuid", kL), kT1), "applied");
+  EXPECT_EQ(cols("sections", kS2, "list_id, name, position, updated_at, deleted_at"), "2||1000|x|x");
   ASSERT_EQ(apply("section", kS, "delete", {}, {}, kT2), "applied");
   const std::string before = snapshot();
   EXPECT_EQ(apply("section", kS, "create", {}, with_ref("list_uuid", kL), kT3), "applied");

@@ -141,16 +141,18 @@ TEST_F(NoteApplier, PageMoves) {
 TEST_F(NoteApplier, MoveUnderATombstonedParentDeletesTheSubtree) {
   ASSERT_EQ(db.apply(apply_note_page, "Q", "delete", {}, {}, kT1), "ok");
   EXPECT_EQ(db.apply(apply_note_page, "C", "update", "parent_uuid", R"("Q")", kT2), "ok");
-  EXPECT_EQ(page("C")[5], id_of("P"));  // not moved
+  // Moved, then tombstoned by Q's delete at Q's time, as had the delete
+  // arrived after the move.
+  EXPECT_EQ(page("C")[5], id_of("Q"));
   EXPECT_EQ(page("C")[0], SqlValue(""));
   EXPECT_EQ(db.row("SELECT title, icon, deleted_at, updated_at FROM note_pages WHERE uuid = 'G'"),
-            (SqlRow{SqlValue(""), SqlValue(), SqlValue(kT2), SqlValue(kT2)}));
+            (SqlRow{SqlValue(""), SqlValue(), SqlValue(kT1), SqlValue(kT1)}));
   EXPECT_EQ(db.row("SELECT content, plain_text, deleted_at FROM note_blocks WHERE uuid = 'B'"),
-            (SqlRow{SqlValue("{}"), SqlValue(""), SqlValue(kT2)}));
+            (SqlRow{SqlValue("{}"), SqlValue(""), SqlValue(kT1)}));
   EXPECT_EQ(db.row("SELECT data, size_bytes, mime, deleted_at FROM note_attachments WHERE uuid = 'A'"),
-            (SqlRow{SqlValue(calyra_core::sql::Blob{}), SqlValue(2), SqlValue("image/png"), SqlValue(kT2)}));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_page_tags WHERE uuid = 'PT'"), SqlValue(kT2));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_db_tables WHERE uuid = 'DT'"), SqlValue(kT2));
+            (SqlRow{SqlValue(calyra_core::sql::Blob{}), SqlValue(2), SqlValue("image/png"), SqlValue(kT1)}));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_page_tags WHERE uuid = 'PT'"), SqlValue(kT1));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_db_tables WHERE uuid = 'DT'"), SqlValue(kT1));
   EXPECT_EQ(page("P")[6], SqlValue());
 }
 

@@ -106,13 +106,14 @@ TEST_F(ProjectApplier, ItemUpdates) {
 
 TEST_F(ProjectApplier, MoveUnderADeletedParentDeletesTheSubtreeAndItsLinks) {
   ASSERT_EQ(db.apply(apply_project_link, "L1", "create", {}, R"({"pred_uuid":"D","succ_uuid":"C"})", kT0), "ok");
-  db.exec("UPDATE project_items SET deleted_at = 'gone' WHERE uuid = 'D'");
+  ASSERT_EQ(db.apply(apply_project_item, "D", "delete", {}, {}, kT1), "ok");
+  ASSERT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L5'"), SqlValue(kT1));
+  // The move is made, then D's delete takes B's subtree at D's time.
   EXPECT_EQ(db.apply(apply_project_item, "B", "update", "move", R"({"parent_uuid":"D","position":3})", kT2), "ok");
   EXPECT_EQ(item("B", "parent_id, position, name, deleted_at"),
-            (SqlRow{item_id("A"), SqlValue(1000), SqlValue(""), SqlValue(kT2)}));
-  EXPECT_EQ(item("C", "deleted_at, start_date")[0], SqlValue(kT2));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L1'"), SqlValue(kT2));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L5'"), SqlValue());
+            (SqlRow{item_id("D"), SqlValue(3), SqlValue(""), SqlValue(kT1)}));
+  EXPECT_EQ(item("C", "deleted_at, start_date")[0], SqlValue(kT1));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L1'"), SqlValue(kT1));
   EXPECT_EQ(item("A", "deleted_at")[0], SqlValue());
 }
 

@@ -78,8 +78,9 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
        R"({"list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) + R"("})",
        "2|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|1|0|" + ts + "|" + ts + "|NULL"},
       {"unknown parent and section", R"({"parent_uuid":"nope","section_uuid":"nope"})", defaults},
+      // Tombstoned, as the list's delete (at kT0) would have left it.
       {"a deleted list", R"({"list_uuid":")" + std::string(kDeadList) + R"("})",
-       "3|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL"},
+       "3||1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + std::string(kT0) + "|" + std::string(kT0)},
       {"a position too large", R"({"position":9223372036854775808})", defaults},
   };
   for (const Case& c : cases) {
@@ -202,9 +203,12 @@ TEST_F(TaskApplierTest, ArchiveAndMoveCarryTheSubtree) {
   ASSERT_EQ(
       apply("task", kA, "update", "move", R"({"list_uuid":")" + std::string(kDeadList) + R"(","position":7})", kT2),
       "applied");
-  EXPECT_EQ(task(kA, "list_id, section_id, parent_id, position, updated_at"), "3|NULL|NULL|7|" + std::string(kT2));
-  EXPECT_EQ(task(kB, "list_id, section_id, parent_id, updated_at"), "3|NULL|1|" + std::string(kT0));
-  EXPECT_EQ(task(kC, "list_id, section_id, parent_id"), "3|NULL|2");
+  // The list is deleted (at kT0): its delete takes the moved subtree.
+  EXPECT_EQ(task(kA, "list_id, section_id, parent_id, position, updated_at, deleted_at, title"),
+            "3|NULL|NULL|7|" + std::string(kT0) + "|" + std::string(kT0) + "|");
+  EXPECT_EQ(task(kB, "list_id, section_id, parent_id, updated_at, deleted_at"),
+            "3|NULL|1|" + std::string(kT0) + "|" + std::string(kT0));
+  EXPECT_EQ(task(kC, "list_id, section_id, parent_id, deleted_at"), "3|NULL|2|" + std::string(kT0));
 
   const std::string before = snapshot();
   EXPECT_EQ(apply("task", kA, "update", "move", R"({"list_uuid":"nope"})", kT3), "applied");
@@ -245,8 +249,10 @@ TEST_F(TaskApplierTest, MoveIntoADeletedParentDeletesTheSubtree) {
   ASSERT_EQ(apply("task", kD, "delete", {}, {}, kT1), "applied");
   ASSERT_EQ(apply("task", kB, "update", "move_into", R"({"parent_uuid":")" + std::string(kD) + R"("})", kT2),
             "applied");
-  EXPECT_EQ(task(kB, "deleted_at, title, parent_id"), std::string(kT2) + "||1");
-  EXPECT_EQ(task(kC, "deleted_at, title"), std::string(kT2) + "|");
+  // Moved, then tombstoned with the parent's deletion time, as the parent's
+  // delete would have done had it arrived second.
+  EXPECT_EQ(task(kB, "deleted_at, title, parent_id, updated_at"), std::string(kT1) + "||4|" + std::string(kT2));
+  EXPECT_EQ(task(kC, "deleted_at, title"), std::string(kT1) + "|");
   EXPECT_EQ(task(kA, "deleted_at, title"), "NULL|A");
 }
 

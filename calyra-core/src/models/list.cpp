@@ -3,6 +3,7 @@
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "models/planning_support.h"
+#include "models/tree_loops.h"
 
 namespace calyra_core::models::list {
 namespace {
@@ -43,14 +44,21 @@ CoreResult<void> renumber_siblings(const sql::Connection& conn,
   return number_in_order(conn, "UPDATE lists SET position = ?1 WHERE id = ?2", *ids);
 }
 
+// The lists whose parent link reads as absent (see tree_loops.h).
+CoreResult<std::unordered_set<std::int64_t>> list_loop_heads(const sql::Connection& conn) {
+  return detail::loop_heads(conn, "SELECT id, parent_id, uuid FROM lists");
+}
+
 // Adds each live child list's direct count to its parent's, one level only.
 template <class Count, class Add>
 CoreResult<std::unordered_map<std::int64_t, Count>> roll_up_counts(
     const sql::Connection& conn, const std::unordered_map<std::int64_t, Count>& direct, Add add) {
+  auto heads = list_loop_heads(conn);
+  if (!heads) return fail(heads.error());
   auto live = conn.query_map("SELECT id, parent_id FROM lists WHERE deleted_at IS NULL", {},
-                             [](const sql::Row& r) {
-                               return std::pair(r.get<std::int64_t>(0),
-                                                r.get<std::optional<std::int64_t>>(1));
+                             [&](const sql::Row& r) {
+                               const auto id = r.get<std::int64_t>(0);
+                               return std::pair(id, detail::tree_parent(*heads, id, r.get<std::optional<std::int64_t>>(1)));
                              });
   if (!live) return fail(live.error());
   auto own = [&](std::int64_t id) {
@@ -119,8 +127,14 @@ CoreResult<TaskList> get_list_by_uuid(const sql::Connection& conn, std::string_v
 }
 
 CoreResult<std::vector<TaskList>> list_lists(const sql::Connection& conn) {
-  return conn.query_map(std::string(kSelectList) + " WHERE deleted_at IS NULL ORDER BY position ASC",
-                        {}, read_list);
+  auto heads = list_loop_heads(conn);
+  if (!heads) return fail(heads.error());
+  return conn.query_map(std::string(kSelectList) + " WHERE deleted_at IS NULL ORDER BY position ASC", {},
+                        [&](const sql::Row& r) {
+                          TaskList list = read_list(r);
+                          list.parent_id = detail::tree_parent(*heads, list.id, list.parent_id);
+                          return list;
+                        });
 }
 
 CoreResult<void> move_list_into(const sql::Connection& conn, std::int64_t id,

@@ -5,6 +5,7 @@
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "models/model_support.h"
+#include "models/tree_loops.h"
 
 #define PAGE_COLUMNS \
   "id, uuid, parent_id, title, icon, favorite, position, kind, created_at, updated_at, deleted_at"
@@ -147,9 +148,15 @@ CoreResult<NotePage> get_by_uuid(const sql::Connection& conn, std::string_view u
 }
 
 CoreResult<std::vector<NotePage>> list(const sql::Connection& conn) {
+  auto heads = detail::loop_heads(conn, "SELECT id, parent_id, uuid FROM note_pages");
+  if (!heads) return fail(heads.error());
   return conn.query_map("SELECT " PAGE_COLUMNS
                         " FROM note_pages WHERE deleted_at IS NULL ORDER BY position ASC, uuid ASC",
-                        {}, NotePage::from_row);
+                        {}, [&](const sql::Row& r) {
+                          NotePage page = NotePage::from_row(r);
+                          page.parent_id = detail::tree_parent(*heads, page.id, page.parent_id);
+                          return page;
+                        });
 }
 
 CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title) {

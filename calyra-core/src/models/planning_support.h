@@ -38,6 +38,15 @@ inline constexpr std::string_view kTaskSubtree =
     " SELECT id FROM tasks WHERE id = ?1"
     " UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_id = s.id ) ";
 
+// kListSubtree as the readers see the tree: the lists of the JSON array ?3
+// (the heads of parent-link loops, which read as top level) lie below no
+// other list.
+inline constexpr std::string_view kListSubtreeAsRead =
+    "WITH RECURSIVE subtree(id) AS ("
+    " SELECT id FROM lists WHERE id = ?1"
+    " UNION SELECT l.id FROM lists l JOIN subtree s ON l.parent_id = s.id"
+    " WHERE l.id NOT IN (SELECT value FROM json_each(?3)) ) ";
+
 // `prefix` followed by `statement`, as one SQL text.
 inline std::string with_prefix(std::string_view prefix, std::string_view statement) {
   std::string sql(prefix);

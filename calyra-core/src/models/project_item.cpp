@@ -6,6 +6,7 @@
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "models/model_support.h"
+#include "models/tree_loops.h"
 
 namespace calyra_core::models::project_item {
 namespace {
@@ -102,9 +103,16 @@ CoreResult<ProjectItem> get_item_by_uuid(const sql::Connection& conn, std::strin
 }
 
 CoreResult<std::vector<ProjectItem>> list_items(const sql::Connection& conn, std::int64_t project_id) {
+  auto heads = detail::loop_heads(conn, "SELECT id, parent_id, uuid FROM project_items WHERE project_id = ?1",
+                                  {project_id});
+  if (!heads) return fail(heads.error());
   return conn.query_map(
       select_from("WHERE project_id = ?1 AND deleted_at IS NULL ORDER BY position ASC, uuid ASC"),
-      {project_id}, from_row);
+      {project_id}, [&](const sql::Row& r) {
+        ProjectItem item = from_row(r);
+        item.parent_id = detail::tree_parent(*heads, item.id, item.parent_id);
+        return item;
+      });
 }
 
 CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> parent_id,

@@ -3,6 +3,7 @@
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "models/planning_support.h"
+#include "models/tree_loops.h"
 
 namespace calyra_core::models::task {
 namespace {
@@ -276,7 +277,11 @@ CoreResult<Task> get_task_by_uuid(const sql::Connection& conn, std::string_view 
 
 CoreResult<std::vector<Task>> list_tasks_in_list_tree(const sql::Connection& conn,
                                                       std::int64_t list_id, bool include_archived) {
-  std::string sql(kListSubtree);
+  // The walk down skips the lists that head a loop of parent links: they
+  // read as top level, so they lie below no other list.
+  auto skipped = detail::loop_heads_json(conn, "SELECT id, parent_id, uuid FROM lists");
+  if (!skipped) return fail(skipped.error());
+  std::string sql(kListSubtreeAsRead);
   sql += "SELECT t.id AS id, t.uuid AS uuid, t.list_id AS list_id, t.title AS title, "
          "t.completed AS completed, t.position AS position, t.due_date AS due_date, "
          "t.completed_at AS completed_at, t.notes AS notes, t.created_at AS created_at, "
@@ -289,7 +294,7 @@ CoreResult<std::vector<Task>> list_tasks_in_list_tree(const sql::Connection& con
          "AND (?2 = 1 OR t.archived_at IS NULL) "
          "ORDER BY (t.archived_at IS NOT NULL) ASC, l.position ASC, (t.section_id IS NULL) DESC, "
          "sec.position ASC, t.position ASC";
-  return conn.query_map(sql, {list_id, include_archived ? 1 : 0}, read_task);
+  return conn.query_map(sql, {list_id, include_archived ? 1 : 0, *skipped}, read_task);
 }
 
 CoreResult<std::vector<Task>> list_tasks(const sql::Connection& conn, std::int64_t list_id) {

@@ -18,8 +18,8 @@
 //   - an operation that needs a missing parent writes nothing and counts as
 //     applied: the pull must never stall on it;
 //   - statements run in a fixed order; the first failure ends the operation
-//     and what ran before it is left to the caller's transaction (an applier
-//     opens none).
+//     (an applier opens no transaction: the apply entry's savepoint undoes
+//     what ran before the failure).
 #pragma once
 
 #include <cstdint>
@@ -109,18 +109,32 @@ SqlValue or_null(const std::optional<T>& v) {
   return v ? SqlValue(*v) : SqlValue();
 }
 
+// The SQL value of a cascade's stamp on a row that stays live: the
+// operation's time `ts` (a parameter), or the row's own updated_at when that
+// is later, so that no cascade moves a row's time backwards. Times compare
+// byte-wise, as the last-writer-wins test does.
+#define LATER_OF_UPDATED_AT_AND(ts) "(CASE WHEN updated_at > " ts " THEN updated_at ELSE " ts " END)"
+
 // Runs one statement that yields no row, ignoring its change count.
 EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params);
 
 // Runs `statements` in order, each with the same `params` (a delete's
-// cascade); the first failure ends the run, what ran before it is left to
-// the caller's transaction.
+// cascade); the first failure ends the run.
 EngineResult<void> run_all(SqlConn& conn, std::initializer_list<std::string_view> statements,
                            std::initializer_list<SqlValue> params);
 
 // The local id of a uuid through `sql` ("SELECT id FROM lists WHERE uuid =
 // ?1"), or nothing when `uuid` is absent or names no row.
 EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_view sql, const std::string* uuid);
+
+// Settles a row just created or moved under parents that may be
+// soft-deleted. `parents_sql` selects, with the row's uuid as ?1, one pair of
+// columns (uuid, deleted_at) per applier of `parents`, in that order. The
+// first parent found deleted has its delete applied again through its
+// applier, at its own deletion time: the row (and what hangs below it) ends
+// exactly as that delete would have left it, had it arrived after the row.
+EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parents_sql, std::string_view uuid,
+                                          std::initializer_list<Applier> parents);
 
 // One update of an operation whose test passed, handed to a field's arm.
 struct FieldUpdate {

@@ -66,6 +66,14 @@ EngineResult<void> delete_calendar(SqlConn& conn, std::string_view uuid, std::st
 
 // ---- Events ----
 
+// An event created or moved into a deleted calendar is tombstoned as the
+// calendar's delete tombstones the events it finds.
+EngineResult<void> follow_deleted_calendar(SqlConn& conn, std::string_view uuid) {
+  return follow_deleted_parents(
+      conn, "SELECT c.uuid, c.deleted_at FROM events e JOIN calendars c ON c.id = e.calendar_id WHERE e.uuid = ?1",
+      uuid, {apply_calendar});
+}
+
 EngineResult<void> create_event(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(calendar_id, resolve_id(conn, kCalendarByUuid, string_member(obj, "calendar_uuid")));
@@ -73,12 +81,13 @@ EngineResult<void> create_event(SqlConn& conn, std::string_view uuid, OptText va
   LET(found, exists(conn, "SELECT 1 FROM events WHERE uuid = ?1", uuid));
   if (found) return {};
   const std::string start_at = text_or(obj, "start_at", "");
-  return run(conn,
-             "INSERT INTO events (uuid, calendar_id, title, start_at, end_at, all_day, notes, updated_at, deleted_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-             {SqlValue(uuid), SqlValue(*calendar_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(start_at),
-              SqlValue(text_or(obj, "end_at", start_at)), SqlValue(flag_or(obj, "all_day", false)),
-              SqlValue(text_or(obj, "notes", "")), SqlValue(ts), text_or_null(obj, "deleted_at")});
+  TRY(run(conn,
+          "INSERT INTO events (uuid, calendar_id, title, start_at, end_at, all_day, notes, updated_at, deleted_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+          {SqlValue(uuid), SqlValue(*calendar_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(start_at),
+           SqlValue(text_or(obj, "end_at", start_at)), SqlValue(flag_or(obj, "all_day", false)),
+           SqlValue(text_or(obj, "notes", "")), SqlValue(ts), text_or_null(obj, "deleted_at")}));
+  return follow_deleted_calendar(conn, uuid);
 }
 
 EngineResult<void> set_event_title(SqlConn& conn, const FieldUpdate& u) {
@@ -105,8 +114,9 @@ EngineResult<void> set_event_calendar(SqlConn& conn, const FieldUpdate& u) {
   LET(calendar_uuid, parse_string_value(u.value));
   LET(calendar_id, resolve_id(conn, kCalendarByUuid, calendar_uuid ? &*calendar_uuid : nullptr));
   if (!calendar_id) return {};
-  return run(conn, "UPDATE events SET calendar_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(*calendar_id), SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn, "UPDATE events SET calendar_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+          {SqlValue(*calendar_id), SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_calendar(conn, u.uuid);
 }
 
 constexpr auto kEventArms = std::to_array<FieldArm>({

@@ -17,6 +17,14 @@ constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
 
 // ---- Lists ----
 
+// A list created or moved under a deleted list goes the way the parent's
+// delete takes its subtree.
+EngineResult<void> follow_deleted_parent_list(SqlConn& conn, std::string_view uuid) {
+  return follow_deleted_parents(
+      conn, "SELECT p.uuid, p.deleted_at FROM lists l JOIN lists p ON p.id = l.parent_id WHERE l.uuid = ?1", uuid,
+      {list::apply_list});
+}
+
 EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM lists WHERE uuid = ?1", uuid));
@@ -28,10 +36,11 @@ EngineResult<void> create_list(SqlConn& conn, std::string_view uuid, OptText val
                     "SELECT COALESCE(MAX(position), 0) + 1000 FROM lists WHERE parent_id IS ?1 AND deleted_at IS NULL",
                     {parent}));
   const std::string* kind = string_member(obj, "kind");
-  return run(conn,
-             "INSERT INTO lists (name, parent_id, position, uuid, kind, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-             {SqlValue(text_or(obj, "name", "Untitled")), parent, SqlValue(position), SqlValue(uuid),
-              SqlValue(kind && *kind == "group" ? "group" : "list"), SqlValue(ts)});
+  TRY(run(conn,
+          "INSERT INTO lists (name, parent_id, position, uuid, kind, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+          {SqlValue(text_or(obj, "name", "Untitled")), parent, SqlValue(position), SqlValue(uuid),
+           SqlValue(kind && *kind == "group" ? "group" : "list"), SqlValue(ts)}));
+  return follow_deleted_parent_list(conn, uuid);
 }
 
 EngineResult<void> set_list_name(SqlConn& conn, const FieldUpdate& u) {
@@ -51,8 +60,9 @@ EngineResult<void> set_list_parent(SqlConn& conn, const FieldUpdate& u) {
     if (!id) return {};
     parent = SqlValue(*id);
   }
-  return run(conn, "UPDATE lists SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {parent, SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn, "UPDATE lists SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+          {parent, SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_parent_list(conn, u.uuid);
 }
 
 constexpr auto kListArms = std::to_array<FieldArm>({
@@ -101,11 +111,15 @@ EngineResult<void> create_section(SqlConn& conn, std::string_view uuid, OptText 
                     conn, obj,
                     "SELECT COALESCE(MAX(position), 0) + 1000 FROM sections WHERE list_id = ?1 AND deleted_at IS NULL",
                     {SqlValue(*list_id)}));
-  return run(conn,
-             "INSERT INTO sections (uuid, list_id, name, position, updated_at, deleted_at, archived_at) VALUES (?1, "
-             "?2, ?3, ?4, ?5, ?6, ?7)",
-             {SqlValue(uuid), SqlValue(*list_id), SqlValue(text_or(obj, "name", "Untitled")), SqlValue(position),
-              SqlValue(ts), text_or_null(obj, "deleted_at"), text_or_null(obj, "archived_at")});
+  TRY(run(conn,
+          "INSERT INTO sections (uuid, list_id, name, position, updated_at, deleted_at, archived_at) VALUES (?1, "
+          "?2, ?3, ?4, ?5, ?6, ?7)",
+          {SqlValue(uuid), SqlValue(*list_id), SqlValue(text_or(obj, "name", "Untitled")), SqlValue(position),
+           SqlValue(ts), text_or_null(obj, "deleted_at"), text_or_null(obj, "archived_at")}));
+  // In a deleted list the section is tombstoned as the list's delete does.
+  return follow_deleted_parents(
+      conn, "SELECT l.uuid, l.deleted_at FROM sections s JOIN lists l ON l.id = s.list_id WHERE s.uuid = ?1", uuid,
+      {list::apply_list});
 }
 
 EngineResult<void> set_section_name(SqlConn& conn, const FieldUpdate& u) {
@@ -134,14 +148,16 @@ EngineResult<void> update_section(SqlConn& conn, std::string_view uuid, OptText 
 }
 
 // The section's live tasks stay in their list, ungrouped, and count as
-// changed at the delete.
+// changed at the delete; a task changed later keeps its time, so that a
+// stale edit arriving after the delete still loses to the later one.
 EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid));
   if (!id) return {};
   return run_all(
       conn,
       {
-          "UPDATE tasks SET section_id = NULL, updated_at = ?2 WHERE section_id = ?1 AND deleted_at IS NULL",
+          "UPDATE tasks SET section_id = NULL, updated_at = " LATER_OF_UPDATED_AT_AND("?2")
+          " WHERE section_id = ?1 AND deleted_at IS NULL",
           "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
       },
       {SqlValue(*id), SqlValue(ts)});

@@ -119,8 +119,9 @@ EngineResult<void> set_page_position(SqlConn& conn, const FieldUpdate& u) {
 }
 
 // No text makes a root page; a live parent takes the page; a tombstoned
-// parent takes the page and its subtree into deletion; an unknown parent
-// changes nothing. A move under the page's own descendant is stored as told,
+// parent takes the page too, and its delete, applied again at its own time,
+// takes the page and its subtree into deletion as it would have had it come
+// after the move; an unknown parent changes nothing. A move under the page's own descendant is stored as told,
 // as on the device that made it: dropping it here would leave the devices
 // with different trees, and the walks over the tree end on such a loop.
 EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
@@ -128,14 +129,12 @@ EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   if (!parent) {
     return run(conn, "UPDATE note_pages SET parent_id = NULL, updated_at = ?1 WHERE uuid = ?2", {u.ts, u.uuid});
   }
-  LET(parent_id, query_id(conn, kLivePage, *parent));
-  if (parent_id) {
-    return run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-               {*parent_id, u.ts, u.uuid});
-  }
-  LET(tombstoned, exists(conn, "SELECT 1 FROM note_pages WHERE uuid = ?1", *parent));
-  if (!tombstoned) return {};
-  return note_page_delete_by_uuid(conn, u.uuid, u.ts);
+  LET(parent_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", *parent));
+  if (!parent_id) return {};
+  TRY(run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3", {*parent_id, u.ts, u.uuid}));
+  return follow_deleted_parents(
+      conn, "SELECT p.uuid, p.deleted_at FROM note_pages c JOIN note_pages p ON p.id = c.parent_id WHERE c.uuid = ?1",
+      u.uuid, {apply_note_page});
 }
 
 constexpr auto kPageArms = std::to_array<FieldArm>({

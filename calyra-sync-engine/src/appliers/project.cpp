@@ -161,22 +161,21 @@ class Assignments {
   std::vector<SqlValue> params_;
 };
 
-// What a move's "parent_uuid" does: reparent, stop without writing, or
-// delete the moved item (its new parent was deleted here).
-enum class MoveKind { Reparent, Stop, Delete };
+// What a move's "parent_uuid" does: reparent, or stop without writing.
+enum class MoveKind { Reparent, Stop };
 
+// The new parent must be an item of the moved item's project, live or
+// tombstoned (then the move is followed by the parent's delete).
 EngineResult<MoveKind> new_parent(SqlConn& conn, const FieldUpdate& u, const std::string& parent, Assignments& set) {
   LET(own_project, query_id(conn, "SELECT project_id FROM project_items WHERE uuid = ?1", u.uuid));
-  LET(item, live_item(conn, parent));
-  if (item) {
-    // A move under the item's own descendant is stored as told, as for
-    // lists and pages; the walks over the outline end on such a loop.
-    if (item->second != own_project) return MoveKind::Stop;
-    set.set("parent_id", item->first);
-    return MoveKind::Reparent;
-  }
-  LET(tombstoned, exists(conn, "SELECT 1 FROM project_items WHERE uuid = ?1", parent));
-  return tombstoned ? MoveKind::Delete : MoveKind::Stop;
+  LET(item, conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1", {SqlValue(parent)}));
+  if (!item || item->size() < 2 || !(*item)[0].integer()) return MoveKind::Stop;
+  // A move under the item's own descendant is stored as told, as for
+  // lists and pages; the readers of the outline break such a loop.
+  const std::int64_t* project = (*item)[1].integer();
+  if (!project || *project != own_project) return MoveKind::Stop;
+  set.set("parent_id", (*item)[0]);
+  return MoveKind::Reparent;
 }
 
 EngineResult<void> move_item(SqlConn& conn, const FieldUpdate& u) {
@@ -188,11 +187,15 @@ EngineResult<void> move_item(SqlConn& conn, const FieldUpdate& u) {
     } else if (parent->is_string()) {
       LET(kind, new_parent(conn, u, parent->get<std::string>(), set));
       if (kind == MoveKind::Stop) return {};
-      if (kind == MoveKind::Delete) return project_item_delete_by_uuid(conn, u.uuid, u.ts);
     }
   }
   if (member(obj, "position")) set.set("position", i64_member(obj, "position").value_or(0));
-  return set.run(conn, u);
+  TRY(set.run(conn, u));
+  // Under a tombstoned parent the parent's delete, applied again at its own
+  // time, takes the item and its subtree as it would had it come second.
+  return follow_deleted_parents(
+      conn, "SELECT p.uuid, p.deleted_at FROM project_items i JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = ?1",
+      u.uuid, {apply_project_item});
 }
 
 EngineResult<void> set_item_dates(SqlConn& conn, const FieldUpdate& u) {

@@ -58,20 +58,30 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
 
 // ---- saved pages
 
+// A page saved or moved into a deleted reading list is tombstoned as the
+// list's delete tombstones the pages it finds.
+EngineResult<void> follow_deleted_list(SqlConn& conn, std::string_view uuid) {
+  return follow_deleted_parents(conn,
+                                "SELECT r.uuid, r.deleted_at FROM saved_pages s JOIN reading_lists r ON r.id = "
+                                "s.reading_list_id WHERE s.uuid = ?1",
+                                uuid, {apply_reading_list});
+}
+
 EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "reading_list_uuid")));
   if (!list_id) return {};
   LET(found, calyra_core::util::exists(conn, "SELECT 1 FROM saved_pages WHERE uuid = ?1", uuid));
   if (found) return {};
-  return run(conn,
-             "INSERT INTO saved_pages (uuid, reading_list_id, url, title, excerpt, completed, completed_at, "
-             "content_status, content_size_bytes, favicon, created_at, updated_at, archived_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-             {uuid, *list_id, text_or(obj, "url", ""), text_or(obj, "title", "Untitled"), text_or(obj, "excerpt", ""),
-              flag_or(obj, "completed", false), text_or_null(obj, "completed_at"),
-              text_or(obj, "content_status", "pending"), or_null(i64_member(obj, "content_size_bytes")),
-              text_or_null(obj, "favicon"), text_or(obj, "created_at", ts), ts, text_or_null(obj, "archived_at")});
+  TRY(run(conn,
+          "INSERT INTO saved_pages (uuid, reading_list_id, url, title, excerpt, completed, completed_at, "
+          "content_status, content_size_bytes, favicon, created_at, updated_at, archived_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+          {uuid, *list_id, text_or(obj, "url", ""), text_or(obj, "title", "Untitled"), text_or(obj, "excerpt", ""),
+           flag_or(obj, "completed", false), text_or_null(obj, "completed_at"),
+           text_or(obj, "content_status", "pending"), or_null(i64_member(obj, "content_size_bytes")),
+           text_or_null(obj, "favicon"), text_or(obj, "created_at", ts), ts, text_or_null(obj, "archived_at")}));
+  return follow_deleted_list(conn, uuid);
 }
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
@@ -136,8 +146,9 @@ EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   LET(list_uuid, parse_string_value(u.value));
   LET(list_id, resolve_id(conn, kListByUuid, list_uuid ? &*list_uuid : nullptr));
   if (!list_id) return {};
-  return run(conn, "UPDATE saved_pages SET reading_list_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {*list_id, u.ts, u.uuid});
+  TRY(run(conn, "UPDATE saved_pages SET reading_list_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+          {*list_id, u.ts, u.uuid}));
+  return follow_deleted_list(conn, u.uuid);
 }
 
 constexpr auto kPageArms = std::to_array<FieldArm>({

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calyra_sync_engine/appliers/list.h"
 #include "try.h"
 
 namespace calyra_sync_engine::task {
@@ -30,6 +31,18 @@ constexpr std::string_view kTaskByUuid = "SELECT id FROM tasks WHERE uuid = ?1";
 // The inbox the migrations seed; a create without a list goes there.
 constexpr std::int64_t kInboxListId = 1;
 
+// The task's list, parent task and section, each as (uuid, deleted_at).
+constexpr std::string_view kTaskParents =
+    "SELECT l.uuid, l.deleted_at, p.uuid, p.deleted_at, s.uuid, s.deleted_at FROM tasks t JOIN lists l ON l.id = "
+    "t.list_id LEFT JOIN tasks p ON p.id = t.parent_id LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = ?1";
+
+// A task created or moved into a deleted list, under a deleted task or into
+// a deleted section ends as that delete leaves the tasks it finds there:
+// tombstoned with the list or the parent, ungrouped by the section.
+EngineResult<void> follow_deleted_parents_of(SqlConn& conn, std::string_view uuid) {
+  return follow_deleted_parents(conn, kTaskParents, uuid, {list::apply_list, apply_task, section::apply_section});
+}
+
 // The list of a create: the named list (deleted ones count), else the inbox
 // while it is live; nothing when there is no such list.
 EngineResult<std::optional<std::int64_t>> create_list(SqlConn& conn, const Json& obj) {
@@ -54,16 +67,16 @@ EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptTe
                       "deleted_at IS NULL",
                       {SqlValue(*list_id), parent}));
   LET(section_id, resolve_id(conn, kSectionByUuid, string_member(obj, "section_uuid")));
-  return run(
-      conn,
-      "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
-      "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
-      "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
-      {SqlValue(*list_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(position), SqlValue(uuid),
-       SqlValue(flag_or(obj, "completed", false)), text_or_null(obj, "due_date"), text_or_null(obj, "completed_at"),
-       SqlValue(text_or(obj, "notes", "")), text_or_null(obj, "archived_at"), or_null(section_id),
-       text_or_null(obj, "recurrence"), parent, SqlValue(flag_or(obj, "auto_completed", false)), SqlValue(ts),
-       SqlValue(ts)});
+  TRY(run(conn,
+          "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
+          "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
+          "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
+          {SqlValue(*list_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(position), SqlValue(uuid),
+           SqlValue(flag_or(obj, "completed", false)), text_or_null(obj, "due_date"),
+           text_or_null(obj, "completed_at"), SqlValue(text_or(obj, "notes", "")), text_or_null(obj, "archived_at"),
+           or_null(section_id), text_or_null(obj, "recurrence"), parent,
+           SqlValue(flag_or(obj, "auto_completed", false)), SqlValue(ts), SqlValue(ts)}));
+  return follow_deleted_parents_of(conn, uuid);
 }
 
 // Fields that set one column of the task itself.
@@ -121,8 +134,9 @@ EngineResult<void> set_list(SqlConn& conn, const FieldUpdate& u) {
   if (!list_uuid) return {};
   LET(list_id, query_id(conn, kListByUuid, *list_uuid));
   if (!list_id) return {};
-  return run(conn, "UPDATE tasks SET list_id = ?1, section_id = NULL, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(*list_id), SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = NULL, updated_at = ?2 WHERE uuid = ?3",
+          {SqlValue(*list_id), SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_parents_of(conn, u.uuid);
 }
 
 EngineResult<void> set_section(SqlConn& conn, const FieldUpdate& u) {
@@ -133,8 +147,9 @@ EngineResult<void> set_section(SqlConn& conn, const FieldUpdate& u) {
   }
   LET(section_id, query_id(conn, kSectionByUuid, *section_uuid));
   if (!section_id) return {};
-  return run(conn, "UPDATE tasks SET section_id = ?1, updated_at = ?2 WHERE uuid = ?3",
-             {SqlValue(*section_id), SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn, "UPDATE tasks SET section_id = ?1, updated_at = ?2 WHERE uuid = ?3",
+          {SqlValue(*section_id), SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_parents_of(conn, u.uuid);
 }
 
 // The task becomes a root of another list, without section; its subtree
@@ -147,16 +162,17 @@ EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
           TASK_SUBTREE "UPDATE tasks SET list_id = ?2, section_id = NULL WHERE id IN (SELECT id FROM subtree) AND "
                        "uuid != ?1",
           {SqlValue(u.uuid), SqlValue(*list_id)}));
-  return run(
-      conn,
-      "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
-      "WHERE uuid = ?4",
-      {SqlValue(*list_id), SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn,
+          "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
+          "WHERE uuid = ?4",
+          {SqlValue(*list_id), SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts),
+           SqlValue(u.uuid)}));
+  return follow_deleted_parents_of(conn, u.uuid);
 }
 
 // Under another task of the same list (its section follows the parent's),
 // or out to the root with a null parent. Under a deleted parent the task
-// goes the way of its parent.
+// and its subtree are tombstoned as the parent's delete would have done.
 EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
   LET(obj, parse_obj(u.value));
   const Json* parent_uuid = member(obj, "parent_uuid");
@@ -169,19 +185,19 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
                {position, SqlValue(u.ts), SqlValue(u.uuid)});
   }
   if (!parent_uuid->is_string()) return {};
-  LET(parent, conn.query_opt("SELECT id, list_id, section_id, (deleted_at IS NOT NULL) FROM tasks WHERE uuid = ?1",
+  LET(parent, conn.query_opt("SELECT id, list_id, section_id FROM tasks WHERE uuid = ?1",
                               {SqlValue(parent_uuid->get_ref<const std::string&>())}));
-  if (!parent || parent->size() < 4) return {};
+  if (!parent || parent->size() < 3) return {};
   const SqlRow& p = *parent;
-  if (const std::int64_t* deleted = p[3].integer(); deleted && *deleted) return apply_task_delete(conn, u.uuid, u.ts);
   LET(own, conn.query_opt("SELECT list_id FROM tasks WHERE uuid = ?1", {SqlValue(u.uuid)}));
   if (!own || own->empty() || (*own)[0] != p[1]) return {};
   TRY(run(conn, TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
           {SqlValue(u.uuid), p[2]}));
-  return run(conn,
-             "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, auto_completed = 0, updated_at = "
-             "?4 WHERE uuid = ?5",
-             {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn,
+          "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, auto_completed = 0, updated_at = "
+          "?4 WHERE uuid = ?5",
+          {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_parents_of(conn, u.uuid);
 }
 
 // Into a section of its list (or out of any, with null), as a root; the
@@ -198,8 +214,10 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
   }
   TRY(run(conn, TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
           {SqlValue(u.uuid), section}));
-  return run(conn, "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
-             {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)});
+  TRY(run(conn,
+          "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
+          {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)}));
+  return follow_deleted_parents_of(conn, u.uuid);
 }
 
 // Completes this occurrence and ends its recurrence; the open live

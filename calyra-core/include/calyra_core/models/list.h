@@ -8,7 +8,10 @@
 //
 // Local changes keep the parent links free of cycles; links that arrive from
 // other devices are not tested, so every walk over them here takes each list
-// at most once and ends even on cyclic data.
+// at most once and ends even on cyclic data. The readers of the tree (the
+// lists, the counts, the tasks of a list tree) break a loop the same way on
+// every device: the loop's list with the byte-wise smallest uuid reads as
+// top level (its parent_id absent), whatever its stored link.
 //
 // Nothing here writes to the operation log or stamps updated_at: the caller
 // records the change.

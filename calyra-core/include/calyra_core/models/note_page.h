@@ -64,7 +64,9 @@ CoreResult<AddPageOutcome> add(const sql::Connection& conn, std::optional<std::i
 CoreResult<NotePage> get(const sql::Connection& conn, std::int64_t id);
 CoreResult<NotePage> get_by_uuid(const sql::Connection& conn, std::string_view uuid);
 
-// Every live page of every level, by position then uuid.
+// Every live page of every level, by position then uuid. Where synced moves
+// left the parent links in a loop, the loop's page with the byte-wise
+// smallest uuid reads as a root (parent_id absent), alike on every device.
 CoreResult<std::vector<NotePage>> list(const sql::Connection& conn);
 
 // The setters match the row by id alone, live or deleted, stamp updated_at,

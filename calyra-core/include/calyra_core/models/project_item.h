@@ -57,6 +57,9 @@ CoreResult<ProjectItem> get_item(const sql::Connection& conn, std::int64_t id);
 CoreResult<ProjectItem> get_item_by_uuid(const sql::Connection& conn, std::string_view uuid);
 
 // Every live item of the project at every depth, flat, by position then uuid.
+// Where synced moves left the parent links in a loop, the loop's item with
+// the byte-wise smallest uuid reads as top level (parent_id absent), alike on
+// every device.
 CoreResult<std::vector<ProjectItem>> list_items(const sql::Connection& conn, std::int64_t project_id);
 
 // Moves the item under `parent_id` at `position`. With a parent, refuses

@@ -19,9 +19,10 @@
 //   - a CoreError::Sqlite with is_transient() when the database itself failed
 //     (busy after the time-out, locked, full, I/O, out of memory); nothing
 //     was wrong with the operation, so the pull stops and retries its page.
-// Never OpOutcome::NotHandled. Nothing is retried or undone here: what an
-// operation wrote before a failing statement is left to the caller's
-// transaction.
+// Never OpOutcome::NotHandled. Each operation runs in a savepoint of its own
+// (inside the caller's transaction when there is one, else committing on
+// its own): an error leaves nothing of the operation, whichever of its
+// statements failed, and the caller's earlier writes stay. Nothing is retried.
 #pragma once
 
 #include <optional>

@@ -7,7 +7,8 @@
 // tombstones the calendar's live events first, then the calendar (its color
 // and position stay).
 //
-// Event create keys: calendar_uuid (required; deleted calendars count),
+// Event create keys: calendar_uuid (required; deleted calendars count, and
+// tombstone the event as their delete did),
 // title ("Untitled"), start_at (''), end_at (start_at), all_day, notes (''),
 // deleted_at. Times are stored as they arrive. Update fields: title,
 // notes (anything but a string clears them), start_at, end_at, all_day

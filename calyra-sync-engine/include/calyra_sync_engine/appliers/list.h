@@ -15,9 +15,12 @@
 // Update fields: name, position, archived_at. A delete tombstones the
 // section and leaves its live tasks in their list, ungrouped.
 //
+// A list or section created or moved under a deleted list is tombstoned by
+// that list's delete, applied again at its own time.
+//
 // Parent links are stored as told: a move of a list under its own
 // descendant is kept, as on the device that made it; the walks over the
-// tree end on such a loop.
+// tree end on such a loop, and the readers break it.
 #pragma once
 
 #include <string_view>

@@ -20,8 +20,9 @@ EngineResult<void> apply_note_tag(SqlConn& conn, std::string_view uuid, std::str
                                   OptText value, std::string_view ts);
 
 // update: title, icon, favorite, position, parent_uuid (a move; under a
-// tombstoned parent the page and its subtree are deleted instead; a move
-// under the page's own descendant is stored as told).
+// tombstoned parent the page moves and the parent's delete then tombstones
+// it with its subtree, at the parent's deletion time; a move under the
+// page's own descendant is stored as told).
 // delete: note_page_delete_by_uuid.
 EngineResult<void> apply_note_page(SqlConn& conn, std::string_view uuid, std::string_view op, OptText field,
                                    OptText value, std::string_view ts);

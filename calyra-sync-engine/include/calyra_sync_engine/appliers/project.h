@@ -11,7 +11,8 @@
 // parent of the same project; update name, notes, position,
 // percent_complete (clamped to 0..100), and the compound "move", "dates"
 // and "progress", which set only the keys present. A move under a tombstoned
-// item deletes the moved item with its subtree; a move to another project
+// item is made, then the parent's delete tombstones the moved item with its
+// subtree at the parent's deletion time; a move to another project
 // changes nothing; a move under the item's own descendant is stored as told.
 //
 // Link: create converges on the ordered pair (predecessor, successor) of two

@@ -6,7 +6,8 @@
 // lists); update name, position; delete tombstones the list's live pages,
 // then the list, blanking names, urls, titles, excerpts and icons.
 //
-// Saved page: create under reading_list_uuid (a live or deleted list; none
+// Saved page: create under reading_list_uuid (a live or deleted list, whose
+// delete then tombstones the page as it did the others; none
 // writes nothing), keeping the creator's created_at; update title, excerpt,
 // favicon, archived_at, completed_at, complete, completed, content_status,
 // content_size_bytes, reading_list_uuid. The url is fixed at create.

@@ -11,10 +11,15 @@
 // Update fields: title, notes, due_date, completed_at, recurrence, position,
 // completed, archived_at (with the subtree), list_id (the task alone),
 // section_id, move (with the subtree into another list), move_into (under
-// another task of the same list; under a deleted one the task is deleted
-// too), section_move, complete_recurring and complete_cascade (tested row by
-// row instead of once). A subtree is every task reachable through parent_id,
-// deleted ones included in the walk; a cycle in the links ends the walk.
+// another task of the same list), section_move, complete_recurring and
+// complete_cascade (tested row by row instead of once). A subtree is every
+// task reachable through parent_id, deleted ones included in the walk; a
+// cycle in the links ends the walk.
+//
+// A create or move that leaves the task in a deleted list, under a deleted
+// task or in a deleted section ends as that delete leaves the tasks it
+// finds: the list's or parent's delete is applied again at its own time
+// (tombstoning the task and its subtree), the section's ungroups the task.
 //
 // A delete soft-deletes the task and its live descendants, blanking title and
 // notes; updated_at is left as it was.
