@@ -1,6 +1,7 @@
 import type { CalyraClient } from "./client";
 import { NativeClient } from "./native";
 import { detectRuntime } from "./platform";
+import { setReportSink } from "./report";
 import { WebClient } from "./web";
 
 let client: CalyraClient | null = null;
@@ -10,6 +11,8 @@ export function getClient(): CalyraClient {
   client ??= detectRuntime() === "web" ? new WebClient() : new NativeClient();
   return client;
 }
+
+setReportSink((report) => getClient().reportError(report));
 
 /** Forgets the client, so the next getClient() chooses again. For tests only. */
 export function resetClientForTests(): void {
