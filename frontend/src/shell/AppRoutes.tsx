@@ -1,27 +1,26 @@
 import { Navigate, Route, Routes } from "react-router";
+import { getClient } from "../client/getClient";
+import { useFeatureFlags } from "../client/useFeatureFlags";
+import { PaneView } from "./app/PaneView";
+import { visibleModules } from "./app/registry";
+import { ShellLayout } from "./app/ShellLayout";
+import { StartRedirect } from "./app/StartRedirect";
 import { useAuth } from "./auth/useAuth";
 
-/** Stands in for the application shell: the account and a way out. */
-function SignedInPlaceholder() {
-  const { email, signOut } = useAuth();
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-3 text-sm">
-      <p>{email}</p>
-      <button type="button" className="rounded-md border px-3 py-1.5 hover:bg-accent" onClick={() => void signOut()}>
-        Sign out
-      </button>
-    </div>
-  );
-}
-
-/** The routes inside the signed-in frame. */
+/** The routes inside the signed-in frame, all under the shell layout. */
 export function AppRoutes() {
+  const { email } = useAuth();
+  const visible = visibleModules(useFeatureFlags(getClient(), email));
   return (
     <Routes>
-      <Route index element={<SignedInPlaceholder />} />
-      <Route path="/todo" element={<SignedInPlaceholder />} />
-      <Route path="/admin" element={<SignedInPlaceholder />} />
-      <Route path="*" element={<Navigate to="/todo" replace />} />
+      <Route element={<ShellLayout />}>
+        <Route index element={<StartRedirect />} />
+        {visible.map((m) => (
+          <Route key={m.id} path={`${m.path}/*`} element={<PaneView />} />
+        ))}
+        <Route path="/admin" element={<PaneView />} />
+        <Route path="*" element={<Navigate to="/todo" replace />} />
+      </Route>
     </Routes>
   );
 }

@@ -30,10 +30,11 @@ describe("sign-in gate", () => {
     await page.getByPlaceholder("Email").fill("ann@example.com");
     await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
     await page.getByPlaceholder("Password (min 8 chars)").press("Enter");
-    await page.getByRole("button", { name: "Sign out" }).waitFor();
-    expect(await page.getByText("ann@example.com").count()).toBe(1);
+    await page.getByRole("button", { name: "Settings" }).waitFor();
+    expect(await page.getByTitle("ann@example.com").count()).toBe(1);
     expect(await app.callsOf("login")).toEqual([{ email: "ann@example.com", password: "secret-pass" }]);
     expect(page.url()).toBe(`${server.origin}/#/todo`);
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     expect(app.errors, app.errors.join("\n")).toEqual([]);
     await app.close();
   });
@@ -44,7 +45,7 @@ describe("sign-in gate", () => {
     await page.getByPlaceholder("Email").fill("new@example.com");
     await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
     await page.getByRole("button", { name: "Register" }).click();
-    await page.getByRole("button", { name: "Sign out" }).waitFor();
+    await page.getByRole("button", { name: "Settings" }).waitFor();
     expect(await app.callsOf("register")).toEqual([{ email: "new@example.com", password: "secret-pass" }]);
     expect(await app.callsOf("add_task_list")).toEqual([{ name: "Tasks", kind: "list" }]);
     expect(await app.callsOf("login")).toEqual([]);
@@ -64,7 +65,7 @@ describe("sign-in gate", () => {
   it("returns to the sign-in form when the native side ends the session", async () => {
     const app = await openApp(browser, server.origin, "/", signedIn());
     const { page } = app;
-    await page.getByRole("button", { name: "Sign out" }).waitFor();
+    await page.getByRole("button", { name: "Settings" }).waitFor();
     await app.mock(`mock.respond("current_auth", null); mock.emit("sync-status", { status: "signed_out", warning: null });`);
     await page.getByPlaceholder("Email").waitFor();
     await app.close();
@@ -73,12 +74,13 @@ describe("sign-in gate", () => {
   it("keeps the frame and shows the text when logout fails", async () => {
     const app = await openApp(browser, server.origin, "/", `${signedIn()} mock.fail("logout", "db lock poisoned"); mock.respond("plugin:dialog|message", true);`);
     const { page } = app;
+    await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("button", { name: "Sign out" }).click();
     await expect.poll(() => app.callsOf("plugin:dialog|message")).toEqual([
       { message: "db lock poisoned", title: "Qirō", kind: "info", buttons: "Ok" },
     ]);
     await expect.poll(async () => (await app.callsOf("current_auth")).length).toBe(2);
-    expect(await page.getByRole("button", { name: "Sign out" }).count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Settings" }).count()).toBe(1);
     await app.mock(`mock.reset(); mock.respond("current_auth", null);`);
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.getByPlaceholder("Email").waitFor();
@@ -90,7 +92,7 @@ describe("signed-in frame", () => {
   it("shows the storage banner from exactly 80 % and the full wording from exactly 100 %", async () => {
     const app = await openApp(browser, server.origin, "/", `${signedIn()} mock.respond("storage_usage", { usage_bytes: 799, quota_bytes: 1000 });`);
     const { page } = app;
-    await page.getByRole("button", { name: "Sign out" }).waitFor();
+    await page.getByRole("button", { name: "Settings" }).waitFor();
     await expect.poll(async () => (await app.callsOf("storage_usage")).length).toBeGreaterThan(0);
     const banner = page.locator("[data-level]");
     expect(await banner.count()).toBe(0);
