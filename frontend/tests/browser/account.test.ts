@@ -75,11 +75,13 @@ describe("sign-in gate", () => {
     const app = await openApp(browser, server.origin, "/", `${signedIn()} mock.fail("logout", "db lock poisoned"); mock.respond("plugin:dialog|message", true);`);
     const { page } = app;
     await page.getByRole("button", { name: "Settings" }).click();
+    const asked = (await app.callsOf("current_auth")).length;
     await page.getByRole("button", { name: "Sign out" }).click();
     await expect.poll(() => app.callsOf("plugin:dialog|message")).toEqual([
       { message: "db lock poisoned", title: "Qirō", kind: "info", buttons: "Ok" },
     ]);
-    await expect.poll(async () => (await app.callsOf("current_auth")).length).toBe(2);
+    // the state is taken again from the native side, which still has the session
+    await expect.poll(async () => (await app.callsOf("current_auth")).length).toBeGreaterThan(asked);
     expect(await page.getByRole("button", { name: "Settings" }).count()).toBe(1);
     await app.mock(`mock.reset(); mock.respond("current_auth", null);`);
     await page.getByRole("button", { name: "Sign out" }).click();
