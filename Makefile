@@ -1,4 +1,5 @@
 # make test   install what is missing, build under ASan+UBSan, run every test
+# make frontend  install the web interface's npm packages when the lock changed, build it
 # make bench  build optimised and run the benchmarks
 # make fuzz   build the libFuzzer targets with clang
 # make devserver  build and run the stand-in server alone (state in build/run/)
@@ -9,7 +10,8 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps test build-test bench fuzz fuzz-run run devserver clean
+
+.PHONY: all deps frontend test build-test bench fuzz fuzz-run run devserver clean
 
 all: build-test
 
@@ -19,13 +21,23 @@ deps:
 $(TEST_DIR)/build.ninja: | deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIRO_SANITIZE=ON -DQIRO_TESTS=ON
 
-build-test: deps $(TEST_DIR)/build.ninja
+# npm ci runs only when node_modules did not come from this very lock file.
+frontend: deps
+	@cd frontend && hash=$$(sha256sum package-lock.json | cut -d' ' -f1); \
+	  if [ "$$(cat node_modules/.package-lock.sha256 2>/dev/null)" != "$$hash" ]; then \
+	    npm ci --no-audit --no-fund && echo "$$hash" > node_modules/.package-lock.sha256; \
+	  fi
+	cd frontend && npm run build
+
+# The native build embeds frontend/dist, so the web interface is built first.
+build-test: deps frontend $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	cd frontend && npm test
 	@$(MAKE) --no-print-directory fuzz-run
 
 $(BENCH_DIR)/build.ninja: | deps

@@ -3,6 +3,18 @@
 # so that a second run costs one dpkg query.
 set -euo pipefail
 
+# The web interface builds with Vite 8, which needs Node.js 20.19 or later;
+# Debian 12's own nodejs (18) cannot run it, so Node.js comes with the machine.
+node_ok() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 &&
+    node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'
+}
+if ! node_ok; then
+  echo "Node.js >= 20.19 and npm are needed to build the web interface (found: $(node --version 2>/dev/null || echo none));" \
+    "Debian 12's nodejs 18 is too old: install a newer Node.js first" >&2
+  exit 1
+fi
+
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang-16 libclang-rt-16-dev
@@ -13,6 +25,7 @@ packages=(
   libasio-dev libcpp-httplib-dev
   libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  chromium
 )
 
 missing=()

@@ -1,0 +1,129 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Outlet, useLocation, useNavigate } from "react-router";
+import { getClient } from "../../client/getClient";
+import { useFeatureFlags } from "../../client/useFeatureFlags";
+import { useVisibilitySync } from "../../client/useVisibilitySync";
+import { writeLocal } from "../../services/storage";
+import { useAuth } from "../auth/useAuth";
+import { postIntent } from "./intents";
+import {
+  CommandPalette,
+  DueTodayNotifier,
+  GlobalSearch,
+  SettingsDialog,
+  TagViewFilter,
+  Tour,
+  VaultRelockPoll,
+} from "./mountPoints";
+import { moduleById, moduleForPath, visibleModules, type ModuleId } from "./registry";
+import { ShellContext, type OpenModuleOptions, type ShellContextValue } from "./shellContext";
+import { ACTIVE_MODULE_KEY } from "./startModule";
+import { useNarrow } from "./useNarrow";
+import * as ws from "./workspace";
+
+/** The parent of every application route: the shell's state, its services and the current route. */
+export function ShellLayout() {
+  const client = getClient();
+  const { email } = useAuth();
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
+  const narrow = useNarrow();
+  const flags = useFeatureFlags(client, email);
+  const visible = useMemo(() => visibleModules(flags), [flags]);
+  useVisibilitySync(client);
+
+  const [workspace, setWorkspace] = useState<ws.Workspace>(() => {
+    const stored = ws.loadWorkspace();
+    const here = moduleForPath(pathname);
+    return here ? ws.showInActive(stored, here.id) : stored;
+  });
+  const current = useRef(workspace);
+  current.current = workspace;
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [sidebarSlot, setSidebarSlot] = useState<HTMLElement | null>(null);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  useEffect(() => ws.saveWorkspace(workspace), [workspace]);
+
+  useEffect(() => {
+    const here = moduleForPath(pathname);
+    if (here && visible.includes(here)) {
+      writeLocal(ACTIVE_MODULE_KEY, here.id);
+      setWorkspace((w) => ws.showInActive(w, here.id));
+    }
+    setDrawerOpen(false);
+  }, [pathname, visible]);
+
+  const apply = useCallback((next: ws.Workspace) => {
+    current.current = next;
+    setWorkspace(next);
+  }, []);
+
+  const pathOfActive = (w: ws.Workspace) => moduleById(ws.activePane(w).moduleId)!.path;
+
+  const activate = useCallback(
+    (paneId: string) => {
+      const next = ws.activate(current.current, paneId);
+      if (next === current.current) return;
+      apply(next);
+      navigate(pathOfActive(next), { replace: true });
+    },
+    [apply, navigate],
+  );
+
+  const closePane = useCallback(
+    (paneId: string) => {
+      const next = ws.closePane(current.current, paneId);
+      if (next === current.current) return;
+      apply(next);
+      if (moduleForPath(location.hash.replace(/^#/, "").split("?")[0])?.id !== ws.activePane(next).moduleId) {
+        navigate(pathOfActive(next), { replace: true });
+      }
+    },
+    [apply, navigate],
+  );
+
+  const value: ShellContextValue = {
+    workspace,
+    activate,
+    split: () => apply(ws.split(current.current)),
+    closePane,
+    toggleSplit: () => {
+      const w = current.current;
+      if (w.panes.length === 2) closePane(w.panes.find((p) => p.id !== w.activeId)!.id);
+      else apply(ws.split(w));
+    },
+    setRatio: (ratio: number) => apply(ws.setRatio(current.current, ratio)),
+    openModule: (moduleId: ModuleId, options: OpenModuleOptions = {}) => {
+      const entry = moduleById(moduleId);
+      if (!entry) return;
+      const target = ws.openTarget(current.current, moduleId, options.preferExisting ?? false);
+      if (options.pending) postIntent(options.pending, target.id);
+      if (target.id === current.current.activeId) navigate(entry.path);
+      else activate(target.id);
+    },
+    visible,
+    narrow,
+    drawerOpen,
+    openDrawer: () => setDrawerOpen(true),
+    closeDrawer: () => setDrawerOpen(false),
+    sidebarSlot,
+    setSidebarSlot,
+    openSettings: () => setSettingsOpen(true),
+  };
+
+  return (
+    <ShellContext.Provider value={value}>
+      <DueTodayNotifier />
+      <VaultRelockPoll />
+      <TagViewFilter>
+        <Tour>
+          <Outlet />
+          <CommandPalette />
+          <GlobalSearch />
+        </Tour>
+      </TagViewFilter>
+      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
+    </ShellContext.Provider>
+  );
+}

@@ -1,0 +1,58 @@
+// Places where shell-wide services mount. Each is empty until its service
+// is built (due-today notifications, vault relock poll, tag view filter,
+// tour, command palette, global search, settings dialog).
+
+import type { ReactNode } from "react";
+import { useAuth } from "../auth/useAuth";
+
+export function DueTodayNotifier() {
+  return null;
+}
+
+export function VaultRelockPoll() {
+  return null;
+}
+
+export function TagViewFilter({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
+
+export function Tour({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
+
+export function CommandPalette() {
+  return null;
+}
+
+export function GlobalSearch() {
+  return null;
+}
+
+/** Stands in for the settings dialog until it is built: the account and sign-out. */
+export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const { email, signOut } = useAuth();
+  if (!open) return null;
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+      onKeyDown={(e) => e.key === "Escape" && onClose()}
+    >
+      <div role="dialog" aria-label="Settings" className="w-80 space-y-3 rounded-xl border bg-popover p-5 text-popover-foreground">
+        <h2 className="text-lg font-semibold">Settings</h2>
+        <p className="truncate text-sm">{email}</p>
+        <div className="flex gap-2">
+          <button type="button" className="rounded-md border px-3 py-1.5 text-sm" onClick={() => void signOut()}>
+            Sign out
+          </button>
+          <button type="button" autoFocus className="rounded-md border px-3 py-1.5 text-sm" onClick={onClose}>
+            Close
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
