@@ -10,7 +10,6 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 30
 
-
 .PHONY: all deps frontend test build-test bench fuzz fuzz-run run devserver clean
 
 all: build-test
