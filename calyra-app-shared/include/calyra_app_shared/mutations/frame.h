@@ -1,0 +1,122 @@
+// The frame every local mutation runs in, and the operations it records.
+//
+// A mutation is one user edit of synced data: a function of this module named
+// after the command it serves (mutations::add_task serves "add_task"), one
+// source file per entity family (src/mutations/task.cpp, ...). Its first
+// argument is the open connection, then the local row ids, texts, flags and
+// integers of the edit, and last the vault hook, which defaults to the real
+// one (vault_hook()) and which tests replace with a fake. It runs these steps,
+// all inside in_transaction:
+//
+//   1. load the row where an operation needs its uuid or state: before the
+//      write for a delete (the model blanks or hides the row), after it
+//      otherwise;
+//   2. write the change through the model;
+//   3. build each value as a nlohmann::json from the row as the model stored
+//      it (read back) or from the arguments exactly as it stores them;
+//   4. record each operation with record_create_op, record_update_op,
+//      record_delete_op or record_sibling_positions: the operation goes to
+//      the vault hook and, unless the hook answers handled, to
+//      calyra_core::sync::record_local_op (log entry, updated_at stamp,
+//      history row).
+//
+// Any error ends the mutation with that error, its text unchanged, and rolls
+// the whole mutation back: the model's rows, what the hook wrote and every
+// log and history row recorded before the error. A handled answer skips the
+// log entry of that one operation only.
+//
+// A whole mutation:
+//
+//   MutationResult<void> set_title(const sql::Connection& conn, std::int64_t id,
+//                                  std::string_view title, const ResealHook& hook) {
+//     return in_transaction(conn, [&]() -> MutationResult<void> {
+//       TRY(task::set_task_title(conn, id, title));
+//       LET(row, task::get_task(conn, id));
+//       return record_update_op(conn, EntityType::Task, row.uuid, "title", row.title, hook);
+//     });
+//   }
+//
+// Values are written with calyra_core::json::to_compact: no white space,
+// object members in ascending byte order of the key whatever order they were
+// added in, strings with only '"', '\\' and controls escaped, an absent
+// optional (nullable()) as null. Parents are named by uuid under keys ending
+// in "_uuid", never by local id. A column that holds JSON text (a task's
+// recurrence rule) travels as a JSON string of that text.
+//
+// A mutation takes no lock: the command body holds the database slot's lock
+// for the whole call.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "calyra_app_shared/mutations/error.h"
+#include "calyra_app_shared/vaults/reseal_hook.h"
+#include "calyra_core/sqlite.h"
+#include "calyra_sync/entity_type.h"
+
+namespace calyra_app_shared::mutations {
+
+using calyra_sync::EntityType;
+
+// The seam through which mutations call the vault hook: (connection, entity
+// type, entity uuid, operation, field, value text) -> handled, or an error.
+using ResealHook = std::function<vaults::ResealResult(
+    const calyra_core::sql::Connection&, std::string_view entity_type, std::string_view entity_uuid,
+    std::string_view operation, std::optional<std::string_view> field, std::optional<std::string_view> value)>;
+
+// vaults::vault_reseal_hook as a ResealHook, the default of every mutation.
+const ResealHook& vault_hook();
+
+// Runs `body` (returning a MutationResult of any type) in one transaction,
+// a savepoint when the caller already holds one, and commits when it
+// succeeds. On its error, or when the transaction cannot begin or commit,
+// everything since the start is rolled back and the error is returned.
+// Models and the hook that take transactions of their own nest inside it.
+template <class F>
+auto in_transaction(const calyra_core::sql::Connection& conn, F&& body) -> decltype(body()) {
+  auto tx = calyra_core::sql::Transaction::begin(conn);
+  if (!tx) return std::unexpected(MutationError(tx.error()));
+  auto done = body();
+  if (!done) return done;  // the transaction rolls back as it goes
+  if (auto committed = tx->commit(); !committed) return std::unexpected(MutationError(committed.error()));
+  return done;
+}
+
+// Records an "update" of `field`: writes `value` as compact JSON text, hands
+// (type, uuid, "update", field, text) to the hook and, unless handled, to
+// record_local_op.
+MutationResult<void> record_update_op(const calyra_core::sql::Connection& conn, EntityType type,
+                                      std::string_view uuid, std::string_view field, nlohmann::json value,
+                                      const ResealHook& hook = vault_hook());
+
+// Records a "create": `value` is the new row as a JSON object, written as
+// compact text; no field.
+MutationResult<void> record_create_op(const calyra_core::sql::Connection& conn, EntityType type,
+                                      std::string_view uuid, nlohmann::json value,
+                                      const ResealHook& hook = vault_hook());
+
+// Records a "delete": neither field nor value.
+MutationResult<void> record_delete_op(const calyra_core::sql::Connection& conn, EntityType type,
+                                      std::string_view uuid, const ResealHook& hook = vault_hook());
+
+// Records the order of a sibling group after a reorder: reads every
+// (uuid, position) row that `siblings_sql` selects (through the connection's
+// statement cache; no order needs to be asked for), collects them all and
+// then records one "position" update per row, with its position as an
+// integer, in the order the query returned them. A failure of the query is
+// returned with the database's own message (MutationError::database).
+MutationResult<void> record_sibling_positions(const calyra_core::sql::Connection& conn, EntityType type,
+                                              std::string_view siblings_sql, calyra_core::sql::Params params,
+                                              const ResealHook& hook = vault_hook());
+
+// The text as a JSON string, or null when absent.
+nlohmann::json nullable(const std::optional<std::string>& text);
+
+}  // namespace calyra_app_shared::mutations

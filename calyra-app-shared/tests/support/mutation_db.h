@@ -1,0 +1,97 @@
+// The base of a mutation test: a migrated database (DbTest), readers for
+// what a mutation leaves in the operation log and the history, a whole-
+// database snapshot for "nothing changed", and a fake vault hook.
+//
+//   class TaskMutationTest : public calyra_app_shared::testing::MutationTest {};
+//   TEST_F(TaskMutationTest, Renames) {
+//     must(mutations::set_title(conn(), id, "New", hook.hook()));
+//     EXPECT_EQ(log_rows(), (std::vector<LogRow>{{"task", uuid, "update", "title", R"("New")"}}));
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "calyra_app_shared/mutations/frame.h"
+#include "support/db_test.h"
+#include "support/result_helpers.h"
+
+namespace calyra_app_shared::testing {
+
+using calyra_core::testing::must;
+
+// One operation as the log or the hook received it.
+struct LogRow {
+  std::string entity_type;
+  std::string entity_uuid;
+  std::string operation;
+  std::optional<std::string> field;
+  std::optional<std::string> value;
+  bool operator==(const LogRow&) const = default;
+};
+void PrintTo(const LogRow& row, std::ostream* out);
+
+// One history row, with what the history adds to the operation.
+struct HistoryRow {
+  LogRow op;
+  std::string origin;
+  std::optional<std::string> scope_uuid;
+  bool operator==(const HistoryRow&) const = default;
+};
+void PrintTo(const HistoryRow& row, std::ostream* out);
+
+// A vault hook that remembers every call, answers handled for the uuids in
+// `handled` (for every uuid with `handle_all`), and fails with `failure` at
+// the call numbered `fail_at` (0-based).
+class FakeHook {
+ public:
+  std::set<std::string> handled;
+  bool handle_all = false;
+  std::optional<std::size_t> fail_at;
+  std::string failure = "vault 'Private' is locked";
+  std::vector<LogRow> calls;
+
+  mutations::ResealHook hook();
+};
+
+class MutationTest : public calyra_core::testing::DbTest {
+ protected:
+  // Every row of the operation log, in log order.
+  std::vector<LogRow> log_rows();
+  // Every history row, in insertion order.
+  std::vector<HistoryRow> history_rows();
+  // The timestamp of the newest log row.
+  std::string last_timestamp();
+  // Every row of every table as text: equal snapshots, equal databases.
+  std::string snapshot();
+
+  FakeHook fake;
+};
+
+// The value of `r`; on an error, records a test failure at the caller's line
+// and returns a default value so the test can go on.
+template <class T>
+T must(mutations::MutationResult<T> r, std::source_location at = std::source_location::current()) {
+  if (r) return std::move(*r);
+  ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line())) << r.error().display();
+  return T{};
+}
+
+inline void must(mutations::MutationResult<void> r, std::source_location at = std::source_location::current()) {
+  if (!r) ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line())) << r.error().display();
+}
+
+// The display text of the error of `r`, or "ok" when it succeeded.
+template <class T>
+std::string error_of(const mutations::MutationResult<T>& r) {
+  return r ? std::string("ok") : r.error().display();
+}
+
+}  // namespace calyra_app_shared::testing
