@@ -1,10 +1,7 @@
 #include "calyra_core/sqlite.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "statement_cache.h"
 
@@ -179,6 +176,14 @@ CoreResult<Connection> Connection::open(const std::string& path) {
     return fail(std::move(err));
   }
   sqlite3_extended_result_codes(db, 1);
+  // Every nested Transaction is a savepoint, whose sub-journal would
+  // otherwise spill to a temporary file once it passes 64 KiB and stay a
+  // file, written page by page, until the outer transaction ends.
+  if (const int prc = sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr); prc != SQLITE_OK) {
+    CoreError err = error_from(db, prc);
+    sqlite3_close(db);
+    return fail(std::move(err));
+  }
   return Connection(db);
 }
 
@@ -239,29 +244,37 @@ CoreResult<int> Connection::execute(std::string_view sql, Params params) const {
 }
 
 namespace {
-std::atomic<unsigned> next_savepoint{0};
+
+// Runs one statement without parameters through the statement cache.
+CoreResult<void> run_cached(const Connection& conn, std::string_view sql) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  auto done = (*stmt)->run();
+  if (!done) return fail(done.error());
+  return {};
 }
+
+}  // namespace
 
 CoreResult<Transaction> Transaction::begin(const Connection& conn) {
   if (!conn.is_autocommit()) return savepoint(conn);
-  if (auto r = conn.execute_batch("BEGIN DEFERRED"); !r) return fail(r.error());
-  return Transaction(&conn, std::string());
+  if (auto r = run_cached(conn, "BEGIN DEFERRED"); !r) return fail(r.error());
+  return Transaction(&conn, false);
 }
 
 CoreResult<Transaction> Transaction::savepoint(const Connection& conn) {
-  std::string name = fmt::format("qiro_sp_{}", next_savepoint.fetch_add(1));
-  if (auto r = conn.execute_batch("SAVEPOINT " + name); !r) return fail(r.error());
-  return Transaction(&conn, std::move(name));
+  if (auto r = run_cached(conn, "SAVEPOINT qiro_sp"); !r) return fail(r.error());
+  return Transaction(&conn, true);
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), savepoint_(std::move(other.savepoint_)) {}
+    : conn_(std::exchange(other.conn_, nullptr)), is_savepoint_(other.is_savepoint_) {}
 
 Transaction::~Transaction() { rollback(); }
 
 CoreResult<void> Transaction::commit() {
   if (!conn_) return {};
-  auto r = conn_->execute_batch(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
+  auto r = run_cached(*conn_, is_savepoint_ ? "RELEASE qiro_sp" : "COMMIT");
   if (!r) {
     rollback();
     return r;
@@ -272,11 +285,13 @@ CoreResult<void> Transaction::commit() {
 
 void Transaction::rollback() {
   if (!conn_) return;
-  if (savepoint_.empty()) {
-    // A failed statement may already have ended the transaction.
-    if (!conn_->is_autocommit()) (void)conn_->execute_batch("ROLLBACK");
-  } else {
-    (void)conn_->execute_batch("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+  // A failed statement may already have ended the transaction; the errors
+  // of these statements then say no more than the first one did.
+  if (!is_savepoint_) {
+    if (!conn_->is_autocommit()) (void)run_cached(*conn_, "ROLLBACK");
+  } else if (!conn_->is_autocommit()) {
+    (void)run_cached(*conn_, "ROLLBACK TO qiro_sp");
+    (void)run_cached(*conn_, "RELEASE qiro_sp");
   }
   conn_ = nullptr;
 }

@@ -87,6 +87,49 @@ TEST(Sqlite, TransactionRollsBackUnlessCommittedAndNests) {
   EXPECT_EQ(*names, (std::vector<std::string>{"kept", "inner2"}));
 }
 
+TEST(Sqlite, NestedSavepointsEndInnermostFirst) {
+  auto conn = memory_db();
+  auto insert = [&](const char* name) { ASSERT_TRUE(conn.execute("INSERT INTO t (name) VALUES (?1)", {name})); };
+  auto outer = Transaction::begin(conn);
+  ASSERT_TRUE(outer);
+  insert("a");
+  {
+    auto middle = Transaction::begin(conn);
+    insert("b");
+    {
+      auto inner = Transaction::begin(conn);
+      insert("c");
+    }  // undoes c alone
+    insert("d");
+    {
+      auto inner = Transaction::savepoint(conn);
+      insert("e");
+      ASSERT_TRUE(inner->commit());
+    }
+    ASSERT_TRUE(middle->commit());
+  }
+  {
+    auto middle = Transaction::begin(conn);
+    insert("f");
+    auto inner = Transaction::begin(conn);
+    insert("g");
+    ASSERT_TRUE(inner->commit());
+  }  // undoes f and the committed g inside it
+  ASSERT_TRUE(outer->commit());
+  auto names = conn.query_map("SELECT name FROM t ORDER BY id", {}, [](const Row& r) { return r.get<std::string>(0); });
+  EXPECT_EQ(*names, (std::vector<std::string>{"a", "b", "d", "e"}));
+
+  // Outside any transaction a savepoint is the transaction.
+  {
+    auto alone = Transaction::savepoint(conn);
+    ASSERT_TRUE(alone);
+    EXPECT_FALSE(conn.is_autocommit());
+    insert("h");
+  }
+  EXPECT_TRUE(conn.is_autocommit());
+  EXPECT_EQ(conn.query_row<int>("SELECT count(*) FROM t").value(), 4);
+}
+
 TEST(Sqlite, RuntimeParamListsForInClauses) {
   auto conn = memory_db();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(conn.execute("INSERT INTO t (n) VALUES (?1)", {i}));

@@ -299,6 +299,9 @@ class Connection {
 // A transaction that rolls back when dropped uncommitted. Outside a
 // transaction it is BEGIN DEFERRED ... COMMIT; inside one (a caller's) it is a
 // savepoint, so operations that take a transaction of their own compose.
+// Nested ones must end innermost first, as scopes do: all savepoints share
+// one name, so their statements come from the statement cache, and SQLite
+// releases or rolls back to the innermost savepoint of a name.
 class Transaction {
  public:
   static CoreResult<Transaction> begin(const Connection& conn);
@@ -315,10 +318,9 @@ class Transaction {
   void rollback();
 
  private:
-  Transaction(const Connection* conn, std::string savepoint)
-      : conn_(conn), savepoint_(std::move(savepoint)) {}
+  Transaction(const Connection* conn, bool is_savepoint) : conn_(conn), is_savepoint_(is_savepoint) {}
   const Connection* conn_;
-  std::string savepoint_;  // empty for a top-level transaction
+  bool is_savepoint_;
 };
 
 }  // namespace calyra_core::sql

@@ -18,58 +18,13 @@ CoreResult<void> run_cached(const sql::Connection& conn, std::string_view sql, s
   return {};
 }
 
-// The savepoint around one recorded operation. It has a fixed name, so its
-// statements come from the statement cache; it is never nested in itself.
-// Outside any transaction it is the transaction.
-class OpSavepoint {
- public:
-  static CoreResult<OpSavepoint> open(const sql::Connection& conn) {
-    const bool outermost = conn.is_autocommit();
-    if (auto r = run_cached(conn, "SAVEPOINT record_local_op"); !r) return fail(r.error());
-    return OpSavepoint(conn, outermost);
-  }
-  OpSavepoint(OpSavepoint&& other) noexcept
-      : conn_(std::exchange(other.conn_, nullptr)), outermost_(other.outermost_) {}
-  OpSavepoint(const OpSavepoint&) = delete;
-  OpSavepoint& operator=(const OpSavepoint&) = delete;
-  ~OpSavepoint() { rollback(); }
-
-  CoreResult<void> release() {
-    auto r = run_cached(*conn_, "RELEASE record_local_op");
-    if (!r) {
-      rollback();
-      return r;
-    }
-    conn_ = nullptr;
-    return {};
-  }
-
- private:
-  OpSavepoint(const sql::Connection& conn, bool outermost) : conn_(&conn), outermost_(outermost) {}
-
-  void rollback() {
-    if (!conn_) return;
-    // A failure that already ended the transaction leaves nothing to undo;
-    // the errors of these statements say no more than the first one did.
-    if (outermost_) {
-      if (!conn_->is_autocommit()) (void)run_cached(*conn_, "ROLLBACK");
-    } else {
-      (void)run_cached(*conn_, "ROLLBACK TO record_local_op");
-      (void)run_cached(*conn_, "RELEASE record_local_op");
-    }
-    conn_ = nullptr;
-  }
-
-  const sql::Connection* conn_;
-  bool outermost_;
-};
-
 }  // namespace
 
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
                                  std::optional<std::string_view> field, std::optional<std::string_view> value) {
-  auto savepoint = OpSavepoint::open(conn);
+  // Outside any transaction the savepoint is the transaction.
+  auto savepoint = sql::Transaction::savepoint(conn);
   if (!savepoint) return fail(savepoint.error());
   SqlConnAdapter engine(conn);
 
@@ -96,7 +51,7 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
                                      std::nullopt, std::nullopt});
   if (!recorded) return fail(CoreError::from_engine_error(recorded.error()));
 
-  return savepoint->release();
+  return savepoint->commit();
 }
 
 CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn) {
