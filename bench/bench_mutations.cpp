@@ -184,18 +184,8 @@ void BM_SetTitleMutations(benchmark::State& state) {
   TaskDb ours_db;
   TaskDb raw_db;
   RawRound raw(raw_db.conn().handle());
-  double ours = 0;
-  double base = 0;
-  int round = 0;
-  for (auto _ : state) {
-    base += seconds([&] { raw.run(raw_db, round); });
-    ours += seconds([&] { mutation_round(ours_db, round); });
-    ++round;
-  }
-  const double ops = static_cast<double>(kOps) * round;
-  state.counters["ours_ops_per_s"] = ops / ours;
-  state.counters["raw_ops_per_s"] = ops / base;
-  state.counters["ratio"] = ours / base;
+  compare_rounds(
+      state, kOps, [&](int round) { raw.run(raw_db, round); }, [&](int round) { mutation_round(ours_db, round); });
 }
 
 }  // namespace

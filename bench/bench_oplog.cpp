@@ -120,18 +120,9 @@ void BM_RecordLocalOps(benchmark::State& state) {
   BenchDb ours_db;
   BenchDb raw_db;
   RawStatements raw(raw_db.conn().handle());
-  double ours = 0;
-  double base = 0;
-  int round = 0;
-  for (auto _ : state) {
-    base += seconds([&] { raw_round(raw_db, raw, round); });
-    ours += seconds([&] { record_round(ours_db, round); });
-    ++round;
-  }
-  const double ops = static_cast<double>(kOps) * round;
-  state.counters["ours_ops_per_s"] = ops / ours;
-  state.counters["raw_ops_per_s"] = ops / base;
-  state.counters["ratio"] = ours / base;
+  compare_rounds(
+      state, kOps, [&](int round) { raw_round(raw_db, raw, round); },
+      [&](int round) { record_round(ours_db, round); });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,30 @@ double seconds(F&& f) {
   const auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The counters every comparison reports: our rate and the raw rate
+// (operations per second) and the ratio of our time to the raw time.
+inline void report_against_raw(benchmark::State& state, double ops, double ours_seconds, double raw_seconds) {
+  state.counters["ours_ops_per_s"] = ops / ours_seconds;
+  state.counters["raw_ops_per_s"] = ops / raw_seconds;
+  state.counters["ratio"] = ours_seconds / raw_seconds;
+}
+
+// Runs `raw(round)` and then `ours(round)` once per iteration, so both see
+// the same machine load, and reports them with `ops_per_round` operations
+// each.
+template <class Raw, class Ours>
+void compare_rounds(benchmark::State& state, int ops_per_round, Raw&& raw, Ours&& ours) {
+  double ours_seconds = 0;
+  double raw_seconds = 0;
+  int round = 0;
+  for (auto _ : state) {
+    raw_seconds += seconds([&] { raw(round); });
+    ours_seconds += seconds([&] { ours(round); });
+    ++round;
+  }
+  report_against_raw(state, static_cast<double>(ops_per_round) * round, ours_seconds, raw_seconds);
 }
 
 }  // namespace qiro_bench
