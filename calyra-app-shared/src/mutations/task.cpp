@@ -18,11 +18,8 @@ constexpr EntityType kTask = EntityType::Task;
 template <class Write, class ValueOf>
 MutationResult<void> update_field(const Connection& conn, std::int64_t id, std::string_view field,
                                   const ResealHook& hook, Write write, ValueOf value_of) {
-  return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(write());
-    LET(row, task::get_task(conn, id));
-    return record_update_op(conn, kTask, row.uuid, field, value_of(row), hook);
-  });
+  return record_field_update(
+      conn, kTask, field, hook, write, [&] { return task::get_task(conn, id); }, value_of);
 }
 
 // The siblings the model renumbers: the moved task's list, section and parent.

@@ -68,6 +68,17 @@ std::vector<HistoryRow> MutationTest::history_rows() {
       }));
 }
 
+void MutationTest::expect_refused(const std::vector<Refusal>& cases) {
+  const std::string before = snapshot();
+  const std::size_t calls = fake.calls.size();
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run(), c.error);
+    EXPECT_EQ(snapshot(), before);
+  }
+  EXPECT_EQ(fake.calls.size(), calls);
+}
+
 std::string MutationTest::last_timestamp() {
   return must(conn().query_row<std::string>("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1"));
 }

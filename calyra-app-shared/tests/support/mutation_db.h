@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -61,8 +62,20 @@ class FakeHook {
   mutations::ResealHook hook();
 };
 
+// One call that must fail: `run` returns error_of(the mutation's result),
+// which must be `error`.
+struct Refusal {
+  const char* name;
+  std::function<std::string()> run;
+  std::string error;
+};
+
 class MutationTest : public calyra_core::testing::DbTest {
  protected:
+  // Runs each case in turn: each fails with its text and leaves the whole
+  // database as it was, and none reaches the hook.
+  void expect_refused(const std::vector<Refusal>& cases);
+
   // Every row of the operation log, in log order.
   std::vector<LogRow> log_rows();
   // Every history row, in insertion order.

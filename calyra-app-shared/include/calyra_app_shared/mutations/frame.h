@@ -116,6 +116,36 @@ MutationResult<void> record_sibling_positions(const calyra_core::sql::Connection
                                               std::string_view siblings_sql, calyra_core::sql::Params params,
                                               const ResealHook& hook = vault_hook());
 
+// The whole of a single-field update, in one transaction: `write()` (the
+// model write), `read_back()` (the row as stored, with a `uuid`), then one
+// "update" of `field` under the row's uuid with the value `value_of(row)`.
+template <class Write, class ReadBack, class ValueOf>
+MutationResult<void> record_field_update(const calyra_core::sql::Connection& conn, EntityType type,
+                                         std::string_view field, const ResealHook& hook, Write write,
+                                         ReadBack read_back, ValueOf value_of) {
+  return in_transaction(conn, [&]() -> MutationResult<void> {
+    if (auto written = write(); !written) return std::unexpected(MutationError(std::move(written.error())));
+    auto row = read_back();
+    if (!row) return std::unexpected(MutationError(std::move(row.error())));
+    return record_update_op(conn, type, row->uuid, field, value_of(*row), hook);
+  });
+}
+
+// The whole of a delete, in one transaction: `read()` first (the row, for
+// its uuid: the model may blank or hide it), then `remove()` (the model's
+// delete), then one "delete" under the row's uuid. Rows the model deletes
+// along with it get no operation of their own.
+template <class Read, class Remove>
+MutationResult<void> record_row_delete(const calyra_core::sql::Connection& conn, EntityType type,
+                                       const ResealHook& hook, Read read, Remove remove) {
+  return in_transaction(conn, [&]() -> MutationResult<void> {
+    auto row = read();
+    if (!row) return std::unexpected(MutationError(std::move(row.error())));
+    if (auto removed = remove(); !removed) return std::unexpected(MutationError(std::move(removed.error())));
+    return record_delete_op(conn, type, row->uuid, hook);
+  });
+}
+
 // The text as a JSON string, or null when absent.
 nlohmann::json nullable(const std::optional<std::string>& text);
 
