@@ -18,6 +18,7 @@
 #include "calyra_core/paths.h"
 #include "calyra_core/random.h"
 #include "calyra_core/uuid.h"
+#include "replace_file.h"
 
 namespace calyra_app_shared::api {
 namespace {
@@ -37,8 +38,6 @@ struct KeyHolder {
   Key key{};
   ~KeyHolder() { sodium_memzero(key.data(), key.size()); }
 };
-
-std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -144,38 +143,11 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return bytes;
 }
 
-ApiResult<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ApiError::message(system_message(errno)));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Writes a sibling temporary file, flushes it and renames it over `path`.
 ApiResult<void> replace_file(const fs::path& path, std::string_view bytes) {
   const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + calyra_core::new_uuid() + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(ApiError::message(system_message(errno)));
-  auto written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = std::unexpected(ApiError::message(system_message(errno)));
-  if (::close(fd) != 0 && written) written = std::unexpected(ApiError::message(system_message(errno)));
-  if (written && ::rename(temp.c_str(), path.c_str()) != 0) {
-    written = std::unexpected(ApiError::message(system_message(errno)));
-  }
-  if (!written) {
-    ::unlink(temp.c_str());
-    return written;
-  }
-  // The rename itself reaches the disk with the directory.
-  if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  auto replaced = detail::replace_file_through(temp, path, bytes, 0600);
+  if (!replaced) return std::unexpected(ApiError::message(std::move(replaced).error()));
   return {};
 }
 
@@ -246,7 +218,7 @@ ApiResult<void> delete_auth_file(std::string_view store_name) {
   if (!path) return std::unexpected(path.error());
   struct stat info;
   if (::lstat(path->c_str(), &info) != 0) return {};
-  if (::unlink(path->c_str()) != 0) return std::unexpected(ApiError::message(system_message(errno)));
+  if (::unlink(path->c_str()) != 0) return std::unexpected(ApiError::message(detail::system_message(errno)));
   return {};
 }
 

@@ -15,9 +15,14 @@
 // yet started are dropped and report kCancelled.
 #pragma once
 
+// A standard header first: asio reads the standard library's configuration
+// macros (aligned allocation among them) when it is first included, and a
+// translation unit that included asio before any standard header would
+// allocate its handlers one way and free them another.
+#include <cstddef>
+
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
-#include <cstddef>
 #include <memory>
 #include <type_traits>
 

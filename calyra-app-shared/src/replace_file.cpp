@@ -1,0 +1,49 @@
+#include "replace_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace calyra_app_shared::detail {
+namespace {
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_message(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
+                                                      const std::filesystem::path& path, std::string_view bytes,
+                                                      mode_t mode) {
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(system_message(errno));
+  auto written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = std::unexpected(system_message(errno));
+  if (::close(fd) != 0 && written) written = std::unexpected(system_message(errno));
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(system_message(errno));
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+}  // namespace calyra_app_shared::detail
