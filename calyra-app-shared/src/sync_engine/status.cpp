@@ -64,19 +64,21 @@ std::string_view to_text(SyncStatusKind kind) {
   return kTexts[static_cast<std::size_t>(kind)];
 }
 
-std::int64_t read_count(const std::optional<std::string>& text) {
-  if (!text) return 0;
+std::optional<std::int64_t> read_integer(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
   std::string_view s = *text;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   const bool negative = !s.empty() && s.front() == '-' && text->front() != '+';
   if (negative) s.remove_prefix(1);
-  if (!all_digits(s)) return 0;
+  if (!all_digits(s)) return std::nullopt;
   std::string digits = negative ? "-" + std::string(s) : std::string(s);
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
+
+std::int64_t read_count(const std::optional<std::string>& text) { return read_integer(text).value_or(0); }
 
 std::optional<std::uint64_t> read_storage(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;

@@ -41,8 +41,10 @@ inline constexpr std::string_view kSyncRejectedKey = "sync_rejected";
 inline constexpr std::string_view kStorageUsageKey = "storage_usage_bytes";
 inline constexpr std::string_view kStorageQuotaKey = "storage_quota_bytes";
 
-// A stored count or sequence number: an optional "+" or "-" and decimal
-// digits within 64 bits; anything else (absent, empty, out of range) is 0.
+// A stored integer: an optional "+" or "-" and decimal digits within 64
+// bits; none for anything else (absent, empty, out of range).
+std::optional<std::int64_t> read_integer(const std::optional<std::string>& text);
+// A stored count or sequence number: read_integer, anything else 0.
 std::int64_t read_count(const std::optional<std::string>& text);
 // A stored storage size: an optional "+" and decimal digits within 64 bits;
 // anything else is absent.
