@@ -28,20 +28,23 @@ std::string replace_spans(const std::string& html, const std::vector<Span>& span
 
 }  // namespace
 
-std::string declare_utf8(std::string html) {
+std::expected<std::string, MhtmlError> declare_utf8(std::string html) {
   static constexpr std::string_view kMeta = R"(<meta charset="utf-8">)";
   std::vector<Span> names;
   Matcher meta(patterns::meta_charset());
-  for (auto m = meta.find(html, 0); m; m = meta.find(html, m->end())) {
-    const std::size_t name_begin = m->end() - m->group(2)->size();
-    names.push_back({name_begin, m->end()});
+  for (Found m = meta.find(html, 0);; m = meta.find(html, (*m)->end())) {
+    if (!m) return std::unexpected(m.error());
+    if (!*m) break;
+    const std::size_t name_end = (*m)->end();
+    names.push_back({name_end - (*m)->group(2)->size(), name_end});
   }
   if (!names.empty()) {
     return replace_spans(html, names, "utf-8");
   }
   Matcher head(patterns::head_tag());
-  const auto match = head.find(html, 0);
-  html.insert(match ? match->end() : 0, kMeta);
+  const Found match = head.find(html, 0);
+  if (!match) return std::unexpected(match.error());
+  html.insert(*match ? (*match)->end() : 0, kMeta);
   return html;
 }
 

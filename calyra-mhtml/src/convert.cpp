@@ -106,8 +106,8 @@ std::expected<std::string, MhtmlError> render_mhtml(std::string_view bytes, std:
   Conversion conversion(std::move(archive->parts), *root, limit);
   auto html = conversion.rewrite_root();
   if (!html) return html;
-  std::string page = declare_utf8(std::move(*html));
-  if (page.size() > limit) return std::unexpected(MhtmlError::too_large(page.size()));
+  auto page = declare_utf8(std::move(*html));
+  if (page && page->size() > limit) return std::unexpected(MhtmlError::too_large(page->size()));
   return page;
 }
 

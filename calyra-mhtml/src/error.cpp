@@ -12,6 +12,8 @@ std::string MhtmlError::display() const {
       return "no HTML document found in the MHTML";
     case Kind::TooLarge:
       return fmt::format("converted page is too large ({} bytes)", length_);
+    case Kind::PatternEngine:
+      return fmt::format("cannot convert the page: pattern engine error: {}", message_);
   }
   return {};
 }

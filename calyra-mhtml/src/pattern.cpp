@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "large_text.h"
 
@@ -31,10 +32,18 @@ std::optional<std::string_view> Match::group(int n) const {
   return subject_.substr(b, e - b);
 }
 
-Matcher::Matcher(const Pattern& pattern)
+std::uint32_t match_limit_for(std::size_t subject_length) {
+  constexpr std::uint32_t kEngineDefault = 10'000'000;
+  constexpr std::size_t kStepsPerByte = 4;
+  const std::size_t wanted = std::min<std::size_t>(subject_length, UINT32_MAX / kStepsPerByte) * kStepsPerByte;
+  return std::max<std::uint32_t>(kEngineDefault, static_cast<std::uint32_t>(wanted));
+}
+
+Matcher::Matcher(const Pattern& pattern, std::uint32_t match_limit)
     : pattern_(pattern),
       data_(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)),
-      context_(pcre2_match_context_create(nullptr)) {
+      context_(pcre2_match_context_create(nullptr)),
+      match_limit_(match_limit) {
   if (!data_ || !context_) std::abort();
 }
 
@@ -43,15 +52,31 @@ Matcher::~Matcher() {
   pcre2_match_data_free(data_);
 }
 
-std::optional<Match> Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
+namespace {
+
+MhtmlError engine_error(int code) {
+  PCRE2_UCHAR message[256];
+  if (pcre2_get_error_message(code, message, sizeof message) < 0) return MhtmlError::pattern_engine(std::to_string(code));
+  return MhtmlError::pattern_engine(reinterpret_cast<const char*>(message));
+}
+
+}  // namespace
+
+Found Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
+  const std::uint32_t limit = match_limit_ != kAutoMatchLimit ? match_limit_ : match_limit_for(subject.size());
+  pcre2_set_match_limit(context_, limit);
+  pcre2_set_depth_limit(context_, limit);
   pcre2_set_offset_limit(context_, last);
   const int rc = pcre2_match(pattern_.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
                              0, data_, context_);
-  if (rc <= 0) return std::nullopt;
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  // 0 would only say the groups did not all fit, which the match data made
+  // from the pattern rules out; any other negative result is an error.
+  if (rc < 0) return std::unexpected(engine_error(rc));
   return Match(subject, pcre2_get_ovector_pointer(data_));
 }
 
-std::optional<Match> Matcher::find(std::string_view subject, std::size_t offset, const Runs& runs) {
+Found Matcher::find(std::string_view subject, std::size_t offset, const Runs& runs) {
   // The first run that can hold a skipped start at or after offset.
   auto run = std::upper_bound(runs.begin(), runs.end(), offset + kBase64Window - 1,
                               [](std::size_t at, const Span& r) { return at < r.end; });
@@ -61,7 +86,7 @@ std::optional<Match> Matcher::find(std::string_view subject, std::size_t offset,
     const std::size_t skip_end = run->end - kBase64Window + 1;
     if (skip_end <= offset) continue;
     if (offset < run->begin)
-      if (auto match = find_up_to(subject, offset, run->begin - 1)) return match;
+      if (auto match = find_up_to(subject, offset, run->begin - 1); !match || *match) return match;
     offset = skip_end;
   }
   return find_up_to(subject, offset, PCRE2_UNSET);

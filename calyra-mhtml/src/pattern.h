@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -67,22 +68,37 @@ struct RunText {
   Runs runs;
 };
 
+// The leftmost match, nothing when there is none, or PatternEngine when the
+// engine could not finish the search.
+using Found = std::expected<std::optional<Match>, MhtmlError>;
+
+// The engine's match and depth limits for a search of a subject, 0 meaning
+// "set from the subject's length" (kAutoMatchLimit). The engine's default
+// (ten million steps) ends a lazy pattern such as the style block one on a
+// block of about ten megabytes, and an unterminated url( token of that size;
+// every pattern of the reader takes at most two steps per byte from one
+// start, so four per byte, never fewer than the default, lets every search
+// of a page within the size limit finish.
+inline constexpr std::uint32_t kAutoMatchLimit = 0;
+std::uint32_t match_limit_for(std::size_t subject_length);
+
 // The leftmost match at or after offset, if any.
 class Matcher {
  public:
-  explicit Matcher(const Pattern& pattern);
+  explicit Matcher(const Pattern& pattern, std::uint32_t match_limit = kAutoMatchLimit);
   ~Matcher();
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
-  std::optional<Match> find(std::string_view subject, std::size_t offset, const Runs& runs = {});
+  Found find(std::string_view subject, std::size_t offset, const Runs& runs = {});
 
  private:
   // The leftmost match beginning in [offset, last].
-  std::optional<Match> find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
+  Found find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
 
   const Pattern& pattern_;
   pcre2_match_data* data_;
   pcre2_match_context* context_;
+  std::uint32_t match_limit_;
 };
 
 // The text that replaces one match. Pieces are copied in, or lent by
@@ -126,22 +142,27 @@ RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::si
 // text with every match (left to right, not overlapping) replaced; text
 // itself, uncopied, when nothing matches. The replacements are gathered
 // first and the output is built once at its final size. Fails with TooLarge
-// as soon as the output would grow past limit.
+// as soon as the output would grow past limit, and with PatternEngine when a
+// search could not be finished (match_limit as for Matcher).
 template <ReplacementOf F>
 std::expected<RunText, MhtmlError> replace_each(const Pattern& pattern, RunText text, std::size_t limit,
-                                               F&& replacement) {
+                                               std::uint32_t match_limit, F&& replacement) {
   std::vector<Replaced> pieces;
   std::size_t length = text.text.size();
-  Matcher matcher(pattern);
-  for (auto match = matcher.find(text.text, 0, text.runs); match;) {
-    Replaced piece{match->begin(), match->end(), {}};
-    if (auto done = replacement(*match, piece.with); !done) return std::unexpected(done.error());
+  Matcher matcher(pattern, match_limit);
+  for (Found match = matcher.find(text.text, 0, text.runs);; ) {
+    if (!match) return std::unexpected(match.error());
+    if (!*match) break;
+    const Match& m = **match;
+    Replaced piece{m.begin(), m.end(), {}};
+    if (auto done = replacement(m, piece.with); !done) return std::unexpected(done.error());
     length = length - (piece.end - piece.begin) + piece.with.size();
     if (length > limit) return std::unexpected(MhtmlError::too_large(length));
     pieces.push_back(std::move(piece));
     // None of the patterns matches an empty text; step on regardless.
-    const std::size_t next = match->end() > match->begin() ? match->end() : match->end() + 1;
-    match = next <= text.text.size() ? matcher.find(text.text, next, text.runs) : std::nullopt;
+    const std::size_t next = m.end() > m.begin() ? m.end() : m.end() + 1;
+    if (next > text.text.size()) break;
+    match = matcher.find(text.text, next, text.runs);
   }
   if (pieces.empty()) return text;
   return splice(text, pieces, length);

@@ -85,11 +85,12 @@ Done append_srcset(Replacement& out, std::string_view value, const Resolver& res
 // url() references, then @import rules, stepping over the runs.
 std::expected<RunText, MhtmlError> rewrite_css_runs(RunText css, const Resolver& resolve) {
   const std::size_t limit = resolve.limit();
-  auto urls = replace_each(patterns::css_url(), std::move(css), limit, [&](const Match& m, Replacement& out) {
+  const std::uint32_t steps = resolve.match_limit();
+  auto urls = replace_each(patterns::css_url(), std::move(css), limit, steps, [&](const Match& m, Replacement& out) {
     return append_resolved(out, m, first_group(m, {1, 2, 3}), resolve, "url(\"", "\")");
   });
   if (!urls) return urls;
-  return replace_each(patterns::css_import(), std::move(*urls), limit, [&](const Match& m, Replacement& out) {
+  return replace_each(patterns::css_import(), std::move(*urls), limit, steps, [&](const Match& m, Replacement& out) {
     return append_resolved(out, m, first_group(m, {1, 2}), resolve, "@import \"", "\"");
   });
 }
@@ -109,15 +110,16 @@ std::expected<std::string, MhtmlError> rewrite_css(std::string_view css, const R
 // the earlier passes put in.
 std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const Resolver& resolve) {
   const std::size_t limit = resolve.limit();
+  const std::uint32_t steps = resolve.match_limit();
   RunText original{std::string(html), {}};
-  auto text = replace_each(patterns::style_block(), std::move(original), limit, [&](const Match& m, Replacement& out) {
+  auto text = replace_each(patterns::style_block(), std::move(original), limit, steps, [&](const Match& m, Replacement& out) {
     out.append(*m.group(1));
     if (auto done = append_css(out, *m.group(2), resolve); !done) return done;
     out.append(*m.group(3));
     return Done{};
   });
   if (!text) return text_of(std::move(text));
-  text = replace_each(patterns::style_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
+  text = replace_each(patterns::style_attr(), std::move(*text), limit, steps, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 2, 3);
     out.append("style=").push_back(quote);
     if (auto done = append_css(out, value, resolve); !done) return done;
@@ -125,7 +127,7 @@ std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const
     return Done{};
   });
   if (!text) return text_of(std::move(text));
-  text = replace_each(patterns::srcset_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
+  text = replace_each(patterns::srcset_attr(), std::move(*text), limit, steps, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 2, 3);
     out.append("srcset=").push_back(quote);
     if (auto done = append_srcset(out, value, resolve); !done) return done;
@@ -133,7 +135,7 @@ std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const
     return Done{};
   });
   if (!text) return text_of(std::move(text));
-  return text_of(replace_each(patterns::url_attr(), std::move(*text), limit, [&](const Match& m, Replacement& out) {
+  return text_of(replace_each(patterns::url_attr(), std::move(*text), limit, steps, [&](const Match& m, Replacement& out) {
     const auto [quote, value] = quoted_value(m, 3, 4);
     const std::string prefix = std::string(*m.group(1)) + "=" + quote;
     return append_resolved(out, m, value, resolve, prefix, std::string_view(&quote, 1));

@@ -160,5 +160,41 @@ TEST_F(RewriteTest, TextsThatGrowPastTheLimitFail) {
   EXPECT_GT(failed.error().length(), 60u);
 }
 
+TEST_F(RewriteTest, TextsOfMegabytesAreSearchedToTheirEnd) {
+  // The engine's default limit would end the search inside the big block or
+  // the unterminated url( token, and every later reference would be left.
+  const std::string filler(12 * 1024 * 1024, 'x');
+  const std::string uri = std::string("url(\"") + kImg + "\")";
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"12 MB style block, then a small one",
+       "<style>a{b:url(a.png)}" + filler + "c{d:url(a.png)}</style><style>e{f:url('a.png')}</style>",
+       "<style>a{b:" + uri + "}" + filler + "c{d:" + uri + "}</style><style>e{f:" + uri + "}</style>"},
+      {"12 MB url( token without its parenthesis",
+       "<style>a{b:url(" + filler + " }c{d:url(a.png)}</style>",
+       "<style>a{b:url(" + filler + " }c{d:" + uri + "}</style>"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(html(c.in) == c.out) << c.name;
+}
+
+TEST_F(RewriteTest, SearchTheEngineCannotFinishFailsTheRewrite) {
+  auto c = context();
+  c.match_limit = 100;
+  const Resolver resolver(c);
+  const std::string sheet(1000, 'x');
+  const auto block = rewrite_html("<style>" + sheet + "</style><img src='a.png'>", resolver);
+  ASSERT_FALSE(block);
+  EXPECT_EQ(block.error(), MhtmlError::pattern_engine("match limit exceeded"));
+  EXPECT_EQ(block.error().display(), "cannot convert the page: pattern engine error: match limit exceeded");
+  const auto token = rewrite_css("a{b:url(" + sheet + " }c{d:url(a.png)}", resolver);
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().kind(), MhtmlError::Kind::PatternEngine);
+  // The same limit is enough for short texts.
+  EXPECT_EQ(rewrite_css("a{b:url(a.png)}", resolver), std::string("a{b:url(\"") + kImg + "\")}");
+}
+
 }  // namespace
 }  // namespace calyra_mhtml

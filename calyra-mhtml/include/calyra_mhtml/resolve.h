@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -58,6 +59,11 @@ struct ResolveContext {
   // Shared by the contexts of one conversion (which agree on the parts and
   // their rewritten texts); a resolver keeps its own when there is none.
   DataUriCache* uris = nullptr;
+  // The pattern engine's match and depth limits for every search of the
+  // rewrite; 0 sets them from each searched text's length, so that every
+  // text within the size limit is searched to its end. A search that still
+  // meets a limit fails the rewrite with PatternEngine.
+  std::uint32_t match_limit = 0;
 };
 
 // A data: URI, nothing when the reference names no part, or TooLarge when
@@ -74,6 +80,7 @@ class Resolver {
   // The data: URI, nullptr when the reference names no part, or TooLarge.
   std::expected<const DataUriCache::Entry*, MhtmlError> operator()(std::string_view reference) const;
   std::size_t limit() const { return context_.limit; }
+  std::uint32_t match_limit() const { return context_.match_limit; }
 
  private:
   const ResolveContext& context_;

@@ -16,7 +16,7 @@ namespace calyra_mhtml {
 // Style blocks, style attributes, srcset attributes, then src, href and
 // poster attributes, each pass on the output of the one before. Fails with
 // TooLarge when a text it builds goes past the resolver's limit, or when a
-// reference does.
+// reference does, and with PatternEngine when a search cannot be finished.
 std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const Resolver& resolver);
 
 // url() references, then @import rules with a quoted location.
