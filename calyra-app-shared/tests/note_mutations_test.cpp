@@ -358,12 +358,14 @@ TEST_F(NoteMutationTest, AnAttachmentAtTheLimitIsRecordedAndOneByteMoreRefused) 
   ASSERT_EQ(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0].value, rows[0].value);
 
-  const std::string before = snapshot();
+  // Counted rather than snapshotted: a byte-wise dump of 5 MiB is slow.
   const std::vector<std::uint8_t> over(note_attachment::kMaxAttachmentBytes + 1, 0x5a);
   EXPECT_EQ(error_of(mutations::add_note_attachment(conn(), p, "application/octet-stream", "big.bin", over,
                                                     fake.hook())),
             "invalid argument: attachment is 5242881 bytes; the limit is 5242880");
-  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM note_attachments"), 1);
+  EXPECT_EQ(log_rows().size(), 1u);
+  EXPECT_EQ(history_rows().size(), 1u);
   EXPECT_EQ(fake.calls.size(), 1u);
 }
 
