@@ -42,6 +42,21 @@ class Writer {
     return v ? member(name, *v) : *this;
   }
 
+  // key + value, or key + null when absent: the form of records sent to the
+  // web interface, where every key is always written.
+  Writer& member_or_null(std::string_view name, const std::optional<std::string>& v) {
+    return v ? member(name, *v) : key(name).null();
+  }
+  Writer& member_or_null(std::string_view name, const std::optional<std::int64_t>& v) {
+    return v ? key(name).integer(*v) : key(name).null();
+  }
+  Writer& member_or_null(std::string_view name, const std::optional<double>& v) {
+    return v ? key(name).number(*v) : key(name).null();
+  }
+  Writer& member_or_null(std::string_view name, const std::optional<bool>& v) {
+    return v ? key(name).boolean(*v) : key(name).null();
+  }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

@@ -1,0 +1,31 @@
+#include "app_lib/commands/app_state.h"
+
+#include <utility>
+
+namespace app_lib::commands {
+
+void StopSlot::replace(StopSender sender) {
+  std::lock_guard lock(mutex_);
+  sender_ = std::move(sender);
+}
+
+void StopSlot::stop() {
+  std::lock_guard lock(mutex_);
+  if (!sender_) return;
+  sender_->send(true);
+  sender_.reset();
+}
+
+bool StopSlot::holds_sender() const {
+  std::lock_guard lock(mutex_);
+  return sender_.has_value();
+}
+
+AppState::AppState(ApiClient api_client, std::shared_ptr<calyra_app_shared::runtime::Runtime> task_runtime,
+                   BackgroundTasks background)
+    : api(std::move(api_client)),
+      db(calyra_app_shared::sync_engine::make_db_slot()),
+      runtime(std::move(task_runtime)),
+      tasks(std::move(background)) {}
+
+}  // namespace app_lib::commands

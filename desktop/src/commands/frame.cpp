@@ -1,0 +1,10 @@
+#include "app_lib/commands/frame.h"
+
+namespace app_lib::commands {
+
+std::string vault_error_to_string(calyra_app_shared::vaults::VaultError error) {
+  if (error.is_wrong_secret()) return std::string(kWrongSecret);
+  return error.display();
+}
+
+}  // namespace app_lib::commands
