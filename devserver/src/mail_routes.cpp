@@ -14,6 +14,7 @@
 //                  "attachments":[uuid…]}]}]}
 // "dir" and "file" are the mailbox's own names, as found by the scan.
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -245,11 +246,15 @@ Reply folder_messages(Service& s, Call& call) {
   if (!find_by((*account)["folders"], "uuid", call.params.at(1))) {
     return std::unexpected(error_answer(404, "no such folder"));
   }
+  // An empty page token is the first page; either value must be all digits.
   std::size_t offset = 0, limit = kDefaultPageSize;
-  try {
-    if (call.http.has_param("pageToken")) offset = std::stoul(call.http.get_param_value("pageToken"));
-    if (call.http.has_param("limit")) limit = std::stoul(call.http.get_param_value("limit"));
-  } catch (const std::exception&) {
+  auto read_count = [&](const char* key, std::size_t& out) {
+    const std::string text = call.http.get_param_value(key);
+    if (!call.http.has_param(key) || (text.empty() && std::string_view(key) == "pageToken")) return true;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+  };
+  if (!read_count("pageToken", offset) || !read_count("limit", limit)) {
     return std::unexpected(error_answer(400, "invalid pageToken or limit"));
   }
   std::vector<const Json*> in_folder;

@@ -105,7 +105,7 @@ class MailTest : public DevServerTest {
     if (!parsed) return {};
     after = parsed->latest_seq;
     std::vector<SyncOperation> ops;
-    for (auto& op : parsed->ops) {
+    for (auto& op : parsed->operations) {
       if (op.device_id == "server") ops.push_back(std::move(op));
     }
     return ops;
