@@ -65,6 +65,10 @@ CREATE TABLE IF NOT EXISTS page_contents (
   content BLOB NOT NULL,
   PRIMARY KEY (user_id, page_uuid)
 );
+CREATE TABLE IF NOT EXISTS mail_states (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  state TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS error_reports (
   id INTEGER PRIMARY KEY,
   user_id TEXT NOT NULL,
@@ -95,6 +99,11 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)
 constexpr std::string_view kOpsAfter = R"(
 SELECT seq, device_id, entity_type, entity_uuid, operation, field, value, timestamp
 FROM operations WHERE user_id = ?1 AND seq > ?2 ORDER BY seq LIMIT ?3
+)";
+
+constexpr std::string_view kEntityOps = R"(
+SELECT seq, device_id, entity_type, entity_uuid, operation, field, value, timestamp
+FROM operations WHERE user_id = ?1 AND entity_type = ?2 AND entity_uuid = ?3 ORDER BY seq
 )";
 
 constexpr std::string_view kPageDeleted = R"(
@@ -329,6 +338,25 @@ StoreResult<std::vector<std::pair<std::string, std::string>>> Store::page_conten
                            auto blob = r.get<calyra_core::sql::Blob>(1);
                            return std::pair(r.get<std::string>(0), std::string(blob.begin(), blob.end()));
                          });
+}
+
+StoreResult<std::vector<SyncOperation>> Store::entity_operations(const std::string& user_id,
+                                                                 std::string_view entity_type,
+                                                                 const std::string& entity_uuid) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(kEntityOps, {user_id, std::string(entity_type), entity_uuid}, operation_of);
+}
+
+StoreResult<std::string> Store::mail_state(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  LET(state, conn_.query_optional<std::string>("SELECT state FROM mail_states WHERE user_id = ?1", {user_id}));
+  return state.value_or("{}");
+}
+
+StoreResult<void> Store::put_mail_state(const std::string& user_id, const std::string& state) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("INSERT OR REPLACE INTO mail_states (user_id, state) VALUES (?1, ?2)", {user_id, state}));
+  return {};
 }
 
 StoreResult<void> Store::add_error_report(const std::string& user_id, const std::string& report) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calyra_core/error.h"
@@ -104,6 +105,16 @@ class Store {
                                      const std::string& bytes);
   StoreResult<std::optional<PageContent>> page_content(const std::string& user_id, const std::string& page_uuid);
   StoreResult<std::vector<std::pair<std::string, std::string>>> page_contents(const std::string& user_id);
+
+  // Every stored operation on one entity, in sequence order.
+  StoreResult<std::vector<calyra_sync::SyncOperation>> entity_operations(const std::string& user_id,
+                                                                         std::string_view entity_type,
+                                                                         const std::string& entity_uuid);
+
+  // The user's mail service state as one JSON document ("{}" before any
+  // account is connected); the mail routes own its shape.
+  StoreResult<std::string> mail_state(const std::string& user_id);
+  StoreResult<void> put_mail_state(const std::string& user_id, const std::string& state);
 
   StoreResult<void> add_error_report(const std::string& user_id, const std::string& report);
   StoreResult<std::int64_t> error_report_count();

@@ -92,10 +92,10 @@ TEST_F(AccountTest, ExportImportsIntoAnotherAccount) {
   EXPECT_EQ(damaged->status, 400);
 }
 
-TEST_F(AccountTest, MailStatusSaysMailIsOff) {
+TEST_F(AccountTest, MailStatusListsTheProviders) {
   const Reply r = client().call("GET", "/api/mail/status", std::nullopt, token);
   ASSERT_EQ(r.status, 200);
-  EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"enabled", false}, {"providers", nlohmann::json::array()}}));
+  EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"enabled", true}, {"providers", {"gmail", "outlook"}}}));
   EXPECT_EQ(client().call("DELETE", "/api/mail/accounts/a%2Fb", std::nullopt, token).status, 404);
 }
 

@@ -4,7 +4,7 @@
 //                  [--client-config FILE] [--quota BYTES] [--signature MODE]
 //                  [--rotate-refresh] [--access-ttl SECONDS]
 //                  [--access-expire-after REQUESTS] [--status "METHOD /path=STATUS[xCOUNT]"]
-//                  [--unverified] [--flags a,b]
+//                  [--unverified] [--flags a,b] [--mailbox DIR]
 //
 // Prints the base URL on the first line of standard output once it serves.
 #include <signal.h>
@@ -25,7 +25,8 @@ constexpr std::string_view kUsage =
     "usage: qiro-devserver --state-dir DIR [--https] [--port N] [--host NAME] [--client-config FILE]\n"
     "                      [--quota BYTES] [--signature good|bad|absent|other_nonce] [--rotate-refresh]\n"
     "                      [--access-ttl SECONDS] [--access-expire-after REQUESTS]\n"
-    "                      [--status \"METHOD /path=STATUS[xCOUNT]\"] [--unverified] [--flags a,b]\n";
+    "                      [--status \"METHOD /path=STATUS[xCOUNT]\"] [--unverified] [--flags a,b]\n"
+    "                      [--mailbox DIR]\n";
 
 std::optional<long long> number(std::string_view text) {
   long long v = 0;
@@ -73,6 +74,8 @@ std::optional<std::string> parse(int argc, char** argv, Settings& s) {
       if (!v) return "missing value after " + std::string(flag);
       if (flag == "--state-dir") {
         s.options.state_dir = std::string(*v);
+      } else if (flag == "--mailbox") {
+        s.options.mailbox_dir = std::string(*v);
       } else if (flag == "--client-config") {
         s.options.client_config_file = std::string(*v);
       } else if (flag == "--host") {

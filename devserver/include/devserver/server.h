@@ -43,6 +43,9 @@ struct Options {
   bool new_accounts_unverified = false;
   // Largest request body; a larger one is answered 413.
   std::size_t max_body_bytes = 16 * 1024 * 1024 + 64 * 1024;
+  // The local mailbox: one folder per mail folder, holding message files;
+  // empty: state_dir/mailbox (made with "Inbox" and "Sent" when missing).
+  std::filesystem::path mailbox_dir;
   // Operations per pull page.
   int pull_page_size = 500;
 };
