@@ -1,0 +1,58 @@
+# The GTK-free core of the Linux shell: configuration, capability table,
+# embedded assets and their serving.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SHELL_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+pkg_check_modules(SHELL_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+
+# Build tool: folder -> generated asset table.
+add_executable(qiro-embed-assets ${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets.cpp)
+target_include_directories(qiro-embed-assets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_options(qiro-embed-assets PRIVATE ${QIRO_WARNINGS})
+target_link_libraries(qiro-embed-assets PRIVATE PkgConfig::SHELL_BROTLIENC)
+
+# The built web interface when there is one, else the stub page. Both globs
+# are re-checked at build time, so building the interface later switches the
+# table over on the next build.
+set(QIRO_WEB_DIST ${CMAKE_SOURCE_DIR}/frontend/dist)
+set(QIRO_WEB_STUB ${CMAKE_CURRENT_SOURCE_DIR}/stub)
+file(GLOB_RECURSE qiro_dist_files CONFIGURE_DEPENDS ${QIRO_WEB_DIST}/*)
+file(GLOB_RECURSE qiro_stub_files CONFIGURE_DEPENDS ${QIRO_WEB_STUB}/*)
+if(qiro_dist_files)
+  set(qiro_asset_root ${QIRO_WEB_DIST})
+  set(qiro_asset_files ${qiro_dist_files})
+else()
+  set(qiro_asset_root ${QIRO_WEB_STUB})
+  set(qiro_asset_files ${qiro_stub_files})
+endif()
+message(STATUS "qiro: embedding web assets from ${qiro_asset_root}")
+
+set(qiro_asset_table ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets.cpp)
+add_custom_command(
+  OUTPUT ${qiro_asset_table}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:qiro-embed-assets> ${qiro_asset_root} ${qiro_asset_table}
+  DEPENDS qiro-embed-assets ${qiro_asset_files}
+  COMMENT "Compressing web assets from ${qiro_asset_root}"
+  VERBATIM)
+
+file(GLOB qiro_shell_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.cpp)
+add_library(qiro_shell_core STATIC ${qiro_shell_sources} ${qiro_asset_table})
+target_include_directories(qiro_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                           PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_options(qiro_shell_core PRIVATE ${QIRO_WARNINGS})
+target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC)
+
+if(QIRO_TESTS)
+  file(GLOB qiro_shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*_test.cpp)
+  foreach(source IN LISTS qiro_shell_tests)
+    get_filename_component(name ${source} NAME_WE)
+    set(exe qiro_shell_${name})
+    add_executable(${exe} ${source})
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
+    target_link_libraries(${exe} PRIVATE qiro_shell_core PkgConfig::SHELL_BROTLIENC GTest::gtest GTest::gtest_main)
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 600)
+  endforeach()
+endif()

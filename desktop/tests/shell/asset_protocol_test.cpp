@@ -1,0 +1,231 @@
+#include "app_lib/shell/asset_protocol.h"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+namespace app_lib::shell {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes compress(const Bytes& data) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(data.size()) + 16;
+  Bytes out(size);
+  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                                    data.data(), &size, out.data()));
+  out.resize(size);
+  return out;
+}
+
+// A small asset table built in the test: the files it is given, compressed,
+// with a plain map standing in for the generated index.
+class FixtureTable {
+ public:
+  explicit FixtureTable(std::map<std::string, Bytes> files) {
+    for (auto& [path, data] : files) {
+      stored_.push_back(compress(data));
+      paths_.push_back(path);
+      assets_.push_back(Asset{paths_.back(), stored_.back(), data.size()});
+    }
+    current() = this;
+    table_ = {assets_, &FixtureTable::find};
+  }
+  ~FixtureTable() { current() = nullptr; }
+  const AssetTable& table() const { return table_; }
+
+ private:
+  static FixtureTable*& current() {
+    static FixtureTable* table = nullptr;
+    return table;
+  }
+  static const Asset* find(std::string_view path) {
+    for (const auto& asset : current()->assets_)
+      if (asset.path == path) return &asset;
+    return nullptr;
+  }
+  std::deque<std::string> paths_;
+  std::deque<Bytes> stored_;
+  std::vector<Asset> assets_;
+  AssetTable table_{};
+};
+
+const Bytes kPng = bytes(std::string_view("\x89PNG\r\n\x1a\n....", 12));
+const Bytes kWasm = bytes(std::string_view("\0asm\x01\0\0\0", 8));
+const Bytes kIco = bytes(std::string_view("\0\0\x01\0\x01\0", 6));
+
+std::map<std::string, Bytes> sample_files() {
+  return {
+      {"/index.html", bytes("<html>page</html>")},
+      {"/docs.html", bytes("<html>docs</html>")},
+      {"/guide/index.html", bytes("<html>guide</html>")},
+      {"/a.html", bytes("<html>a</html>")},
+      {"/assets/index-DAtc6Mhe.css", bytes("body{}")},
+      {"/assets/index-DDkJWr35.js", bytes("export {}")},
+      {"/assets/calyra_wasm_bg-DHuk5QR5.wasm", kWasm},
+      {"/manifest.webmanifest", bytes("{\"name\":\"Qiro\"}")},
+      {"/icons.svg", bytes("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")},
+      {"/favicon.png", kPng},
+      {"/logo.svg", kPng},
+      {"/favicon.ico", kIco},
+      {"/image.css", kPng},
+      {"/Makefile", bytes("all:")},
+  };
+}
+
+struct Served {
+  std::string body;
+  std::string type;
+  std::vector<std::string> diagnostics;
+};
+
+Served serve(const FixtureTable& fixture, std::string_view url) {
+  Served served;
+  auto response = serve_asset(url, fixture.table(), [&](std::string_view line) {
+    served.diagnostics.emplace_back(line);
+  });
+  EXPECT_TRUE(response.has_value()) << url << ": " << response.error();
+  if (!response) return served;
+  served.body.assign(response->body.begin(), response->body.end());
+  served.type = response->content_type;
+  return served;
+}
+
+TEST(ServeAsset, PathsAndFallbacks) {
+  FixtureTable fixture(sample_files());
+  struct Case {
+    std::string_view url, body;
+    std::size_t fallbacks;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"qiro://localhost/", "<html>page</html>", 0},
+           {"qiro://localhost", "<html>page</html>", 0},
+           {"", "<html>page</html>", 0},
+           {"/", "<html>page</html>", 0},
+           {"qiro://localhost/index.html?x=1#top", "<html>page</html>", 0},
+           {"qiro://localhost/#/todo", "<html>page</html>", 0},
+           {"/docs", "<html>docs</html>", 1},
+           {"/guide", "<html>guide</html>", 2},
+           {"/guide/", "<html>guide</html>", 2},
+           {"/todo", "<html>page</html>", 3},
+           {"/deep/route/x?y", "<html>page</html>", 3},
+           {"/a%2Ehtml", "<html>a</html>", 0},
+           {"/a%2ehtml", "<html>a</html>", 0},
+           {"/%61.html", "<html>a</html>", 0},
+           {"/a%zz", "<html>page</html>", 3},
+       }) {
+    auto served = serve(fixture, c.url);
+    EXPECT_EQ(served.body, c.body) << c.url;
+    EXPECT_EQ(served.diagnostics.size(), c.fallbacks) << c.url;
+  }
+}
+
+TEST(ServeAsset, EachFallbackNamesTheMissingPathAndTheNextTry) {
+  FixtureTable fixture(sample_files());
+  auto served = serve(fixture, "qiro://localhost/todo");
+  ASSERT_EQ(served.diagnostics.size(), 3u);
+  EXPECT_EQ(served.diagnostics[0], "[assets] /todo not found, trying /todo.html");
+  EXPECT_EQ(served.diagnostics[1], "[assets] /todo.html not found, trying /todo/index.html");
+  EXPECT_EQ(served.diagnostics[2], "[assets] /todo/index.html not found, trying /index.html");
+  EXPECT_EQ(served.type, "text/html");
+}
+
+TEST(ServeAsset, FailsWhenEvenThePageIsMissing) {
+  FixtureTable fixture({{"/app.js", bytes("x")}});
+  std::vector<std::string> lines;
+  auto response = serve_asset("/todo", fixture.table(), [&](auto line) { lines.emplace_back(line); });
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error(), "[assets] /index.html not found");
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(serve_asset("/app.js", fixture.table(), nullptr).has_value());
+}
+
+TEST(ServeAsset, ContentTypes) {
+  FixtureTable fixture(sample_files());
+  for (const auto& [url, type] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"/", "text/html"},
+           {"/assets/index-DAtc6Mhe.css", "text/css"},
+           {"/assets/index-DDkJWr35.js", "text/javascript"},
+           {"/assets/calyra_wasm_bg-DHuk5QR5.wasm", "application/wasm"},
+           {"/manifest.webmanifest", "text/html"},
+           {"/icons.svg", "image/svg+xml"},
+           {"/favicon.png", "image/png"},
+           {"/logo.svg", "image/svg+xml"},  // the name wins for SVG, even over PNG bytes
+           {"/image.css", "image/png"},     // a binary signature wins over the name
+           {"/favicon.ico", "image/vnd.microsoft.icon"},
+           {"/Makefile", "text/html"},
+           {"/todo", "text/html"},
+       })
+    EXPECT_EQ(serve(fixture, url).type, type) << url;
+}
+
+TEST(ContentType, SignaturesAndExtensions) {
+  const Bytes jpeg = bytes("\xff\xd8\xff\xe0....");
+  const Bytes gif = bytes("GIF89a....");
+  const Bytes webp = bytes(std::string_view("RIFF\x10\0\0\0WEBPVP8 ", 16));
+  const Bytes riff_other = bytes(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16));
+  const Bytes woff = bytes(std::string_view("wOFF\0\x01\0\0", 8));
+  const Bytes woff2 = bytes(std::string_view("wOF2\0\x01\0\0", 8));
+  const Bytes text = bytes("plain");
+  for (const auto& [path, content, type] :
+       std::initializer_list<std::tuple<std::string_view, Bytes, std::string_view>>{
+           {"x.bin", kPng, "image/png"},
+           {"x.bin", jpeg, "image/jpeg"},
+           {"x.bin", gif, "image/gif"},
+           {"x.bin", webp, "image/webp"},
+           {"x.bin", riff_other, "application/octet-stream"},
+           {"x.bin", kWasm, "application/wasm"},
+           {"x.bin", woff, "font/woff"},
+           {"x.bin", woff2, "font/woff2"},
+           {"x.bin", kIco, "application/octet-stream"},  // no ICO signature
+           {"x.ico", kIco, "image/vnd.microsoft.icon"},
+           {"x.less", text, "text/css"},
+           {"x.sass", text, "text/css"},
+           {"x.styl", text, "text/css"},
+           {"x.csv", text, "text/csv"},
+           {"x.mjs", text, "text/javascript"},
+           {"x.json", text, "application/json"},
+           {"x.jsonld", text, "application/ld+json"},
+           {"x.mp4", text, "video/mp4"},
+           {"x.rtf", text, "application/rtf"},
+           {"x.txt", text, "text/plain"},
+           {"x.woff2", text, "text/html"},
+           {"css", text, "text/css"},  // no dot: the whole path is the extension
+           {"x.tar.gz", text, "text/html"},
+           {"x", Bytes{}, "text/html"},
+       })
+    EXPECT_EQ(content_type_for(path, content), type) << path;
+}
+
+TEST(ServeAsset, HeadersNameTheOriginAndNothingElse) {
+  FixtureTable fixture(sample_files());
+  auto response = serve_asset("/assets/index-DDkJWr35.js", fixture.table(), nullptr);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->status, 200);
+  std::map<std::string, std::string> headers(response->headers.begin(), response->headers.end());
+  EXPECT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers["Access-Control-Allow-Origin"], "qiro://localhost");
+  EXPECT_EQ(headers["Content-Type"], "text/javascript");
+  EXPECT_FALSE(headers.contains("Content-Security-Policy"));
+  EXPECT_FALSE(headers.contains("Cache-Control"));
+}
+
+TEST(RequestPath, Cleaning) {
+  for (const auto& [url, path] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"qiro://localhost/", "index.html"},
+           {"qiro://localhost?x", "index.html"},
+           {"qiro://localhost/a/b/?q#f", "a/b"},
+           {"/a%2Fb", "a/b"},
+           {"/%", "%"},
+           {"/50%25", "50%"},
+           {"//x", "/x"},
+       })
+    EXPECT_EQ(request_path(url), path) << url;
+}
+
+}  // namespace
+}  // namespace app_lib::shell
