@@ -17,6 +17,7 @@
 #include "calyra_vault_crypto/blob.h"
 #include "calyra_vault_crypto/random_keys.h"
 #include "support/temp_db.h"
+#include "support/vault_push.h"
 
 namespace calyra_app_shared::vaults {
 namespace {
@@ -52,33 +53,7 @@ class Device {
         "WHERE uuid = 'P') + (SELECT COUNT(*) FROM note_blocks WHERE uuid = 'B')");
   }
 
-  // Hands every unsent operation to `peer` as a pull would: through the
-  // apply entry, then the page's vault operations to the rehydration.
-  void push_to(Device& peer) {
-    auto ops = calyra_core::sync::pending_ops(conn());
-    ASSERT_TRUE(ops);
-    std::vector<calyra_sync::SyncOperation> vault_ops;
-    std::vector<std::int64_t> ids;
-    for (const auto& op : *ops) {
-      std::optional<std::string_view> field, value;
-      if (op.field) field = *op.field;
-      if (op.value) value = *op.value;
-      auto r = calyra_sync_engine::apply_incoming_op(peer.conn(), op.entity_type, op.entity_uuid, op.operation, field,
-                                                     value, op.timestamp);
-      ASSERT_TRUE(r) << op.entity_type << " " << op.operation << ": " << r.error().display();
-      if (op.entity_type == "vault" || op.entity_type == "vault_blob") {
-        calyra_sync::SyncOperation s;
-        s.entity_type = calyra_sync::entity_type_from_text(op.entity_type);
-        s.entity_uuid = op.entity_uuid;
-        s.operation = *calyra_sync::op_kind_from_text(op.operation);
-        vault_ops.push_back(std::move(s));
-      }
-      ids.push_back(op.id);
-    }
-    auto r = rehydrate_after_pull(peer.conn(), vault_ops);
-    ASSERT_TRUE(r) << r.error().display();
-    ASSERT_TRUE(calyra_core::sync::mark_ops_synced(conn(), ids));
-  }
+  void push_to(Device& peer) { calyra_app_shared::testing::push_ops(conn(), peer.conn()); }
 
   // The log's operations on `type` so far: "create,update:content,...".
   std::string logged(std::string_view type, std::string_view uuid) {

@@ -110,18 +110,28 @@ VaultResult<std::size_t> rehydrate_vault(const Connection& conn, std::string_vie
 VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const calyra_sync::SyncOperation> ops) {
   using calyra_sync::EntityType;
   using calyra_sync::OpKind;
+  // A run of blob deletes is purged at once: a member whose child is also
+  // leaving still refers to it, and one uuid at a time would keep it.
+  std::vector<std::string> deleted;
+  auto purge_deleted = [&]() -> VaultResult<void> {
+    TRY(engine::purge_entity_uuids(conn, deleted));
+    deleted.clear();
+    return {};
+  };
   for (const calyra_sync::SyncOperation& op : ops) {
+    if (op.entity_type == EntityType::VaultBlob && op.operation == OpKind::Delete) {
+      deleted.push_back(op.entity_uuid);
+      continue;
+    }
+    TRY(purge_deleted());
     if (op.entity_type == EntityType::VaultBlob) {
-      if (op.operation == OpKind::Delete) {
-        TRY(engine::purge_entity_uuid(conn, std::string_view(op.entity_uuid)));
-      } else {
-        TRY(blob_changed(conn, op.entity_uuid));
-      }
+      TRY(blob_changed(conn, op.entity_uuid));
     } else if (op.entity_type == EntityType::Vault && op.operation == OpKind::Delete) {
       calyra_vault_crypto::vaults::remove_key(op.entity_uuid);
       TRY(engine::purge_vault_member_rows(conn, std::string_view(op.entity_uuid)));
     }
   }
+  TRY(purge_deleted());
   return {};
 }
 

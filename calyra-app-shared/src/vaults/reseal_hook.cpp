@@ -1,11 +1,167 @@
 #include "calyra_app_shared/vaults/reseal_hook.h"
 
-namespace calyra_app_shared::vaults {
+#include "calyra_app_shared/vaults/containers.h"
+#include "calyra_app_shared/vaults/lifecycle.h"
+#include "calyra_app_shared/vaults/member_blob.h"
+#include "calyra_app_shared/vaults/vault_error.h"
+#include "calyra_core/json/reader.h"
+#include "calyra_core/models/vault.h"
+#include "calyra_core/sync/oplog.h"
+#include "calyra_core/try.h"
+#include "calyra_core/vault_members.h"
+#include "calyra_sync_engine/vault/purge.h"
+#include "calyra_sync_engine/vault/rekey.h"
 
-ResealResult vault_reseal_hook(const calyra_core::sql::Connection&, std::string_view, std::string_view,
-                               std::string_view, std::optional<std::string_view>,
-                               std::optional<std::string_view>) {
-  return false;
+namespace calyra_app_shared::vaults {
+namespace {
+
+namespace sql = calyra_core::sql;
+namespace vault = calyra_core::models::vault;
+using calyra_core::parse::Json;
+using VaultId = std::optional<std::int64_t>;
+
+// What an update says about the item's container: not a move at all, or a
+// move to `target` (none: to no container).
+struct Move {
+  std::optional<std::string> target;
+};
+
+std::optional<std::string> text_of(const Json& v) {
+  return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
+}
+
+// A project item moved to the top level stays in its project, so its
+// container is the project, not "nothing".
+VaultResult<std::optional<std::string>> project_of_item(const sql::Connection& conn, std::string_view item_uuid) {
+  LET(project, conn.query_optional<std::string>(
+                   "SELECT p.uuid FROM project_items it JOIN projects p ON p.id = it.project_id WHERE it.uuid = ?1",
+                   {std::string(item_uuid)}));
+  return project;
+}
+
+// The move an update describes: "move" with a "parent_uuid", the fields that
+// name a parent, and the task's own moves to another list ("list_id" with
+// the list's uuid, "move" with a "list_uuid").
+VaultResult<std::optional<Move>> move_of(const sql::Connection& conn, std::string_view type, std::string_view uuid,
+                                         std::string_view field, std::string_view value) {
+  auto parsed = calyra_core::json::parse_value(value);
+  if (!parsed) return std::optional<Move>();
+  std::optional<Move> move;
+  if (field == "move" && parsed->is_object()) {
+    if (auto p = parsed->find("parent_uuid"); p != parsed->end()) {
+      move = Move{text_of(*p)};
+    } else if (auto l = parsed->find("list_uuid"); l != parsed->end() && l->is_string()) {
+      move = Move{text_of(*l)};
+    }
+  } else if (field == "list_uuid" || field == "parent_uuid" || field == "calendar_uuid" ||
+             field == "reading_list_uuid") {
+    move = Move{text_of(*parsed)};
+  } else if (field == "list_id" && type == "task" && parsed->is_string()) {
+    move = Move{text_of(*parsed)};
+  }
+  if (move && !move->target && type == "project_item") {
+    LET(project, project_of_item(conn, uuid));
+    move->target = project;
+  }
+  return move;
+}
+
+// The answer of a move, or nothing when the item stays in its own vault and
+// is only sealed again.
+VaultResult<std::optional<bool>> handle_move(const sql::Connection& conn, std::string_view type,
+                                             std::string_view uuid, VaultId own, const Move& move) {
+  VaultId target;
+  if (move.target) {
+    LET(found, vault::vault_id_of_blob(conn, *move.target));
+    target = found;
+  }
+  if (own == target) return own ? std::optional<bool>() : std::optional<bool>(false);
+  if (!target) {
+    LET(from, vault::get(conn, *own));
+    TRY(unsecure_from(conn, from, type, uuid));
+    return std::optional<bool>(true);
+  }
+  // Into a vault, or straight from one vault into another: the members are
+  // sealed into the target, their blobs leave the old vault, and no
+  // plaintext copy is pushed in between.
+  LET(into, vault::get(conn, *target));
+  const std::string member = own ? std::string(uuid) : resolve_remapped_uuid(uuid);
+  TRY(secure_into(conn, into, type, member));
+  return std::optional<bool>(true);
+}
+
+// A database under a vaulted page would be pushed in plaintext and lost at
+// relock: refused as moving it in is.
+VaultResult<void> refuse_database_page(const sql::Connection& conn, std::string_view type, std::string_view uuid) {
+  if (type != "note_page") return {};
+  LET(kind, conn.query_optional<std::string>("SELECT kind FROM note_pages WHERE uuid = ?1", {std::string(uuid)}));
+  if (kind && *kind == "database") return std::unexpected(VaultError(Refusal(std::string(kDatabaseRefusal))));
+  return {};
+}
+
+VaultResult<VaultId> vault_of_create(const sql::Connection& conn, std::string_view type, std::string_view uuid,
+                                     VaultId own, std::optional<std::string_view> value) {
+  LET(parsed, calyra_core::json::parse_value(value.value_or("null")));
+  if (own) return own;
+  const auto parent = calyra_core::vault_members::parent_uuid_of(type, parsed);
+  if (!parent) return VaultId();
+  LET(parent_vault, vault::vault_id_of_blob(conn, *parent));
+  if (parent_vault) TRY(refuse_database_page(conn, type, uuid));
+  return parent_vault;
+}
+
+VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std::string_view uuid,
+                         std::string_view operation, std::optional<std::string_view> field,
+                         std::optional<std::string_view> value) {
+  if (type.size() >= 5 && (type.starts_with("vault") || type.starts_with("email"))) return false;
+  LET(own, vault::vault_id_of_blob(conn, uuid));
+  VaultId in = own;
+  if (operation == "update" && field && value) {
+    LET(move, move_of(conn, type, uuid, *field, *value));
+    if (move) {
+      LET(answer, handle_move(conn, type, uuid, own, *move));
+      if (answer) return *answer;
+    }
+  } else if (operation == "create") {
+    LET(found, vault_of_create(conn, type, uuid, own, value));
+    in = found;
+  }
+  if (!in) return false;
+  LET(v, vault::get(conn, *in));
+  const auto key = unlocked_key(v.uuid);
+  if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+  if (operation == "delete") {
+    TRY(prune_orphan_blobs(conn, v.id));
+  } else {
+    TRY(seal_member(conn, v, *key, type, uuid));
+  }
+  return true;
+}
+
+}  // namespace
+
+VaultResult<void> prune_orphan_blobs(const sql::Connection& conn, std::int64_t vault_id) {
+  LET(blobs, vault::list_blobs(conn, vault_id));
+  std::vector<std::string> orphans;
+  for (const vault::VaultBlob& blob : blobs) {
+    LET(live, calyra_sync_engine::vault::live_row_exists(conn, blob.uuid));
+    if (live) continue;
+    TRY(vault::tombstone_blob(conn, blob.uuid));
+    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", blob.uuid, "delete", {}, {}));
+    orphans.push_back(blob.uuid);
+  }
+  // All at once: a deleted task still holds its deleted parent, and a purge
+  // one uuid at a time would keep the parent's row.
+  TRY(calyra_sync_engine::vault::purge_entity_uuids(conn, orphans));
+  return {};
+}
+
+ResealResult vault_reseal_hook(const sql::Connection& conn, std::string_view entity_type,
+                               std::string_view entity_uuid, std::string_view operation,
+                               std::optional<std::string_view> field, std::optional<std::string_view> value) {
+  auto handled = reseal(conn, entity_type, entity_uuid, operation, field, value);
+  if (!handled) return std::unexpected(ResealError(handled.error().display()));
+  return *handled;
 }
 
 }  // namespace calyra_app_shared::vaults

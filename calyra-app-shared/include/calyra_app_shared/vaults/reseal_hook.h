@@ -12,8 +12,21 @@
 // The hook writes only to the database it is given, inside the caller's
 // transaction, so a mutation that rolls back undoes what the hook did.
 //
-// No item is held in a vault by this build, so the hook answers false at once
-// without reading the database.
+// What it does per change (the item's vault is that of its live blob):
+//   mail, vault and vault_blob types       false, without any lookup
+//   update of a vaulted item               sealed again (vault_blob update)
+//   create under a vaulted container       sealed into that vault; a note
+//                                          database page there is refused
+//   delete of a vaulted item               every blob of the vault left
+//                                          without a live row is tombstoned
+//                                          and its plaintext purged
+//   move to a container in another vault   moved out (new uuids), in, or
+//   or none                                straight across (containers.h)
+// Moves are "move" with "parent_uuid" (a task's with "list_uuid"), the
+// fields "list_uuid", "parent_uuid", "calendar_uuid", "reading_list_uuid",
+// and a task's "list_id". A project item moved to the top level stays in its
+// project's vault. A vault it must touch has to be unlocked, else "vault
+// '<name>' is locked".
 #pragma once
 
 #include <expected>
@@ -22,6 +35,7 @@
 #include <string_view>
 #include <utility>
 
+#include "calyra_app_shared/vaults/vault_error.h"
 #include "calyra_core/sqlite.h"
 
 namespace calyra_app_shared::vaults {
@@ -43,5 +57,10 @@ using ResealResult = std::expected<bool, ResealError>;
 ResealResult vault_reseal_hook(const calyra_core::sql::Connection& conn, std::string_view entity_type,
                                std::string_view entity_uuid, std::string_view operation,
                                std::optional<std::string_view> field, std::optional<std::string_view> value);
+
+// Tombstones every live blob of the vault whose member has no live row any
+// more, records its vault_blob delete and purges the member's plaintext row.
+// No transaction of its own; the first error ends it.
+VaultResult<void> prune_orphan_blobs(const calyra_core::sql::Connection& conn, std::int64_t vault_id);
 
 }  // namespace calyra_app_shared::vaults

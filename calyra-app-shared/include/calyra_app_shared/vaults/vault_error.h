@@ -6,6 +6,8 @@
 //   json::Error         unreadable kdf_params or a blob plaintext that is not JSON
 //   base64::DecodeError a salt or wrapped key that is not canonical base64
 //   WrongSecret         "wrong vault password or recovery code"
+//   Refusal             a move the vaults refuse, with its own whole text
+//                       ("vault 'Private' is locked", ...)
 //
 // The commands answer "wrong-secret" when is_wrong_secret() holds, else
 // display().
@@ -26,10 +28,20 @@ namespace calyra_app_shared::vaults {
 
 using calyra_vault_crypto::vaults::WrongSecret;
 
+// A vault operation refused before it wrote anything; the text is shown as is.
+class Refusal {
+ public:
+  explicit Refusal(std::string text) : text_(std::move(text)) {}
+  const std::string& display() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class VaultError {
  public:
   using Cause = std::variant<calyra_core::CoreError, calyra_vault_crypto::VaultCryptoError, calyra_core::json::Error,
-                             calyra_core::base64::DecodeError, WrongSecret>;
+                             calyra_core::base64::DecodeError, WrongSecret, Refusal>;
 
   template <class E>
     requires std::is_constructible_v<Cause, E&&>

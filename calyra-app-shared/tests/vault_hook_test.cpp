@@ -1,0 +1,359 @@
+// The vault hook and the moves into and out of vaults, through the task
+// mutations where they exist and through the hook itself for the families
+// whose rows are made here the way a pull makes them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "calyra_app_shared/mutations/task.h"
+#include "calyra_app_shared/vaults/containers.h"
+#include "calyra_app_shared/vaults/lifecycle.h"
+#include "calyra_app_shared/vaults/rehydrate.h"
+#include "calyra_app_shared/vaults/reseal_hook.h"
+#include "calyra_core/models/vault.h"
+#include "calyra_core/sync/oplog.h"
+#include "calyra_sync/entity_type.h"
+#include "calyra_sync_engine/dispatcher.h"
+#include "support/mutation_db.h"
+#include "support/temp_db.h"
+#include "support/vault_push.h"
+
+namespace calyra_app_shared::vaults {
+namespace {
+
+namespace vault = calyra_core::models::vault;
+using calyra_app_shared::testing::error_of;
+using calyra_app_shared::testing::must;
+using calyra_core::sql::Connection;
+
+const KdfParams kFast{"argon2id", 8, 1, 1};
+constexpr std::string_view kTs = "2024-05-01 10:00:00.000";
+
+// A row made the way a pulled create makes it (no operation is logged).
+void make(const Connection& conn, std::string_view type, std::string_view uuid, std::string_view value) {
+  auto r = calyra_sync_engine::apply_incoming_op(conn, type, uuid, "create", std::nullopt, value, kTs);
+  ASSERT_TRUE(r) << r.error().display();
+}
+
+std::string text(const Connection& conn, std::string_view sql) {
+  auto v = conn.query_optional<std::string>(sql);
+  return v && *v ? **v : "(none)";
+}
+
+std::int64_t count(const Connection& conn, std::string_view sql) { return *conn.query_row<std::int64_t>(sql); }
+
+// The log from row `after` on, as "type op[:field]" lines.
+std::string logged_since(const Connection& conn, std::int64_t after) {
+  auto rows = conn.query_map(
+      "SELECT entity_type || ' ' || operation || COALESCE(':' || field, '') FROM sync_log WHERE id > ?1 ORDER BY id",
+      {after}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
+  std::string out;
+  for (const std::string& line : *rows) out += (out.empty() ? "" : ", ") + line;
+  return out;
+}
+
+std::int64_t log_end(const Connection& conn) {
+  return *conn.query_row<std::int64_t>("SELECT COALESCE(MAX(id), 0) FROM sync_log");
+}
+
+std::int64_t id_of(const Connection& conn, std::string_view table, std::string_view uuid) {
+  return *conn.query_row<std::int64_t>("SELECT id FROM " + std::string(table) + " WHERE uuid = ?1",
+                                       {std::string(uuid)});
+}
+
+std::string must_ok(const VaultResult<void>& r) { return r ? "ok" : r.error().display(); }
+
+class VaultHookTest : public calyra_app_shared::testing::MutationTest {
+ protected:
+  void SetUp() override {
+    make(conn(), "list", "L", R"({"name":"Plans"})");
+    make(conn(), "section", "S", R"({"list_uuid":"L","name":"Now"})");
+    make(conn(), "task", "t1", R"({"list_uuid":"L","section_uuid":"S","title":"top"})");
+    make(conn(), "task", "t2", R"({"list_uuid":"L","parent_uuid":"t1","section_uuid":"S","title":"sub"})");
+    make(conn(), "list", "plain", R"({"name":"Open"})");
+    make(conn(), "task", "p1", R"({"list_uuid":"plain","title":"loose"})");
+    make(conn(), "task", "p2", R"({"list_uuid":"plain","parent_uuid":"p1","title":"loose child"})");
+    private_vault = new_vault("Private");
+  }
+  void TearDown() override {
+    for (const CreatedVault& v : vaults) remove_key(v.uuid);
+  }
+
+  vault::Vault new_vault(std::string_view name) {
+    auto created = create_vault(conn(), name, "pw", {"todo"}, kFast);
+    EXPECT_TRUE(created) << created.error().display();
+    vaults.push_back(std::move(*created));
+    return *vault::get_by_uuid(conn(), vaults.back().uuid);
+  }
+  void secure(const vault::Vault& v, std::string_view type, std::string_view uuid) {
+    ASSERT_EQ(must_ok(secure_container(conn(), v.uuid, type, uuid)), "ok");
+  }
+  std::optional<std::int64_t> vault_of(std::string_view uuid) { return *vault::vault_id_of_blob(conn(), uuid); }
+  // Whether any logged value carries `needle` in the clear.
+  bool plaintext_logged(std::string_view needle) {
+    return count(conn(), "SELECT COUNT(*) FROM sync_log WHERE instr(COALESCE(value, ''), '" + std::string(needle) +
+                             "') > 0") > 0;
+  }
+
+  std::vector<CreatedVault> vaults;
+  vault::Vault private_vault;
+};
+
+TEST_F(VaultHookTest, TypesOutsideAnyVaultAreNotHandled) {
+  for (auto type : {"email_message", "vault", "vault_blob", "note_tag", "entity_tag", "task"}) {
+    auto r = vault_reseal_hook(conn(), type, "p1", "update", "title", R"("x")");
+    ASSERT_TRUE(r) << type;
+    EXPECT_FALSE(*r) << type;
+  }
+  EXPECT_FALSE(*vault_reseal_hook(conn(), "task", "new", "create", std::nullopt, R"({"list_uuid":"plain"})"));
+  EXPECT_FALSE(vault_reseal_hook(conn(), "task", "new", "create", std::nullopt, "{not json"));
+}
+
+TEST_F(VaultHookTest, SecuringAListSealsEveryMemberAndDeletesTheContainer) {
+  const auto before = log_end(conn());
+  secure(private_vault, "list", "L");
+  EXPECT_EQ(logged_since(conn(), before),
+            "vault_blob create, vault_blob create, vault_blob create, vault_blob create, list delete");
+  for (auto uuid : {"L", "S", "t1", "t2"}) EXPECT_EQ(vault_of(uuid), private_vault.id) << uuid;
+  EXPECT_EQ(vault_of("p1"), std::nullopt);
+  // The plaintext stays while the vault is open.
+  EXPECT_EQ(text(conn(), "SELECT title FROM tasks WHERE uuid = 't2' AND deleted_at IS NULL"), "sub");
+}
+
+TEST_F(VaultHookTest, EditsAndCreatesOfVaultedTasksRecordOnlyBlobs) {
+  secure(private_vault, "list", "L");
+  const auto before = log_end(conn());
+  must(mutations::set_title(conn(), id_of(conn(), "tasks", "t1"), "secret plan"));
+  const auto added = must(mutations::add_task(conn(), id_of(conn(), "lists", "L"), "hidden errand", std::nullopt,
+                                              std::nullopt));
+  const std::string added_uuid = text(conn(), "SELECT uuid FROM tasks WHERE id = " + std::to_string(added));
+  must(mutations::add_subtask(conn(), added, "hidden step"));
+  EXPECT_EQ(logged_since(conn(), before), "vault_blob update:content, vault_blob create, vault_blob create");
+  EXPECT_EQ(vault_of(added_uuid), private_vault.id);
+  EXPECT_FALSE(plaintext_logged("secret plan"));
+  EXPECT_FALSE(plaintext_logged("hidden"));
+}
+
+TEST_F(VaultHookTest, DeletingAVaultedTaskPrunesItsSubtreeBlobs) {
+  secure(private_vault, "list", "L");
+  const auto before = log_end(conn());
+  must(mutations::delete_task(conn(), id_of(conn(), "tasks", "t1")));
+  EXPECT_EQ(logged_since(conn(), before), "vault_blob delete, vault_blob delete");
+  EXPECT_EQ(vault_of("t1"), std::nullopt);
+  EXPECT_EQ(vault_of("t2"), std::nullopt);
+  EXPECT_EQ(vault_of("L"), private_vault.id);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2')"), 0);
+}
+
+TEST_F(VaultHookTest, TaskMovedIntoAVaultedListIsSealedWithItsSubtasks) {
+  secure(private_vault, "list", "L");
+  const auto before = log_end(conn());
+  must(mutations::move_task(conn(), id_of(conn(), "tasks", "p1"), id_of(conn(), "lists", "L")));
+  EXPECT_EQ(logged_since(conn(), before), "vault_blob create, vault_blob create, task delete");
+  EXPECT_EQ(vault_of("p1"), private_vault.id);
+  EXPECT_EQ(vault_of("p2"), private_vault.id);
+  // Relock keeps nothing of it in the clear, and unlock brings it back.
+  ASSERT_EQ(must_ok(relock_vault(conn(), private_vault.uuid)), "ok");
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('p1', 'p2')"), 0);
+  ASSERT_TRUE(unlock_vault(conn(), private_vault.uuid, "pw"));
+  EXPECT_EQ(text(conn(), "SELECT l.uuid FROM tasks t JOIN lists l ON l.id = t.list_id WHERE t.uuid = 'p2'"), "L");
+}
+
+TEST_F(VaultHookTest, TaskMovedOutOfItsVaultBecomesAPlainRowUnderANewUuid) {
+  secure(private_vault, "list", "L");
+  const auto before = log_end(conn());
+  must(mutations::move_task(conn(), id_of(conn(), "tasks", "t1"), id_of(conn(), "lists", "plain")));
+  EXPECT_EQ(logged_since(conn(), before), "task create, vault_blob delete, task create, vault_blob delete");
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2')"), 0);
+  const std::string moved = resolve_remapped_uuid("t1");
+  EXPECT_NE(moved, "t1");
+  EXPECT_EQ(text(conn(), "SELECT title FROM tasks WHERE uuid = '" + moved + "'"), "top");
+  EXPECT_EQ(vault_of(moved), std::nullopt);
+}
+
+TEST_F(VaultHookTest, MoveAcrossVaultsGoesStraightFromOneToTheOther) {
+  secure(private_vault, "list", "L");
+  const vault::Vault work = new_vault("Work");
+  make(conn(), "list", "W", R"({"name":"Work list"})");
+  secure(work, "list", "W");
+  const auto before = log_end(conn());
+  must(mutations::move_task(conn(), id_of(conn(), "tasks", "t1"), id_of(conn(), "lists", "W")));
+  EXPECT_EQ(logged_since(conn(), before),
+            "vault_blob delete, vault_blob create, vault_blob delete, vault_blob create, task delete");
+  EXPECT_EQ(vault_of("t1"), work.id);
+  EXPECT_EQ(vault_of("t2"), work.id);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM sync_log WHERE entity_type = 'task' AND operation = 'create'"), 0);
+}
+
+TEST_F(VaultHookTest, ProjectItemMovedToTheTopOfItsVaultedProjectStaysInTheVault) {
+  make(conn(), "project", "PR", R"({"name":"Build"})");
+  make(conn(), "project_item", "I1", R"({"project_uuid":"PR","title":"phase"})");
+  make(conn(), "project_item", "I2", R"({"parent_uuid":"I1","project_uuid":"PR","title":"step"})");
+  secure(private_vault, "project", "PR");
+  ASSERT_EQ(conn().execute("UPDATE project_items SET parent_id = NULL WHERE uuid = 'I2'").has_value(), true);
+  const auto before = log_end(conn());
+  auto r = vault_reseal_hook(conn(), "project_item", "I2", "update", "move", R"({"parent_uuid":null,"position":0})");
+  ASSERT_TRUE(r) << r.error().display();
+  EXPECT_TRUE(*r);
+  EXPECT_EQ(logged_since(conn(), before), "vault_blob update:content");
+  EXPECT_EQ(vault_of("I2"), private_vault.id);
+}
+
+TEST_F(VaultHookTest, SingleTaskOrSectionIsSealedWithWhatHangsUnderIt) {
+  secure(private_vault, "task", "p1");
+  EXPECT_EQ(vault_of("p2"), private_vault.id);
+  const vault::Vault work = new_vault("Work");
+  secure(work, "section", "S");
+  EXPECT_EQ(vault_of("S"), work.id);
+  EXPECT_EQ(vault_of("t1"), work.id);
+  EXPECT_EQ(vault_of("t2"), work.id);
+  ASSERT_EQ(must_ok(relock_vault(conn(), work.uuid)), "ok");
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM sections WHERE uuid = 'S'"), 0);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2')"), 0);
+  ASSERT_TRUE(unlock_vault(conn(), work.uuid, "pw"));
+  EXPECT_EQ(text(conn(), "SELECT s.uuid FROM tasks t JOIN sections s ON s.id = t.section_id WHERE t.uuid = 't2'"),
+            "S");
+}
+
+TEST_F(VaultHookTest, HookFailureLeavesTheDatabaseAsItWas) {
+  secure(private_vault, "list", "L");
+  remove_key(private_vault.uuid);  // locked here, from a stale window
+  const std::string before = snapshot();
+  EXPECT_EQ(error_of(mutations::set_title(conn(), id_of(conn(), "tasks", "t1"), "renamed")),
+            "vault 'Private' is locked");
+  EXPECT_EQ(error_of(mutations::move_task(conn(), id_of(conn(), "tasks", "p1"), id_of(conn(), "lists", "L"))),
+            "vault 'Private' is locked");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(VaultHookTest, NotePagesRefuseDatabasesInsideAVault) {
+  make(conn(), "note_page", "P", R"({"title":"diary"})");
+  make(conn(), "note_page", "DB", R"({"kind":"database","title":"table"})");
+  secure(private_vault, "note_page", "P");
+  // A database page created under the vaulted page.
+  make(conn(), "note_page", "DB2", R"({"kind":"database","parent_uuid":"P","title":"t"})");
+  auto created = vault_reseal_hook(conn(), "note_page", "DB2", "create", std::nullopt,
+                                   R"({"kind":"database","parent_uuid":"P","title":"t"})");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().display(), kDatabaseRefusal);
+  // A tree holding a database moved under it.
+  auto moved = vault_reseal_hook(conn(), "note_page", "DB", "update", "parent_uuid", R"("P")");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().display(), kDatabaseRefusal);
+  EXPECT_EQ(vault_of("DB"), std::nullopt);
+}
+
+TEST_F(VaultHookTest, UnsecureRepointsTagsAndRefusesAContainerOfAnotherVault) {
+  make(conn(), "note_tag", "T1", R"({"name":"urgent"})");
+  make(conn(), "entity_tag", "ET", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":"T1"})");
+  secure(private_vault, "list", "L");
+  const vault::Vault work = new_vault("Work");
+  EXPECT_EQ(must_ok(unsecure_container(conn(), work.uuid, "list", "L")), std::string(kNotInVaultRefusal));
+  EXPECT_EQ(must_ok(unsecure_container(conn(), private_vault.uuid, "list", "plain")),
+            std::string(kNotInVaultRefusal));
+  ASSERT_EQ(must_ok(unsecure_container(conn(), private_vault.uuid, "list", "L")), "ok");
+  const std::string task = resolve_remapped_uuid("t1");
+  EXPECT_EQ(text(conn(), "SELECT entity_uuid FROM entity_tags WHERE deleted_at IS NULL"), task);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM sync_log WHERE entity_type = 'entity_tag' AND entity_uuid = 'ET' "
+                          "AND operation = 'delete'"),
+            1);
+  EXPECT_EQ(vault_of(task), std::nullopt);
+}
+
+TEST_F(VaultHookTest, LockedVaultRefusesBothMoves) {
+  remove_key(private_vault.uuid);
+  EXPECT_EQ(must_ok(secure_container(conn(), private_vault.uuid, "list", "plain")), "vault 'Private' is locked");
+  EXPECT_EQ(must_ok(unsecure_from(conn(), private_vault, "list", "plain")), "vault 'Private' is locked");
+}
+
+std::vector<std::string> sorted_lines(const std::string& joined) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (auto at = joined.find(" | "); at != std::string::npos; at = joined.find(" | ", from)) {
+    lines.push_back(joined.substr(from, at - from));
+    from = at + 3;
+  }
+  lines.push_back(joined.substr(from));
+  for (std::string& line : lines) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Two devices that start from the same rows; one walks the whole road and
+// hands every operation to the other as a pull would.
+class Device {
+ public:
+  const Connection& conn() { return db_.conn(); }
+  void push_to(Device& peer) { calyra_app_shared::testing::push_ops(conn(), peer.conn()); }
+  // The live rows of the road, by content: every list, section, task and tag.
+  std::string rows() {
+    return text(conn(),
+                "SELECT group_concat(line, ' | ') FROM (SELECT * FROM ("
+                "SELECT 'list ' || uuid || ' ' || name AS line FROM lists WHERE deleted_at IS NULL AND id <> 1 UNION ALL "
+                "SELECT 'section ' || s.uuid || ' ' || s.name || ' in ' || l.uuid FROM sections s JOIN lists l ON "
+                "l.id = s.list_id WHERE s.deleted_at IS NULL UNION ALL "
+                "SELECT 'task ' || t.uuid || ' ' || t.title || ' in ' || l.uuid || ' under ' || "
+                "COALESCE(p.uuid, '-') || ' section ' || COALESCE(s.uuid, '-') FROM tasks t JOIN lists l ON "
+                "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id LEFT JOIN sections s ON s.id = t.section_id "
+                "WHERE t.deleted_at IS NULL UNION ALL "
+                "SELECT 'tag ' || nt.name || ' on ' || et.entity_kind || ' ' || et.entity_uuid FROM entity_tags et "
+                "JOIN note_tags nt ON nt.id = et.tag_id WHERE et.deleted_at IS NULL) ORDER BY line)");
+  }
+
+ private:
+  calyra_core::testing::TempDb db_;
+};
+
+TEST(VaultRoad, SecureEditRelockUnlockUnsecureKeepsEveryRowAndTag) {
+  Device a, b;
+  for (Device* d : {&a, &b}) {
+    make(d->conn(), "list", "L", R"({"name":"Plans"})");
+    make(d->conn(), "list", "L2", R"({"name":"Sub","parent_uuid":"L"})");
+    make(d->conn(), "section", "S", R"({"list_uuid":"L","name":"Now"})");
+    make(d->conn(), "task", "t1", R"({"list_uuid":"L","section_uuid":"S","title":"top"})");
+    make(d->conn(), "task", "t2", R"({"list_uuid":"L","parent_uuid":"t1","section_uuid":"S","title":"sub"})");
+    make(d->conn(), "task", "t3", R"({"list_uuid":"L2","title":"deep"})");
+    make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
+    make(d->conn(), "entity_tag", "ET", R"({"entity_kind":"task","entity_uuid":"t2","tag_uuid":"T1"})");
+  }
+  auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, "list", "L")), "ok");
+  must(mutations::set_title(a.conn(), id_of(a.conn(), "tasks", "t3"), "deeper"));
+  must(mutations::add_task(a.conn(), id_of(a.conn(), "lists", "L2"), "new one", std::nullopt, std::nullopt));
+  ASSERT_TRUE(*vault::vault_id_of_blob(a.conn(), text(a.conn(), "SELECT uuid FROM tasks WHERE title = 'new one'")));
+  const std::string added = text(a.conn(), "SELECT uuid FROM tasks WHERE title = 'new one'");
+  // The devices share this process's open vaults, so b rebuilds the members.
+  a.push_to(b);
+
+  ASSERT_EQ(must_ok(relock_vault(a.conn(), created->uuid)), "ok");
+  EXPECT_EQ(count(a.conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2', 't3')"), 0);
+  ASSERT_TRUE(unlock_vault(a.conn(), created->uuid, "pw"));
+  const std::string unlocked = a.rows();
+  ASSERT_EQ(must_ok(unsecure_container(a.conn(), created->uuid, "list", "L")), "ok");
+  remove_key(created->uuid);
+  a.push_to(b);
+
+  EXPECT_EQ(a.rows(), b.rows());
+  // The same rows as while vaulted, under their new uuids.
+  std::string renamed = unlocked + " ";
+  for (std::string_view old : {std::string_view("L2"), std::string_view("L"), std::string_view("S"),
+                               std::string_view("t1"), std::string_view("t2"), std::string_view("t3"),
+                               std::string_view(added)}) {
+    const std::string key = " " + std::string(old) + " ", fresh = " " + resolve_remapped_uuid(old) + " ";
+    for (auto at = renamed.find(key); at != std::string::npos; at = renamed.find(key, at + fresh.size())) {
+      renamed.replace(at, key.size(), fresh);
+    }
+  }
+  EXPECT_EQ(sorted_lines(renamed), sorted_lines(a.rows() + " "));
+  EXPECT_NE(renamed.find("deeper"), std::string::npos);
+  EXPECT_NE(renamed.find("new one"), std::string::npos);
+  EXPECT_NE(renamed.find("tag urgent on task"), std::string::npos);
+  EXPECT_EQ(count(a.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+  EXPECT_EQ(count(b.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+}
+
+}  // namespace
+}  // namespace calyra_app_shared::vaults
