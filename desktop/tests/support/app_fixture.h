@@ -24,18 +24,57 @@ struct Emitted {
 };
 void PrintTo(const Emitted& emitted, std::ostream* out);
 
+// A fake shell: records events, opened URLs, revealed paths, dialogs and
+// message boxes; answers dialogs from a script (cancel when none is left)
+// and opener calls with success unless told to fail.
 class RecordingApp final : public AppHandle {
  public:
   explicit RecordingApp(AppState& state) : state_(state) {}
   void emit(std::string_view event, std::string_view payload_json) override;
   AppState& state() override { return state_; }
+  std::expected<void, std::string> open_with_system(std::string_view url) override;
+  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& path) override;
+  std::optional<FileChoice> save_dialog(const SaveDialog& dialog) override;
+  std::optional<FileChoice> pick_dialog(const PickDialog& dialog) override;
+  bool message_box(std::string_view title, std::string_view message, MessageKind kind) override;
+  void request_restart() override;
+  std::optional<std::filesystem::path> app_data_dir() override;
+  std::optional<std::filesystem::path> app_config_dir() override;
+  std::optional<std::filesystem::path> resource_dir() override;
+
   std::vector<Emitted> events() const;
   void clear();
+
+  // Scripting. Each dialog takes the next scripted answer of its kind.
+  void script_save(std::optional<FileChoice> answer);
+  void script_pick(std::optional<FileChoice> answer);
+  void script_message_box(bool answer);
+  void fail_opener(std::string text);  // every later open or reveal fails with it
+  void set_folders(std::optional<std::filesystem::path> data, std::optional<std::filesystem::path> config,
+                   std::optional<std::filesystem::path> resources);
+
+  // What was asked of the shell.
+  std::vector<std::string> opened() const;
+  std::vector<std::filesystem::path> revealed() const;
+  std::vector<SaveDialog> save_dialogs() const;
+  std::vector<PickDialog> pick_dialogs() const;
+  std::vector<std::string> message_boxes() const;  // "title: message"
+  int restarts() const;
 
  private:
   AppState& state_;
   mutable std::mutex mutex_;
   std::vector<Emitted> events_;
+  std::vector<std::optional<FileChoice>> save_script_, pick_script_;
+  std::vector<bool> message_script_;
+  std::optional<std::string> opener_failure_;
+  std::vector<std::string> opened_;
+  std::vector<std::filesystem::path> revealed_;
+  std::vector<SaveDialog> save_dialogs_;
+  std::vector<PickDialog> pick_dialogs_;
+  std::vector<std::string> message_boxes_;
+  int restarts_ = 0;
+  std::optional<std::filesystem::path> data_dir_, config_dir_, resource_dir_;
 };
 
 class AppTest : public ::testing::Test {
