@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app_lib/commands/session.h"
 #include "calyra_app_shared/sync_engine/services.h"
 
 namespace app_lib::commands::testing {
@@ -166,6 +167,21 @@ void AppTest::with_conn(const std::function<void(const calyra_core::sql::Connect
   auto guard = calyra_app_shared::sync_engine::lock_db(*state_->db);
   ASSERT_TRUE(guard.is_open());
   body(*guard.conn());
+}
+
+void AppTest::open_user_database(const std::string& user) {
+  auto opened = open_database(*state_, user);
+  ASSERT_TRUE(opened) << opened.error();
+}
+
+std::int64_t AppTest::query_int(std::string_view sql) {
+  std::int64_t value = 0;
+  with_conn([&](const calyra_core::sql::Connection& conn) {
+    auto row = conn.query_row<std::int64_t>(sql);
+    ASSERT_TRUE(row) << sql << ": " << row.error().display();
+    value = *row;
+  });
+  return value;
 }
 
 }  // namespace app_lib::commands::testing
