@@ -146,17 +146,16 @@ TEST_F(ExtensionTest, StartUpMakesNoCopyForAUserWhoNeverInstalled) {
 TEST_F(ExtensionTest, AFailedRefreshIsAWarning) {
   bundle("ext", R"({"version":"2.0.0"})");
   write_file(copy_dir() / "manifest.json", R"({"version":"1.0.0"})");
-  // The bundle holds a file that cannot be read: the copy fails part way.
-  write_file(resources_ / "ext" / "locked.js", "x");
-  fs::permissions(resources_ / "ext" / "locked.js", fs::perms::none);
-  if (read_file(resources_ / "ext" / "locked.js")) GTEST_SKIP() << "running with rights that read anything";
+  write_file(copy_dir() / "user-added.txt", "mine");
+  // The bundle holds a link to nothing: the copy fails part way.
+  fs::create_symlink(resources_ / "ext" / "missing", resources_ / "ext" / "dangling.js");
 
   CapturedLog log;
   refresh_unpacked_extension(app());
   auto messages = log_messages(log);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].starts_with("failed to refresh unpacked Chrome extension: ")) << messages[0];
-  fs::permissions(resources_ / "ext" / "locked.js", fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(copy_dir() / "user-added.txt"));  // the old copy went first
 }
 
 TEST_F(ExtensionTest, ReplacingRefusesAFileWhereTheCopyBelongs) {

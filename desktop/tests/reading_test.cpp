@@ -24,7 +24,8 @@ class ReadingTest : public testing::StoreTest {
     return id.value_or(0);
   }
   SavedPageDto get(std::int64_t list_id, std::int64_t page_id) {
-    for (auto& p : list_saved_pages_with_archived(state(), list_id).value()) {
+    auto pages = list_saved_pages_with_archived(state(), list_id).value();
+    for (auto& p : pages) {
       if (p.id == page_id) return p;
     }
     ADD_FAILURE() << "no page " << page_id;

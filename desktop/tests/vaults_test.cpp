@@ -32,7 +32,8 @@ class VaultsTest : public testing::StoreTest {
   }
 
   bool locked(const std::string& uuid) {
-    for (const auto& v : list_vaults(state()).value()) {
+    auto vaults = list_vaults(state()).value();
+    for (const auto& v : vaults) {
       if (v.uuid == uuid) return v.locked;
     }
     ADD_FAILURE() << "no vault " << uuid;
