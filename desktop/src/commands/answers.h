@@ -26,7 +26,7 @@ std::expected<std::vector<Dto>, E> as_records(std::expected<std::vector<Row>, E>
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Dto> out;
   out.reserve(rows->size());
-  std::ranges::transform(*rows, std::back_inserter(out), [](const Row& row) { return Dto::from(row); });
+  for (auto& row : *rows) out.push_back(Dto::from(std::move(row)));
   return out;
 }
 
