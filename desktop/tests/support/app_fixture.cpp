@@ -157,9 +157,10 @@ ApiClient unreachable_client() {
 
 AppTest::AppTest() : AppTest(unreachable_client()) {}
 
-AppTest::AppTest(ApiClient api, BackgroundTasks tasks)
+AppTest::AppTest(ApiClient api, BackgroundTasks tasks, std::shared_ptr<calyra_app_shared::runtime::Clock> clock)
     : home_(std::make_unique<calyra_app_shared::testing::TempDataHome>()),
-      runtime_(std::make_shared<calyra_app_shared::runtime::Runtime>()),
+      runtime_(std::make_shared<calyra_app_shared::runtime::Runtime>(
+          calyra_app_shared::runtime::Runtime::kMinWorkers, std::move(clock))),
       state_(std::make_unique<AppState>(std::move(api), runtime_, std::move(tasks))),
       app_(std::make_shared<RecordingApp>(*state_)) {}
 

@@ -82,7 +82,10 @@ class RecordingApp final : public AppHandle {
 class AppTest : public ::testing::Test {
  protected:
   AppTest();
-  explicit AppTest(ApiClient api, BackgroundTasks tasks = default_background_tasks());
+  // `clock`: the runtime's (the steady clock when none; a manual clock lets
+  // a test drive the background tasks' waits by hand).
+  explicit AppTest(ApiClient api, BackgroundTasks tasks = default_background_tasks(),
+                   std::shared_ptr<calyra_app_shared::runtime::Clock> clock = nullptr);
 
   AppState& state() { return *state_; }
   RecordingApp& app() { return *app_; }
