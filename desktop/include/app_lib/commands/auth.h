@@ -35,9 +35,9 @@
 // None of these sends "changed"; only start_sync_loop's "sync-status".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <tuple>
-#include <optional>
 #include <variant>
 
 #include "app_lib/commands/app_handle.h"
@@ -73,7 +73,9 @@ CommandResult<std::optional<AccountUser>> current_auth(AppHandle& app, AppState&
 
 // Saves "auth.json", opens the user's database, pulls once (the outcome is
 // dropped, no event) and starts the background tasks. The error is the text
-// of the failed save or open.
+// of the failed save or open. login and register_ call it under the account
+// lock, after emptying the slot; it takes no lock of its own. The tasks are
+// handed `app` without owning it: the shell's handle lives for the process.
 CommandResult<AccountUser> after_login(AppHandle& app, AppState& state,
                                        const calyra_app_shared::api::AuthTokens& tokens);
 
