@@ -73,6 +73,7 @@ Reply status(Service& s, Call& call) {
   if (auto count = body.integer("count")) forced.remaining = static_cast<int>(*count);
   if (body.has("body")) forced.body = body.value["body"].is_string() ? body.value["body"].get<std::string>()
                                                                     : json::to_compact(body.value["body"]);
+  if (auto exact = body.flag("exact_body")) forced.exact_body = *exact;
   s.switches().set_status(*route, forced);
   return empty_object();
 }

@@ -72,7 +72,7 @@ Answer Server::Impl::answer(const httplib::Request& req) {
   const Router::Match match = router.match(req.method, path);
   if (!match.route) return match.path_known ? error_answer(405, "method not allowed") : error_answer(404, "not found");
   if (auto forced = service->switches().take_status(req.method + " " + path, req.method + " " + match.route->templ)) {
-    if (forced->body.empty()) return error_answer(forced->status, "injected status");
+    if (forced->body.empty() && !forced->exact_body) return error_answer(forced->status, "injected status");
     return Answer(forced->status, forced->body);
   }
   Call call{req, match.params, {}, {}};

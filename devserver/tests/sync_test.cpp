@@ -200,6 +200,15 @@ TEST_F(SyncTest, RouteStatusForTheFirstRequestsOnly) {
   EXPECT_EQ(api::map_api_error(r.status, r.body).display(), "HTTP 500 Internal Server Error: boom");
 }
 
+TEST_F(SyncTest, RouteStatusWithAnExactEmptyBody) {
+  ASSERT_EQ(client().call("POST", "/_dev/status", R"({"route":"POST /api/sync/push","status":200,"count":1,"body":"","exact_body":true})").status, 200);
+  const Reply exact = push({task_op("t1")});
+  EXPECT_EQ(exact.status, 200);
+  EXPECT_EQ(exact.body, "");
+  server().switches().set_status("POST /api/sync/push", StatusOverride{503, 1, ""});
+  EXPECT_EQ(push({task_op("t1")}).body, R"({"error":"injected status"})");
+}
+
 TEST_F(SyncTest, RequestLogShowsNonceAndBearer) {
   ASSERT_EQ(client().call("DELETE", "/_dev/requests").status, 200);
   pushed({task_op("t1")});

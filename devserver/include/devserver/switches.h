@@ -27,11 +27,15 @@ enum class SignatureMode {
 std::optional<SignatureMode> signature_mode_from_text(std::string_view text);
 
 // A status a route answers instead of its own, for `remaining` more requests
-// (none: until cleared). An empty body becomes {"error": "injected status"}.
+// (none: until cleared). An empty body becomes {"error": "injected status"}
+// unless `exact_body` is set, which sends the body as given, even empty
+// (an empty body of a status of 400 or more still gets the server's own
+// error text).
 struct StatusOverride {
   int status = 500;
   std::optional<int> remaining;
   std::string body;
+  bool exact_body = false;
 };
 
 struct LoggedRequest {

@@ -95,6 +95,8 @@ class AppState {
   StopSlot sync_stop;
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime;
   BackgroundTasks tasks;
+  // Held across each account command that changes who is signed in (auth.h).
+  std::mutex account_lock;
 };
 
 }  // namespace app_lib::commands
