@@ -55,6 +55,8 @@ class TempDatabase {
   TempDatabase& operator=(const TempDatabase&) = delete;
 
   const calyra_core::sql::Connection& conn() const { return *conn_; }
+  // The database file, for a second connection.
+  std::filesystem::path path() const { return dir_ / "bench.db"; }
 
  private:
   std::filesystem::path dir_;

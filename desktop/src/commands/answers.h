@@ -2,7 +2,6 @@
 // theirs.
 #pragma once
 
-#include <algorithm>
 #include <expected>
 #include <optional>
 #include <string>
@@ -20,13 +19,14 @@ std::expected<std::monostate, E> as_null(std::expected<T, E> result) {
   return std::monostate{};
 }
 
-// The rows of a read as interface records, in the read's order.
+// The rows of a read as interface records, in the read's order; a record
+// that takes its row by value takes over the row's texts.
 template <class Dto, class Row, class E>
 std::expected<std::vector<Dto>, E> as_records(std::expected<std::vector<Row>, E> rows) {
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Dto> out;
   out.reserve(rows->size());
-  for (auto& row : *rows) out.push_back(Dto::from(std::move(row)));
+  for (Row& row : *rows) out.push_back(Dto::from(std::move(row)));
   return out;
 }
 

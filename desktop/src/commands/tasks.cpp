@@ -1,5 +1,7 @@
 #include "app_lib/commands/tasks.h"
 
+#include <utility>
+
 #include "answers.h"
 #include "calyra_app_shared/mutations/list.h"
 #include "calyra_app_shared/mutations/section.h"
@@ -39,19 +41,19 @@ std::int64_t same(std::int64_t count) { return count; }
 
 }  // namespace
 
-TaskDto TaskDto::from(const task::Task& row) {
+TaskDto TaskDto::from(task::Task row) {
   return TaskDto{.id = row.id,
-                 .uuid = row.uuid,
+                 .uuid = std::move(row.uuid),
                  .list_id = row.list_id,
-                 .title = row.title,
+                 .title = std::move(row.title),
                  .completed = row.completed,
-                 .completed_at = row.completed_at,
-                 .due_date = row.due_date,
+                 .completed_at = std::move(row.completed_at),
+                 .due_date = std::move(row.due_date),
                  .position = row.position,
                  .section_id = row.section_id,
-                 .archived_at = row.archived_at,
-                 .notes = row.notes,
-                 .recurrence = row.recurrence,
+                 .archived_at = std::move(row.archived_at),
+                 .notes = std::move(row.notes),
+                 .recurrence = std::move(row.recurrence),
                  .parent_id = row.parent_id,
                  .auto_completed = row.auto_completed};
 }

@@ -65,7 +65,8 @@ struct TaskDto {
   std::optional<std::int64_t> parent_id;
   bool auto_completed = false;
 
-  static TaskDto from(const calyra_core::models::task::Task& row);
+  // Takes over the row's texts: a long list is thousands of them.
+  static TaskDto from(calyra_core::models::task::Task row);
   bool operator==(const TaskDto&) const = default;
 
   static constexpr auto kJsonFields = std::tuple{
