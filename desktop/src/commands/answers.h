@@ -16,14 +16,24 @@ std::expected<std::monostate, E> null_answer(std::expected<void, E> result) {
   return std::monostate{};
 }
 
-// The rows of a model read as interface records, each by Dto::from, in the
-// read's order.
+// One row as its interface record: Dto::from(row) where the record has
+// one, else the record made of the row (a record that extends the row).
+template <class Dto, class Row>
+Dto record_of(Row&& row) {
+  if constexpr (requires { Dto::from(std::forward<Row>(row)); }) {
+    return Dto::from(std::forward<Row>(row));
+  } else {
+    return Dto{std::forward<Row>(row)};
+  }
+}
+
+// The rows of a model read as interface records, in the read's order.
 template <class Dto, class Row, class E>
 std::expected<std::vector<Dto>, E> records_of(std::expected<std::vector<Row>, E> rows) {
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Dto> out;
   out.reserve(rows->size());
-  for (auto& row : *rows) out.push_back(Dto::from(std::move(row)));
+  for (auto& row : *rows) out.push_back(record_of<Dto>(std::move(row)));
   return out;
 }
 
