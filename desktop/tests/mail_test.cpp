@@ -171,6 +171,7 @@ TEST_F(MailTest, QueueingAndEditingKeepTheMutationsRules) {
   EXPECT_EQ(again.error(), "invalid argument: this draft has already been sent");
 
   ASSERT_TRUE(delete_email_draft(state(), id));
+  EXPECT_TRUE(delete_email_draft(state(), id));  // a second delete is no error
   EXPECT_TRUE(list_email_drafts(state(), box.account).value().empty());
 }
 
