@@ -69,8 +69,8 @@ TEST_F(HistoryTest, FeedPassesLimitCursorAndKindsToTheModel) {
 
   auto all = history_feed(state(), std::nullopt, 500, {}).value();
   ASSERT_EQ(all.size(), 5u);
-  EXPECT_EQ(kinds(all), (std::vector<std::string>{"saved_page", "saved_page", "saved_page", "reading_list",
-                                                  "reading_list"}));
+  EXPECT_EQ(kinds(all),
+            (std::vector<std::string>{"saved_page", "saved_page", "saved_page", "reading_list", "reading_list"}));
   EXPECT_GT(all.front().id, all.back().id);
   auto older = history_feed(state(), all[1].id, 500, {}).value();
   ASSERT_EQ(older.size(), 3u);
@@ -118,10 +118,10 @@ TEST_F(HistoryTest, StorageAddsTheLowerCaseCopiesOfTheSignedInUser) {
   ASSERT_TRUE(alone) << alone.error();
   std::int64_t page_bytes = 0;
   sql([&](const Connection& conn) {
-    page_bytes = conn.query_row<std::int64_t>(
-                         "SELECT (SELECT page_count FROM pragma_page_count) * (SELECT page_size FROM pragma_page_size)",
-                         {})
-                     .value();
+    page_bytes =
+        conn.query_row<std::int64_t>(
+                "SELECT (SELECT page_count FROM pragma_page_count) * (SELECT page_size FROM pragma_page_size)", {})
+            .value();
   });
   EXPECT_EQ(total(*alone), page_bytes);
 

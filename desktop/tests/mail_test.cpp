@@ -1,8 +1,7 @@
 #include "app_lib/commands/mail.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -50,8 +49,8 @@ class MailTest : public testing::StoreTest {
   }
 
   std::int64_t draft(std::int64_t account) {
-    auto id = add_email_draft(state(), account, "", "", "", "Hello", "Body", "<p>Body</p>", "", std::nullopt,
-                              std::nullopt);
+    auto id =
+        add_email_draft(state(), account, "", "", "", "Hello", "Body", "<p>Body</p>", "", std::nullopt, std::nullopt);
     EXPECT_TRUE(id) << id.error();
     return id.value_or(0);
   }
@@ -123,8 +122,7 @@ TEST_F(MailTest, RecordsCarryEveryColumnInOrder) {
   auto folders = list_email_folders(state(), box.account).value();
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[0].name, "INBOX");
-  EXPECT_NE(to_json_text(folders[0]).find("\"offlinePolicy\":\"offline\",\"offlineLimit\":null"),
-            std::string::npos);
+  EXPECT_NE(to_json_text(folders[0]).find("\"offlinePolicy\":\"offline\",\"offlineLimit\":null"), std::string::npos);
   auto accounts = list_email_accounts(state()).value();
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].email_address, "me@example.com");
@@ -173,6 +171,7 @@ TEST_F(MailTest, QueueingAndEditingKeepTheMutationsRules) {
   EXPECT_EQ(again.error(), "invalid argument: this draft has already been sent");
 
   ASSERT_TRUE(delete_email_draft(state(), id));
+  EXPECT_TRUE(delete_email_draft(state(), id));  // a second delete is no error
   EXPECT_TRUE(list_email_drafts(state(), box.account).value().empty());
 }
 

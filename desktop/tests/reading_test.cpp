@@ -152,8 +152,7 @@ TEST_F(ReadingTest, ListsArchiveMovesAndCounts) {
   EXPECT_EQ(with_archived[1].id, a);
   EXPECT_NE(with_archived[1].archived_at, std::nullopt);
 
-  EXPECT_EQ(to_json_text(unread_page_counts(state()).value()),
-            fmt::format("{{\"{}\":1,\"{}\":1}}", first, second));
+  EXPECT_EQ(to_json_text(unread_page_counts(state()).value()), fmt::format("{{\"{}\":1,\"{}\":1}}", first, second));
   EXPECT_EQ(add_saved_page(state(), first, "   ", "x").error(), "invalid argument: url cannot be empty");
 }
 

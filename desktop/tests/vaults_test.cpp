@@ -160,8 +160,7 @@ TEST_F(VaultsTest, ABrokenSlotStopsOnlyThePasswordCommands) {
     EXPECT_EQ(unlock_vault(state(), created.uuid, "old password").error(), poisoned);
     EXPECT_EQ(unlock_vault_with_recovery(state(), created.uuid, created.recovery_code).error(), poisoned);
     EXPECT_EQ(change_vault_password(state(), created.uuid, "old password", "x").error(), poisoned);
-    EXPECT_EQ(change_vault_password_with_recovery(state(), created.uuid, created.recovery_code, "x").error(),
-              poisoned);
+    EXPECT_EQ(change_vault_password_with_recovery(state(), created.uuid, created.recovery_code, "x").error(), poisoned);
   };
   all_four_refuse();
 

@@ -17,28 +17,6 @@ namespace history = calyra_core::models::history;
 namespace global_search = calyra_core::models::global_search;
 using calyra_core::sql::Connection;
 
-HistoryEntryDto HistoryEntryDto::from(history::HistoryEntry row) {
-  return {row.id,
-          std::move(row.entity_type),
-          std::move(row.entity_uuid),
-          std::move(row.operation),
-          std::move(row.field),
-          std::move(row.value),
-          std::move(row.op_timestamp),
-          std::move(row.recorded_at),
-          std::move(row.origin),
-          std::move(row.device_id),
-          std::move(row.scope_uuid),
-          std::move(row.entity_label),
-          std::move(row.scope_label)};
-}
-
-SearchHitDto SearchHitDto::from(global_search::SearchHit row) {
-  return {std::move(row.kind),    row.id,        std::move(row.uuid),        std::move(row.title),
-          std::move(row.snippet), row.rank,      std::move(row.context),     row.parent_id,
-          std::move(row.parent_uuid), std::move(row.extra)};
-}
-
 namespace {
 
 constexpr std::string_view kReadingCategory = "reading";
@@ -89,9 +67,8 @@ CommandResult<std::vector<SearchHitDto>> search_all(AppState& state, std::string
 CommandResult<nlohmann::json> storage_breakdown(AppState& state) {
   // The slot is released before the folder is read, so a background task
   // is not kept waiting on the scan.
-  auto categories = with_db(state, [](const Connection& conn) {
-    return calyra_core::models::storage::usage_by_category(conn);
-  });
+  auto categories =
+      with_db(state, [](const Connection& conn) { return calyra_core::models::storage::usage_by_category(conn); });
   if (!categories) return std::unexpected(std::move(categories.error()));
   if (auto pages = offline_copy_bytes(state); pages > 0) (*categories)[std::string(kReadingCategory)] += pages;
   return nlohmann::json(*categories);

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "answers.h"
 #include "app_lib/commands/store.h"
 #include "calyra_app_shared/mutations/reading_list.h"
 #include "calyra_app_shared/sync_engine/offline_cache.h"
 #include "calyra_core/paths.h"
-#include "answers.h"
 
 namespace app_lib::commands {
 
@@ -14,24 +14,6 @@ namespace mutations = calyra_app_shared::mutations;
 namespace reading_list = calyra_core::models::reading_list;
 namespace saved_page = calyra_core::models::saved_page;
 using calyra_core::sql::Connection;
-
-ReadingListDto ReadingListDto::from(reading_list::ReadingList row) {
-  return {row.id, std::move(row.uuid), std::move(row.name)};
-}
-
-SavedPageDto SavedPageDto::from(saved_page::SavedPage row) {
-  return {row.id,
-          std::move(row.uuid),
-          row.reading_list_id,
-          std::move(row.url),
-          std::move(row.title),
-          std::move(row.excerpt),
-          row.completed,
-          std::move(row.completed_at),
-          std::move(row.archived_at),
-          std::move(row.content_status),
-          std::move(row.favicon)};
-}
 
 namespace {
 
@@ -61,13 +43,13 @@ CommandResult<std::int64_t> add_reading_list(AppState& state, std::string name) 
 }
 
 CommandResult<std::monostate> rename_reading_list(AppState& state, std::int64_t list_id, std::string name) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::rename_reading_list(conn, list_id, name));
-  });
+  return with_db(
+      state, [&](const Connection& conn) { return detail::as_null(mutations::rename_reading_list(conn, list_id, name)); });
 }
 
 CommandResult<std::monostate> delete_reading_list(AppState& state, std::int64_t list_id) {
-  return change_then_prune(state, [&](const Connection& conn) { return mutations::delete_reading_list(conn, list_id); });
+  return change_then_prune(state,
+                           [&](const Connection& conn) { return mutations::delete_reading_list(conn, list_id); });
 }
 
 CommandResult<std::vector<ReadingListDto>> list_reading_lists(AppState& state) {
@@ -110,8 +92,7 @@ CommandResult<std::vector<SavedPageDto>> list_saved_pages(AppState& state, std::
   });
 }
 
-CommandResult<std::vector<SavedPageDto>> list_saved_pages_with_archived(AppState& state,
-                                                                        std::int64_t reading_list_id) {
+CommandResult<std::vector<SavedPageDto>> list_saved_pages_with_archived(AppState& state, std::int64_t reading_list_id) {
   return with_db(state, [&](const Connection& conn) {
     return detail::as_records<SavedPageDto>(saved_page::list_for_list_with(conn, reading_list_id, true));
   });

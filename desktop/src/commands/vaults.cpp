@@ -17,7 +17,8 @@ using calyra_core::sql::Connection;
 
 std::vector<std::string> parse_vault_apps(std::string_view text) {
   std::vector<std::string> apps;
-  auto read = json::parse(text, [&](json::Reader& in) { return json::assign_list(apps, in, &json::Reader::read_string); });
+  auto read =
+      json::parse(text, [&](json::Reader& in) { return json::assign_list(apps, in, &json::Reader::read_string); });
   if (!read) return {};
   return apps;
 }
@@ -77,8 +78,7 @@ CommandResult<std::monostate> unlock_vault(AppState& state, std::string uuid, st
   });
 }
 
-CommandResult<std::monostate> unlock_vault_with_recovery(AppState& state, std::string uuid,
-                                                         std::string recovery_code) {
+CommandResult<std::monostate> unlock_vault_with_recovery(AppState& state, std::string uuid, std::string recovery_code) {
   return with_db_strict(state, [&](const Connection& conn) -> std::expected<std::monostate, std::string> {
     TRY(worded_unlock(vaults::unlock_vault_with_recovery(conn, uuid, recovery_code)));
     return std::monostate{};
@@ -98,16 +98,14 @@ CommandResult<std::monostate> change_vault_password(AppState& state, std::string
 }
 
 CommandResult<std::monostate> change_vault_password_with_recovery(AppState& state, std::string uuid,
-                                                                  std::string recovery_code,
-                                                                  std::string new_password) {
+                                                                  std::string recovery_code, std::string new_password) {
   return with_db_strict(state, [&](const Connection& conn) {
     return rewrap_after(conn, uuid, new_password,
                         [&] { return vaults::unwrap_with_recovery_code(conn, uuid, recovery_code); });
   });
 }
 
-CommandResult<std::monostate> update_vault_settings(AppState& state, std::string uuid,
-                                                    std::optional<std::string> name,
+CommandResult<std::monostate> update_vault_settings(AppState& state, std::string uuid, std::optional<std::string> name,
                                                     std::optional<std::int64_t> auto_relock_secs,
                                                     std::optional<std::vector<std::string>> apps) {
   return with_db(state, [&](const Connection& conn) {
@@ -128,8 +126,8 @@ CommandResult<std::monostate> secure_container(AppState& state, std::string vaul
   });
 }
 
-CommandResult<std::monostate> unsecure_container(AppState& state, std::string vault_uuid,
-                                                 std::string container_type, std::string container_uuid) {
+CommandResult<std::monostate> unsecure_container(AppState& state, std::string vault_uuid, std::string container_type,
+                                                 std::string container_uuid) {
   return with_db(state, [&](const Connection& conn) {
     return detail::as_null(vaults::unsecure_container(conn, vault_uuid, container_type, container_uuid));
   });

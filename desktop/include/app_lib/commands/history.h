@@ -29,64 +29,34 @@
 
 namespace app_lib::commands {
 
-struct HistoryEntryDto {
-  std::int64_t id = 0;
-  std::string entity_type;
-  std::string entity_uuid;
-  std::string operation;
-  std::optional<std::string> field;
-  std::optional<std::string> value;
-  std::string op_timestamp;
-  std::string recorded_at;
-  std::string origin;
-  std::optional<std::string> device_id;
-  std::optional<std::string> scope_uuid;
-  std::optional<std::string> entity_label;
-  std::optional<std::string> scope_label;
-
-  static HistoryEntryDto from(calyra_core::models::history::HistoryEntry row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &HistoryEntryDto::id),
-      json_field("entityType", &HistoryEntryDto::entity_type),
-      json_field("entityUuid", &HistoryEntryDto::entity_uuid),
-      json_field("operation", &HistoryEntryDto::operation),
-      json_field("field", &HistoryEntryDto::field),
-      json_field("value", &HistoryEntryDto::value),
-      json_field("opTimestamp", &HistoryEntryDto::op_timestamp),
-      json_field("recordedAt", &HistoryEntryDto::recorded_at),
-      json_field("origin", &HistoryEntryDto::origin),
-      json_field("deviceId", &HistoryEntryDto::device_id),
-      json_field("scopeUuid", &HistoryEntryDto::scope_uuid),
-      json_field("entityLabel", &HistoryEntryDto::entity_label),
-      json_field("scopeLabel", &HistoryEntryDto::scope_label)};
+struct HistoryEntryDto : calyra_core::models::history::HistoryEntry {
+  static constexpr auto kJsonFields = std::tuple{json_field("id", &HistoryEntryDto::id),
+                                                 json_field("entityType", &HistoryEntryDto::entity_type),
+                                                 json_field("entityUuid", &HistoryEntryDto::entity_uuid),
+                                                 json_field("operation", &HistoryEntryDto::operation),
+                                                 json_field("field", &HistoryEntryDto::field),
+                                                 json_field("value", &HistoryEntryDto::value),
+                                                 json_field("opTimestamp", &HistoryEntryDto::op_timestamp),
+                                                 json_field("recordedAt", &HistoryEntryDto::recorded_at),
+                                                 json_field("origin", &HistoryEntryDto::origin),
+                                                 json_field("deviceId", &HistoryEntryDto::device_id),
+                                                 json_field("scopeUuid", &HistoryEntryDto::scope_uuid),
+                                                 json_field("entityLabel", &HistoryEntryDto::entity_label),
+                                                 json_field("scopeLabel", &HistoryEntryDto::scope_label)};
 };
 
-struct SearchHitDto {
-  std::string kind;
-  std::int64_t id = 0;
-  std::string uuid;
-  std::string title;
-  std::string snippet;
-  double rank = 0;  // written as null when not finite
-  std::string context;
-  std::int64_t parent_id = 0;
-  std::string parent_uuid;
-  std::string extra;
-
-  static SearchHitDto from(calyra_core::models::global_search::SearchHit row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("kind", &SearchHitDto::kind),
-      json_field("id", &SearchHitDto::id),
-      json_field("uuid", &SearchHitDto::uuid),
-      json_field("title", &SearchHitDto::title),
-      json_field("snippet", &SearchHitDto::snippet),
-      json_field("rank", &SearchHitDto::rank),
-      json_field("context", &SearchHitDto::context),
-      json_field("parentId", &SearchHitDto::parent_id),
-      json_field("parentUuid", &SearchHitDto::parent_uuid),
-      json_field("extra", &SearchHitDto::extra)};
+// rank is written as null when it is not finite.
+struct SearchHitDto : calyra_core::models::global_search::SearchHit {
+  static constexpr auto kJsonFields = std::tuple{json_field("kind", &SearchHitDto::kind),
+                                                 json_field("id", &SearchHitDto::id),
+                                                 json_field("uuid", &SearchHitDto::uuid),
+                                                 json_field("title", &SearchHitDto::title),
+                                                 json_field("snippet", &SearchHitDto::snippet),
+                                                 json_field("rank", &SearchHitDto::rank),
+                                                 json_field("context", &SearchHitDto::context),
+                                                 json_field("parentId", &SearchHitDto::parent_id),
+                                                 json_field("parentUuid", &SearchHitDto::parent_uuid),
+                                                 json_field("extra", &SearchHitDto::extra)};
 };
 
 // History rows with an id below `before_id` (no bound when absent), newest

@@ -31,183 +31,96 @@
 
 namespace app_lib::commands {
 
-struct EmailAccountDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::string provider;
-  std::string email_address;
-  std::string display_name;
-  std::string status;
-  std::int64_t position = 0;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> deleted_at;
+// The five records are the model's rows, written with every column in the
+// row's order under lower camel case keys.
 
-  static EmailAccountDto from(calyra_core::models::email_account::EmailAccount row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &EmailAccountDto::id),
-      json_field("uuid", &EmailAccountDto::uuid),
-      json_field("provider", &EmailAccountDto::provider),
-      json_field("emailAddress", &EmailAccountDto::email_address),
-      json_field("displayName", &EmailAccountDto::display_name),
-      json_field("status", &EmailAccountDto::status),
-      json_field("position", &EmailAccountDto::position),
-      json_field("createdAt", &EmailAccountDto::created_at),
-      json_field("updatedAt", &EmailAccountDto::updated_at),
-      json_field("deletedAt", &EmailAccountDto::deleted_at)};
+struct EmailAccountDto : calyra_core::models::email_account::EmailAccount {
+  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailAccountDto::id),
+                                                 json_field("uuid", &EmailAccountDto::uuid),
+                                                 json_field("provider", &EmailAccountDto::provider),
+                                                 json_field("emailAddress", &EmailAccountDto::email_address),
+                                                 json_field("displayName", &EmailAccountDto::display_name),
+                                                 json_field("status", &EmailAccountDto::status),
+                                                 json_field("position", &EmailAccountDto::position),
+                                                 json_field("createdAt", &EmailAccountDto::created_at),
+                                                 json_field("updatedAt", &EmailAccountDto::updated_at),
+                                                 json_field("deletedAt", &EmailAccountDto::deleted_at)};
 };
 
-struct EmailFolderDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t account_id = 0;
-  std::string provider_folder_id;
-  std::string name;
-  std::string kind;
-  std::string offline_policy;
-  std::optional<std::int64_t> offline_limit;
-  std::int64_t position = 0;
-  std::int64_t unread_count = 0;
-  std::int64_t total_count = 0;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> deleted_at;
-
-  static EmailFolderDto from(calyra_core::models::email_folder::EmailFolder row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &EmailFolderDto::id),
-      json_field("uuid", &EmailFolderDto::uuid),
-      json_field("accountId", &EmailFolderDto::account_id),
-      json_field("providerFolderId", &EmailFolderDto::provider_folder_id),
-      json_field("name", &EmailFolderDto::name),
-      json_field("kind", &EmailFolderDto::kind),
-      json_field("offlinePolicy", &EmailFolderDto::offline_policy),
-      json_field("offlineLimit", &EmailFolderDto::offline_limit),
-      json_field("position", &EmailFolderDto::position),
-      json_field("unreadCount", &EmailFolderDto::unread_count),
-      json_field("totalCount", &EmailFolderDto::total_count),
-      json_field("createdAt", &EmailFolderDto::created_at),
-      json_field("updatedAt", &EmailFolderDto::updated_at),
-      json_field("deletedAt", &EmailFolderDto::deleted_at)};
+struct EmailFolderDto : calyra_core::models::email_folder::EmailFolder {
+  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailFolderDto::id),
+                                                 json_field("uuid", &EmailFolderDto::uuid),
+                                                 json_field("accountId", &EmailFolderDto::account_id),
+                                                 json_field("providerFolderId", &EmailFolderDto::provider_folder_id),
+                                                 json_field("name", &EmailFolderDto::name),
+                                                 json_field("kind", &EmailFolderDto::kind),
+                                                 json_field("offlinePolicy", &EmailFolderDto::offline_policy),
+                                                 json_field("offlineLimit", &EmailFolderDto::offline_limit),
+                                                 json_field("position", &EmailFolderDto::position),
+                                                 json_field("unreadCount", &EmailFolderDto::unread_count),
+                                                 json_field("totalCount", &EmailFolderDto::total_count),
+                                                 json_field("createdAt", &EmailFolderDto::created_at),
+                                                 json_field("updatedAt", &EmailFolderDto::updated_at),
+                                                 json_field("deletedAt", &EmailFolderDto::deleted_at)};
 };
 
-struct EmailMessageDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t account_id = 0;
-  std::int64_t folder_id = 0;
-  std::string provider_message_id;
-  std::string provider_thread_id;
-  std::string subject;
-  std::string from_name;
-  std::string from_addr;
-  std::string to_addrs;
-  std::string cc_addrs;
-  std::string sent_at;
-  std::string snippet;
-  bool is_read = false;
-  bool is_starred = false;
-  bool has_attachments = false;
-  std::string body_status;
-  std::optional<std::int64_t> body_size_bytes;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> deleted_at;
-
-  static EmailMessageDto from(calyra_core::models::email_message::EmailMessage row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &EmailMessageDto::id),
-      json_field("uuid", &EmailMessageDto::uuid),
-      json_field("accountId", &EmailMessageDto::account_id),
-      json_field("folderId", &EmailMessageDto::folder_id),
-      json_field("providerMessageId", &EmailMessageDto::provider_message_id),
-      json_field("providerThreadId", &EmailMessageDto::provider_thread_id),
-      json_field("subject", &EmailMessageDto::subject),
-      json_field("fromName", &EmailMessageDto::from_name),
-      json_field("fromAddr", &EmailMessageDto::from_addr),
-      json_field("toAddrs", &EmailMessageDto::to_addrs),
-      json_field("ccAddrs", &EmailMessageDto::cc_addrs),
-      json_field("sentAt", &EmailMessageDto::sent_at),
-      json_field("snippet", &EmailMessageDto::snippet),
-      json_field("isRead", &EmailMessageDto::is_read),
-      json_field("isStarred", &EmailMessageDto::is_starred),
-      json_field("hasAttachments", &EmailMessageDto::has_attachments),
-      json_field("bodyStatus", &EmailMessageDto::body_status),
-      json_field("bodySizeBytes", &EmailMessageDto::body_size_bytes),
-      json_field("createdAt", &EmailMessageDto::created_at),
-      json_field("updatedAt", &EmailMessageDto::updated_at),
-      json_field("deletedAt", &EmailMessageDto::deleted_at)};
+struct EmailMessageDto : calyra_core::models::email_message::EmailMessage {
+  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailMessageDto::id),
+                                                 json_field("uuid", &EmailMessageDto::uuid),
+                                                 json_field("accountId", &EmailMessageDto::account_id),
+                                                 json_field("folderId", &EmailMessageDto::folder_id),
+                                                 json_field("providerMessageId", &EmailMessageDto::provider_message_id),
+                                                 json_field("providerThreadId", &EmailMessageDto::provider_thread_id),
+                                                 json_field("subject", &EmailMessageDto::subject),
+                                                 json_field("fromName", &EmailMessageDto::from_name),
+                                                 json_field("fromAddr", &EmailMessageDto::from_addr),
+                                                 json_field("toAddrs", &EmailMessageDto::to_addrs),
+                                                 json_field("ccAddrs", &EmailMessageDto::cc_addrs),
+                                                 json_field("sentAt", &EmailMessageDto::sent_at),
+                                                 json_field("snippet", &EmailMessageDto::snippet),
+                                                 json_field("isRead", &EmailMessageDto::is_read),
+                                                 json_field("isStarred", &EmailMessageDto::is_starred),
+                                                 json_field("hasAttachments", &EmailMessageDto::has_attachments),
+                                                 json_field("bodyStatus", &EmailMessageDto::body_status),
+                                                 json_field("bodySizeBytes", &EmailMessageDto::body_size_bytes),
+                                                 json_field("createdAt", &EmailMessageDto::created_at),
+                                                 json_field("updatedAt", &EmailMessageDto::updated_at),
+                                                 json_field("deletedAt", &EmailMessageDto::deleted_at)};
 };
 
-struct EmailAttachmentDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t message_id = 0;
-  std::string provider_attachment_id;
-  std::string filename;
-  std::string mime;
-  std::int64_t size_bytes = 0;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> deleted_at;
-
-  static EmailAttachmentDto from(calyra_core::models::email_message::EmailAttachment row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &EmailAttachmentDto::id),
-      json_field("uuid", &EmailAttachmentDto::uuid),
-      json_field("messageId", &EmailAttachmentDto::message_id),
-      json_field("providerAttachmentId", &EmailAttachmentDto::provider_attachment_id),
-      json_field("filename", &EmailAttachmentDto::filename),
-      json_field("mime", &EmailAttachmentDto::mime),
-      json_field("sizeBytes", &EmailAttachmentDto::size_bytes),
-      json_field("createdAt", &EmailAttachmentDto::created_at),
-      json_field("updatedAt", &EmailAttachmentDto::updated_at),
-      json_field("deletedAt", &EmailAttachmentDto::deleted_at)};
+struct EmailAttachmentDto : calyra_core::models::email_message::EmailAttachment {
+  static constexpr auto kJsonFields =
+      std::tuple{json_field("id", &EmailAttachmentDto::id),
+                 json_field("uuid", &EmailAttachmentDto::uuid),
+                 json_field("messageId", &EmailAttachmentDto::message_id),
+                 json_field("providerAttachmentId", &EmailAttachmentDto::provider_attachment_id),
+                 json_field("filename", &EmailAttachmentDto::filename),
+                 json_field("mime", &EmailAttachmentDto::mime),
+                 json_field("sizeBytes", &EmailAttachmentDto::size_bytes),
+                 json_field("createdAt", &EmailAttachmentDto::created_at),
+                 json_field("updatedAt", &EmailAttachmentDto::updated_at),
+                 json_field("deletedAt", &EmailAttachmentDto::deleted_at)};
 };
 
-struct EmailDraftDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t account_id = 0;
-  std::string to_addrs;
-  std::string cc_addrs;
-  std::string bcc_addrs;
-  std::string subject;
-  std::string body_text;
-  std::string body_html;
-  std::string reply_kind;
-  std::optional<std::string> in_reply_to_provider_message_id;
-  std::optional<std::string> in_reply_to_thread_id;
-  std::string status;
-  std::optional<std::string> send_error;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> deleted_at;
-
-  static EmailDraftDto from(calyra_core::models::email_draft::EmailDraft row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &EmailDraftDto::id),
-      json_field("uuid", &EmailDraftDto::uuid),
-      json_field("accountId", &EmailDraftDto::account_id),
-      json_field("toAddrs", &EmailDraftDto::to_addrs),
-      json_field("ccAddrs", &EmailDraftDto::cc_addrs),
-      json_field("bccAddrs", &EmailDraftDto::bcc_addrs),
-      json_field("subject", &EmailDraftDto::subject),
-      json_field("bodyText", &EmailDraftDto::body_text),
-      json_field("bodyHtml", &EmailDraftDto::body_html),
-      json_field("replyKind", &EmailDraftDto::reply_kind),
-      json_field("inReplyToProviderMessageId", &EmailDraftDto::in_reply_to_provider_message_id),
-      json_field("inReplyToThreadId", &EmailDraftDto::in_reply_to_thread_id),
-      json_field("status", &EmailDraftDto::status),
-      json_field("sendError", &EmailDraftDto::send_error),
-      json_field("createdAt", &EmailDraftDto::created_at),
-      json_field("updatedAt", &EmailDraftDto::updated_at),
-      json_field("deletedAt", &EmailDraftDto::deleted_at)};
+struct EmailDraftDto : calyra_core::models::email_draft::EmailDraft {
+  static constexpr auto kJsonFields =
+      std::tuple{json_field("id", &EmailDraftDto::id),
+                 json_field("uuid", &EmailDraftDto::uuid),
+                 json_field("accountId", &EmailDraftDto::account_id),
+                 json_field("toAddrs", &EmailDraftDto::to_addrs),
+                 json_field("ccAddrs", &EmailDraftDto::cc_addrs),
+                 json_field("bccAddrs", &EmailDraftDto::bcc_addrs),
+                 json_field("subject", &EmailDraftDto::subject),
+                 json_field("bodyText", &EmailDraftDto::body_text),
+                 json_field("bodyHtml", &EmailDraftDto::body_html),
+                 json_field("replyKind", &EmailDraftDto::reply_kind),
+                 json_field("inReplyToProviderMessageId", &EmailDraftDto::in_reply_to_provider_message_id),
+                 json_field("inReplyToThreadId", &EmailDraftDto::in_reply_to_thread_id),
+                 json_field("status", &EmailDraftDto::status),
+                 json_field("sendError", &EmailDraftDto::send_error),
+                 json_field("createdAt", &EmailDraftDto::created_at),
+                 json_field("updatedAt", &EmailDraftDto::updated_at),
+                 json_field("deletedAt", &EmailDraftDto::deleted_at)};
 };
 
 // Accounts and folders, by position, then id.

@@ -23,45 +23,26 @@
 
 namespace app_lib::commands {
 
-struct ReadingListDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::string name;
-
-  static ReadingListDto from(calyra_core::models::reading_list::ReadingList row);
-
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &ReadingListDto::id),
-                                                 json_field("uuid", &ReadingListDto::uuid),
-                                                 json_field("name", &ReadingListDto::name)};
+// The rows of the models, of which these columns are sent (positions,
+// sizes and times stay home).
+struct ReadingListDto : calyra_core::models::reading_list::ReadingList {
+  static constexpr auto kJsonFields =
+      std::tuple{json_field("id", &ReadingListDto::id), json_field("uuid", &ReadingListDto::uuid),
+                 json_field("name", &ReadingListDto::name)};
 };
 
-struct SavedPageDto {
-  std::int64_t id = 0;
-  std::string uuid;  // also the stem of the page's offline file
-  std::int64_t reading_list_id = 0;
-  std::string url;
-  std::string title;
-  std::string excerpt;
-  bool completed = false;
-  std::optional<std::string> completed_at;
-  std::optional<std::string> archived_at;
-  std::string content_status;
-  std::optional<std::string> favicon;
-
-  static SavedPageDto from(calyra_core::models::saved_page::SavedPage row);
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &SavedPageDto::id),
-      json_field("uuid", &SavedPageDto::uuid),
-      json_field("readingListId", &SavedPageDto::reading_list_id),
-      json_field("url", &SavedPageDto::url),
-      json_field("title", &SavedPageDto::title),
-      json_field("excerpt", &SavedPageDto::excerpt),
-      json_field("completed", &SavedPageDto::completed),
-      json_field("completedAt", &SavedPageDto::completed_at),
-      json_field("archivedAt", &SavedPageDto::archived_at),
-      json_field("contentStatus", &SavedPageDto::content_status),
-      json_field("favicon", &SavedPageDto::favicon)};
+struct SavedPageDto : calyra_core::models::saved_page::SavedPage {
+  static constexpr auto kJsonFields = std::tuple{json_field("id", &SavedPageDto::id),
+                                                 json_field("uuid", &SavedPageDto::uuid),
+                                                 json_field("readingListId", &SavedPageDto::reading_list_id),
+                                                 json_field("url", &SavedPageDto::url),
+                                                 json_field("title", &SavedPageDto::title),
+                                                 json_field("excerpt", &SavedPageDto::excerpt),
+                                                 json_field("completed", &SavedPageDto::completed),
+                                                 json_field("completedAt", &SavedPageDto::completed_at),
+                                                 json_field("archivedAt", &SavedPageDto::archived_at),
+                                                 json_field("contentStatus", &SavedPageDto::content_status),
+                                                 json_field("favicon", &SavedPageDto::favicon)};
 };
 
 // Reading list id -> its number of unread pages (live, not archived, not
@@ -92,8 +73,7 @@ CommandResult<std::monostate> set_page_completed(AppState& state, std::int64_t p
 // The list's live pages without the archived ones, newest first.
 CommandResult<std::vector<SavedPageDto>> list_saved_pages(AppState& state, std::int64_t reading_list_id);
 // The same, followed by the archived ones.
-CommandResult<std::vector<SavedPageDto>> list_saved_pages_with_archived(AppState& state,
-                                                                        std::int64_t reading_list_id);
+CommandResult<std::vector<SavedPageDto>> list_saved_pages_with_archived(AppState& state, std::int64_t reading_list_id);
 // Unarchived pages of every list created in [from, to), oldest first.
 CommandResult<std::vector<SavedPageDto>> list_saved_pages_created_in_range(AppState& state, std::string from,
                                                                            std::string to);

@@ -39,10 +39,12 @@ struct VaultDto {
 
   static VaultDto from(calyra_core::models::vault::Vault row);
 
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &VaultDto::uuid),         json_field("name", &VaultDto::name),
-      json_field("autoRelockSecs", &VaultDto::auto_relock_secs), json_field("apps", &VaultDto::apps),
-      json_field("position", &VaultDto::position), json_field("locked", &VaultDto::locked)};
+  static constexpr auto kJsonFields = std::tuple{json_field("uuid", &VaultDto::uuid),
+                                                 json_field("name", &VaultDto::name),
+                                                 json_field("autoRelockSecs", &VaultDto::auto_relock_secs),
+                                                 json_field("apps", &VaultDto::apps),
+                                                 json_field("position", &VaultDto::position),
+                                                 json_field("locked", &VaultDto::locked)};
 };
 
 // The reply of create_vault: the only place a recovery code is handed out.
@@ -67,23 +69,20 @@ CommandResult<std::vector<VaultDto>> list_vaults(AppState& state);
 CommandResult<std::vector<std::string>> list_vault_members(AppState& state, std::string uuid);
 
 CommandResult<std::monostate> unlock_vault(AppState& state, std::string uuid, std::string password);
-CommandResult<std::monostate> unlock_vault_with_recovery(AppState& state, std::string uuid,
-                                                         std::string recovery_code);
+CommandResult<std::monostate> unlock_vault_with_recovery(AppState& state, std::string uuid, std::string recovery_code);
 CommandResult<std::monostate> relock_vault(AppState& state, std::string uuid);
 CommandResult<std::monostate> change_vault_password(AppState& state, std::string uuid, std::string current_password,
                                                     std::string new_password);
 CommandResult<std::monostate> change_vault_password_with_recovery(AppState& state, std::string uuid,
-                                                                  std::string recovery_code,
-                                                                  std::string new_password);
+                                                                  std::string recovery_code, std::string new_password);
 // Absent settings stay as they are.
-CommandResult<std::monostate> update_vault_settings(AppState& state, std::string uuid,
-                                                    std::optional<std::string> name,
+CommandResult<std::monostate> update_vault_settings(AppState& state, std::string uuid, std::optional<std::string> name,
                                                     std::optional<std::int64_t> auto_relock_secs,
                                                     std::optional<std::vector<std::string>> apps);
 CommandResult<std::monostate> delete_vault(AppState& state, std::string uuid);
 CommandResult<std::monostate> secure_container(AppState& state, std::string vault_uuid, std::string container_type,
                                                std::string container_uuid);
-CommandResult<std::monostate> unsecure_container(AppState& state, std::string vault_uuid,
-                                                 std::string container_type, std::string container_uuid);
+CommandResult<std::monostate> unsecure_container(AppState& state, std::string vault_uuid, std::string container_type,
+                                                 std::string container_uuid);
 
 }  // namespace app_lib::commands
