@@ -139,16 +139,13 @@ struct Fixture {
     }
   }
 
-  // Untimed: walks the pages once to learn the cursors the pull will send.
-  std::vector<std::int64_t> page_cursors() {
+  // The cursors a full pull sends: the account holds only these operations,
+  // numbered from 1, so each page ends a page size further on, and the last
+  // request (past the end) comes back empty.
+  static std::vector<std::int64_t> page_cursors() {
+    const int page = devserver::Options{}.pull_page_size;
     std::vector<std::int64_t> out;
-    std::int64_t cursor = 0;
-    for (;;) {
-      out.push_back(cursor);
-      auto answer = must_api(api::call_pull(*api, request(cursor), api->tokens()->user_id), "pull");
-      if (answer.operations.empty() || answer.latest_seq <= cursor) break;
-      cursor = answer.latest_seq;
-    }
+    for (std::int64_t cursor = 0; cursor <= kOps; cursor += page) out.push_back(cursor);
     return out;
   }
 
