@@ -38,20 +38,13 @@ using calyra_core::sql::Connection;
 
 constexpr const char* kPassword = "password1";
 
-// The real pull, as the sync engine's pull task runs it.
-api::ApiResult<void> engine_pull(const ApiClient& client, const SharedDbSlot& db) {
-  auto outcome = engine::sync_pull(client, *db);
-  if (outcome.error) return std::unexpected(std::move(*outcome.error));
-  return {};
-}
-
 // A sync loop without the wait: push and pull back to back until stopped,
 // so a pair left running while another user signs in would be caught at it.
 void start_busy_loop(BackgroundStart start) {
   start.runtime->spawn([api = std::move(start.api), db = std::move(start.db), stop = std::move(start.stop)] {
     while (!stop.has_changed() && !stop.is_closed()) {
       (void)engine::sync_push(api, *db);
-      (void)engine_pull(api, db);
+      (void)engine::sync_pull(api, *db);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 0;
@@ -59,8 +52,8 @@ void start_busy_loop(BackgroundStart start) {
 }
 
 BackgroundTasks tasks_with_engine_pull(bool busy_loop) {
+  // The default pull is the engine's own.
   BackgroundTasks tasks = default_background_tasks();
-  tasks.pull = engine_pull;
   if (busy_loop) tasks.start_sync_loop = start_busy_loop;
   return tasks;
 }

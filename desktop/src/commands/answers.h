@@ -19,6 +19,17 @@ std::expected<std::monostate, E> as_null(std::expected<T, E> result) {
   return std::monostate{};
 }
 
+// One row as its interface record: Dto::from(row) where the record has
+// one, else the record made of the row (a record that extends the row).
+template <class Dto, class Row>
+Dto record_of(Row&& row) {
+  if constexpr (requires { Dto::from(std::forward<Row>(row)); }) {
+    return Dto::from(std::forward<Row>(row));
+  } else {
+    return Dto{std::forward<Row>(row)};
+  }
+}
+
 // The rows of a read as interface records, in the read's order; a record
 // that takes its row by value takes over the row's texts.
 template <class Dto, class Row, class E>
@@ -26,7 +37,7 @@ std::expected<std::vector<Dto>, E> as_records(std::expected<std::vector<Row>, E>
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Dto> out;
   out.reserve(rows->size());
-  for (Row& row : *rows) out.push_back(Dto::from(std::move(row)));
+  for (Row& row : *rows) out.push_back(record_of<Dto>(std::move(row)));
   return out;
 }
 

@@ -144,8 +144,7 @@ CommandResult<AccountUser> after_login(AppHandle& app, AppState& state, const ap
 
   // One pull before the window shows the account; whatever it came to, the
   // sync loop reports on its own later.
-  auto pull = state.runtime->spawn([api = state.api, db = state.db, pull = state.tasks.pull] { return pull(api, db); });
-  (void)engine::join_error_message("sync pull", pull);
+  (void)state.tasks.pull(*state.runtime, state.api, state.db);
 
   start_sync_loop(unowned(app), state);
   return user_of(tokens);
