@@ -1,10 +1,15 @@
 #include "calyra_app_shared/http_client.h"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "ascii.h"
@@ -118,6 +123,73 @@ api::Failure failure(const std::string& url, CURLcode code, const char* error_bu
   f.causes.push_back(std::move(reason));
   return f;
 }
+
+// A request body read from its file while libcurl sends it.
+class FileBody {
+ public:
+  // Opens the file and takes its size; the error is the send's failure.
+  static std::expected<FileBody, api::Failure> open(const std::filesystem::path& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::unexpected(read_failure(path, errno));
+    FileBody body(file, path);
+    struct stat info{};
+    if (fstat(fileno(file), &info) != 0) return std::unexpected(read_failure(path, errno));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(read_failure(path, EISDIR));
+    body.size_ = static_cast<curl_off_t>(info.st_size);
+    return body;
+  }
+
+  curl_off_t size() const { return size_; }
+  bool failed() const { return failed_.has_value(); }
+  api::Failure failure() const { return *failed_; }
+
+  // libcurl's read callback: at most `size` bytes in all, and a file that
+  // ends (or fails) before them aborts the send instead of sending less.
+  static size_t on_read(char* buffer, size_t size, size_t count, void* self) {
+    auto& body = *static_cast<FileBody*>(self);
+    const auto left = static_cast<size_t>(body.size_ - body.sent_);
+    const size_t wanted = std::min(size * count, left);
+    if (wanted == 0) return 0;
+    const size_t got = std::fread(buffer, 1, wanted, body.file_.get());
+    if (got == 0) {
+      const int error = errno;
+      body.failed_ = std::ferror(body.file_.get()) ? read_failure(body.path_, error != 0 ? error : EIO)
+                                                   : api::Failure{"the file " + body.path_.string() +
+                                                                      " became shorter while it was sent",
+                                                                  {}};
+      return CURL_READFUNC_ABORT;
+    }
+    body.sent_ += static_cast<curl_off_t>(got);
+    return got;
+  }
+
+  // libcurl's seek callback, for a body it must send again (a rewound
+  // connection): only back to a position inside the file.
+  static int on_seek(void* self, curl_off_t offset, int origin) {
+    auto& body = *static_cast<FileBody*>(self);
+    if (origin != SEEK_SET || offset < 0 || offset > body.size_) return CURL_SEEKFUNC_CANTSEEK;
+    if (fseeko(body.file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return CURL_SEEKFUNC_FAIL;
+    body.sent_ = offset;
+    return CURL_SEEKFUNC_OK;
+  }
+
+ private:
+  struct Closer {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  FileBody(FILE* file, std::filesystem::path path) : file_(file), path_(std::move(path)) {}
+
+  static api::Failure read_failure(const std::filesystem::path& path, int error) {
+    const std::string reason = std::strerror(error);
+    return api::Failure{"could not read " + path.string() + ": " + reason, {reason}};
+  }
+
+  std::unique_ptr<FILE, Closer> file_;
+  std::filesystem::path path_;
+  curl_off_t size_ = 0;
+  curl_off_t sent_ = 0;
+  std::optional<api::Failure> failed_;
+};
 
 }  // namespace
 
@@ -332,7 +404,24 @@ std::expected<void, api::Failure> Client::perform(const Request& request, Transf
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &transfer);
-  if (request.method == "GET" && !request.body) {
+  std::optional<FileBody> file_body;
+  if (request.body_file) {
+    auto opened = FileBody::open(*request.body_file);
+    if (!opened) return std::unexpected(std::move(opened).error());
+    file_body.emplace(std::move(*opened));
+    if (request.method == "POST") {
+      curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, file_body->size());
+    } else {
+      curl_easy_setopt(easy.get(), CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(easy.get(), CURLOPT_INFILESIZE_LARGE, file_body->size());
+      curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl_easy_setopt(easy.get(), CURLOPT_READFUNCTION, &FileBody::on_read);
+    curl_easy_setopt(easy.get(), CURLOPT_READDATA, &*file_body);
+    curl_easy_setopt(easy.get(), CURLOPT_SEEKFUNCTION, &FileBody::on_seek);
+    curl_easy_setopt(easy.get(), CURLOPT_SEEKDATA, &*file_body);
+  } else if (request.method == "GET" && !request.body) {
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
   } else {
     if (request.method != "POST") {
@@ -346,6 +435,7 @@ std::expected<void, api::Failure> Client::perform(const Request& request, Transf
   }
 
   const CURLcode code = curl_easy_perform(easy.get());
+  if (file_body && file_body->failed()) return std::unexpected(file_body->failure());
   if (code != CURLE_OK) return std::unexpected(failure(request.url, code, error_buffer.data()));
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "calyra_app_shared/api/request_road.h"
 #include "support/api_test_server.h"
+#include "support/temp_data_home.h"
 
 namespace calyra_app_shared::api {
 namespace {
@@ -295,6 +297,31 @@ TEST_F(RequestRoadTest, UploadZipIsARawBodyWithItsType) {
   EXPECT_EQ(seen.content_type, "application/zip");
   EXPECT_EQ(seen.body, zip);
   EXPECT_EQ(seen.authorization, "Bearer access-1");
+}
+
+TEST_F(RequestRoadTest, AZipFileIsReadAsItIsSentAndAgainForEachSend) {
+  const testing::TempDataHome home;
+  const std::filesystem::path file = home.root() / "upload.zip";
+  std::string zip(300 * 1024, '\0');
+  for (std::size_t i = 0; i < zip.size(); ++i) zip[i] = static_cast<char>(i * 7 % 251);
+  std::ofstream(file, std::ios::binary) << zip;
+  const auto request = upload_zip_file(api, api.base_url() + "/api/account/import", "access-1", file);
+  EXPECT_FALSE(request.body.has_value());
+  for (int send = 0; send < 2; ++send) {
+    const auto answer = send_signed(api, request);
+    ASSERT_TRUE(answer.has_value()) << answer.error().display();
+    const auto seen = server.seen().back();
+    EXPECT_EQ(seen.content_type, "application/zip");
+    EXPECT_EQ(seen.body, zip) << "send " << send;
+  }
+  const auto missing =
+      send_signed(api, upload_zip_file(api, api.base_url() + "/api/account/import", "a", home.root() / "none.zip"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().display().find("No such file or directory"), std::string::npos)
+      << missing.error().display();
+  const auto folder = send_signed(api, upload_zip_file(api, api.base_url() + "/api/account/import", "a", home.root()));
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_NE(folder.error().display().find("Is a directory"), std::string::npos) << folder.error().display();
 }
 
 // The streamed GET against a plain loopback server that sends its body in

@@ -41,6 +41,38 @@ std::string raw_path(const httplib::Request& req) {
   return target.substr(0, target.find('?'));
 }
 
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[2 * crypto_hash_sha256_BYTES + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+std::string raw_query(const httplib::Request& req) {
+  const auto mark = req.target.find('?');
+  return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+}
+
+// Sends the head of the whole body but only its first bytes, then drops the
+// connection: a transfer broken halfway, as a client must notice it.
+void send_cut(httplib::Response& res, std::string body, const std::string& content_type, BodyCut cut) {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  const std::size_t keep = std::min(cut.after_bytes, shared->size());
+  if (cut.chunked) {
+    res.set_chunked_content_provider(content_type, [shared, keep](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= keep) return false;
+      return sink.write(shared->data() + offset, keep - offset);
+    });
+  } else {
+    res.set_content_provider(shared->size(), content_type,
+                             [shared, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset >= keep) return false;
+                               return sink.write(shared->data() + offset, keep - offset);
+                             });
+  }
+}
+
 std::string reason_text(int status) {
   switch (status) {
     case 404: return "not found";
@@ -86,13 +118,27 @@ Answer Server::Impl::answer(const httplib::Request& req) {
 void Server::Impl::dispatch(const httplib::Request& req, httplib::Response& res) {
   Answer a = answer(req);
   res.status = a.status;
+  const std::string path = raw_path(req);
+  const Router::Match match = router.match(req.method, path);
+  if (match.route) {
+    if (auto cut = service->switches().body_cut(req.method + " " + path, req.method + " " + match.route->templ)) {
+      send_cut(res, std::move(a.body), a.content_type, *cut);
+      return;
+    }
+  }
   res.set_content(a.body, a.content_type.c_str());
 }
 
 void Server::Impl::sign_and_log(const httplib::Request& req, httplib::Response& res) {
   const std::string nonce = req.get_header_value(std::string(verify::kNonceHeader).c_str());
-  service->switches().log_request(LoggedRequest{req.method, raw_path(req), res.status, req.has_header("x-qiro-nonce"),
-                                                req.get_header_value("Authorization").starts_with("Bearer ")});
+  LoggedRequest logged{req.method, raw_path(req), res.status, req.has_header("x-qiro-nonce"),
+                       req.get_header_value("Authorization").starts_with("Bearer ")};
+  logged.query = raw_query(req);
+  logged.authorization = req.get_header_value("Authorization");
+  if (req.body.size() <= LoggedRequest::kLoggedBodyBytes) logged.body = req.body;
+  logged.body_bytes = req.body.size();
+  logged.body_sha256 = sha256_hex(req.body);
+  service->switches().log_request(std::move(logged));
   if (!signer) return;
   const auto status = static_cast<std::uint16_t>(res.status);
   std::string signature;

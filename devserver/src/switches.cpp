@@ -90,6 +90,23 @@ std::optional<std::uint64_t> Switches::quota() const {
   return quota_;
 }
 
+void Switches::set_body_cut(const std::string& route, std::optional<BodyCut> cut) {
+  std::lock_guard lock(mutex_);
+  if (cut) {
+    cuts_[route] = *cut;
+  } else {
+    cuts_.erase(route);
+  }
+}
+
+std::optional<BodyCut> Switches::body_cut(const std::string& literal, const std::string& templ) const {
+  std::lock_guard lock(mutex_);
+  for (const auto* route : {&literal, &templ}) {
+    if (auto found = cuts_.find(*route); found != cuts_.end()) return found->second;
+  }
+  return std::nullopt;
+}
+
 void Switches::log_request(LoggedRequest entry) {
   std::lock_guard lock(mutex_);
   requests_.push_back(std::move(entry));

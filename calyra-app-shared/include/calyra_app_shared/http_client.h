@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,12 @@ struct Request {
   std::string url;
   std::vector<Header> headers;
   std::optional<std::string> body;  // sent as given, with its own content type header
+  // A body read from this file as it is sent, never held whole; each send
+  // opens the file anew and reads it from the start, so a repeated request
+  // sends the same bytes. The length is the file's size when the send opens
+  // it; a file that then ends sooner fails the send. Takes the place of
+  // `body` when both are set.
+  std::optional<std::filesystem::path> body_file = std::nullopt;
 };
 
 struct Response {

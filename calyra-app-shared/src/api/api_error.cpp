@@ -43,12 +43,12 @@ std::uint64_t count_member(const nlohmann::json& object, const char* key) {
   return 0;
 }
 
+}  // namespace
+
 ApiError generic_error(std::uint16_t status, std::string_view body) {
   return ApiError::message(fmt::format("HTTP {} {}: {}", status, reason_phrase(status),
                                        server_error_message(status, calyra_core::utf8_lossy(body))));
 }
-
-}  // namespace
 
 std::string ApiError::display() const {
   return std::visit(

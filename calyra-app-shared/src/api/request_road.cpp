@@ -18,20 +18,6 @@ bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c
 
 void append_escaped(std::string& out, unsigned char c) { out += fmt::format("%{:02X}", c); }
 
-// Only letters, digits and "-" stay as they are, so no outside text can add
-// a segment, a dot segment, a query or a fragment.
-std::string path_segment(std::string_view text) {
-  std::string out;
-  for (const unsigned char c : text) {
-    if (is_alnum(c) || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      append_escaped(out, c);
-    }
-  }
-  return out;
-}
-
 ApiError session_changed() { return ApiError::message(std::string(kSessionChanged)); }
 
 ApiError read_error(const calyra_core::json::Error& e) { return ApiError::failure(e.display()); }
@@ -75,6 +61,18 @@ ApiResult<T> decoded(ApiResult<http::Response> answer, Parse&& parse) {
 }
 
 }  // namespace
+
+std::string encode_path_segment(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (is_alnum(c) || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      append_escaped(out, c);
+    }
+  }
+  return out;
+}
 
 std::string form_encode(const QueryPairs& pairs) {
   std::string out;
@@ -182,7 +180,7 @@ ApiResult<void> call_no_content(const ApiClient& api, std::string path, std::str
 
 ApiResult<std::string> get_bytes(const ApiClient& api, std::string_view saved_page_uuid,
                                  std::optional<std::string> user_id) {
-  const Call call{"GET", "/api/saved_pages/" + path_segment(saved_page_uuid) + "/content", std::nullopt,
+  const Call call{"GET", "/api/saved_pages/" + encode_path_segment(saved_page_uuid) + "/content", std::nullopt,
                   std::nullopt, std::move(user_id)};
   auto answer = call_with_retry(api, call, &map_saved_page_error);
   if (!answer) return std::unexpected(std::move(answer).error());
@@ -193,6 +191,14 @@ http::Request upload_zip(const ApiClient&, std::string url, std::string_view acc
   http::Request request{"POST", std::move(url), {}, std::move(zip_bytes)};
   request.headers.emplace_back("Authorization", "Bearer " + std::string(access_token));
   request.headers.emplace_back("Content-Type", "application/zip");
+  return request;
+}
+
+http::Request upload_zip_file(const ApiClient& api, std::string url, std::string_view access_token,
+                              std::filesystem::path zip_file) {
+  http::Request request = upload_zip(api, std::move(url), access_token, std::string());
+  request.body.reset();
+  request.body_file = std::move(zip_file);
   return request;
 }
 

@@ -44,6 +44,20 @@ struct LoggedRequest {
   int status = 0;
   bool had_nonce = false;
   bool had_bearer = false;
+  std::string query = {};          // the raw query string, without "?"
+  std::string authorization = {};  // the "Authorization" header as sent
+  std::string body = {};           // the body when at most kLoggedBodyBytes long
+  std::size_t body_bytes = 0;
+  std::string body_sha256 = {};    // lower-case hex of the whole body
+  static constexpr std::size_t kLoggedBodyBytes = 64 * 1024;
+};
+
+// How a route's answers are cut short: the head announces the whole body
+// (by Content-Length, or chunked), only the first `after_bytes` are sent and
+// the connection closes.
+struct BodyCut {
+  std::size_t after_bytes = 0;
+  bool chunked = false;
 };
 
 // A message the server would have mailed: kind "verify" or "reset".
@@ -84,6 +98,11 @@ class Switches {
   void set_quota(std::optional<std::uint64_t> bytes);
   std::optional<std::uint64_t> quota() const;
 
+  // Cuts every answer of `route` ("METHOD /path", literal or template) from
+  // now on; none stops cutting.
+  void set_body_cut(const std::string& route, std::optional<BodyCut> cut);
+  std::optional<BodyCut> body_cut(const std::string& literal, const std::string& templ) const;
+
   void log_request(LoggedRequest entry);
   std::vector<LoggedRequest> requests() const;
   void clear_requests();
@@ -99,6 +118,7 @@ class Switches {
   std::optional<int> access_request_limit_;
   bool rotate_refresh_ = false;
   std::optional<std::uint64_t> quota_;
+  std::map<std::string, BodyCut> cuts_;
   std::vector<LoggedRequest> requests_;
   std::vector<OutboxMail> outbox_;
 };

@@ -69,6 +69,12 @@ using ApiResult = std::expected<T, ApiError>;
 // The error for an answer outside 200..299.
 ApiError map_api_error(std::uint16_t status, std::string_view body);
 
+// "HTTP <status> <reason>: " and server_error_message of the body (read as
+// UTF-8, ill-formed bytes replaced): map_api_error's text for the statuses
+// it has no kind for, and the text of every failed answer where the kinds
+// do not apply.
+ApiError generic_error(std::uint16_t status, std::string_view body);
+
 // The message of a generic error answer: the body's "error" string, the
 // trimmed body, or a text for the status when the body is empty or HTML.
 std::string server_error_message(std::uint16_t status, std::string_view body);

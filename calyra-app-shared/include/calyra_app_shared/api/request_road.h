@@ -23,6 +23,7 @@
 // no lock across a request except the refresh lock, across the refresh's own.
 #pragma once
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -49,9 +50,9 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 struct Call {
   std::string method = "GET";
   std::string path;
-  std::optional<QueryPairs> query;
-  std::optional<std::string> json_body;  // compact JSON text
-  std::optional<std::string> user_id;
+  std::optional<QueryPairs> query = std::nullopt;
+  std::optional<std::string> json_body = std::nullopt;  // compact JSON text
+  std::optional<std::string> user_id = std::nullopt;
 };
 
 // An unsent request: "Authorization: Bearer <token>" (just "Bearer " when the
@@ -105,12 +106,22 @@ ApiResult<std::string> get_bytes(const ApiClient& api, std::string_view saved_pa
 // application/zip" and the bytes as the raw body. Send it with send_signed;
 // the caller follows the 401 rule itself.
 http::Request upload_zip(const ApiClient& api, std::string url, std::string_view access_token, std::string zip_bytes);
+// The same upload with its body read from the file as it is sent (each send
+// reads the file again from the start), so an archive of any size never
+// sits in memory.
+http::Request upload_zip_file(const ApiClient& api, std::string url, std::string_view access_token,
+                              std::filesystem::path zip_file);
 
 // A GET with Authorization, sent at once without nonce or signature check,
 // its body handed to `handlers` as it arrives (http::Client::stream); the
 // key pin still applies. Returns the answer's head whatever its status.
 ApiResult<http::ResponseHead> authorized_get(const ApiClient& api, std::string url, std::string_view access_token,
                                              const http::StreamHandlers& handlers);
+
+// The text as one URL path segment or query value: every byte but ASCII
+// letters, digits and "-" becomes %XX, so no outside text can add a
+// segment, a dot segment, a query or a fragment.
+std::string encode_path_segment(std::string_view text);
 
 // application/x-www-form-urlencoded text of the pairs ("a=1&b=x+y").
 std::string form_encode(const QueryPairs& pairs);
