@@ -192,6 +192,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
+    g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), this);
 
     window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_widget);
@@ -208,7 +209,15 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     g_signal_connect(window_widget, "configure-event", G_CALLBACK(on_configure), this);
   }
 
+  // The application's origin holds the notification permission from the
+  // start, so the page's Notification.permission reads "granted".
   void grant_notifications() {
+    g_signal_connect(context, "initialize-notification-permissions",
+                     G_CALLBACK(+[](WebKitWebContext*, gpointer self) { static_cast<Impl*>(self)->grant_now(); }),
+                     this);
+  }
+
+  void grant_now() {
     WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(options.start_url.c_str());
     GList* allowed = g_list_append(nullptr, origin);
     webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
@@ -314,6 +323,13 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // --- navigation guards
   bool is_app_page(std::string_view uri) const { return shell::origin_of(uri) == options.app_origin; }
 
+  // Which navigations may happen at all. The policy decision does not say
+  // which frame navigates, so frames may load web pages here (mail bodies,
+  // saved pages); a top frame that still commits a web page is sent back to
+  // the interface by `on_load_changed`. A link the user clicks to the web or a mail address
+  // goes to the system's handler when the opener's scope allows it, and
+  // never replaces the interface. Files (a dropped file) and other schemes
+  // are refused.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) {
     auto* impl = static_cast<Impl*>(self);
@@ -323,13 +339,14 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && impl->is_app_page(target)) return FALSE;
-    // The interface stays where it is; a link the user followed to the web
-    // or a mail address goes to the system's handler when the opener's
-    // scope allows it. A dropped file or anything else is simply refused.
-    webkit_policy_decision_ignore(decision);
     bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                    type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    bool web = target.starts_with("http://") || target.starts_with("https://");
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      if (impl->is_app_page(target) || target.starts_with("about:")) return FALSE;
+      if (web && !clicked) return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
     if (clicked && webkit_navigation_action_is_user_gesture(action) && shell::check_open_url(target))
       (void)open_uri(target);
     return TRUE;
@@ -337,11 +354,20 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  static void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* impl = static_cast<Impl*>(self);
     ++impl->page_generation;
     impl->listeners.clear();
+    // A web page that a script loaded into the top frame (the policy cannot
+    // tell it from a frame's page) has neither the bridge nor the channel;
+    // the interface is put back at once.
+    const char* uri = webkit_web_view_get_uri(web_view);
+    if (uri && !impl->is_app_page(uri)) {
+      if (impl->options.diagnose)
+        impl->options.diagnose(std::string("[navigation] the top frame left for ") + uri + "; the interface is reloaded");
+      webkit_web_view_load_uri(web_view, impl->options.start_url.c_str());
+    }
   }
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
@@ -352,6 +378,16 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
       webkit_permission_request_allow(request);
     else
       webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  // What the page's Notification.permission and permission queries read.
+  static gboolean on_query_permission(WebKitWebView* view, WebKitPermissionStateQuery* query, gpointer self) {
+    auto* impl = static_cast<Impl*>(self);
+    if (std::string_view(webkit_permission_state_query_get_name(query)) != "notifications") return FALSE;
+    const char* uri = webkit_web_view_get_uri(view);
+    webkit_permission_state_query_finish(
+        query, uri && impl->is_app_page(uri) ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
   }
 
@@ -377,7 +413,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   }
 
   void serve(WebKitURISchemeRequest* request, const std::string& uri) {
-    auto response = shell::serve_asset(uri, *options.assets);
+    auto response = options.diagnose ? shell::serve_asset(uri, *options.assets, options.diagnose)
+                                     : shell::serve_asset(uri, *options.assets, [](std::string_view) {});
     if (!response) {
       GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -405,8 +442,12 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     auto headers = request_headers(request);
     std::string origin;
     shell::Caller caller = caller_of(request, uri, headers, origin);
-    if (auto allowed = shell::check_call(command, caller); !allowed)
+    if (auto allowed = shell::check_call(command, caller); !allowed) {
+      if (options.diagnose)
+        options.diagnose("[ipc] refused " + command + " from " + origin +
+                         (caller.window_label.empty() ? " (not the window's page)" : "") + ": " + allowed.error());
       return finish_text(request, 403, allowed.error(), options.app_origin);
+    }
     auto call_id = parse_call_id(find_header(headers, shell::kCallIdHeader));
     if (!call_id) return finish_text(request, 400, "the call carries no number", options.app_origin);
     const std::string* kind = find_header(headers, shell::kPayloadKindHeader);

@@ -87,7 +87,8 @@ void notification_nothing(PluginHost&, const json&, const IpcReply& reply) { ans
 void notification_show(PluginHost& host, const json& args, const IpcReply& reply) {
   const json& options = args.contains("options") && args["options"].is_object() ? args["options"] : args;
   std::string title = text_arg(options, "title");
-  if (GApplication* application = host.application()) {
+  GApplication* application = host.application() ? host.application() : g_application_get_default();
+  if (application) {
     GNotification* notification = g_notification_new(title.c_str());
     std::string body = text_arg(options, "body");
     if (!body.empty()) g_notification_set_body(notification, body.c_str());

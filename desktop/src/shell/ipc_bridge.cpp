@@ -77,6 +77,21 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
     var fn = callbacks.get(handler);
     if (fn) fn(message);
   }
+  // This web view keeps the notification permission of a custom-scheme
+  // origin at "default" and denies requests, so the page's Notification is
+  // the shell's: granted, and shown by the notification plugin.
+  function ShellNotification(title, options) {
+    invoke("plugin:notification|notify", {
+      title: String(title), body: options && options.body !== undefined ? String(options.body) : ""
+    }).catch(function () {});
+  }
+  ShellNotification.permission = "granted";
+  ShellNotification.requestPermission = function (done) {
+    if (typeof done === "function") done("granted");
+    return Promise.resolve("granted");
+  };
+  ShellNotification.prototype.close = function () {};
+  Object.defineProperty(window, "Notification", { value: ShellNotification, writable: true, configurable: true });
   Object.defineProperty(window, "__QIRO_IPC__", {
     value: Object.freeze({
       invoke: invoke, callback: callback, uncallback: uncallback, os: "linux",

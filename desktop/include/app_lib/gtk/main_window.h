@@ -32,6 +32,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app_lib/shell/app_config.h"
+#include "app_lib/shell/asset_protocol.h"
 #include "app_lib/shell/assets.h"
 #include "app_lib/shell/ipc_call.h"
 
@@ -48,8 +49,11 @@ struct WindowOptions {
   std::optional<std::filesystem::path> web_data_dir;
   // Where ".window-state.json" lives; nothing: the state is not kept.
   std::optional<std::filesystem::path> config_dir;
-  // The running application, for GNotification; nothing: WebKit's own.
+  // The running application, for GNotification; nothing: the default one.
   GApplication* application = nullptr;
+  // Receives one line per refused call ("[ipc] refused <command> from
+  // <origin>: <reason>"); standard error by default.
+  std::function<void(std::string_view line)> diagnose = shell::diagnose_to_stderr;
 };
 
 class MainWindow {

@@ -5,8 +5,8 @@
 //   event         listen, unlisten, emit, emit_to
 //   dialog        message: a GtkMessageDialog, true for OK (or Yes)
 //   notification  the permission is granted to the application's origin;
-//                 notify/show send a GNotification (WebKit's own without a
-//                 running GApplication)
+//                 notify/show send a GNotification through the window's (or
+//                 the default) GApplication; without one nothing is shown
 //   opener        open_url inside its URL scope, reveal_item_in_dir
 //   os            platform "linux" and the rest of the system information
 //   app, window, webview  the read-only facts of the one window

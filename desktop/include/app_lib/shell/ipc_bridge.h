@@ -11,6 +11,8 @@
 //   callback(fn) → id, uncallback(id)  the handlers events are delivered to,
 //       as fn({event, payload, id}) (`event_script`).
 //   os                                  "linux".
+// It also gives the page a `Notification` whose permission is "granted" and
+// whose notifications go to "plugin:notification|notify".
 // Nothing here depends on GTK.
 #pragma once
 
