@@ -63,7 +63,14 @@ endif()
 # layer reaches it through the application handle.
 pkg_check_modules(SHELL_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 file(GLOB qiro_gtk_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk/*.cpp)
+# The end-to-end harness (--test-control) exists in test builds only.
+if(NOT QIRO_TESTS)
+  list(FILTER qiro_gtk_sources EXCLUDE REGEX "/test_control\\.cpp$")
+endif()
 add_library(desktop_gtk STATIC ${qiro_gtk_sources})
+if(QIRO_TESTS)
+  target_compile_definitions(desktop_gtk PUBLIC QIRO_TEST_CONTROL)
+endif()
 target_include_directories(desktop_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(desktop_gtk PRIVATE ${QIRO_WARNINGS})
@@ -88,8 +95,13 @@ if(QIRO_TESTS)
     set(exe qiro_gtk_${name})
     add_executable(${exe} ${source} ${qiro_gtk_test_support})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
+    # The distribution's cpp-httplib library makes shared_ptr control blocks
+    # whose type information is private to it, which the vptr check reports
+    # as the wrong type; the rest of UBSan stays on.
+    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS} $<$<BOOL:${QIRO_SANITIZE}>:-fno-sanitize=vptr>)
     target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
+    target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>")
+    add_dependencies(${exe} qiro-shell-demo)
     add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
     set_tests_properties(${exe} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

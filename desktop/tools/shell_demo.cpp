@@ -6,9 +6,12 @@
 //   emit_later    → null; a worker thread then sends the event "tick" with
 //                   the payload {"n": 0…4}
 // Everything else is not found. The window keeps its web data and state in
-// the shell's usual folders.
+// the shell's usual folders. A test build takes --test-control=<socket>.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -16,6 +19,9 @@
 
 #include "app_lib/gtk/main_window.h"
 #include "app_lib/shell/shell_folders.h"
+#ifdef QIRO_TEST_CONTROL
+#include "app_lib/gtk/test_control.h"
+#endif
 
 namespace {
 
@@ -57,6 +63,19 @@ int main(int argc, char** argv) {
   self = &window;
   window.on_closed([] { gtk_main_quit(); });
   window.open();
+#ifdef QIRO_TEST_CONTROL
+  std::unique_ptr<app_lib::gtk::TestControl> control;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!argument.starts_with("--test-control=")) continue;
+    auto listening = app_lib::gtk::TestControl::listen(window, std::string(argument.substr(15)));
+    if (!listening) {
+      std::fprintf(stderr, "--test-control: %s\n", listening.error().c_str());
+      return 2;
+    }
+    control = std::move(*listening);
+  }
+#endif
   gtk_main();
   return 0;
 }

@@ -206,9 +206,14 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
 
   // A script sending the top frame to a web page: the interface comes back.
   page.run("location.href = " + json(foreign.url("/top")).dump() + "; return null;");
-  spin_until([&] { return foreign.top_requested(); }, 3000);
-  spin_for(500);
-  EXPECT_EQ(page.run("return location.href;")["ok"], "qiro://localhost/");
+  spin_until([&] { return foreign.top_requested(); }, 5000);
+  json where;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    where = page.run("return document.readyState === 'complete' ? location.href : null;");
+    if (where["ok"] == "qiro://localhost/") break;
+    spin_for(200);
+  }
+  EXPECT_EQ(where["ok"], "qiro://localhost/");
   EXPECT_EQ(page.run("return typeof window.__QIRO_IPC__;")["ok"], "object");
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app_lib/gtk/page_script.h"
+
 namespace app_lib::gtk::testing {
 namespace {
 
@@ -94,39 +96,11 @@ bool TestWindow::dispatch(shell::IpcCall call) {
 }
 
 nlohmann::json TestWindow::run(std::string_view body, int timeout_ms) {
-  std::string function = fmt::format(
-      "try {{ const value = await (async () => {{ {} }})();"
-      " return JSON.stringify({{ok: value === undefined ? null : value}}); }}"
-      " catch (error) {{ return JSON.stringify({{error: typeof error === 'string' ? error : String(error)}}); }}",
-      body);
-  struct Outcome {
-    bool done = false;
-    std::string text;
-  } outcome;
-  webkit_web_view_call_async_javascript_function(
-      window_->web_view(), function.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto* outcome = static_cast<Outcome*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (error) {
-          outcome->text = nlohmann::json{{"error", std::string("script failed: ") + error->message}}.dump();
-          g_error_free(error);
-        } else {
-          char* text = jsc_value_to_string(value);
-          outcome->text = text;
-          g_free(text);
-          g_object_unref(value);
-        }
-        outcome->done = true;
-      },
-      &outcome);
-  if (!spin_until([&] { return outcome.done; }, timeout_ms)) {
-    // The callback still points at `outcome`: wait for it rather than leave it dangling.
-    spin_until([&] { return outcome.done; }, 60000);
-    return nlohmann::json{{"error", "timed out"}};
-  }
-  return nlohmann::json::parse(outcome.text, nullptr, false);
+  // Shared so that a late answer after a time-out finds its state alive.
+  auto outcome = std::make_shared<std::optional<std::string>>();
+  run_page_script(window_->web_view(), body, [outcome](std::string json) { *outcome = std::move(json); });
+  if (!spin_until([&] { return outcome->has_value(); }, timeout_ms)) return nlohmann::json{{"error", "timed out"}};
+  return nlohmann::json::parse(**outcome, nullptr, false);
 }
 
 std::vector<std::string> TestWindow::commands() const {
