@@ -209,12 +209,15 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   spin_until([&] { return foreign.top_requested(); }, 5000);
   json where;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    where = page.run("return document.readyState === 'complete' ? location.href : null;");
-    if (where["ok"] == "qiro://localhost/") break;
+    where = page.run(
+        "return document.readyState === 'complete' ? {href: location.href, bridge: typeof window.__QIRO_IPC__}"
+        " : null;");
+    if (where["ok"].is_object() && where["ok"]["href"] == "qiro://localhost/") break;
     spin_for(200);
   }
-  EXPECT_EQ(where["ok"], "qiro://localhost/");
-  EXPECT_EQ(page.run("return typeof window.__QIRO_IPC__;")["ok"], "object");
+  ASSERT_TRUE(where["ok"].is_object()) << where.dump();
+  EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
+  EXPECT_EQ(where["ok"]["bridge"], "object");
 }
 
 // --- kept across two runs: each run is a child process of this test.
