@@ -59,12 +59,13 @@ fuzz-run:
 
 RUN_DIR := build/run
 
-# The desktop application is not built yet; say so instead of failing obscurely
-# (and start no server). Once it exists: build both, then
+# Until the start-up wires in the command surface, the window opens with the
+# shell's stand-in dispatcher: the interface shows, its commands are not
+# found. Once it exists: build both, then
 #   scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver <application>
-run:
-	@echo "make run: the qiro application is not built yet (see README.md, 'Not yet done')" >&2
-	@exit 1
+run: deps frontend $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-shell-demo
+	ASAN_OPTIONS=detect_leaks=0 $(TEST_DIR)/desktop/qiro-shell-demo
 
 # The stand-in server on a free port of 127.0.0.1, its state kept in
 # build/run/devserver across runs, until Ctrl-C.

@@ -1,6 +1,7 @@
 # The GTK-free core of the Linux shell: configuration, capability table,
 # embedded assets and their serving.
 find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json REQUIRED)
 pkg_check_modules(SHELL_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(SHELL_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 
@@ -41,7 +42,7 @@ add_library(qiro_shell_core STATIC ${qiro_shell_sources} ${qiro_asset_table})
 target_include_directories(qiro_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(qiro_shell_core PRIVATE ${QIRO_WARNINGS})
-target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC)
+target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC fmt::fmt nlohmann_json::nlohmann_json)
 
 if(QIRO_TESTS)
   file(GLOB qiro_shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*_test.cpp)
@@ -54,5 +55,55 @@ if(QIRO_TESTS)
     target_link_libraries(${exe} PRIVATE qiro_shell_core PkgConfig::SHELL_BROTLIENC GTest::gtest GTest::gtest_main)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES TIMEOUT 600)
+  endforeach()
+endif()
+
+# The GTK 3 / WebKitGTK 4.1 window, its scheme and call channel, the shell's
+# plugins and the application handle. Only the start-up links it; the command
+# layer reaches it through the application handle.
+pkg_check_modules(SHELL_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+file(GLOB qiro_gtk_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/gtk/*.cpp)
+# The end-to-end harness (--test-control) exists in test builds only.
+if(NOT QIRO_TESTS)
+  list(FILTER qiro_gtk_sources EXCLUDE REGEX "/test_control\\.cpp$")
+endif()
+add_library(desktop_gtk STATIC ${qiro_gtk_sources})
+if(QIRO_TESTS)
+  target_compile_definitions(desktop_gtk PUBLIC QIRO_TEST_CONTROL)
+endif()
+target_include_directories(desktop_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_options(desktop_gtk PRIVATE ${QIRO_WARNINGS})
+target_link_libraries(desktop_gtk PUBLIC qiro_shell_core PkgConfig::SHELL_WEBKIT)
+
+# The window with a stand-in dispatcher that answers a few test commands:
+# for trying the shell by hand and for the end-to-end harness.
+add_executable(qiro-shell-demo ${CMAKE_CURRENT_SOURCE_DIR}/tools/shell_demo.cpp)
+target_compile_options(qiro-shell-demo PRIVATE ${QIRO_WARNINGS})
+target_link_libraries(qiro-shell-demo PRIVATE desktop_gtk)
+
+if(QIRO_TESTS)
+  # Window tests: the real window in process, under a virtual X server. GTK
+  # and its libraries keep their one-time allocations to the end of the
+  # process, so leak reports are off for these tests only.
+  pkg_check_modules(SHELL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_program(QIRO_XVFB_RUN xvfb-run REQUIRED)
+  file(GLOB qiro_gtk_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*_test.cpp)
+  file(GLOB qiro_gtk_test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/support/*.cpp)
+  foreach(source IN LISTS qiro_gtk_tests)
+    get_filename_component(name ${source} NAME_WE)
+    set(exe qiro_gtk_${name})
+    add_executable(${exe} ${source} ${qiro_gtk_test_support})
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    # The distribution's cpp-httplib library makes shared_ptr control blocks
+    # whose type information is private to it, which the vptr check reports
+    # as the wrong type; the rest of UBSan stays on.
+    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS} $<$<BOOL:${QIRO_SANITIZE}>:-fno-sanitize=vptr>)
+    target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
+    target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>")
+    add_dependencies(${exe} qiro-shell-demo)
+    add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endforeach()
 endif()

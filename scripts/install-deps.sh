@@ -24,6 +24,7 @@ packages=(
   libgmime-3.0-dev libpcre2-dev libbrotli-dev
   libasio-dev libcpp-httplib-dev
   libsecret-1-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium
 )

@@ -17,7 +17,8 @@ int hex_value(char c) {
   return -1;
 }
 
-// Decodes "%XX" escapes; a "%" not followed by two hex digits stays as it is.
+}  // namespace
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -34,6 +35,8 @@ std::string percent_decode(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // The path part of an absolute URL ("scheme://authority/path"), or `url`
 // itself when it has no scheme and authority.

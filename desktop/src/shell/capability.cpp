@@ -237,7 +237,7 @@ std::string not_allowed(std::string_view command) {
 }
 
 bool is_granted_caller(const Caller& caller) {
-  return caller.window_label == kGrantedWindow && caller.origin == kAppOrigin;
+  return caller.window_label == kGrantedWindow && caller.origin == caller.app_origin;
 }
 
 // Glob match where "*" stands for any run of characters, "/" included.

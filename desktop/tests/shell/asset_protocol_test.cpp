@@ -1,58 +1,11 @@
 #include "app_lib/shell/asset_protocol.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
+#include "shell/support/asset_fixture.h"
 
 namespace app_lib::shell {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes compress(const Bytes& data) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(data.size()) + 16;
-  Bytes out(size);
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                                    data.data(), &size, out.data()));
-  out.resize(size);
-  return out;
-}
-
-// A small asset table built in the test: the files it is given, compressed,
-// with a plain map standing in for the generated index.
-class FixtureTable {
- public:
-  explicit FixtureTable(std::map<std::string, Bytes> files) {
-    for (auto& [path, data] : files) {
-      stored_.push_back(compress(data));
-      paths_.push_back(path);
-      assets_.push_back(Asset{paths_.back(), stored_.back(), data.size()});
-    }
-    current() = this;
-    table_ = {assets_, &FixtureTable::find};
-  }
-  ~FixtureTable() { current() = nullptr; }
-  const AssetTable& table() const { return table_; }
-
- private:
-  static FixtureTable*& current() {
-    static FixtureTable* table = nullptr;
-    return table;
-  }
-  static const Asset* find(std::string_view path) {
-    for (const auto& asset : current()->assets_)
-      if (asset.path == path) return &asset;
-    return nullptr;
-  }
-  std::deque<std::string> paths_;
-  std::deque<Bytes> stored_;
-  std::vector<Asset> assets_;
-  AssetTable table_{};
-};
 
 const Bytes kPng = bytes(std::string_view("\x89PNG\r\n\x1a\n....", 12));
 const Bytes kWasm = bytes(std::string_view("\0asm\x01\0\0\0", 8));

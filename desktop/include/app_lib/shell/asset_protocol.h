@@ -49,6 +49,10 @@ std::expected<AssetResponse, std::string> serve_asset(std::string_view url, cons
 // "index.html", "/a%2Ehtml?x#y" gives "a.html".
 std::string request_path(std::string_view url);
 
+// Decodes every "%XX" escape, "%00" included, so no byte is lost; a "%" not
+// followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
 // The content type of `path` (as `request_path` gives it) with content
 // `bytes`: ".svg" by its name; otherwise a recognised binary signature (PNG,
 // JPEG, GIF, WebP, WebAssembly, WOFF) first, then the extension; an unknown

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app_lib/shell/app_config.h"
+
 namespace app_lib::shell {
 
 // Who is calling: the label of the window whose web view sent the call, and
@@ -22,6 +24,9 @@ namespace app_lib::shell {
 struct Caller {
   std::string_view window_label;
   std::string_view origin;
+  // The origin the window's own pages are served from: `kAppOrigin`, or the
+  // development server's in a development build.
+  std::string_view app_origin = kAppOrigin;
 };
 
 // The 118 "plugin:<module>|<command>" keys granted to window "main" for pages

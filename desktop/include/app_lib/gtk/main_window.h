@@ -1,0 +1,92 @@
+// The window "main": a GTK window holding the web view that shows the
+// interface from the application's scheme, and the shell's end of the call
+// channel.
+//
+// The application's scheme ("qiro", registered secure and CORS-enabled)
+// answers GET requests from the asset table and takes the page's command
+// POSTs under "/ipc/". A call is accepted only from this window's web view
+// and from the application's origin (a request's "Origin", or the target's
+// own origin when the web view sends none, which it does only for
+// same-origin requests); the top frame showing a page of that origin. Any
+// other caller (a foreign page, a sandboxed frame whose origin is "null") is
+// refused with "Command <name> not allowed by ACL" as the response to its
+// request, and nothing runs. Accepted calls pass the capability check, the
+// shell's own plugin commands are answered here, and everything else goes to
+// the dispatcher; answers are evaluated back into the page.
+//
+// The top frame never leaves the application's origin (a dropped file or a
+// link does not replace the interface; links of other origins go to the
+// system's handler through the opener's scope) and no second window opens.
+//
+// Main-thread object; `emit` and `post` may be called from any thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app_lib/shell/app_config.h"
+#include "app_lib/shell/asset_protocol.h"
+#include "app_lib/shell/assets.h"
+#include "app_lib/shell/ipc_call.h"
+
+namespace app_lib::gtk {
+
+struct WindowOptions {
+  shell::WindowConfig config = shell::main_window();
+  // The origin whose pages may call, and the page first loaded (its root
+  // "/"). A development build gives the development server's.
+  std::string app_origin = std::string(shell::kAppOrigin);
+  std::string start_url = std::string(shell::kAppOrigin) + "/";
+  const shell::AssetTable* assets = &shell::embedded_assets();
+  // Persistent web data (local storage, IndexedDB); nothing: kept in memory.
+  std::optional<std::filesystem::path> web_data_dir;
+  // Where ".window-state.json" lives; nothing: the state is not kept.
+  std::optional<std::filesystem::path> config_dir;
+  // The running application, for GNotification; nothing: the default one.
+  GApplication* application = nullptr;
+  // Receives one line per refused call ("[ipc] refused <command> from
+  // <origin>: <reason>"); standard error by default.
+  std::function<void(std::string_view line)> diagnose = shell::diagnose_to_stderr;
+};
+
+class MainWindow {
+ public:
+  MainWindow(WindowOptions options, shell::Dispatcher dispatcher);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Puts back the saved state, shows the window, runs `setup` (no call can
+  // arrive before it returns) and loads the start page.
+  void open(const std::function<void()>& setup = {});
+
+  // Sends the event to the page's listeners of `event`; `payload_json` that
+  // is not JSON is sent as null. Any thread; in order, never blocking.
+  void emit(std::string_view event, std::string_view payload_json);
+
+  // Runs `work` on the main loop, in posting order. Any thread.
+  void post(std::function<void()> work);
+
+  // Called on the main loop once the window has been closed (state saved).
+  void on_closed(std::function<void()> closed);
+
+  // Saves the window state and destroys the window, as the close button does.
+  void close();
+
+  GtkWindow* window() const;
+  WebKitWebView* web_view() const;
+  const WindowOptions& options() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace app_lib::gtk

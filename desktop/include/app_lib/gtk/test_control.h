@@ -1,0 +1,34 @@
+// The end-to-end harness of test builds: `--test-control=<socket>` makes the
+// program listen on that Unix socket for JSON lines, one answer line each:
+//   {"command": "eval", "script": "<async function body>"}
+//        → {"ok": value} or {"error": text}
+//   {"command": "snapshot"}  → {"ok": {"png": "<base64 of a PNG of the page>"}}
+//   {"command": "quit"}      → {"ok": null}, then the window closes
+// Anything else answers {"error": "unknown command"}. Built only into test
+// builds (QIRO_TEST_CONTROL); no other build has it.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "app_lib/gtk/main_window.h"
+
+namespace app_lib::gtk {
+
+class TestControl {
+ public:
+  // Listens on `socket_path` (replacing a stale socket file) for `window`.
+  // Fails with the system's text.
+  static std::expected<std::unique_ptr<TestControl>, std::string> listen(MainWindow& window,
+                                                                         const std::string& socket_path);
+  ~TestControl();
+
+  struct State;
+
+ private:
+  explicit TestControl(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace app_lib::gtk

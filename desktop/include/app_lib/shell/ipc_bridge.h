@@ -1,0 +1,55 @@
+// The page's side of the call channel and the texts that travel on it.
+//
+// The shell injects `bridge_script` at document start into the top frame of
+// the application's pages. It defines `window.__QIRO_IPC__`:
+//   invoke(command, payload, headers?)  POSTs the call to
+//       <origin>/ipc/<command, every UTF-8 byte percent-encoded>; a byte array
+//       (or ArrayBuffer) is sent as the raw body with `headers`, anything
+//       else as its JSON text. The promise settles when the shell evaluates
+//       the answer back into the page (`answer_script`), or with the response
+//       text when the shell refuses the request outright.
+//   callback(fn) → id, uncallback(id)  the handlers events are delivered to,
+//       as fn({event, payload, id}) (`event_script`).
+//   os                                  "linux".
+// It also gives the page a `Notification` whose permission is "granted" and
+// whose notifications go to "plugin:notification|notify".
+// Nothing here depends on GTK.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app_lib::shell {
+
+// Where calls are posted, below the application's origin.
+inline constexpr std::string_view kIpcPath = "/ipc/";
+// Request headers the bridge adds to every call: the call's number, and
+// "json" or "raw" for the kind of body. The shell strips both before the
+// dispatcher sees the headers.
+inline constexpr std::string_view kCallIdHeader = "qiro-call";
+inline constexpr std::string_view kPayloadKindHeader = "qiro-payload";
+
+// The script that defines `window.__QIRO_IPC__`; it does nothing on a page
+// whose origin is not `app_origin`, so a foreign page never gets the channel.
+std::string bridge_script(std::string_view app_origin);
+
+// The command named by a call's URL ("qiro://localhost/ipc/add%5Ftask" →
+// "add_task"), every escape decoded; nothing when the URL is no call.
+std::optional<std::string> command_of_call_url(std::string_view url);
+
+// "scheme://host[:port]" of an absolute URL, lower-cased scheme and host as
+// the web view writes them; "" when `url` has none.
+std::string origin_of(std::string_view url);
+
+// The script that settles call `call_id` with `json` (resolving when `ok`).
+std::string answer_script(std::uint64_t call_id, bool ok, std::string_view json);
+
+// The script that hands event `event` (with the listener's number
+// `event_id` and JSON `payload`) to each of `handlers`, in order.
+std::string event_script(std::string_view event, std::string_view payload_json,
+                         std::span<const std::pair<std::uint64_t, std::uint64_t>> handlers);
+
+}  // namespace app_lib::shell

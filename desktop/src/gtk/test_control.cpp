@@ -1,0 +1,154 @@
+#include "app_lib/gtk/test_control.h"
+
+#include <cstdio>
+
+#include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+
+#include "app_lib/gtk/page_script.h"
+
+namespace app_lib::gtk {
+
+struct TestControl::State : std::enable_shared_from_this<TestControl::State> {
+  MainWindow* window = nullptr;
+  GSocketService* service = nullptr;
+  std::string path;
+};
+
+namespace {
+
+using nlohmann::json;
+
+struct Connection {
+  std::weak_ptr<TestControl::State> state;
+  GSocketConnection* socket;
+  GDataInputStream* lines;
+};
+
+void read_next(Connection* connection);
+
+void close_connection(Connection* connection) {
+  g_object_unref(connection->lines);
+  g_object_unref(connection->socket);
+  delete connection;
+}
+
+void write_line(Connection* connection, const std::string& text) {
+  std::string line = text + "\n";
+  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection->socket));
+  g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
+}
+
+void snapshot(Connection* connection, MainWindow& window) {
+  webkit_web_view_get_snapshot(
+      window.web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* connection = static_cast<Connection*>(data);
+        GError* error = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (!surface) {
+          write_line(connection, json{{"error", error ? error->message : "no snapshot"}}.dump());
+          if (error) g_error_free(error);
+          return read_next(connection);
+        }
+        std::string png;
+        cairo_surface_write_to_png_stream(
+            surface,
+            [](void* closure, const unsigned char* bytes, unsigned int length) {
+              static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+              return CAIRO_STATUS_SUCCESS;
+            },
+            &png);
+        cairo_surface_destroy(surface);
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
+        write_line(connection, json{{"ok", {{"png", encoded}}}}.dump());
+        g_free(encoded);
+        read_next(connection);
+      },
+      connection);
+}
+
+void answer(Connection* connection, const std::string& line) {
+  auto state = connection->state.lock();
+  if (!state) return close_connection(connection);
+  json request = json::parse(line, nullptr, false);
+  std::string command = request.is_object() ? request.value("command", "") : "";
+  if (command == "eval") {
+    std::string script = request.value("script", "");
+    return run_page_script(state->window->web_view(), script, [connection](std::string result) {
+      write_line(connection, result);
+      read_next(connection);
+    });
+  }
+  if (command == "snapshot") return snapshot(connection, *state->window);
+  if (command == "quit") {
+    write_line(connection, R"({"ok":null})");
+    close_connection(connection);
+    state->window->post([window = state->window] { window->close(); });
+    return;
+  }
+  write_line(connection, R"({"error":"unknown command"})");
+  read_next(connection);
+}
+
+void read_next(Connection* connection) {
+  g_data_input_stream_read_line_async(
+      connection->lines, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* connection = static_cast<Connection*>(data);
+        gsize length = 0;
+        char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+        if (!line) return close_connection(connection);
+        std::string text(line, length);
+        g_free(line);
+        answer(connection, text);
+      },
+      connection);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer data) {
+  auto* state = static_cast<TestControl::State*>(data);
+  auto* connection = new Connection{state->weak_from_this(), G_SOCKET_CONNECTION(g_object_ref(socket)), nullptr};
+  connection->lines = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(socket)));
+  read_next(connection);
+  return TRUE;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<TestControl>, std::string> TestControl::listen(MainWindow& window,
+                                                                             const std::string& socket_path) {
+  auto state = std::make_shared<State>();
+  state->window = &window;
+  state->path = socket_path;
+  std::remove(socket_path.c_str());
+  state->service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  GError* error = nullptr;
+  gboolean bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service), address, G_SOCKET_TYPE_STREAM,
+                                                 G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+  g_object_unref(address);
+  if (!bound) {
+    std::string text = error->message;
+    g_error_free(error);
+    g_object_unref(state->service);
+    state->service = nullptr;
+    return std::unexpected(text);
+  }
+  g_signal_connect(state->service, "incoming", G_CALLBACK(on_incoming), state.get());
+  g_socket_service_start(state->service);
+  return std::unique_ptr<TestControl>(new TestControl(std::move(state)));
+}
+
+TestControl::TestControl(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+TestControl::~TestControl() {
+  if (state_->service) {
+    g_socket_service_stop(state_->service);
+    g_socket_listener_close(G_SOCKET_LISTENER(state_->service));
+    g_object_unref(state_->service);
+  }
+  std::remove(state_->path.c_str());
+}
+
+}  // namespace app_lib::gtk

@@ -1,0 +1,147 @@
+#include "app_lib/shell/ipc_bridge.h"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "app_lib/shell/asset_protocol.h"
+#include "app_lib/shell/ipc_call.h"
+
+namespace app_lib::shell {
+namespace {
+
+// The page's half of the channel. Kept small and self-contained: it runs
+// before any script of the page and must not depend on anything of it.
+constexpr std::string_view kBridgeTemplate = R"JS((function () {
+  "use strict";
+  var ORIGIN = @ORIGIN@;
+  if (window.top !== window || window.__QIRO_IPC__ !== undefined) return;
+  if (location.protocol + "//" + location.host !== ORIGIN) return;
+  var nextCall = 1;
+  var nextCallback = 1;
+  var pending = new Map();
+  var callbacks = new Map();
+  var HEX = "0123456789ABCDEF";
+  function encodeName(name) {
+    var bytes = new TextEncoder().encode(String(name));
+    var out = "";
+    for (var i = 0; i < bytes.length; i++) {
+      var b = bytes[i];
+      var c = String.fromCharCode(b);
+      if (/[A-Za-z0-9\-._~]/.test(c)) out += c;
+      else out += "%" + HEX[b >> 4] + HEX[b & 15];
+    }
+    return out;
+  }
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  }
+  function settle(id, ok, value) {
+    var call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (ok) call.resolve(value);
+    else call.reject(value);
+  }
+  function invoke(command, payload, headers) {
+    return new Promise(function (resolve, reject) {
+      var id = nextCall++;
+      var sent = {};
+      var body;
+      if (headers) for (var key in headers) sent[key] = String(headers[key]);
+      if (isBytes(payload)) {
+        body = payload;
+        sent["Qiro-Payload"] = "raw";
+      } else {
+        body = JSON.stringify(payload === undefined ? {} : payload);
+        sent["Content-Type"] = "application/json";
+        sent["Qiro-Payload"] = "json";
+      }
+      sent["Qiro-Call"] = String(id);
+      pending.set(id, { resolve: resolve, reject: reject });
+      fetch(ORIGIN + "/ipc/" + encodeName(command), { method: "POST", body: body, headers: sent })
+        .then(function (response) {
+          if (response.ok) return;
+          return response.text().then(function (text) { settle(id, false, text); });
+        })
+        .catch(function (error) { settle(id, false, String(error)); });
+    });
+  }
+  function callback(fn) {
+    var id = nextCallback++;
+    callbacks.set(id, fn);
+    return id;
+  }
+  function uncallback(id) { callbacks.delete(id); }
+  function deliver(handler, message) {
+    var fn = callbacks.get(handler);
+    if (fn) fn(message);
+  }
+  // This web view keeps the notification permission of a custom-scheme
+  // origin at "default" and denies requests, so the page's Notification is
+  // the shell's: granted, and shown by the notification plugin.
+  function ShellNotification(title, options) {
+    invoke("plugin:notification|notify", {
+      title: String(title), body: options && options.body !== undefined ? String(options.body) : ""
+    }).catch(function () {});
+  }
+  ShellNotification.permission = "granted";
+  ShellNotification.requestPermission = function (done) {
+    if (typeof done === "function") done("granted");
+    return Promise.resolve("granted");
+  };
+  ShellNotification.prototype.close = function () {};
+  Object.defineProperty(window, "Notification", { value: ShellNotification, writable: true, configurable: true });
+  Object.defineProperty(window, "__QIRO_IPC__", {
+    value: Object.freeze({
+      invoke: invoke, callback: callback, uncallback: uncallback, os: "linux",
+      __settle: settle, __deliver: deliver
+    }),
+    writable: false, configurable: false, enumerable: false
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view app_origin) {
+  std::string script(kBridgeTemplate);
+  script.replace(script.find("@ORIGIN@"), 8, json_string(app_origin));
+  return script;
+}
+
+std::optional<std::string> command_of_call_url(std::string_view url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  auto path_start = url.find('/', scheme_end + 3);
+  if (path_start == std::string_view::npos) return std::nullopt;
+  std::string_view path = url.substr(path_start);
+  path = path.substr(0, path.find_first_of("?#"));
+  if (!path.starts_with(kIpcPath)) return std::nullopt;
+  return percent_decode(path.substr(kIpcPath.size()));
+}
+
+std::string origin_of(std::string_view url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return "";
+  auto authority_end = url.find_first_of("/?#", scheme_end + 3);
+  std::string origin(url.substr(0, authority_end));
+  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return origin;
+}
+
+std::string answer_script(std::uint64_t call_id, bool ok, std::string_view json) {
+  return fmt::format("window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle({},{},{});", call_id, ok, json);
+}
+
+std::string event_script(std::string_view event, std::string_view payload_json,
+                         std::span<const std::pair<std::uint64_t, std::uint64_t>> handlers) {
+  std::string script = "(function(){var i=window.__QIRO_IPC__;if(!i)return;";
+  for (auto [event_id, handler] : handlers)
+    script += fmt::format("i.__deliver({},{{event:{},payload:{},id:{}}});", handler, json_string(event),
+                          payload_json, event_id);
+  script += "})();";
+  return script;
+}
+
+}  // namespace app_lib::shell

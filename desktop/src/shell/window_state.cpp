@@ -1,0 +1,107 @@
+#include "app_lib/shell/window_state.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+namespace app_lib::shell {
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool positive_int(const json& value) {
+  return value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 1'000'000;
+}
+
+std::optional<int> optional_position(const json& entry, const char* key, bool& ok) {
+  auto found = entry.find(key);
+  if (found == entry.end() || found->is_null()) return std::nullopt;
+  if (!found->is_number_integer() || std::abs(found->get<std::int64_t>()) > 1'000'000) {
+    ok = false;
+    return std::nullopt;
+  }
+  return found->get<int>();
+}
+
+json to_json(const WindowState& state) {
+  json entry = {{"width", state.width},         {"height", state.height},       {"maximized", state.maximized},
+                {"visible", state.visible},     {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
+  entry["x"] = state.x ? json(*state.x) : json(nullptr);
+  entry["y"] = state.y ? json(*state.y) : json(nullptr);
+  return entry;
+}
+
+}  // namespace
+
+std::optional<WindowState> parse_window_state(std::string_view text, std::string_view label) {
+  json document = json::parse(text, nullptr, false);
+  if (!document.is_object()) return std::nullopt;
+  auto found = document.find(std::string(label));
+  if (found == document.end() || !found->is_object()) return std::nullopt;
+  const json& entry = *found;
+  for (const char* key : {"maximized", "visible", "decorated", "fullscreen"})
+    if (!entry.contains(key) || !entry[key].is_boolean()) return std::nullopt;
+  if (!entry.contains("width") || !entry.contains("height") || !positive_int(entry["width"]) ||
+      !positive_int(entry["height"]))
+    return std::nullopt;
+  WindowState state;
+  bool ok = true;
+  state.width = entry["width"].get<int>();
+  state.height = entry["height"].get<int>();
+  state.x = optional_position(entry, "x", ok);
+  state.y = optional_position(entry, "y", ok);
+  if (!ok || state.x.has_value() != state.y.has_value()) return std::nullopt;
+  state.maximized = entry["maximized"].get<bool>();
+  state.visible = entry["visible"].get<bool>();
+  state.decorated = entry["decorated"].get<bool>();
+  state.fullscreen = entry["fullscreen"].get<bool>();
+  return state;
+}
+
+std::optional<WindowState> load_window_state(const std::filesystem::path& file, std::string_view label) {
+  auto text = read_file(file);
+  if (!text) return std::nullopt;
+  return parse_window_state(*text, label);
+}
+
+std::expected<void, std::string> save_window_state(const std::filesystem::path& file, std::string_view label,
+                                                   const WindowState& state) {
+  json document = json::object();
+  if (auto text = read_file(file)) {
+    json old = json::parse(*text, nullptr, false);
+    if (old.is_object()) document = std::move(old);
+  }
+  document[std::string(label)] = to_json(state);
+
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return std::unexpected(error.message());
+  auto temporary = file;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << document.dump(2) << '\n';
+    out.flush();
+    if (!out) return std::unexpected("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return std::unexpected("cannot replace " + file.string());
+  }
+  return {};
+}
+
+}  // namespace app_lib::shell

@@ -1,0 +1,134 @@
+#include "gtk/support/window_fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "app_lib/gtk/page_script.h"
+
+namespace app_lib::gtk::testing {
+namespace {
+
+constexpr std::string_view kTestPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>test page</title></head>
+<body><p>test page</p></body></html>)";
+
+std::map<std::string, shell::Bytes> test_files() { return {{"/index.html", shell::bytes(kTestPage)}}; }
+
+}  // namespace
+
+bool spin_until(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // A ticking source keeps the blocking iteration from sleeping past the deadline.
+  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return done();
+}
+
+void spin_for(int milliseconds) {
+  spin_until([] { return false; }, milliseconds);
+}
+
+TestWindow::TestWindow(std::optional<std::filesystem::path> folder) : table_(test_files()) {
+  WindowOptions options;
+  options.assets = &table_.table();
+  if (folder) {
+    options.web_data_dir = *folder / "web";
+    options.config_dir = *folder / "config";
+  }
+  options.diagnose = [this](std::string_view line) {
+    std::lock_guard lock(mutex_);
+    diagnostics_.emplace_back(line);
+  };
+  window_ = std::make_unique<MainWindow>(std::move(options), [this](shell::IpcCall call) {
+    return dispatch(std::move(call));
+  });
+  bool loaded = false;
+  g_signal_connect(window_->web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                   }),
+                   &loaded);
+  window_->open([this] { setup_done_ = true; });
+  EXPECT_TRUE(spin_until([&] { return loaded; })) << "the test page did not load";
+  g_signal_handlers_disconnect_by_data(window_->web_view(), &loaded);
+}
+
+TestWindow::~TestWindow() {
+  for (auto& worker : workers_) worker.join();
+  window_->close();
+  window_.reset();
+}
+
+bool TestWindow::dispatch(shell::IpcCall call) {
+  if (!setup_done_) setup_ran_first_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+  }
+  if (call.command == "echo") {
+    if (auto* json = std::get_if<std::string>(&call.payload)) {
+      call.reply.resolve(*json);
+    } else {
+      const auto& raw = std::get<shell::RawPayload>(call.payload);
+      nlohmann::json headers = nlohmann::json::object();
+      for (const auto& [name, value] : raw.headers) headers[name] = value;
+      call.reply.resolve(nlohmann::json{{"body", raw.body}, {"headers", headers}}.dump());
+    }
+    return true;
+  }
+  if (call.command == "later") {
+    workers_.emplace_back([reply = call.reply] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      reply.resolve("\"done\"");
+    });
+    return true;
+  }
+  if (call.command == "ticks") {
+    call.reply.resolve("null");
+    workers_.emplace_back([this] {
+      for (int n = 0; n < 5; ++n) window_->emit("tick", fmt::format("{{\"n\":{}}}", n));
+    });
+    return true;
+  }
+  return false;
+}
+
+nlohmann::json TestWindow::run(std::string_view body, int timeout_ms) {
+  // Shared so that a late answer after a time-out finds its state alive.
+  auto outcome = std::make_shared<std::optional<std::string>>();
+  run_page_script(window_->web_view(), body, [outcome](std::string json) { *outcome = std::move(json); });
+  if (!spin_until([&] { return outcome->has_value(); }, timeout_ms)) return nlohmann::json{{"error", "timed out"}};
+  return nlohmann::json::parse(**outcome, nullptr, false);
+}
+
+std::vector<std::string> TestWindow::commands() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& call : calls_) names.push_back(call.command);
+  return names;
+}
+
+std::vector<shell::IpcCall> TestWindow::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> TestWindow::diagnostics() const {
+  std::lock_guard lock(mutex_);
+  return diagnostics_;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qiro-window-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
+
+}  // namespace app_lib::gtk::testing

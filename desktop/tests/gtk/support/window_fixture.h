@@ -1,0 +1,73 @@
+// The real window in the test process, under the virtual X server: a small
+// test page served from an asset table, a recording stand-in dispatcher, and
+// a way to run async JavaScript in the page and read its JSON result.
+//
+// Stand-in commands: "echo" answers its JSON argument (or, for a raw body,
+// {"body": [bytes], "headers": {…}}); "later" answers "done" from a worker
+// thread; "ticks" answers null and then sends the event "tick" five times
+// from a worker thread, {"n": 0…4}. Anything else is not found.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_lib/gtk/main_window.h"
+#include "shell/support/asset_fixture.h"
+
+namespace app_lib::gtk::testing {
+
+// Runs the default main context until `done` or `timeout_ms` elapsed.
+bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000);
+void spin_for(int milliseconds);
+
+// The window with the test page, open and loaded.
+class TestWindow {
+ public:
+  // Persistent web data and window state under `folder` when given.
+  explicit TestWindow(std::optional<std::filesystem::path> folder = std::nullopt);
+  ~TestWindow();
+
+  // Runs `body` as the body of an async function in the page; the result is
+  // {"ok": value} or {"error": text of the rejection}.
+  nlohmann::json run(std::string_view body, int timeout_ms = 10000);
+
+  MainWindow& window() { return *window_; }
+  std::vector<std::string> commands() const;
+  std::vector<shell::IpcCall> calls() const;
+  std::vector<std::string> diagnostics() const;
+  bool setup_ran_first() const { return setup_ran_first_; }
+
+ private:
+  bool dispatch(shell::IpcCall call);
+
+  shell::FixtureTable table_;
+  std::unique_ptr<MainWindow> window_;
+  mutable std::mutex mutex_;
+  std::vector<shell::IpcCall> calls_;
+  std::vector<std::string> diagnostics_;
+  std::vector<std::thread> workers_;
+  bool setup_done_ = false;
+  bool setup_ran_first_ = true;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace app_lib::gtk::testing

@@ -1,0 +1,291 @@
+// The window "main" in process: its page's call channel, the checks on who
+// calls, events from worker threads, and what survives a restart.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+
+#include "gtk/support/window_fixture.h"
+
+namespace app_lib::gtk::testing {
+namespace {
+
+using nlohmann::json;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  TestWindow page;
+};
+
+TEST_F(WindowTest, PageHasTheBridgeAndTheSetupHookRanBeforeAnyCall) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    return {type: typeof ipc.invoke, os: ipc.os, origin: location.protocol + "//" + location.host,
+            echoed: await ipc.invoke("echo", {a: 1, text: "Qirō"})};)");
+  EXPECT_EQ(result["ok"]["type"], "function") << result.dump();
+  EXPECT_EQ(result["ok"]["os"], "linux");
+  EXPECT_EQ(result["ok"]["origin"], "qiro://localhost");
+  EXPECT_EQ(result["ok"]["echoed"], (json{{"a", 1}, {"text", "Qirō"}}));
+  EXPECT_TRUE(page.setup_ran_first());
+}
+
+TEST_F(WindowTest, UnknownNamesAndKeysAreRejectedWithTheShellsTexts) {
+  struct Case {
+    std::string command, expected;
+  };
+  const Case cases[] = {
+      {"nope", "Command nope not found"},
+      {"plugin:nope|nothing", "Command plugin:nope|nothing not found"},
+      {"plugin:updater|check", "Command plugin:updater|check not allowed by ACL"},
+      {"plugin:window|set_size", "Command plugin:window|set_size not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    auto result = page.run("return await window.__QIRO_IPC__.invoke(" + json(c.command).dump() + ", {});");
+    EXPECT_EQ(result["error"], c.expected) << c.command << ": " << result.dump();
+  }
+}
+
+TEST_F(WindowTest, NamesReachTheDispatcherByteForByte) {
+  auto result = page.run(R"(
+    const names = ["add_task\u0000", "add task", "ädd/tásk%2F", "x?y#z"];
+    const answers = [];
+    for (const name of names)
+      answers.push(await window.__QIRO_IPC__.invoke(name, {}).catch((e) => e));
+    return answers;)");
+  EXPECT_EQ(result["ok"][0], std::string("Command add_task") + '\0' + " not found") << result.dump();
+  EXPECT_EQ(page.commands(), (std::vector<std::string>{std::string("add_task\0", 9), "add task", "ädd/tásk%2F", "x?y#z"}));
+}
+
+TEST_F(WindowTest, RawBytesAndHeadersReachTheDispatcher) {
+  auto result = page.run(R"(
+    const bytes = new Uint8Array([0, 1, 127, 128, 255]);
+    return await window.__QIRO_IPC__.invoke("echo", bytes,
+        {"x-filename": encodeURIComponent("a b/ü.txt"), "x-mime": "text/plain"});)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["body"], (json{0, 1, 127, 128, 255}));
+  EXPECT_EQ(result["ok"]["headers"]["x-filename"], "a%20b%2F%C3%BC.txt");
+  EXPECT_EQ(result["ok"]["headers"]["x-mime"], "text/plain");
+  EXPECT_FALSE(result["ok"]["headers"].contains("qiro-call")) << "the channel's own headers are stripped";
+  auto calls = page.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const auto* raw = std::get_if<shell::RawPayload>(&calls[0].payload);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->body, (std::vector<std::uint8_t>{0, 1, 127, 128, 255}));
+  EXPECT_EQ(calls[0].window_label, "main");
+}
+
+TEST_F(WindowTest, AnswersFromWorkerThreadsSettleTheirOwnCalls) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    return await Promise.all([ipc.invoke("later"), ipc.invoke("echo", {n: 1}), ipc.invoke("later")]);)");
+  EXPECT_EQ(result["ok"], (json{"done", {{"n", 1}}, "done"})) << result.dump();
+}
+
+TEST_F(WindowTest, WorkerThreadEventsReachListenersInOrderUntilUnlisten) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const seen = [];
+    let finished;
+    const allFive = new Promise((resolve) => (finished = resolve));
+    const handler = ipc.callback((message) => {
+      seen.push(message);
+      if (seen.length === 5) finished();
+    });
+    const eventId = await ipc.invoke("plugin:event|listen", {event: "tick", target: {kind: "Any"}, handler});
+    await ipc.invoke("ticks");
+    await allFive;
+    await ipc.invoke("plugin:event|unlisten", {event: "tick", eventId});
+    await ipc.invoke("ticks");
+    await ipc.invoke("later");
+    return {events: seen.map((m) => m.event), numbers: seen.map((m) => m.payload.n), count: seen.length};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["numbers"], (json{0, 1, 2, 3, 4}));
+  EXPECT_EQ(result["ok"]["events"], (json{"tick", "tick", "tick", "tick", "tick"}));
+  EXPECT_EQ(result["ok"]["count"], 5) << "no event after unlisten";
+}
+
+TEST_F(WindowTest, PluginCommandsAreAnsweredByTheShell) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    return {
+      platform: await ipc.invoke("plugin:os|platform"),
+      name: await ipc.invoke("plugin:app|name"),
+      version: await ipc.invoke("plugin:app|version"),
+      granted: await ipc.invoke("plugin:notification|is_permission_granted"),
+      requested: await Notification.requestPermission(), permission: Notification.permission,
+      refusedUrl: await ipc.invoke("plugin:opener|open_url", {url: "file:///etc/passwd"}).catch((e) => e),
+    };)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["platform"], "linux");
+  EXPECT_EQ(result["ok"]["name"], "Qirō");
+  EXPECT_EQ(result["ok"]["version"], "1.0.10");
+  EXPECT_EQ(result["ok"]["granted"], true);
+  EXPECT_EQ(result["ok"]["permission"], "granted") << result.dump();
+  EXPECT_EQ(result["ok"]["refusedUrl"], "Not allowed to open url file:///etc/passwd");
+  EXPECT_TRUE(page.commands().empty()) << "plugin commands never reach the dispatcher";
+}
+
+// A frame posts a call by hand (it has no bridge) and reports what it saw.
+constexpr std::string_view kFramePoster = R"(<script>
+  fetch("qiro://localhost/ipc/echo", {method: "POST", body: "{}",
+        headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}})
+    .then((r) => r.text().then((t) => parent.postMessage({status: r.status, text: t,
+                                                          bridge: typeof window.__QIRO_IPC__}, "*")))
+    .catch((e) => parent.postMessage({failed: String(e), bridge: typeof window.__QIRO_IPC__}, "*"));
+</script>)";
+
+std::string frame_script(std::string_view attributes) {
+  return std::string(R"(
+    const report = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), {once: true}));
+    const frame = document.createElement("iframe");
+    )") + std::string(attributes) + R"(
+    document.body.appendChild(frame);
+    return await report;)";
+}
+
+TEST_F(WindowTest, SandboxedFrameIsRefused) {
+  auto result = page.run(frame_script("frame.sandbox = 'allow-scripts'; frame.srcdoc = " +
+                                      json(std::string(kFramePoster)).dump() + ";"));
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["bridge"], "undefined");
+  EXPECT_NE(result["ok"].value("status", 0), 204) << result.dump();
+  EXPECT_TRUE(page.commands().empty());
+  auto lines = page.diagnostics();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[ipc] refused echo from null: Command echo not allowed by ACL");
+}
+
+class ForeignServer {
+ public:
+  ForeignServer() {
+    server_.Get("/", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(kFramePoster), "text/html");
+    });
+    server_.Get("/top", [this](const httplib::Request&, httplib::Response& response) {
+      top_requested_ = true;
+      response.set_content("<p>foreign</p>", "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~ForeignServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  bool top_requested() const { return top_requested_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::atomic<bool> top_requested_{false};
+  std::thread thread_;
+};
+
+TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
+  ForeignServer foreign;
+  auto result = page.run(frame_script("frame.src = " + json(foreign.url("/")).dump() + ";"));
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["bridge"], "undefined");
+  EXPECT_NE(result["ok"].value("status", 0), 204) << result.dump();
+  EXPECT_TRUE(page.commands().empty());
+  auto lines = page.diagnostics();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL");
+
+  // A dropped file would navigate the top frame to it: refused outright.
+  page.run("location.href = 'file:///etc/hostname'; return null;");
+  spin_for(300);
+  EXPECT_EQ(page.run("return location.href;")["ok"], "qiro://localhost/");
+
+  // A script sending the top frame to a web page: the interface comes back.
+  page.run("location.href = " + json(foreign.url("/top")).dump() + "; return null;");
+  spin_until([&] { return foreign.top_requested(); }, 5000);
+  json where;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    where = page.run(
+        "return document.readyState === 'complete' ? {href: location.href, bridge: typeof window.__QIRO_IPC__}"
+        " : null;");
+    if (where["ok"].is_object() && where["ok"]["href"] == "qiro://localhost/") break;
+    spin_for(200);
+  }
+  ASSERT_TRUE(where["ok"].is_object()) << where.dump();
+  EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
+  EXPECT_EQ(where["ok"]["bridge"], "object");
+}
+
+// --- kept across two runs: each run is a child process of this test.
+
+int run_phase(const std::string& phase, const std::filesystem::path& folder) {
+  TestWindow page(folder);
+  GtkWindow* window = page.window().window();
+  if (phase == "write") {
+    auto stored = page.run("localStorage.setItem('qiro.test', 'kept'); return localStorage.getItem('qiro.test');");
+    if (stored["ok"] != "kept") return 2;
+    gtk_window_resize(window, 640, 480);
+    gtk_window_set_decorated(window, FALSE);
+    spin_until([&] {
+      int width = 0, height = 0;
+      gtk_window_get_size(window, &width, &height);
+      return width == 640 && height == 480;
+    }, 3000);
+    // Give the web view's storage its time to reach the disk.
+    spin_for(1500);
+    return 0;
+  }
+  auto stored = page.run("return localStorage.getItem('qiro.test');");
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  std::printf("%s\n", json{{"stored", stored},
+                           {"width", width},
+                           {"height", height},
+                           {"decorated", gtk_window_get_decorated(window) != FALSE}}
+                          .dump()
+                          .c_str());
+  return 0;
+}
+
+std::string run_child(const std::string& phase, const std::filesystem::path& folder, int& status) {
+  std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --phase=" + phase + " " + folder.string();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  status = ::pclose(pipe);
+  return output;
+}
+
+TEST(WindowRestart, LocalStorageAndWindowStateAreKeptAcrossTwoRuns) {
+  TempFolder folder;
+  int status = -1;
+  run_child("write", folder.path(), status);
+  ASSERT_EQ(status, 0) << "the first run failed";
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "config" / ".window-state.json"));
+  std::string output = run_child("read", folder.path(), status);
+  ASSERT_EQ(status, 0) << output;
+  // The child's report is its last line; the web view may write before it.
+  auto last_line = output.rfind('\n', output.size() >= 2 ? output.size() - 2 : 0);
+  json seen = json::parse(last_line == std::string::npos ? output : output.substr(last_line + 1), nullptr, false);
+  ASSERT_TRUE(seen.is_object()) << output;
+  EXPECT_EQ(seen["stored"]["ok"], "kept") << output;
+  EXPECT_EQ(seen["width"], 640);
+  EXPECT_EQ(seen["height"], 480);
+  EXPECT_EQ(seen["decorated"], false);
+}
+
+}  // namespace
+}  // namespace app_lib::gtk::testing
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc == 3 && std::string_view(argv[1]).starts_with("--phase="))
+    return app_lib::gtk::testing::run_phase(std::string(argv[1]).substr(8), argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,82 @@
+#include "app_lib/shell/ipc_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "app_lib/shell/ipc_call.h"
+
+namespace app_lib::shell {
+namespace {
+
+TEST(CallUrl, CommandNamesAreDecodedByteForByte) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> command;
+  };
+  const Case cases[] = {
+      {"qiro://localhost/ipc/add_task", "add_task"},
+      {"qiro://localhost/ipc/plugin%3Aevent%7Clisten", "plugin:event|listen"},
+      {"qiro://localhost/ipc/add_task%00", std::string("add_task\0", 9)},
+      {"qiro://localhost/ipc/a%2Fb%3Fc%23d", "a/b?c#d"},
+      {"qiro://localhost/ipc/%C3%A4dd", "ädd"},
+      {"qiro://localhost/ipc/", ""},
+      {"qiro://localhost/ipc/x?query", "x"},
+      {"qiro://localhost/index.html", std::nullopt},
+      {"qiro://localhost/ipcx/add_task", std::nullopt},
+      {"qiro://localhost", std::nullopt},
+      {"/ipc/add_task", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(command_of_call_url(c.url), c.command) << c.url;
+}
+
+TEST(CallUrl, OriginsAreSchemeAndAuthority) {
+  EXPECT_EQ(origin_of("qiro://localhost/"), "qiro://localhost");
+  EXPECT_EQ(origin_of("QIRO://LocalHost/x?y"), "qiro://localhost");
+  EXPECT_EQ(origin_of("http://127.0.0.1:5173"), "http://127.0.0.1:5173");
+  EXPECT_EQ(origin_of("about:srcdoc"), "");
+}
+
+TEST(BridgeScript, NamesTheOriginAndTheChannel) {
+  std::string script = bridge_script("qiro://localhost");
+  EXPECT_NE(script.find("var ORIGIN = \"qiro://localhost\";"), std::string::npos);
+  EXPECT_NE(script.find("__QIRO_IPC__"), std::string::npos);
+  EXPECT_EQ(script.find("@ORIGIN@"), std::string::npos);
+}
+
+TEST(AnswerScripts, CarryTheJsonAsItIs) {
+  EXPECT_EQ(answer_script(7, true, "{\"a\":1}"),
+            "window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle(7,true,{\"a\":1});");
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> handlers = {{1, 10}, {2, 11}};
+  std::string script = event_script("sync-status", "{\"status\":\"idle\"}", handlers);
+  EXPECT_NE(script.find("i.__deliver(10,{event:\"sync-status\",payload:{\"status\":\"idle\"},id:1});"
+                        "i.__deliver(11,"),
+            std::string::npos);
+}
+
+TEST(Reply, OnlyTheFirstAnswerIsDelivered) {
+  std::vector<std::pair<bool, std::string>> delivered;
+  std::mutex mutex;
+  IpcReply reply([&](bool ok, std::string json) {
+    std::lock_guard lock(mutex);
+    delivered.emplace_back(ok, std::move(json));
+  });
+  IpcReply copy = reply;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { i % 2 ? copy.resolve("1") : reply.reject("no"); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(reply.answered());
+}
+
+TEST(Reply, ErrorsAreJsonStrings) {
+  std::string sent;
+  IpcReply reply([&](bool, std::string json) { sent = std::move(json); });
+  reply.reject("Command \"x\" not found\n");
+  EXPECT_EQ(sent, "\"Command \\\"x\\\" not found\\n\"");
+  EXPECT_EQ(json_string("\xff"), "\"\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace app_lib::shell

@@ -1,0 +1,79 @@
+#include "app_lib/shell/window_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
+
+namespace app_lib::shell {
+namespace {
+
+class WindowStateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qiro-state-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    file = folder / "config" / std::string(kWindowStateFile);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  void write(std::string_view text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  std::filesystem::path folder, file;
+};
+
+TEST_F(WindowStateFile, SavedStateComesBackAndOtherLabelsAreKept) {
+  write(R"({"other": {"kept": true}})");
+  WindowState state{.width = 1024, .height = 700, .x = 12, .y = -3, .maximized = true, .visible = true,
+                    .decorated = false, .fullscreen = false};
+  ASSERT_TRUE(save_window_state(file, "main", state));
+  EXPECT_EQ(load_window_state(file, "main"), state);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"other\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp-" + std::to_string(::getpid())));
+}
+
+TEST_F(WindowStateFile, WithoutPositionTheStateHasNone) {
+  WindowState state;
+  state.width = 800;
+  state.height = 600;
+  ASSERT_TRUE(save_window_state(file, "main", state));
+  auto loaded = load_window_state(file, "main");
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(loaded->x.has_value());
+}
+
+TEST(WindowStateParse, BadFilesAreIgnored) {
+  const char* flags = R"("maximized": false, "visible": true, "decorated": true, "fullscreen": false)";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"main\": "},
+      {"not an object", "[1, 2]"},
+      {"no entry for the label", R"({"other": {}})"},
+      {"entry not an object", R"({"main": 3})"},
+      {"size missing", std::string(R"({"main": {)") + flags + "}}"},
+      {"zero width", std::string(R"({"main": {"width": 0, "height": 600, )") + flags + "}}"},
+      {"text height", std::string(R"({"main": {"width": 800, "height": "600", )") + flags + "}}"},
+      {"flag of wrong type", R"({"main": {"width": 800, "height": 600, "maximized": 1, "visible": true,
+                                "decorated": true, "fullscreen": false}})"},
+      {"x without y", std::string(R"({"main": {"width": 800, "height": 600, "x": 5, )") + flags + "}}"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_window_state(c.text, "main")) << c.name;
+  EXPECT_TRUE(parse_window_state(std::string(R"({"main": {"width": 800, "height": 600, )") + flags + "}}", "main"));
+}
+
+TEST(WindowStateParse, MissingFileGivesNothing) {
+  EXPECT_FALSE(load_window_state("/nonexistent/qiro/.window-state.json", "main"));
+}
+
+}  // namespace
+}  // namespace app_lib::shell
