@@ -163,10 +163,7 @@ void BM_ApplyPulledTaskOps(benchmark::State& state) {
     state.ResumeTiming();
     ++rounds;
   }
-  const double n = 2.0 * kTasks * rounds;
-  state.counters["ours_ops_per_s"] = n / ours;
-  state.counters["raw_ops_per_s"] = n / base;
-  state.counters["ratio"] = ours / base;
+  report_against_raw(state, 2.0 * kTasks * rounds, ours, base);
 }
 
 }  // namespace

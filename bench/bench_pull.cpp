@@ -4,8 +4,8 @@
 // sync_pull (pages of 500, each applied in one transaction with history
 // rows). Baseline, in the same iteration: the same page requests sent
 // through send_signed, each body read whole and dropped. Reported counters:
-// our rate, the baseline's (operations per second) and the ratio of our time
-// to the baseline's (target <= 3x).
+// our rate, the baseline's ("raw", operations per second) and the ratio of
+// our time to the baseline's (target <= 3x).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -191,14 +191,13 @@ void BM_PullOneHundredThousandOps(benchmark::State& state) {
     state.ResumeTiming();
     ++rounds;
   }
-  const double n = static_cast<double>(kOps) * rounds;
-  state.counters["ours_ops_per_s"] = n / ours;
-  state.counters["fetch_ops_per_s"] = n / base;
-  state.counters["ratio"] = ours / base;
+  report_against_raw(state, static_cast<double>(kOps) * rounds, ours, base);
 }
 
 }  // namespace
 
-BENCHMARK(BM_PullOneHundredThousandOps)->Unit(benchmark::kMillisecond)->Iterations(2);
+// One round: filling the server and two full walks of its pages already take
+// most of a minute.
+BENCHMARK(BM_PullOneHundredThousandOps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

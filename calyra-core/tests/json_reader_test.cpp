@@ -268,6 +268,18 @@ TEST(JsonWriter, CompactText) {
   EXPECT_EQ(json::to_compact(std::string("bad\xff")), "\"bad\xEF\xBF\xBD\"");
 }
 
+TEST(JsonWriter, ByteArraysAreDecimalIntegersInOrder) {
+  std::vector<std::uint8_t> every;
+  std::string expected = "[";
+  for (int b = 0; b < 256; ++b) {
+    every.push_back(static_cast<std::uint8_t>(b));
+    expected += (b ? "," : "") + std::to_string(b);
+  }
+  json::Writer w;
+  w.begin_array().byte_array(every).byte_array({}).byte_array(std::vector<std::uint8_t>{255}).end_array();
+  EXPECT_EQ(w.text(), "[" + expected + "],[],[255]]");
+}
+
 TEST(JsonWriter, ShortestNumbers) {
   const std::pair<double, const char*> cases[] = {
       {1.5, "1.5"}, {100.0, "100.0"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {1e15, "1000000000000000.0"},

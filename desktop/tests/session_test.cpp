@@ -103,7 +103,9 @@ struct StartedTasks {
     return BackgroundTasks{
         .start_sync_loop = [this](BackgroundStart s) { std::lock_guard l(mutex); loops.push_back(std::move(s)); },
         .start_offline_sweep = [this](BackgroundStart s) { std::lock_guard l(mutex); sweeps.push_back(std::move(s)); },
-        .pull = [](const ApiClient&, const SharedDbSlot&) -> calyra_app_shared::api::ApiResult<void> { return {}; },
+        .pull = [](calyra_app_shared::runtime::Runtime&, const ApiClient&, const SharedDbSlot&) {
+          return PullOutcome{};
+        },
     };
   }
 };
@@ -168,11 +170,11 @@ class SwitchDuringSyncTest : public SessionTest {
       : SessionTest(testing::unreachable_client(),
                     BackgroundTasks{.start_sync_loop = [](BackgroundStart) {},
                                     .start_offline_sweep = [](BackgroundStart) {},
-                                    .pull = [this](const ApiClient&, const SharedDbSlot&)
-                                        -> calyra_app_shared::api::ApiResult<void> {
+                                    .pull = [this](calyra_app_shared::runtime::Runtime&, const ApiClient&,
+                                                   const SharedDbSlot&) {
                                       (void)open_database(state(), "user-b");
-                                      return std::unexpected(calyra_app_shared::api::ApiError::of(
-                                          calyra_app_shared::api::SessionExpired{}));
+                                      return PullOutcome{0, calyra_app_shared::api::ApiError::of(
+                                                                calyra_app_shared::api::SessionExpired{})};
                                     }}) {}
 };
 

@@ -59,6 +59,10 @@ CREATE TABLE IF NOT EXISTS operations (
   PRIMARY KEY (user_id, seq)
 );
 CREATE INDEX IF NOT EXISTS operations_entity ON operations (user_id, entity_type, entity_uuid);
+-- The usage sum (kUsage) reads these two instead of the table.
+CREATE INDEX IF NOT EXISTS operations_deletes ON operations (user_id, entity_type, entity_uuid)
+  WHERE operation = 'delete';
+CREATE INDEX IF NOT EXISTS operations_size ON operations (user_id, size);
 CREATE TABLE IF NOT EXISTS page_contents (
   user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   page_uuid TEXT NOT NULL,
@@ -78,12 +82,16 @@ CREATE TABLE IF NOT EXISTS error_reports (
 )";
 
 // A deleted entity's operations no longer count; its delete counts nothing.
+// Asked on every push and pull, so it reads indexes only: the sum of all the
+// user's operations less the sum of those of the (few) deleted entities.
 constexpr std::string_view kUsage = R"(
 SELECT
-  (SELECT COALESCE(SUM(o.size), 0) FROM operations o
-    WHERE o.user_id = ?1 AND NOT EXISTS (
-      SELECT 1 FROM operations d WHERE d.user_id = o.user_id AND d.entity_type = o.entity_type
-        AND d.entity_uuid = o.entity_uuid AND d.operation = 'delete'))
+  (SELECT COALESCE(SUM(size), 0) FROM operations WHERE user_id = ?1)
+  -
+  (SELECT COALESCE(SUM(o.size), 0)
+     FROM (SELECT DISTINCT entity_type, entity_uuid FROM operations
+            WHERE user_id = ?1 AND operation = 'delete') d
+     JOIN operations o ON o.user_id = ?1 AND o.entity_type = d.entity_type AND o.entity_uuid = d.entity_uuid)
   +
   (SELECT COALESCE(SUM(length(p.content)), 0) FROM page_contents p
     WHERE p.user_id = ?1 AND NOT EXISTS (

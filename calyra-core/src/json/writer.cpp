@@ -132,6 +132,46 @@ Writer& Writer::unsigned_integer(std::uint64_t v) {
   return *this;
 }
 
+namespace {
+
+// The decimal text of every byte value, each in a fixed slot of 4 with its
+// length in the last position.
+struct ByteDigits {
+  char text[256][4];
+  constexpr ByteDigits() : text{} {
+    for (int b = 0; b < 256; ++b) {
+      int len = 0;
+      if (b >= 100) text[b][len++] = static_cast<char>('0' + b / 100);
+      if (b >= 10) text[b][len++] = static_cast<char>('0' + b / 10 % 10);
+      text[b][len++] = static_cast<char>('0' + b % 10);
+      text[b][3] = static_cast<char>(len);
+    }
+  }
+};
+constexpr ByteDigits kByteDigits;
+
+}  // namespace
+
+Writer& Writer::byte_array(std::span<const std::uint8_t> bytes) {
+  separate();
+  std::size_t start = out_.size();
+  // At most three digits and a comma per byte, and the brackets.
+  out_.resize(start + bytes.size() * 4 + 2);
+  char* p = out_.data() + start;
+  *p++ = '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) *p++ = ',';
+    const char* digits = kByteDigits.text[bytes[i]];
+    p[0] = digits[0];
+    p[1] = digits[1];
+    p[2] = digits[2];
+    p += digits[3];
+  }
+  *p++ = ']';
+  out_.resize(static_cast<std::size_t>(p - out_.data()));
+  return *this;
+}
+
 Writer& Writer::number(double v) {
   separate();
   out_ += std::isfinite(v) ? format_double(v) : "null";

@@ -28,4 +28,6 @@ AppState::AppState(ApiClient api_client, std::shared_ptr<calyra_app_shared::runt
       runtime(std::move(task_runtime)),
       tasks(std::move(background)) {}
 
+AppState::~AppState() { sync_stop.stop(); }
+
 }  // namespace app_lib::commands

@@ -9,7 +9,7 @@
 #include "app_lib/commands/store.h"
 #include "calyra_app_shared/api/token_file.h"
 #include "calyra_app_shared/diagnostics.h"
-#include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/sync_engine/sync_loop.h"
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/db.h"
@@ -143,19 +143,15 @@ CommandResult<void> sync_now(AppHandle& app) {
   ApiClient api = state.api;
   SharedDbSlot db = state.db;
 
-  auto push_task = state.runtime->spawn([api, db]() -> api::ApiResult<void> {
-    TRY(engine::sync_push(api, *db));
-    return {};
-  });
-  auto push_error = error_of(engine::join_error_message("sync push", push_task));
-  auto pull_task = state.runtime->spawn([api, db, pull = state.tasks.pull] { return pull(api, db); });
-  auto pull_error = error_of(engine::join_error_message("sync pull", pull_task));
+  // The push, then the pull whatever the push came to; each its own task.
+  auto push_error = error_of(engine::spawn_sync_push(*state.runtime, api, db));
+  auto pulled = state.tasks.pull(*state.runtime, api, db);
 
   // A sign-out (and maybe another user's sign-in) came in between: this
   // outcome is no one's to report or to act on.
   if (db->generation() != generation) return {};
 
-  auto status = engine::sync_status_message(push_error, pull_error, engine::load_sync_status(*db));
+  auto status = engine::sync_status_message(push_error, pulled.error, engine::load_sync_status(*db));
   const bool idle = status.kind == SyncStatusKind::Idle;
   std::string message = status.warning.value_or(std::string(kSyncFailed));
   emit_sync_status(app, std::move(status));

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app_lib/commands/session.h"
 #include "calyra_app_shared/sync_engine/services.h"
 
 namespace app_lib::commands::testing {
@@ -156,9 +157,10 @@ ApiClient unreachable_client() {
 
 AppTest::AppTest() : AppTest(unreachable_client()) {}
 
-AppTest::AppTest(ApiClient api, BackgroundTasks tasks)
+AppTest::AppTest(ApiClient api, BackgroundTasks tasks, std::shared_ptr<calyra_app_shared::runtime::Clock> clock)
     : home_(std::make_unique<calyra_app_shared::testing::TempDataHome>()),
-      runtime_(std::make_shared<calyra_app_shared::runtime::Runtime>()),
+      runtime_(std::make_shared<calyra_app_shared::runtime::Runtime>(
+          calyra_app_shared::runtime::Runtime::kMinWorkers, std::move(clock))),
       state_(std::make_unique<AppState>(std::move(api), runtime_, std::move(tasks))),
       app_(std::make_shared<RecordingApp>(*state_)) {}
 
@@ -166,6 +168,21 @@ void AppTest::with_conn(const std::function<void(const calyra_core::sql::Connect
   auto guard = calyra_app_shared::sync_engine::lock_db(*state_->db);
   ASSERT_TRUE(guard.is_open());
   body(*guard.conn());
+}
+
+void AppTest::open_user_database(const std::string& user) {
+  auto opened = open_database(*state_, user);
+  ASSERT_TRUE(opened) << opened.error();
+}
+
+std::int64_t AppTest::query_int(std::string_view sql) {
+  std::int64_t value = 0;
+  with_conn([&](const calyra_core::sql::Connection& conn) {
+    auto row = conn.query_row<std::int64_t>(sql);
+    ASSERT_TRUE(row) << sql << ": " << row.error().display();
+    value = *row;
+  });
+  return value;
 }
 
 }  // namespace app_lib::commands::testing

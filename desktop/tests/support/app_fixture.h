@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,7 +82,10 @@ class RecordingApp final : public AppHandle {
 class AppTest : public ::testing::Test {
  protected:
   AppTest();
-  explicit AppTest(ApiClient api, BackgroundTasks tasks = default_background_tasks());
+  // `clock`: the runtime's (the steady clock when none; a manual clock lets
+  // a test drive the background tasks' waits by hand).
+  explicit AppTest(ApiClient api, BackgroundTasks tasks = default_background_tasks(),
+                   std::shared_ptr<calyra_app_shared::runtime::Clock> clock = nullptr);
 
   AppState& state() { return *state_; }
   RecordingApp& app() { return *app_; }
@@ -88,6 +93,11 @@ class AppTest : public ::testing::Test {
   const calyra_app_shared::testing::TempDataHome& home() const { return *home_; }
   // The open connection of the slot (fails the test when none).
   void with_conn(const std::function<void(const calyra_core::sql::Connection&)>& body);
+  // Opens `user`'s migrated database into the slot, as a sign-in does (a
+  // database that never pulled starts without its seeded Inbox).
+  void open_user_database(const std::string& user = "user-1");
+  // The single integer `sql` answers on the slot's connection.
+  std::int64_t query_int(std::string_view sql);
 
  private:
   std::unique_ptr<calyra_app_shared::testing::TempDataHome> home_;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ class Writer {
   Writer& boolean(bool v);
   Writer& null();
   Writer& value(const nlohmann::json& v);
+  // An array of the bytes as decimal integers 0 to 255 ("[0,127,255]"),
+  // built from a table of the 256 digit texts: attachments of megabytes
+  // leave this way.
+  Writer& byte_array(std::span<const std::uint8_t> bytes);
 
   // key + value; the optional forms write nothing when absent.
   Writer& member(std::string_view name, std::string_view v) { return key(name).string(v); }

@@ -24,10 +24,12 @@
 #include "calyra_app_shared/runtime/runtime.h"
 #include "calyra_app_shared/runtime/watch.h"
 #include "calyra_app_shared/sync_engine/db_slot.h"
+#include "calyra_app_shared/sync_engine/pull.h"
 
 namespace app_lib::commands {
 
 using calyra_app_shared::api::ApiClient;
+using calyra_app_shared::sync_engine::PullOutcome;
 using calyra_app_shared::sync_engine::SharedDbSlot;
 using StopSender = calyra_app_shared::runtime::watch::Sender<bool>;
 using StopReceiver = calyra_app_shared::runtime::watch::Receiver<bool>;
@@ -46,18 +48,20 @@ struct BackgroundStart {
 // The sync loop, the offline-cache sweep and the single pull of sync_now,
 // as start_sync_loop and sync_now call them. The loop and the sweep are
 // spawned by these functions and not awaited: each must return at once.
-// default_background_tasks() wires the sync engine's own; tests give
-// their own.
+// The pull runs as its own task on the runtime and is awaited: the
+// operations it applied and its error, if any. default_background_tasks()
+// wires the sync engine's own; tests give their own.
 struct BackgroundTasks {
   std::function<void(BackgroundStart)> start_sync_loop;
   std::function<void(BackgroundStart)> start_offline_sweep;
-  std::function<calyra_app_shared::api::ApiResult<void>(const ApiClient&, const SharedDbSlot&)> pull;
+  std::function<PullOutcome(calyra_app_shared::runtime::Runtime&, const ApiClient&, const SharedDbSlot&)> pull;
 };
 
-// The sync engine's tasks. Until the engine's pull, loop and sweep are
-// built, the two starters start nothing (they only hold their receiver
-// until the stop comes, so a stopped pair is still observable) and the pull
-// answers success without a request, as a pull over an empty slot does.
+// The sync engine's tasks: sync_loop (its statuses through
+// emit_sync_status, its changes as the event "changed" with payload null),
+// offline_cache_sweep over the data root, and spawn_sync_pull (task "sync
+// pull"). The tasks hold the runtime by pointer and the application handle
+// weakly, so that none of them is ever the last owner of either.
 BackgroundTasks default_background_tasks();
 
 // The lock around the stop sender of the running pair.
@@ -80,6 +84,9 @@ class AppState {
  public:
   AppState(ApiClient api, std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime,
            BackgroundTasks tasks = default_background_tasks());
+  // Stops the running pair first: the runtime goes before sync_stop, and
+  // destroying it waits for the tasks, which end only on their signal.
+  ~AppState();
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 

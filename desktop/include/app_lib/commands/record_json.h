@@ -18,7 +18,8 @@
 // numbers as null; a vector as an array in its order; a map keyed by a row
 // id as an object keyed by the id in decimal; a record inside a record as an
 // object by its own table; std::monostate (a command without a value) as
-// null. nlohmann::json values are written as they are.
+// null; a byte vector as an array of integers 0 to 255. nlohmann::json
+// values are written as they are.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,8 @@ void write_json(calyra_core::json::Writer& out, const T& value) {
     } else {
       out.null();
     }
+  } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    out.byte_array(value);
   } else if constexpr (detail::is_vector<T>::value) {
     out.begin_array();
     for (const auto& item : value) write_json(out, item);

@@ -66,8 +66,10 @@ std::string sync_status_payload(const SyncStatus& status);
 // empties it.
 void emit_sync_status(AppHandle& app, SyncStatus status);
 
-// The command: one push and then one pull, each its own task, awaited; the
-// status of the two and the standing warning is emitted. Answers nothing
+// The command: one push (spawn_sync_push, task "sync push") and then,
+// whatever the push came to, one pull (the state's pull, task "sync pull"),
+// each awaited; the status of the two and the standing warning is emitted.
+// It sends no "changed". Answers nothing
 // for idle, else the status's message or "sync failed". When the slot's
 // generation changed while it ran (a sign-out, another user), the outcome
 // belongs to no one: nothing is emitted, nobody is signed out, and it
