@@ -1,6 +1,7 @@
-// The storage commands. storage_usage is handed the database slot only:
-// its body is the sync engine's reading of the stored figures, which never
-// fails (null for anything it cannot read).
+// storage_usage, the one synchronous command whose body belongs to the sync
+// engine (storage_breakdown stands with the history module). It is handed
+// the database slot only: its body is the sync engine's reading of the
+// stored figures, which never fails (null for anything it cannot read).
 #pragma once
 
 #include "calyra_app_shared/sync_engine/status.h"
@@ -19,7 +20,6 @@ inline JsonTextResult storage_usage_of_slot(AppState& state) {
 
 inline constexpr CommandRow kStorageRows[] = {
     sync_row<&storage_detail::storage_usage_of_slot>("storage_usage"),
-    sync_row<kNotInThisBuild>("storage_breakdown"),
 };
 
 }  // namespace app_lib::surface

@@ -18,6 +18,9 @@ namespace {
 
 class DispatchTest : public SurfaceTest {};
 
+// Whether the arguments were read, whatever the body then answered.
+bool arguments_read(const Answer& answer) { return answer.handled && !answer.error().starts_with("invalid args"); }
+
 TEST_F(DispatchTest, TheShortestAndALongestNameAreRouted) {
   EXPECT_TRUE(is_command("login"));
   EXPECT_TRUE(is_command("list_saved_pages_completed_in_range"));
@@ -56,23 +59,22 @@ TEST_F(DispatchTest, NamesThatAreNoCommandAreNotHandledAndNotAnswered) {
 }
 
 TEST_F(DispatchTest, OptionalKeysMissingOrNullReachTheBodyAsNone) {
-  // The stub answers once the arguments were read.
-  EXPECT_EQ(call("add_task", {{"listId", 5}, {"title", "t"}}).error(), kNotAvailable);
+  EXPECT_EQ(call("add_task", {{"listId", 5}, {"title", "t"}}).error(), "no database open");
   EXPECT_EQ(call("add_task", {{"listId", 5}, {"title", "t"}, {"sectionId", nullptr}, {"dueDate", nullptr}}).error(),
-            kNotAvailable);
-  EXPECT_EQ(call("list_online_messages", {{"accountUuid", "a"}, {"folderUuid", "f"}, {"limit", nullptr}}).error(),
-            kNotAvailable);
+            "no database open");
+  EXPECT_TRUE(arguments_read(call("list_online_messages", {{"accountUuid", "a"}, {"folderUuid", "f"}, {"limit", nullptr}})));
 }
 
 struct DetailCase {
   const char* what;
   std::string command;
   std::string payload;  // JSON text, read as the page's text would be
-  std::string error;    // "" when the arguments read
+  std::string error;    // "" when the arguments read (the body then answers)
 };
 
+
 TEST_F(DispatchTest, ReadersGiveTheirExactDetails) {
-  const std::string not_available(kNotAvailable);
+  const std::string not_available;
   const DetailCase cases[] = {
       {"i64 from a string", "add_task", R"({"listId":"5","title":"t"})",
        "invalid args `listId` for command `add_task`: invalid type: string \"5\", expected i64"},
@@ -120,8 +122,11 @@ TEST_F(DispatchTest, ReadersGiveTheirExactDetails) {
     SCOPED_TRACE(c.what);
     const auto answer = call_text(c.command, c.payload);
     ASSERT_TRUE(answer.handled);
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error(), c.error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(arguments_read(answer)) << answer.error();
+    } else {
+      EXPECT_EQ(answer.error(), c.error);
+    }
   }
 }
 
@@ -145,7 +150,7 @@ TEST_F(DispatchTest, ANumberBeyondU64IsNoInteger) {
 TEST_F(DispatchTest, ACommandWithoutKeysNeverLooksAtThePayload) {
   EXPECT_TRUE(call_text("cli_module", "not json at all").ok);
   EXPECT_TRUE(call_raw("cli_module", {1, 2}).ok);
-  EXPECT_EQ(call_text("list_lists", "{").error(), kNotAvailable);
+  EXPECT_EQ(call_text("list_lists", "{").error(), "no database open");
 }
 
 TEST_F(DispatchTest, BodiesOfThisBuildAnswer) {
