@@ -1,0 +1,167 @@
+// The command surface's cost: a command through invoke_handler (payload
+// text parsed, arguments read, reply written and captured) against its
+// body called with typed values and the same JSON written, in the same
+// run. Commands: list_tasks on a 50-task list and set_title (target
+// <= 1.2x each), and storage_usage, the smallest command with a database.
+#include <stdlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app_lib/commands/app_state.h"
+#include "app_lib/commands/record_json.h"
+#include "app_lib/commands/session.h"
+#include "app_lib/surface/invoke_handler.h"
+#include "bench_support.h"
+#include "calyra_app_shared/sync_engine/status.h"
+#if __has_include("app_lib/commands/tasks.h")
+#include "app_lib/commands/tasks.h"
+#define QIRO_BENCH_TASK_BODIES 1
+#endif
+
+namespace {
+
+using namespace app_lib;
+using qiro_bench::compare_rounds;
+using qiro_bench::die;
+
+constexpr int kOps = 200;
+
+// A shell that does nothing.
+class QuietApp final : public commands::AppHandle {
+ public:
+  explicit QuietApp(commands::AppState& state) : state_(state) {}
+  void emit(std::string_view, std::string_view) override {}
+  commands::AppState& state() override { return state_; }
+  std::expected<void, std::string> open_with_system(std::string_view) override { return {}; }
+  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path&) override { return {}; }
+  std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog&) override { return std::nullopt; }
+  std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog&) override { return std::nullopt; }
+  bool message_box(std::string_view, std::string_view, commands::MessageKind) override { return false; }
+  void request_restart() override {}
+  std::optional<std::filesystem::path> app_data_dir() override { return std::nullopt; }
+  std::optional<std::filesystem::path> app_config_dir() override { return std::nullopt; }
+  std::optional<std::filesystem::path> resource_dir() override { return std::nullopt; }
+
+ private:
+  commands::AppState& state_;
+};
+
+// A state with a user's database open, in a temporary data home.
+class World {
+ public:
+  World() {
+    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-surface-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
+    home_ = templ;
+    ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
+    if (!api) die(api.error());
+    state_ = std::make_unique<commands::AppState>(std::move(*api), runtime_);
+    app_ = std::make_shared<QuietApp>(*state_);
+    if (auto opened = commands::open_database(*state_, "bench-user"); !opened) die(opened.error());
+  }
+  ~World() {
+    app_.reset();
+    state_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  commands::AppState& state() { return *state_; }
+
+  // The command through invoke_handler; the answer's text.
+  std::string call(std::string_view name, std::string payload) {
+    std::string answer;
+    surface::Call call{std::string(name), surface::JsonText{std::move(payload)},
+                       surface::Reply([&answer](bool, std::string json) { answer = std::move(json); }), app_,
+                       state_.get()};
+    if (!surface::invoke_handler(std::move(call))) die("not a command");
+    return answer;
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime_ = std::make_shared<calyra_app_shared::runtime::Runtime>();
+  std::unique_ptr<commands::AppState> state_;
+  std::shared_ptr<QuietApp> app_;
+};
+
+void BM_StorageUsage(benchmark::State& state) {
+  World world;
+  compare_rounds(
+      state, kOps,
+      [&](int) {
+        for (int i = 0; i < kOps; ++i) {
+          const auto usage = calyra_app_shared::sync_engine::storage_usage(*world.state().db);
+          benchmark::DoNotOptimize(usage ? calyra_app_shared::api::to_json(*usage) : std::string("null"));
+        }
+      },
+      [&](int) {
+        for (int i = 0; i < kOps; ++i) benchmark::DoNotOptimize(world.call("storage_usage", "{}"));
+      });
+}
+BENCHMARK(BM_StorageUsage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#ifdef QIRO_BENCH_TASK_BODIES
+std::int64_t fifty_task_list(World& world) {
+  auto list = commands::add_task_list(world.state(), "Bench", std::nullopt);
+  if (!list) die(list.error());
+  for (int i = 0; i < 50; ++i) {
+    if (auto task = commands::add_task(world.state(), *list, "task " + std::to_string(i), std::nullopt, std::nullopt);
+        !task) {
+      die(task.error());
+    }
+  }
+  return *list;
+}
+
+void BM_ListTasks(benchmark::State& state) {
+  World world;
+  const auto list = fifty_task_list(world);
+  const std::string payload = "{\"listId\":" + std::to_string(list) + "}";
+  compare_rounds(
+      state, kOps,
+      [&](int) {
+        for (int i = 0; i < kOps; ++i) {
+          auto tasks = commands::list_tasks(world.state(), list);
+          if (!tasks) die(tasks.error());
+          benchmark::DoNotOptimize(commands::to_json_text(*tasks));
+        }
+      },
+      [&](int) {
+        for (int i = 0; i < kOps; ++i) benchmark::DoNotOptimize(world.call("list_tasks", payload));
+      });
+}
+BENCHMARK(BM_ListTasks)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SetTitle(benchmark::State& state) {
+  World world;
+  const auto list = fifty_task_list(world);
+  auto task = commands::add_task(world.state(), list, "title", std::nullopt, std::nullopt);
+  if (!task) die(task.error());
+  compare_rounds(
+      state, kOps,
+      [&](int round) {
+        for (int i = 0; i < kOps; ++i) {
+          auto done = commands::set_title(world.state(), *task, "raw " + std::to_string(round * kOps + i));
+          if (!done) die(done.error());
+          benchmark::DoNotOptimize(commands::to_json_text(*done));
+        }
+      },
+      [&](int round) {
+        for (int i = 0; i < kOps; ++i) {
+          benchmark::DoNotOptimize(world.call(
+              "set_title", "{\"taskId\":" + std::to_string(*task) + ",\"title\":\"ours " +
+                               std::to_string(round * kOps + i) + "\"}"));
+        }
+      });
+}
+BENCHMARK(BM_SetTitle)->Unit(benchmark::kMillisecond)->Iterations(10);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+// Random command names and payload texts through invoke_handler, with no
+// database open. The first byte gives the name's length (modulo 40), the
+// name's bytes follow, the rest is the payload's JSON text. Every handled
+// call must be answered exactly once; nothing may crash.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app_lib/commands/app_state.h"
+#include "app_lib/surface/invoke_handler.h"
+
+namespace {
+
+using namespace app_lib;
+
+// A shell that shows nothing and opens nothing.
+class SilentApp final : public commands::AppHandle {
+ public:
+  explicit SilentApp(commands::AppState& state) : state_(state) {}
+  void emit(std::string_view, std::string_view) override {}
+  commands::AppState& state() override { return state_; }
+  std::expected<void, std::string> open_with_system(std::string_view) override { return {}; }
+  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path&) override { return {}; }
+  std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog&) override { return std::nullopt; }
+  std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog&) override { return std::nullopt; }
+  bool message_box(std::string_view, std::string_view, commands::MessageKind) override { return false; }
+  void request_restart() override {}
+  std::optional<std::filesystem::path> app_data_dir() override { return std::nullopt; }
+  std::optional<std::filesystem::path> app_config_dir() override { return std::nullopt; }
+  std::optional<std::filesystem::path> resource_dir() override { return std::nullopt; }
+
+ private:
+  commands::AppState& state_;
+};
+
+struct World {
+  std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime = std::make_shared<calyra_app_shared::runtime::Runtime>();
+  std::unique_ptr<commands::AppState> state;
+  std::shared_ptr<SilentApp> app;
+  World() {
+    // A port nothing listens on: a command that reaches the server fails at once.
+    auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
+    if (!api) std::abort();
+    state = std::make_unique<commands::AppState>(std::move(*api), runtime);
+    app = std::make_shared<SilentApp>(*state);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  auto& w = world();
+  const std::size_t name_length = std::min<std::size_t>(data[0] % 40, size - 1);
+  std::string name(reinterpret_cast<const char*>(data + 1), name_length);
+  std::string payload(reinterpret_cast<const char*>(data + 1 + name_length), size - 1 - name_length);
+
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  surface::Call call{name, surface::JsonText{std::move(payload)},
+                     surface::Reply([answers](bool, std::string) { answers->fetch_add(1); }), w.app, w.state.get()};
+  if (!surface::invoke_handler(std::move(call))) {
+    if (answers->load() != 0) std::abort();
+    return 0;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (answers->load() == 0) {
+    if (std::chrono::steady_clock::now() > deadline) std::abort();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(10));
+  if (answers->load() != 1) std::abort();
+  return 0;
+}

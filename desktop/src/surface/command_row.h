@@ -1,0 +1,262 @@
+// A command's row: its name, the keys it reads with their readers in order,
+// whether it runs on the caller's thread or as a task, and its body. Every
+// module's surface file lists its commands as rows:
+//
+//   sync_row<&commands::add_task>("add_task", i64("listId"), str("title"),
+//                                 opt_i64("sectionId"), opt_str("dueDate"))
+//   async_row<&commands::login>("login", str("email"), str("password"))
+//
+// A body not in this build is kNotInThisBuild: the row still reads its
+// arguments (so the page gets the same rejections) and then answers
+// "not available in this build".
+//
+// The body's parameters follow from the row: the application handle when
+// it takes one (asynchronous commands only), the state when it takes one,
+// then the keys' values in order. Its answer is a CommandResult (or a plain
+// value) written with to_json_text; void and std::monostate write null.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "app_lib/commands/frame.h"
+#include "app_lib/commands/record_json.h"
+#include "app_lib/surface/call.h"
+#include "app_lib/surface/fatal_hook.h"
+#include "calyra_app_shared/runtime/task.h"
+#include "calyra_core/json/reader.h"
+#include "surface/readers.h"
+
+namespace app_lib::surface {
+
+inline constexpr std::string_view kNotAvailable = "not available in this build";
+inline constexpr std::nullptr_t kNotInThisBuild = nullptr;
+inline constexpr std::size_t kMaxKeys = 10;
+
+enum class Mode { sync, async };
+
+struct CommandRow {
+  std::string_view name;
+  Mode mode = Mode::sync;
+  std::array<std::string_view, kMaxKeys> keys{};
+  std::size_t key_count = 0;
+  void (*start)(Call&&, const CommandRow&) = nullptr;
+};
+
+// A result already written as JSON text (a body whose record has its own
+// writer); passed on as it is.
+struct JsonTextResult {
+  std::string text;
+};
+
+// One key with its reader kind.
+template <class Reader>
+struct Key {
+  std::string_view name;
+};
+constexpr Key<I64> i64(std::string_view k) { return {k}; }
+constexpr Key<OptI64> opt_i64(std::string_view k) { return {k}; }
+constexpr Key<Str> str(std::string_view k) { return {k}; }
+constexpr Key<OptStr> opt_str(std::string_view k) { return {k}; }
+constexpr Key<Bool> boolean(std::string_view k) { return {k}; }
+constexpr Key<OptBool> opt_bool(std::string_view k) { return {k}; }
+constexpr Key<Strs> strs(std::string_view k) { return {k}; }
+constexpr Key<OptStrs> opt_strs(std::string_view k) { return {k}; }
+constexpr Key<Bytes> bytes(std::string_view k) { return {k}; }
+constexpr Key<OptU32> opt_u32(std::string_view k) { return {k}; }
+constexpr Key<Any> any(std::string_view k) { return {k}; }
+
+namespace detail {
+
+using commands::CommandResult;
+
+template <class T>
+struct is_expected : std::false_type {};
+template <class T, class E>
+struct is_expected<std::expected<T, E>> : std::true_type {};
+
+template <class T>
+std::string result_json(const T& value) {
+  if constexpr (std::is_same_v<T, JsonTextResult>) {
+    return value.text;
+  } else {
+    return commands::to_json_text(value);
+  }
+}
+
+// Answers the call with what the body returned.
+template <class R>
+void answer(Reply& reply, R&& result) {
+  using T = std::remove_cvref_t<R>;
+  if constexpr (is_expected<T>::value) {
+    if (!result) {
+      reply.reject(commands::error_text(std::move(result).error()));
+    } else if constexpr (std::is_void_v<typename T::value_type>) {
+      reply.resolve("null");
+    } else {
+      reply.resolve(result_json(*result));
+    }
+  } else {
+    reply.resolve(result_json(result));
+  }
+}
+
+// The payload as JSON, read from text when it came as text. Null for a raw
+// body. A text that does not parse answers the reader's error text.
+inline ReadResult<const nlohmann::json*> payload_json(Payload& payload) {
+  if (auto* text = std::get_if<JsonText>(&payload)) {
+    auto parsed = calyra_core::json::parse_value(text->text);
+    if (!parsed) return std::unexpected(parsed.error().display());
+    payload = std::move(*parsed);
+  }
+  if (auto* value = std::get_if<nlohmann::json>(&payload)) return value;
+  return nullptr;
+}
+
+// Reads the row's keys in order into a tuple; the first failure answers
+// the "invalid args" text and reads nothing more.
+template <class... R>
+ReadResult<std::tuple<typename R::type...>> read_args(Call& call, const CommandRow& row) {
+  std::tuple<typename R::type...> values;
+  if constexpr (sizeof...(R) > 0) {
+    auto json = payload_json(call.payload);
+    if (!json) return std::unexpected(std::move(json).error());
+    const ArgSource source{row.name, *json};
+    std::optional<std::string> failure;
+    auto read_one = [&]<class Reader>(std::size_t index, typename Reader::type& slot) {
+      auto value = Reader::read(source, row.keys[index]);
+      if (!value) {
+        failure = invalid_args(row.keys[index], row.name, value.error());
+        return false;
+      }
+      slot = std::move(*value);
+      return true;
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (read_one.template operator()<R>(I, std::get<I>(values)) && ...);
+    }(std::index_sequence_for<R...>{});
+    if (failure) return std::unexpected(std::move(*failure));
+  }
+  return values;
+}
+
+// The crash's answer and its report to the fatal-error hook.
+inline void answer_crash(Reply& reply, std::string_view command, std::source_location where) {
+  const auto message = calyra_app_shared::runtime::detail::panic_message(std::current_exception());
+  report_fatal(message, where);
+  reply.reject(std::string(command) + " crashed: " + message);
+}
+
+template <auto Body, class... Args>
+constexpr bool takes_state_v = std::is_invocable_v<decltype(Body), AppState&, Args...> ||
+                               std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...>;
+
+// Runs the body with what it takes of (handle, state) and the values.
+template <auto Body, class... Args>
+decltype(auto) call_body(AppHandle* app, AppState* state, std::tuple<Args...>&& values) {
+  return std::apply(
+      [&](Args&&... args) -> decltype(auto) {
+        if constexpr (std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...>) {
+          return Body(*app, *state, std::move(args)...);
+        } else if constexpr (std::is_invocable_v<decltype(Body), AppHandle&, Args...>) {
+          return Body(*app, std::move(args)...);
+        } else if constexpr (std::is_invocable_v<decltype(Body), AppState&, Args...>) {
+          return Body(*state, std::move(args)...);
+        } else {
+          return Body(std::move(args)...);
+        }
+      },
+      std::move(values));
+}
+
+// Reads and runs one command and answers it; `reads_state` says whether it
+// looks the managed state up before its keys.
+template <auto Body, bool ReadsState, class... R>
+void run_command(Call& call, const CommandRow& row) {
+  try {
+    if (ReadsState && call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
+    auto values = read_args<R...>(call, row);
+    if (!values) return call.reply.reject(values.error());
+    if constexpr (std::is_null_pointer_v<decltype(Body)>) {
+      call.reply.reject(kNotAvailable);
+    } else {
+      answer(call.reply, call_body<Body>(call.app.get(), call.state, std::move(*values)));
+    }
+  } catch (...) {
+    if (call.reply.pending()) answer_crash(call.reply, row.name, std::source_location::current());
+  }
+}
+
+template <auto Body, class... R>
+void start_sync(Call&& call, const CommandRow& row) {
+  Call owned = std::move(call);
+  constexpr bool reads_state = std::is_null_pointer_v<decltype(Body)> || takes_state_v<Body, typename R::type...>;
+  run_command<Body, reads_state, R...>(owned, row);
+}
+
+// The task's hold on its call: a task the runtime drops unrun (it shut
+// down) still answers once.
+struct TaskCall {
+  Call call;
+  std::string_view name;
+  TaskCall(Call c, std::string_view n) : call(std::move(c)), name(n) {}
+  TaskCall(TaskCall&&) = default;
+  ~TaskCall() {
+    if (call.reply.pending()) {
+      call.reply.reject(std::string(name) + " crashed: " + std::string(calyra_app_shared::runtime::kCancelled));
+    }
+  }
+};
+
+template <auto Body, bool ReadsState, class... R>
+void start_async(Call&& call, const CommandRow& row) {
+  // The task runs on the managed state's runtime; without a state there is
+  // nowhere to run it, and the answer is the one its first step would give.
+  if (call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
+  auto runtime = call.state->runtime;
+  runtime->spawn([task = TaskCall(std::move(call), row.name), &row]() mutable {
+    run_command<Body, ReadsState, R...>(task.call, row);
+    return 0;
+  });
+}
+
+template <class... R>
+constexpr CommandRow make_row(std::string_view name, Mode mode, void (*start)(Call&&, const CommandRow&),
+                              Key<R>... keys) {
+  static_assert(sizeof...(R) <= kMaxKeys);
+  CommandRow row{name, mode, {}, sizeof...(R), start};
+  std::size_t i = 0;
+  ((row.keys[i++] = keys.name), ...);
+  return row;
+}
+
+}  // namespace detail
+
+template <auto Body, class... R>
+constexpr CommandRow sync_row(std::string_view name, Key<R>... keys) {
+  return detail::make_row(name, Mode::sync, &detail::start_sync<Body, R...>, keys...);
+}
+
+// An asynchronous command that reads the managed state before its keys.
+template <auto Body, class... R>
+constexpr CommandRow async_row(std::string_view name, Key<R>... keys) {
+  return detail::make_row(name, Mode::async, &detail::start_async<Body, true, R...>, keys...);
+}
+
+// One of the five asynchronous commands that never read the state.
+template <auto Body, class... R>
+constexpr CommandRow stateless_async_row(std::string_view name, Key<R>... keys) {
+  return detail::make_row(name, Mode::async, &detail::start_async<Body, false, R...>, keys...);
+}
+
+}  // namespace app_lib::surface

@@ -1,0 +1,19 @@
+// The desktop commands: updates, links, the extension's folder, saved pages read offline, saving a file.
+// save_file's argument is the raw request body itself, which its body takes
+// from the call; it reads no key.
+#pragma once
+
+#include "surface/command_row.h"
+
+namespace app_lib::surface {
+
+inline constexpr CommandRow kDesktopRows[] = {
+    stateless_async_row<kNotInThisBuild>("check_update"),
+    stateless_async_row<kNotInThisBuild>("install_update"),
+    stateless_async_row<kNotInThisBuild>("open_external_url", str("url")),
+    stateless_async_row<kNotInThisBuild>("reveal_extension_folder"),
+    async_row<kNotInThisBuild>("read_offline_page", str("pageUuid")),
+    stateless_async_row<kNotInThisBuild>("save_file"),
+};
+
+}  // namespace app_lib::surface
