@@ -286,8 +286,7 @@ CommandResult<nlohmann::json> import_account_data(AppHandle& app, AppState& stat
 
   // The imported data reach the local database through one pull; whether
   // it succeeds is not the import's outcome.
-  auto pull = state.runtime->spawn([api = state.api, db = state.db, run = state.tasks.pull] { return run(api, db); });
-  (void)pull.join();
+  (void)state.tasks.pull(*state.runtime, state.api, state.db);
   app.emit(kChangedEvent, "null");
   return std::move(*value);
 }

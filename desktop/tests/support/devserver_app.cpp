@@ -29,9 +29,9 @@ ApiClient RunningDevServer::client() const {
 
 BackgroundTasks RunningDevServer::counting_tasks() const {
   BackgroundTasks tasks = default_background_tasks();
-  tasks.pull = [count = pulls](const ApiClient&, const SharedDbSlot&) -> calyra_app_shared::api::ApiResult<void> {
+  tasks.pull = [count = pulls](calyra_app_shared::runtime::Runtime&, const ApiClient&, const SharedDbSlot&) {
     ++*count;
-    return {};
+    return PullOutcome{};
   };
   return tasks;
 }
