@@ -1,0 +1,42 @@
+// The panic log: every fatal internal error of the process appended to
+// "panic.log" in the shell's app-data folder, so a windowed program without
+// a terminal leaves a trace on disk.
+//
+//   install_panic_log_hook(app)  chains the log after the fatal-error hook
+//                                installed before it (which runs first); no
+//                                hook when the app-data folder is unknown.
+//                                Also installs the terminate handler and the
+//                                fatal-signal handlers, which write the same
+//                                entry with async-signal-safe calls only.
+//   panic_log_entry(...)         one entry, as the log holds it:
+//     "[<secs>] qiro v1.0.10 panic: panicked at <file>:<line>:<col>:\n<message>\n"
+//     (without ":\n<message>" when the error has no message; secs 0 before
+//     1970)
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "app_lib/commands/app_handle.h"
+
+namespace app_lib::startup {
+
+inline constexpr std::string_view kPanicLogName = "panic.log";
+
+std::string panic_log_entry(std::chrono::system_clock::time_point now, std::optional<std::string_view> message,
+                            std::string_view file, unsigned line, unsigned column);
+
+// Installs the log at `folder`/panic.log. The app-handle form asks the
+// shell for its app-data folder and installs nothing when there is none.
+void install_panic_log_hook(const std::filesystem::path& folder);
+void install_panic_log_hook(commands::AppHandle& app);
+
+// Appends one entry for the error to the installed log, if any (used by the
+// hook; exposed for the tests of the hook chain).
+void append_panic_entry(std::optional<std::string_view> message, const std::source_location& where);
+
+}  // namespace app_lib::startup

@@ -1,0 +1,87 @@
+#include "app_lib/startup/panic_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fmt/format.h>
+#include <mutex>
+#include <system_error>
+
+#include "app_lib/startup/fatal_signals.h"
+#include "app_lib/surface/fatal_hook.h"
+
+namespace app_lib::startup {
+
+namespace {
+
+// The log's path, fixed when the hook is installed. A plain buffer so the
+// signal handler can read it without allocating.
+char log_path[4096];
+std::atomic<bool> log_installed{false};
+std::atomic<surface::FatalHook> previous_hook{nullptr};
+
+std::int64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  return secs < 0 ? 0 : secs;
+}
+
+void write_whole(int fd, std::string_view bytes) {
+  // One write per entry keeps two threads' entries apart in the common
+  // case; a short write is finished, a failed one dropped.
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void panic_log_hook(std::string_view message, const std::source_location& where) {
+  if (auto previous = previous_hook.load()) previous(message, where);
+  append_panic_entry(message.empty() ? std::nullopt : std::optional(message), where);
+}
+
+}  // namespace
+
+std::string panic_log_entry(std::chrono::system_clock::time_point now, std::optional<std::string_view> message,
+                            std::string_view file, unsigned line, unsigned column) {
+  std::string entry = fmt::format("[{}] qiro v1.0.10 panic: panicked at {}:{}:{}", seconds_since_epoch(now), file, line,
+                                  column);
+  if (message) {
+    entry += ":\n";
+    entry += *message;
+  }
+  entry += '\n';
+  return entry;
+}
+
+void append_panic_entry(std::optional<std::string_view> message, const std::source_location& where) {
+  if (!log_installed.load()) return;
+  std::error_code ignored;
+  std::filesystem::path path(log_path);
+  std::filesystem::create_directories(path.has_parent_path() ? path.parent_path() : path, ignored);
+  int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  write_whole(fd, panic_log_entry(std::chrono::system_clock::now(), message, where.file_name(), where.line(),
+                                  where.column()));
+  ::close(fd);
+}
+
+void install_panic_log_hook(const std::filesystem::path& folder) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    auto path = (folder / kPanicLogName).string();
+    if (path.size() >= sizeof log_path) return;  // a path this long cannot be opened anyway
+    path.copy(log_path, path.size());
+    log_path[path.size()] = '\0';
+    log_installed.store(true);
+    set_signal_log_path(log_path);
+    previous_hook.store(surface::set_fatal_hook(&panic_log_hook));
+  });
+}
+
+void install_panic_log_hook(commands::AppHandle& app) {
+  if (auto folder = app.app_data_dir()) install_panic_log_hook(*folder);
+}
+
+}  // namespace app_lib::startup

@@ -1,0 +1,134 @@
+#include "app_lib/startup/panic_log.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app_lib/startup/fatal_signals.h"
+#include "app_lib/surface/fatal_hook.h"
+
+namespace app_lib::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+
+TEST(PanicLogEntry, LayoutByCase) {
+  const auto at = system_clock::time_point(std::chrono::seconds(1700000000));
+  const auto before_1970 = system_clock::time_point(std::chrono::seconds(-5));
+  struct Case {
+    system_clock::time_point now;
+    std::optional<std::string_view> message;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {at, "boom", "[1700000000] qiro v1.0.10 panic: panicked at src/a.cpp:12:7:\nboom\n"},
+      {at, std::nullopt, "[1700000000] qiro v1.0.10 panic: panicked at src/a.cpp:12:7\n"},
+      {at, "two\nlines", "[1700000000] qiro v1.0.10 panic: panicked at src/a.cpp:12:7:\ntwo\nlines\n"},
+      {before_1970, "old", "[0] qiro v1.0.10 panic: panicked at src/a.cpp:12:7:\nold\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(panic_log_entry(c.now, c.message, "src/a.cpp", 12, 7), c.expected);
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each fault runs in a child process (a death test), with the log in a
+// folder that does not exist yet; the parent reads what the child left.
+class PanicLogFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qiro-panic-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    folder_ = root_ / "missing" / "app-data";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string log() const { return read_all(folder_ / "panic.log"); }
+  void install() const {
+    install_fatal_handlers();
+    install_panic_log_hook(folder_);
+  }
+
+  fs::path root_, folder_;
+};
+
+bool starts_with_entry_head(const std::string& text) { return text.rfind("[", 0) == 0 && text.find("] qiro v1.0.10 panic: panicked at ") != std::string::npos; }
+
+TEST_F(PanicLogFaults, ReportedErrorIsAppendedAfterTheEarlierHook) {
+  EXPECT_EXIT(
+      {
+        install();
+        surface::report_fatal("first");
+        surface::report_fatal("second");
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "panicked at .*:\nfirst");
+  const auto text = log();
+  EXPECT_TRUE(starts_with_entry_head(text)) << text;
+  EXPECT_NE(text.find(":\nfirst\n["), std::string::npos) << text;
+  EXPECT_NE(text.find(":\nsecond\n"), std::string::npos) << text;
+}
+
+// Terminating while an exception is being handled, as an exception that
+// escapes a thread's function does.
+[[noreturn]] void terminate_while_handling() {
+  try {
+    throw std::runtime_error("escaped");
+  } catch (...) {
+    std::terminate();
+  }
+}
+
+TEST_F(PanicLogFaults, TerminateRecordsTheActiveException) {
+  EXPECT_DEATH(
+      {
+        install();
+        terminate_while_handling();
+      },
+      "escaped");
+  const auto text = log();
+  EXPECT_TRUE(starts_with_entry_head(text)) << text;
+  EXPECT_NE(text.find(":\nescaped\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fatal signal"), std::string::npos) << "the abort after a terminate is not a second fault";
+}
+
+TEST_F(PanicLogFaults, FatalSignalIsRecordedThenRaisedAgain) {
+  EXPECT_EXIT(
+      {
+        install();
+        ::raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "fatal signal 11 \\(SIGSEGV\\)");
+  const auto text = log();
+  EXPECT_TRUE(starts_with_entry_head(text)) << text;
+  EXPECT_NE(text.find(":\nfatal signal 11 (SIGSEGV)\n"), std::string::npos) << text;
+}
+
+TEST_F(PanicLogFaults, EarlierEntriesStay) {
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "panic.log") << "earlier\n";
+  EXPECT_EXIT(
+      {
+        install();
+        surface::report_fatal("later");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const auto text = log();
+  EXPECT_EQ(text.rfind("earlier\n[", 0), 0u) << text;
+  EXPECT_NE(text.find(":\nlater\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace app_lib::startup
