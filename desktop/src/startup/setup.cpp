@@ -1,0 +1,45 @@
+#include "app_lib/startup/setup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app_lib/commands/app_state.h"
+#include "app_lib/commands/extension.h"
+#include "app_lib/commands/session.h"
+#include "app_lib/commands/store.h"
+#include "app_lib/startup/panic_log.h"
+#include "calyra_app_shared/api/token_file.h"
+#include "calyra_app_shared/diagnostics.h"
+#include "calyra_core/paths.h"
+
+namespace app_lib::startup {
+
+namespace diagnostics = calyra_app_shared::diagnostics;
+
+SetupOutcome setup_app(const std::shared_ptr<commands::AppHandle>& app) {
+  install_panic_log_hook(*app);
+  const auto store = commands::store_name();
+
+  if (auto moved = calyra_core::paths::migrate_legacy_data_dir(store); !moved) {
+    diagnostics::write(diagnostics::Level::Warning, "app_lib",
+                       "legacy data-dir migration failed: " + moved.error().display());
+  }
+  if (!commands::is_packaged_app()) commands::refresh_unpacked_extension(*app);
+
+  auto& state = app->state();
+  commands::install_token_persistence(app, state.api);
+
+  auto tokens = calyra_app_shared::api::load_auth_file(store);
+  if (!tokens) return SetupOutcome::signed_out;
+  const std::string user_id = tokens->user_id;
+  state.api.set_tokens(std::move(tokens));
+
+  if (auto opened = commands::open_database(state, user_id); !opened) {
+    std::fputs(("[db] could not open the database at start-up: " + opened.error() + "\n").c_str(), stderr);
+    return SetupOutcome::database_failed;
+  }
+  commands::start_sync_loop(app, state);
+  return SetupOutcome::running;
+}
+
+}  // namespace app_lib::startup

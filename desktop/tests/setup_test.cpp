@@ -1,0 +1,68 @@
+#include "app_lib/startup/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app_lib/commands/auth.h"
+#include "app_lib/commands/session.h"
+#include "app_lib/commands/store.h"
+#include "app_lib/commands/tasks.h"
+#include "calyra_app_shared/api/token_file.h"
+#include "calyra_core/paths.h"
+#include "support/app_fixture.h"
+
+namespace app_lib::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using commands::testing::AppTest;
+
+class SetupApp : public AppTest {
+ protected:
+  void store_session(const std::string& user_id) {
+    calyra_app_shared::api::AuthTokens tokens{user_id, "a@example.com", "access", "refresh"};
+    ASSERT_TRUE(calyra_app_shared::api::save_auth_file(commands::store_name(), tokens).has_value());
+  }
+  fs::path database_file(const std::string& user_id) {
+    auto path = calyra_core::paths::database_path(commands::store_name(), user_id);
+    EXPECT_TRUE(path.has_value());
+    return *path;
+  }
+};
+
+TEST_F(SetupApp, WithoutStoredSessionEndsSignedOut) {
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::signed_out);
+  EXPECT_FALSE(state().api.tokens().has_value());
+  EXPECT_EQ(commands::list_lists(state()).error(), "no database open");
+  EXPECT_FALSE(state().sync_stop.holds_sender());
+}
+
+TEST_F(SetupApp, DatabaseThatDoesNotOpenKeepsTheSessionAndSaysWhy) {
+  store_session("u1");
+  // A folder where the database file belongs cannot be opened as one.
+  fs::create_directories(database_file("u1"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::database_failed);
+  const auto err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[db] could not open the database at start-up: ", 0), 0u) << err;
+
+  auto user = commands::current_auth(app(), state());
+  ASSERT_TRUE(user.has_value());
+  ASSERT_TRUE(user->has_value());
+  EXPECT_EQ(commands::list_lists(state()).error(), "no database open");
+  EXPECT_FALSE(state().sync_stop.holds_sender());
+}
+
+TEST_F(SetupApp, StoredSessionOpensTheDatabaseAndStartsTheTasks) {
+  store_session("u1");
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::running);
+  ASSERT_TRUE(state().api.tokens().has_value());
+  EXPECT_EQ(state().api.tokens()->user_id, "u1");
+  EXPECT_TRUE(commands::list_lists(state()).has_value());
+  EXPECT_TRUE(state().sync_stop.holds_sender());
+  commands::stop_sync_loop(state());
+}
+
+}  // namespace
+}  // namespace app_lib::startup
