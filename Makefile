@@ -59,13 +59,14 @@ fuzz-run:
 
 RUN_DIR := build/run
 
-# Until the start-up wires in the command surface, the window opens with the
-# shell's stand-in dispatcher: the interface shows, its commands are not
-# found. Once it exists: build both, then
-#   scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver <application>
+# The application against the stand-in server (plain HTTP on loopback, its
+# state in build/run/devserver); closing the window stops the server. With
+# QIRO_SERVER_URL already set, no stand-in server is started.
 run: deps frontend $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-shell-demo
-	ASAN_OPTIONS=detect_leaks=0 $(TEST_DIR)/desktop/qiro-shell-demo
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then echo "make run: no display (set DISPLAY or WAYLAND_DISPLAY)"; exit 1; fi
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro qiro-devserver
+	@if [ -n "$$QIRO_SERVER_URL" ]; then ASAN_OPTIONS=detect_leaks=0 $(TEST_DIR)/desktop/qiro; \
+	  else ASAN_OPTIONS=detect_leaks=0 scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver $(TEST_DIR)/desktop/qiro; fi
 
 # The stand-in server on a free port of 127.0.0.1, its state kept in
 # build/run/devserver across runs, until Ctrl-C.

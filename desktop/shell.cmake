@@ -82,6 +82,11 @@ add_executable(qiro-shell-demo ${CMAKE_CURRENT_SOURCE_DIR}/tools/shell_demo.cpp)
 target_compile_options(qiro-shell-demo PRIVATE ${QIRO_WARNINGS})
 target_link_libraries(qiro-shell-demo PRIVATE desktop_gtk)
 
+# The application: the window with the command surface and the start-up.
+add_executable(qiro ${CMAKE_CURRENT_SOURCE_DIR}/tools/qiro_main.cpp)
+target_compile_options(qiro PRIVATE ${QIRO_WARNINGS})
+target_link_libraries(qiro PRIVATE desktop_gtk desktop)
+
 if(QIRO_TESTS)
   # Window tests: the real window in process, under a virtual X server. GTK
   # and its libraries keep their one-time allocations to the end of the
@@ -100,8 +105,9 @@ if(QIRO_TESTS)
     # as the wrong type; the rest of UBSan stays on.
     target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS} $<$<BOOL:${QIRO_SANITIZE}>:-fno-sanitize=vptr>)
     target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
-    target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>")
-    add_dependencies(${exe} qiro-shell-demo)
+    target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
+                                              QIRO_APP="$<TARGET_FILE:qiro>")
+    add_dependencies(${exe} qiro-shell-demo qiro)
     add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
     set_tests_properties(${exe} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

@@ -64,16 +64,10 @@ int main(int argc, char** argv) {
   window.on_closed([] { gtk_main_quit(); });
   window.open();
 #ifdef QIRO_TEST_CONTROL
-  std::unique_ptr<app_lib::gtk::TestControl> control;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (!argument.starts_with("--test-control=")) continue;
-    auto listening = app_lib::gtk::TestControl::listen(window, std::string(argument.substr(15)));
-    if (!listening) {
-      std::fprintf(stderr, "--test-control: %s\n", listening.error().c_str());
-      return 2;
-    }
-    control = std::move(*listening);
+  auto control = app_lib::gtk::test_control_from_arguments(window, argc, argv);
+  if (!control) {
+    std::fprintf(stderr, "--test-control: %s\n", control.error().c_str());
+    return 2;
   }
 #endif
   gtk_main();

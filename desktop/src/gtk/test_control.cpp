@@ -151,4 +151,14 @@ TestControl::~TestControl() {
   std::remove(state_->path.c_str());
 }
 
+std::expected<std::unique_ptr<TestControl>, std::string> test_control_from_arguments(MainWindow& window, int argc,
+                                                                                     char** argv) {
+  constexpr std::string_view kOption = "--test-control=";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument.starts_with(kOption)) return TestControl::listen(window, std::string(argument.substr(kOption.size())));
+  }
+  return nullptr;
+}
+
 }  // namespace app_lib::gtk

@@ -31,4 +31,9 @@ class TestControl {
   std::shared_ptr<State> state_;
 };
 
+// The harness the program's arguments ask for ("--test-control=<socket>"),
+// null when none does; a socket that cannot be listened on fails.
+std::expected<std::unique_ptr<TestControl>, std::string> test_control_from_arguments(MainWindow& window, int argc,
+                                                                                     char** argv);
+
 }  // namespace app_lib::gtk

@@ -1,0 +1,44 @@
+// The application itself, end to end: the window, the command surface and
+// the start-up, started signed out against a server that is not there.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk/support/controlled_program.h"
+#include "gtk/support/window_fixture.h"
+
+namespace app_lib::gtk::testing {
+namespace {
+
+using nlohmann::json;
+
+json invoke(ControlledProgram& program, const std::string& command) {
+  return program.ask({{"command", "eval"},
+                      {"script", "try { return {ok: await window.__QIRO_IPC__.invoke('" + command +
+                                     "', {})}; } catch (e) { return {rejected: e}; }"}})["ok"];
+}
+
+TEST(Application, SignedOutStartAnswersThroughTheCommandSurface) {
+  TempFolder folder;
+  ControlledProgram program(QIRO_APP, folder.path(), {"--module", "notes"},
+                            {{"QIRO_SERVER_URL", "http://127.0.0.1:9"}});
+  ASSERT_TRUE(program.connect());
+  json loaded = ask_when_loaded(program, "window.__QIRO_IPC__.invoke('cli_module')", "notes");
+  EXPECT_EQ(loaded["ok"], "notes") << loaded.dump();
+
+  EXPECT_EQ(invoke(program, "current_auth"), json({{"ok", nullptr}}));
+  EXPECT_EQ(invoke(program, "list_lists"), json({{"rejected", "no database open"}}));
+  EXPECT_EQ(invoke(program, "nope"), json({{"rejected", "Command nope not found"}}));
+  EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace app_lib::gtk::testing
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,100 @@
+// qiro: the desktop application. Builds the server client and the one
+// application state, opens the window with the command surface behind it,
+// runs the setup hook before the page loads, and serves the window until it
+// closes. Closing stops the background tasks, relocks every vault and closes
+// the database; calls still in flight are dropped.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app_lib/commands/app_state.h"
+#include "app_lib/commands/session.h"
+#include "app_lib/gtk/gtk_app_handle.h"
+#include "app_lib/gtk/main_window.h"
+#include "app_lib/shell/shell_folders.h"
+#include "app_lib/startup/fatal_signals.h"
+#include "app_lib/startup/setup.h"
+#include "app_lib/surface/call.h"
+#include "app_lib/surface/invoke_handler.h"
+#include "calyra_app_shared/sync_engine/services.h"
+#ifdef QIRO_TEST_CONTROL
+#include "app_lib/gtk/test_control.h"
+#endif
+
+namespace {
+
+using app_lib::shell::IpcCall;
+
+// The shell's call as the command surface takes it. The page's JSON text is
+// read by the command itself, once, and only when it has keys.
+app_lib::surface::Call to_surface_call(IpcCall call, std::shared_ptr<app_lib::commands::AppHandle> app,
+                                       app_lib::commands::AppState& state) {
+  app_lib::surface::Payload payload;
+  if (auto* text = std::get_if<std::string>(&call.payload)) {
+    payload = app_lib::surface::JsonText{std::move(*text)};
+  } else {
+    auto& raw = std::get<app_lib::shell::RawPayload>(call.payload);
+    payload = app_lib::surface::RawBody{std::move(raw.body), std::move(raw.headers)};
+  }
+  app_lib::surface::Reply reply([page = call.reply](bool ok, std::string json) {
+    if (ok) {
+      page.resolve(std::move(json));
+    } else {
+      page.reject_json(std::move(json));
+    }
+  });
+  return app_lib::surface::Call{std::move(call.command), std::move(payload), std::move(reply), std::move(app),
+                                &state};
+}
+
+void close_session(app_lib::commands::AppState& state) {
+  app_lib::commands::stop_sync_loop(state);
+  auto guard = calyra_app_shared::sync_engine::lock_db(*state.db);
+  app_lib::commands::close_database(guard);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app_lib::startup::install_fatal_handlers();
+  gtk_init(&argc, &argv);
+
+  auto api = app_lib::commands::ApiClient::from_environment();
+  if (!api) {
+    std::fprintf(stderr, "qiro: %s\n", api.error().c_str());
+    return 101;
+  }
+  auto runtime = std::make_shared<calyra_app_shared::runtime::Runtime>();
+  // Never destroyed: tasks still running at exit may reach it, and the
+  // process ends with _exit below.
+  auto* state = new app_lib::commands::AppState(std::move(*api), runtime);
+
+  app_lib::gtk::WindowOptions options;
+  options.web_data_dir = app_lib::shell::web_data_dir();
+  options.config_dir = app_lib::shell::shell_config_dir();
+  std::shared_ptr<app_lib::gtk::GtkAppHandle> handle;
+  auto* window = new app_lib::gtk::MainWindow(std::move(options), [&handle, state](IpcCall call) {
+    return app_lib::surface::invoke_handler(to_surface_call(std::move(call), handle, *state));
+  });
+  handle = std::make_shared<app_lib::gtk::GtkAppHandle>(*window, state);
+  window->on_closed([] { gtk_main_quit(); });
+  window->open([&handle] { (void)app_lib::startup::setup_app(handle); });
+
+#ifdef QIRO_TEST_CONTROL
+  auto control = app_lib::gtk::test_control_from_arguments(*window, argc, argv);
+  if (!control) {
+    std::fprintf(stderr, "--test-control: %s\n", control.error().c_str());
+    return 2;
+  }
+#endif
+
+  gtk_main();
+  close_session(*state);
+  if (handle->restart_requested()) app_lib::gtk::restart_process(argv);
+  std::fflush(nullptr);
+  _exit(0);
+}
