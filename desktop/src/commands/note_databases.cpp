@@ -4,7 +4,7 @@
 #include "calyra_core/models/note_db.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/try.h"
-#include "commands/optional_view.h"
+#include "answers.h"
 
 namespace app_lib::commands {
 
@@ -13,7 +13,7 @@ namespace note_db = calyra_core::models::note_db;
 namespace note_page = calyra_core::models::note_page;
 using calyra_core::CoreResult;
 using calyra_core::sql::Connection;
-using detail::optional_view;
+using detail::view_of;
 using mutations::MutationResult;
 
 namespace {
@@ -91,7 +91,7 @@ CommandResult<std::string> add_note_db_table(AppState& state, std::string page_u
 CommandResult<std::monostate> update_note_db_table(AppState& state, std::string uuid, std::optional<std::string> name,
                                                    std::optional<bool> visible, std::optional<std::int64_t> position) {
   return change_object(state, uuid, note_db::get_table_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_table(conn, id, {optional_view(name), visible, position});
+    return mutations::update_note_db_table(conn, id, {view_of(name), visible, position});
   });
 }
 
@@ -126,7 +126,7 @@ CommandResult<std::monostate> update_note_db_field(AppState& state, std::string 
                                                    std::optional<std::int64_t> position) {
   return change_object(state, uuid, note_db::get_field_by_uuid, [&](const Connection& conn, std::int64_t id) {
     return mutations::update_note_db_field(
-        conn, id, {optional_view(name), optional_view(field_type), optional_view(config), position});
+        conn, id, {view_of(name), view_of(field_type), view_of(config), position});
   });
 }
 
@@ -155,7 +155,7 @@ CommandResult<std::string> add_note_db_row(AppState& state, std::string table_uu
 CommandResult<std::monostate> update_note_db_row(AppState& state, std::string uuid, std::optional<std::string> data,
                                                  std::optional<std::int64_t> position) {
   return change_object(state, uuid, note_db::get_row_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_row(conn, id, {optional_view(data), position});
+    return mutations::update_note_db_row(conn, id, {view_of(data), position});
   });
 }
 
@@ -192,7 +192,7 @@ CommandResult<std::monostate> update_note_db_view(AppState& state, std::string u
                                                   std::optional<std::int64_t> position) {
   return change_object(state, uuid, note_db::get_view_by_uuid, [&](const Connection& conn, std::int64_t id) {
     return mutations::update_note_db_view(conn, id,
-                                          {optional_view(name), optional_view(view_type), optional_view(config),
+                                          {view_of(name), view_of(view_type), view_of(config),
                                            visible, is_default, position});
   });
 }

@@ -5,7 +5,7 @@
 #include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/try.h"
-#include "commands/optional_view.h"
+#include "answers.h"
 
 namespace app_lib::commands {
 
@@ -42,7 +42,7 @@ CommandResult<std::string> add_note_page(AppState& state, std::optional<std::str
       LET(id, page_id(conn, *parent_uuid));
       parent_id = id;
     }
-    LET(id, mutations::add_note_page(conn, parent_id, title, kind, detail::optional_view(uuid)));
+    LET(id, mutations::add_note_page(conn, parent_id, title, kind, detail::view_of(uuid)));
     // Read back: a live page already holding the uuid, or a fresh uuid.
     LET(page, note_page::get(conn, id));
     return std::move(page.uuid);
@@ -78,7 +78,7 @@ CommandResult<std::monostate> set_note_page_title(AppState& state, std::string u
 
 CommandResult<std::monostate> set_note_page_icon(AppState& state, std::string uuid, std::optional<std::string> icon) {
   return change_page(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_note_page_icon(conn, id, detail::optional_view(icon));
+    return mutations::set_note_page_icon(conn, id, detail::view_of(icon));
   });
 }
 

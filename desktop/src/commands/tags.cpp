@@ -8,7 +8,7 @@
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/note_tag.h"
 #include "calyra_core/try.h"
-#include "commands/optional_view.h"
+#include "answers.h"
 
 namespace app_lib::commands {
 
@@ -69,7 +69,7 @@ CommandResult<std::vector<NoteTagDto>> list_note_tags(AppState& state) {
 
 CommandResult<std::string> add_note_tag(AppState& state, std::string name, std::optional<std::string> color) {
   return with_db(state, [&](const Connection& conn) -> MutationResult<std::string> {
-    LET(id, mutations::add_note_tag(conn, name, detail::optional_view(color)));
+    LET(id, mutations::add_note_tag(conn, name, detail::view_of(color)));
     LET(tag, note_tag::get(conn, id));
     return std::move(tag.uuid);
   });
@@ -79,7 +79,7 @@ CommandResult<std::monostate> update_note_tag(AppState& state, std::string uuid,
                                               std::optional<std::string> color) {
   return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
     LET(id, tag_id(conn, uuid));
-    TRY(mutations::update_note_tag(conn, id, name, detail::optional_view(color)));
+    TRY(mutations::update_note_tag(conn, id, name, detail::view_of(color)));
     return std::monostate{};
   });
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app_lib/surface/fatal_hook.h"
+#include "startup/entry_text.h"
 
 namespace app_lib::startup {
 
@@ -55,15 +56,6 @@ struct SignalText {
   }
 };
 
-void write_all(int fd, const char* bytes, std::size_t size) {
-  while (size) {
-    ssize_t written = ::write(fd, bytes, size);
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 // Makes every missing folder above the file `path` (mkdir is
 // async-signal-safe; errors are ignored, the open then fails).
 void make_parent_folders(const char* path) {
@@ -92,7 +84,7 @@ void on_fatal_signal(int signal) {
   report.add(" (");
   report.add(signal_name(signal));
   report.add(")\n");
-  write_all(STDERR_FILENO, report.bytes, report.size);
+  detail::write_all(STDERR_FILENO, report.bytes, report.size);
 
   if (const char* path = signal_log_path.load()) {
     timespec now{};
@@ -100,7 +92,7 @@ void on_fatal_signal(int signal) {
     SignalText entry;
     entry.add("[");
     entry.add_number(now.tv_sec < 0 ? 0 : static_cast<unsigned long long>(now.tv_sec));
-    entry.add("] qiro v1.0.10 panic: ");
+    entry.add(detail::kEntryVersion.data());
     std::size_t room = sizeof entry.bytes - entry.size;
     std::size_t copied = report.size < room ? report.size : room;
     std::memcpy(entry.bytes + entry.size, report.bytes, copied);
@@ -108,7 +100,7 @@ void on_fatal_signal(int signal) {
     make_parent_folders(path);
     int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
-      write_all(fd, entry.bytes, entry.size);
+      detail::write_all(fd, entry.bytes, entry.size);
       ::close(fd);
     }
   }

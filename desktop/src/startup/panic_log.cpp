@@ -10,6 +10,7 @@
 
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/surface/fatal_hook.h"
+#include "startup/entry_text.h"
 
 namespace app_lib::startup {
 
@@ -18,7 +19,6 @@ namespace {
 // The log's path, fixed when the hook is installed. A plain buffer so the
 // signal handler can read it without allocating.
 char log_path[4096];
-std::atomic<bool> log_installed{false};
 std::atomic<surface::FatalHook> previous_hook{nullptr};
 
 std::int64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
@@ -26,14 +26,19 @@ std::int64_t seconds_since_epoch(std::chrono::system_clock::time_point now) {
   return secs < 0 ? 0 : secs;
 }
 
-void write_whole(int fd, std::string_view bytes) {
-  // One write per entry keeps two threads' entries apart in the common
-  // case; a short write is finished, a failed one dropped.
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+// Appends one entry for the error to the log (only the installed hook
+// calls it, so the path is set). One write per
+// entry keeps two threads' entries apart in the common case.
+void append_panic_entry(std::optional<std::string_view> message, const std::source_location& where) {
+  std::error_code ignored;
+  std::filesystem::path path(log_path);
+  std::filesystem::create_directories(path.has_parent_path() ? path.parent_path() : path, ignored);
+  int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const auto entry =
+      panic_log_entry(std::chrono::system_clock::now(), message, where.file_name(), where.line(), where.column());
+  detail::write_all(fd, entry.data(), entry.size());
+  ::close(fd);
 }
 
 void panic_log_hook(std::string_view message, const std::source_location& where) {
@@ -45,26 +50,14 @@ void panic_log_hook(std::string_view message, const std::source_location& where)
 
 std::string panic_log_entry(std::chrono::system_clock::time_point now, std::optional<std::string_view> message,
                             std::string_view file, unsigned line, unsigned column) {
-  std::string entry = fmt::format("[{}] qiro v1.0.10 panic: panicked at {}:{}:{}", seconds_since_epoch(now), file, line,
-                                  column);
+  std::string entry = fmt::format("[{}{}panicked at {}:{}:{}", seconds_since_epoch(now), detail::kEntryVersion, file,
+                                  line, column);
   if (message) {
     entry += ":\n";
     entry += *message;
   }
   entry += '\n';
   return entry;
-}
-
-void append_panic_entry(std::optional<std::string_view> message, const std::source_location& where) {
-  if (!log_installed.load()) return;
-  std::error_code ignored;
-  std::filesystem::path path(log_path);
-  std::filesystem::create_directories(path.has_parent_path() ? path.parent_path() : path, ignored);
-  int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  write_whole(fd, panic_log_entry(std::chrono::system_clock::now(), message, where.file_name(), where.line(),
-                                  where.column()));
-  ::close(fd);
 }
 
 void install_panic_log_hook(const std::filesystem::path& folder) {
@@ -74,7 +67,6 @@ void install_panic_log_hook(const std::filesystem::path& folder) {
     if (path.size() >= sizeof log_path) return;  // a path this long cannot be opened anyway
     path.copy(log_path, path.size());
     log_path[path.size()] = '\0';
-    log_installed.store(true);
     set_signal_log_path(log_path);
     previous_hook.store(surface::set_fatal_hook(&panic_log_hook));
   });

@@ -35,8 +35,4 @@ std::string panic_log_entry(std::chrono::system_clock::time_point now, std::opti
 void install_panic_log_hook(const std::filesystem::path& folder);
 void install_panic_log_hook(commands::AppHandle& app);
 
-// Appends one entry for the error to the installed log, if any (used by the
-// hook; exposed for the tests of the hook chain).
-void append_panic_entry(std::optional<std::string_view> message, const std::source_location& where);
-
 }  // namespace app_lib::startup
