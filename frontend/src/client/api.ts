@@ -346,6 +346,12 @@ export interface CalyraApi {
   adminSetFlagUser(...args: unknown[]): Promise<unknown>;
 }
 
+/** The operations only the web edition serves; every other client rejects them. */
+export const ADMIN_METHODS = [
+  "adminProbe", "adminOverview", "adminUsers", "adminDevices", "adminMailQueue", "adminErrors", "adminSentry",
+  "adminReleases", "adminFlags", "adminSetFlagGlobal", "adminSetFlagUser",
+] as const satisfies readonly (keyof CalyraApi)[];
+
 /** The method names of CalyraApi, for the defaults the base client installs. */
 export const API_METHODS = [
   "login", "register", "logout", "deleteAccount", "currentAuth", "accountStatus", "resendVerification",
@@ -390,10 +396,13 @@ export const API_METHODS = [
   "listOnlineMessages", "getOnlineMessage", "onlineMessageAction",
   "storageBreakdown", "storageUsage", "fetchStorageUsage", "reportError",
   "requestNotificationPermission", "notify",
-  "adminProbe", "adminOverview", "adminUsers", "adminDevices", "adminMailQueue", "adminErrors", "adminSentry",
-  "adminReleases", "adminFlags", "adminSetFlagGlobal", "adminSetFlagUser",
+  ...ADMIN_METHODS,
 ] as const satisfies readonly (keyof CalyraApi)[];
 
 // Fails to compile when a method of CalyraApi is missing from the list above.
 type Unlisted = Exclude<keyof CalyraApi, (typeof API_METHODS)[number]>;
 export const API_METHODS_COMPLETE: [Unlisted] extends [never] ? true : Unlisted = true;
+
+// Fails to compile when an admin method of CalyraApi is missing from ADMIN_METHODS.
+type UnlistedAdmin = Exclude<Extract<keyof CalyraApi, `admin${string}`>, (typeof ADMIN_METHODS)[number]>;
+export const ADMIN_METHODS_COMPLETE: [UnlistedAdmin] extends [never] ? true : UnlistedAdmin = true;

@@ -3,7 +3,7 @@
 // what it serves; an operation it does not serve rejects with
 // "CalyraClient: not implemented yet (lands in web edition)".
 
-import { API_METHODS, type CalyraApi } from "./api";
+import { ADMIN_METHODS, API_METHODS, type CalyraApi } from "./api";
 import { downloadBlob } from "./download";
 import type { Capabilities } from "./platform";
 import { reportClientError } from "./report";
@@ -11,20 +11,6 @@ import type { SyncStatusValue } from "./types";
 
 export const ADMIN_WEB_ONLY = "admin endpoints are web-only";
 export const OFFLINE_READER_UNAVAILABLE = "offline reader not available on this platform";
-
-const ADMIN_METHODS = [
-  "adminProbe",
-  "adminOverview",
-  "adminUsers",
-  "adminDevices",
-  "adminMailQueue",
-  "adminErrors",
-  "adminSentry",
-  "adminReleases",
-  "adminFlags",
-  "adminSetFlagGlobal",
-  "adminSetFlagUser",
-] as const;
 
 export function notImplemented(area: string): Error {
   return new Error(`CalyraClient: not implemented yet (lands in ${area})`);

@@ -59,19 +59,27 @@ export function useLiveQuery<T>(
 }
 
 /**
- * The simple list form: refetch on every change, no ordering counter, and a
- * failure keeps what is shown without a report.
+ * The simple form: the value of `fetcher` (called with `client`), or `empty`
+ * while nothing has arrived and while the fetcher is null; refetched on every
+ * change, no ordering counter, and a failure keeps what is shown without a
+ * report.
  */
-export function useLiveList<T>(client: CalyraClient, fetcher: (() => Promise<T[]>) | null): T[] {
-  const [value, setValue] = useState<T[]>([]);
+export function useLiveValue<T>(
+  client: CalyraClient,
+  fetcher: ((client: CalyraClient) => Promise<T>) | null,
+  empty: T,
+): T {
+  const [value, setValue] = useState<T>(empty);
+  const emptyRef = useRef(empty);
+  emptyRef.current = empty;
   useEffect(() => {
     if (!fetcher) {
-      setValue([]);
+      setValue(emptyRef.current);
       return;
     }
     let active = true;
     const run = () => {
-      fetcher().then(
+      fetcher(client).then(
         (result) => {
           if (active) setValue(result);
         },
@@ -86,4 +94,9 @@ export function useLiveList<T>(client: CalyraClient, fetcher: (() => Promise<T[]
     };
   }, [client, fetcher]);
   return value;
+}
+
+/** The list form of useLiveValue: an empty list until the first answer. */
+export function useLiveList<T>(client: CalyraClient, fetcher: (() => Promise<T[]>) | null): T[] {
+  return useLiveValue<T[]>(client, fetcher, []);
 }

@@ -77,7 +77,8 @@ function firstFrame(stack: string): string | null {
   return null;
 }
 
-function currentRoute(): string {
+/** The route of the page's hash without its query; "/" when there is none. */
+export function currentRoute(): string {
   const hash = typeof location === "undefined" ? "" : location.hash;
   const route = hash.replace(/^#/, "").split("?")[0];
   return route === "" ? "/" : route;

@@ -1,8 +1,9 @@
+import { useMemo } from "react";
 import { Navigate, Route, Routes } from "react-router";
 import { getClient } from "../client/getClient";
 import { useFeatureFlags } from "../client/useFeatureFlags";
 import { PaneView } from "./app/PaneView";
-import { visibleModules } from "./app/registry";
+import { DEFAULT_MODULE, moduleById, visibleModules } from "./app/registry";
 import { ShellLayout } from "./app/ShellLayout";
 import { StartRedirect } from "./app/StartRedirect";
 import { useAuth } from "./auth/useAuth";
@@ -10,16 +11,17 @@ import { useAuth } from "./auth/useAuth";
 /** The routes inside the signed-in frame, all under the shell layout. */
 export function AppRoutes() {
   const { email } = useAuth();
-  const visible = visibleModules(useFeatureFlags(getClient(), email));
+  const flags = useFeatureFlags(getClient(), email);
+  const visible = useMemo(() => visibleModules(flags), [flags]);
   return (
     <Routes>
-      <Route element={<ShellLayout />}>
+      <Route element={<ShellLayout visible={visible} />}>
         <Route index element={<StartRedirect />} />
         {visible.map((m) => (
           <Route key={m.id} path={`${m.path}/*`} element={<PaneView />} />
         ))}
         <Route path="/admin" element={<PaneView />} />
-        <Route path="*" element={<Navigate to="/todo" replace />} />
+        <Route path="*" element={<Navigate to={moduleById(DEFAULT_MODULE)!.path} replace />} />
       </Route>
     </Routes>
   );

@@ -1,4 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { errorText } from "../client/errorText";
 import { reportClientError } from "../client/report";
 
 interface Props {
@@ -9,11 +10,6 @@ interface Props {
 
 interface State {
   error: unknown;
-}
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 /**
@@ -43,7 +39,7 @@ export class ErrorScreen extends Component<Props, State> {
             problem has been reported.
           </p>
           <pre className="max-h-48 overflow-auto whitespace-pre-wrap rounded-md border border-border bg-muted p-3 font-mono text-xs">
-            {messageOf(this.state.error)}
+            {errorText(this.state.error)}
           </pre>
           <button
             type="button"

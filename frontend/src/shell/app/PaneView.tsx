@@ -1,7 +1,7 @@
 import { X } from "lucide-react";
 import { useRef, type PointerEvent } from "react";
 import { PaneContext, type PaneContextValue } from "./paneContext";
-import { moduleById, type ModuleEntry } from "./registry";
+import { DEFAULT_MODULE, moduleById, type ModuleEntry } from "./registry";
 import { useShell } from "./shellContext";
 import { Rail } from "./Rail";
 import { TabBar } from "./TabBar";
@@ -76,7 +76,7 @@ export function PaneView() {
   const { panes, activeId, ratio } = shell.workspace;
   const entryFor = (pane: Pane) => {
     const wanted = moduleById(pane.moduleId);
-    return wanted && shell.visible.includes(wanted) ? wanted : moduleById("todo")!;
+    return wanted && shell.visible.includes(wanted) ? wanted : moduleById(DEFAULT_MODULE)!;
   };
   const shown = shell.narrow ? panes.filter((p) => p.id === activeId) : panes;
   const widthOf = (index: number) => (shown.length === 1 ? "100%" : index === 0 ? `${ratio * 100}%` : `${(1 - ratio) * 100}%`);

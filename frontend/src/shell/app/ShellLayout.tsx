@@ -1,10 +1,9 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router";
 import { getClient } from "../../client/getClient";
-import { useFeatureFlags } from "../../client/useFeatureFlags";
+import { currentRoute } from "../../client/report";
 import { useVisibilitySync } from "../../client/useVisibilitySync";
 import { writeLocal } from "../../services/storage";
-import { useAuth } from "../auth/useAuth";
 import { postIntent } from "./intents";
 import {
   CommandPalette,
@@ -15,21 +14,21 @@ import {
   Tour,
   VaultRelockPoll,
 } from "./mountPoints";
-import { moduleById, moduleForPath, visibleModules, type ModuleId } from "./registry";
+import { moduleById, moduleForPath, type ModuleEntry, type ModuleId } from "./registry";
 import { ShellContext, type OpenModuleOptions, type ShellContextValue } from "./shellContext";
 import { ACTIVE_MODULE_KEY } from "./startModule";
 import { useNarrow } from "./useNarrow";
 import * as ws from "./workspace";
 
-/** The parent of every application route: the shell's state, its services and the current route. */
-export function ShellLayout() {
+/**
+ * The parent of every application route: the shell's state, its services and
+ * the current route. `visible` is the registry under the account's flags.
+ */
+export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
   const client = getClient();
-  const { email } = useAuth();
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const narrow = useNarrow();
-  const flags = useFeatureFlags(client, email);
-  const visible = useMemo(() => visibleModules(flags), [flags]);
   useVisibilitySync(client);
 
   const [workspace, setWorkspace] = useState<ws.Workspace>(() => {
@@ -71,16 +70,23 @@ export function ShellLayout() {
     [apply, navigate],
   );
 
-  const closePane = useCallback(
-    (paneId: string) => {
-      const next = ws.closePane(current.current, paneId);
-      if (next === current.current) return;
+  // After a pane closed: the route follows the active pane unless it shows it already.
+  const applyClosed = useCallback(
+    (next: ws.Workspace) => {
       apply(next);
-      if (moduleForPath(location.hash.replace(/^#/, "").split("?")[0])?.id !== ws.activePane(next).moduleId) {
+      if (moduleForPath(currentRoute())?.id !== ws.activePane(next).moduleId) {
         navigate(pathOfActive(next), { replace: true });
       }
     },
     [apply, navigate],
+  );
+
+  const closePane = useCallback(
+    (paneId: string) => {
+      const next = ws.closePane(current.current, paneId);
+      if (next !== current.current) applyClosed(next);
+    },
+    [applyClosed],
   );
 
   const value: ShellContextValue = {
@@ -90,8 +96,9 @@ export function ShellLayout() {
     closePane,
     toggleSplit: () => {
       const w = current.current;
-      if (w.panes.length === 2) closePane(w.panes.find((p) => p.id !== w.activeId)!.id);
-      else apply(ws.split(w));
+      const next = ws.toggleSplit(w);
+      if (w.panes.length === 2) applyClosed(next);
+      else apply(next);
     },
     setRatio: (ratio: number) => apply(ws.setRatio(current.current, ratio)),
     openModule: (moduleId: ModuleId, options: OpenModuleOptions = {}) => {

@@ -1,29 +1,16 @@
-import { useEffect, useState } from "react";
+import type { CalyraClient } from "../../client/client";
 import { getClient } from "../../client/getClient";
+import { useLiveValue } from "../../client/liveQuery";
 import type { StorageUsage } from "../../client/types";
 import { formatBytes } from "../../services/formatBytes";
 
 export const NEARLY_FULL = 0.8;
 
+const readUsage = (client: CalyraClient) => client.storageUsage().then((answer) => answer ?? null);
+
 /** Warns from 80 % of the server quota; from 100 % it says sync is paused. */
 export function StorageBanner() {
-  const client = getClient();
-  const [usage, setUsage] = useState<StorageUsage | null>(null);
-
-  useEffect(() => {
-    let shown = true;
-    const read = () =>
-      client.storageUsage().then(
-        (answer) => shown && setUsage(answer ?? null),
-        () => {},
-      );
-    void read();
-    const unsubscribe = client.subscribe(() => void read());
-    return () => {
-      shown = false;
-      unsubscribe();
-    };
-  }, [client]);
+  const usage = useLiveValue<StorageUsage | null>(getClient(), readUsage, null);
 
   if (!usage || usage.quota_bytes === null || !(usage.quota_bytes > 0)) return null;
   const ratio = usage.usage_bytes / usage.quota_bytes;
