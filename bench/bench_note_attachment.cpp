@@ -45,15 +45,11 @@ T must_answer(commands::CommandResult<T> r, const char* what) {
 class AttachmentDb {
  public:
   AttachmentDb() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
-    dir_ = templ;
-    const std::string path = (dir_ / "bench.db").string();
     auto api = calyra_app_shared::api::ApiClient::with_base_url("http://127.0.0.1:9");
     if (!api) die(api.error());
     state_ = std::make_unique<commands::AppState>(std::move(*api),
                                                   std::make_shared<calyra_app_shared::runtime::Runtime>());
-    state_->db->lock().set_database({must(calyra_core::db::open(path), "open"), "bench"});
+    state_->db->lock().set_database({must(calyra_core::db::open(db_.path().string()), "open"), "bench"});
 
     std::mt19937_64 gen(42);
     std::vector<std::uint8_t> bytes(kBytes);
@@ -62,23 +58,15 @@ class AttachmentDb {
         must_answer(commands::add_note_page(*state_, std::nullopt, "Photo", "page", std::nullopt), "page");
     uuid_ = must_answer(commands::add_note_attachment(*state_, page, "image/png", "big.png", std::move(bytes)),
                         "attachment");
-    raw_.emplace(must(calyra_core::sql::Connection::open(path), "open raw"));
-  }
-  ~AttachmentDb() {
-    raw_.reset();
-    state_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   commands::AppState& state() { return *state_; }
   const std::string& uuid() const { return uuid_; }
-  sqlite3* raw_handle() const { return raw_->handle(); }
+  sqlite3* raw_handle() const { return db_.conn().handle(); }
 
  private:
-  std::filesystem::path dir_;
+  TempDatabase db_;  // first made, last removed
   std::unique_ptr<commands::AppState> state_;
-  std::optional<calyra_core::sql::Connection> raw_;
   std::string uuid_;
 };
 

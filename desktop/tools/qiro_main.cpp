@@ -20,7 +20,6 @@
 #include "app_lib/startup/setup.h"
 #include "app_lib/surface/call.h"
 #include "app_lib/surface/invoke_handler.h"
-#include "calyra_app_shared/sync_engine/services.h"
 #ifdef QIRO_TEST_CONTROL
 #include "app_lib/gtk/test_control.h"
 #endif
@@ -49,12 +48,6 @@ app_lib::surface::Call to_surface_call(IpcCall call, std::shared_ptr<app_lib::co
   });
   return app_lib::surface::Call{std::move(call.command), std::move(payload), std::move(reply), std::move(app),
                                 &state};
-}
-
-void close_session(app_lib::commands::AppState& state) {
-  app_lib::commands::stop_sync_loop(state);
-  auto guard = calyra_app_shared::sync_engine::lock_db(*state.db);
-  app_lib::commands::close_database(guard);
 }
 
 }  // namespace
@@ -93,7 +86,7 @@ int main(int argc, char** argv) {
 #endif
 
   gtk_main();
-  close_session(*state);
+  app_lib::commands::end_session(*state);
   if (handle->restart_requested()) app_lib::gtk::restart_process(argv);
   std::fflush(nullptr);
   _exit(0);

@@ -45,15 +45,6 @@ std::optional<std::string> checked_user_id(std::string_view access_token) {
   return user_id;
 }
 
-// Stops the running pair and empties the slot, so nothing of the session
-// being replaced runs on while the next one starts. The recovering lock:
-// open_database replaces the content the same way.
-void end_previous_session(AppState& state) {
-  stop_sync_loop(state);
-  auto guard = engine::lock_db(*state.db);
-  close_database(guard);
-}
-
 // Empties the slot over an unbroken lock only: a crash that broke it may
 // have left a change half done.
 CommandResult<void> close_strictly(AppState& state) {
@@ -77,7 +68,7 @@ CommandResult<AccountUser> sign_in(AppHandle& app, AppState& state, std::string_
   if (!auth) return std::unexpected(auth.error().display());
   if (!checked_user_id(auth->access_token)) return std::unexpected(std::string(api::kUndecodableUserId));
 
-  end_previous_session(state);
+  end_session(state);
   auto tokens = state.api.adopt_session(std::move(email), std::move(auth->access_token), std::move(auth->refresh_token));
   if (!tokens) return std::unexpected(tokens.error().display());
   return after_login(app, state, *tokens);

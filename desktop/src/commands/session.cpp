@@ -132,6 +132,12 @@ std::string sync_status_payload(const SyncStatus& status) {
   return out.take();
 }
 
+void end_session(AppState& state) {
+  stop_sync_loop(state);
+  auto guard = engine::lock_db(*state.db);
+  close_database(guard);
+}
+
 void emit_sync_status(AppHandle& app, SyncStatus status) {
   if (status.kind == SyncStatusKind::SignedOut) sign_out_locally(app.state());
   app.emit(kSyncStatusEvent, sync_status_payload(status));

@@ -218,14 +218,16 @@ struct TaskCall {
   }
 };
 
-template <auto Body, bool ReadsState, class... R>
+template <auto Body, class... R>
 void start_async(Call&& call, const CommandRow& row) {
   // The task runs on the managed state's runtime; without a state there is
   // nowhere to run it, and the answer is the one its first step would give.
+  // So every asynchronous command, those whose body never reads the state
+  // included, has one by the time it runs.
   if (call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
   auto runtime = call.state->runtime;
   runtime->spawn([task = TaskCall(std::move(call), row.name), &row]() mutable {
-    run_command<Body, ReadsState, R...>(task.call, row);
+    run_command<Body, false, R...>(task.call, row);
     return 0;
   });
 }
@@ -247,16 +249,11 @@ constexpr CommandRow sync_row(std::string_view name, Key<R>... keys) {
   return detail::make_row(name, Mode::sync, &detail::start_sync<Body, R...>, keys...);
 }
 
-// An asynchronous command that reads the managed state before its keys.
+// An asynchronous command: a task on the managed state's runtime. Its body
+// takes the handle, the state, both or neither before its values.
 template <auto Body, class... R>
 constexpr CommandRow async_row(std::string_view name, Key<R>... keys) {
-  return detail::make_row(name, Mode::async, &detail::start_async<Body, true, R...>, keys...);
-}
-
-// One of the five asynchronous commands that never read the state.
-template <auto Body, class... R>
-constexpr CommandRow stateless_async_row(std::string_view name, Key<R>... keys) {
-  return detail::make_row(name, Mode::async, &detail::start_async<Body, false, R...>, keys...);
+  return detail::make_row(name, Mode::async, &detail::start_async<Body, R...>, keys...);
 }
 
 }  // namespace app_lib::surface

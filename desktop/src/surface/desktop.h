@@ -8,12 +8,12 @@
 namespace app_lib::surface {
 
 inline constexpr CommandRow kDesktopRows[] = {
-    stateless_async_row<kNotInThisBuild>("check_update"),
-    stateless_async_row<kNotInThisBuild>("install_update"),
-    stateless_async_row<kNotInThisBuild>("open_external_url", str("url")),
-    stateless_async_row<kNotInThisBuild>("reveal_extension_folder"),
+    async_row<kNotInThisBuild>("check_update"),
+    async_row<kNotInThisBuild>("install_update"),
+    async_row<kNotInThisBuild>("open_external_url", str("url")),
+    async_row<kNotInThisBuild>("reveal_extension_folder"),
     async_row<kNotInThisBuild>("read_offline_page", str("pageUuid")),
-    stateless_async_row<kNotInThisBuild>("save_file"),
+    async_row<kNotInThisBuild>("save_file"),
 };
 
 }  // namespace app_lib::surface

@@ -20,10 +20,21 @@ constexpr std::string_view kBoolean = "a boolean";
 constexpr std::string_view kSequence = "a sequence";
 
 std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", describe(value), expected);
+  return json::invalid_type(describe(value), expected).message();
 }
 std::string invalid_value(const nlohmann::json& value, std::string_view expected) {
-  return fmt::format("invalid value: {}, expected {}", describe(value), expected);
+  return json::invalid_value(describe(value), expected).message();
+}
+
+// An integer of at most `max`: not an integer is a type error, a negative
+// or larger one a value error.
+ReadResult<std::uint64_t> unsigned_at_most(const nlohmann::json& v, std::uint64_t max, std::string_view expected) {
+  if (!v.is_number_integer()) return std::unexpected(invalid_type(v, expected));
+  const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= max
+                                           : (v.get<std::int64_t>() >= 0 &&
+                                              static_cast<std::uint64_t>(v.get<std::int64_t>()) <= max);
+  if (!fits) return std::unexpected(invalid_value(v, expected));
+  return v.get<std::uint64_t>();
 }
 
 // The key's value; null when the key is missing (or the payload is not an
@@ -104,23 +115,17 @@ ReadResult<std::vector<std::uint8_t>> bytes_of(const nlohmann::json& v) {
   std::vector<std::uint8_t> out;
   out.reserve(v.size());
   for (const auto& element : v) {
-    if (!element.is_number_integer()) return std::unexpected(invalid_type(element, kU8));
-    if (element.is_number_unsigned() ? element.get<std::uint64_t>() > 255
-                                     : (element.get<std::int64_t>() < 0 || element.get<std::int64_t>() > 255)) {
-      return std::unexpected(invalid_value(element, kU8));
-    }
-    out.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>() & 0xff));
+    auto byte = unsigned_at_most(element, 255, kU8);
+    if (!byte) return std::unexpected(std::move(byte).error());
+    out.push_back(static_cast<std::uint8_t>(*byte));
   }
   return out;
 }
 
 ReadResult<std::uint32_t> u32_of(const nlohmann::json& v) {
-  if (!v.is_number_integer()) return std::unexpected(invalid_type(v, kU32));
-  const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                                           : (v.get<std::int64_t>() >= 0 &&
-                                              v.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max());
-  if (!fits) return std::unexpected(invalid_value(v, kU32));
-  return static_cast<std::uint32_t>(v.get<std::uint64_t>());
+  auto value = unsigned_at_most(v, std::numeric_limits<std::uint32_t>::max(), kU32);
+  if (!value) return std::unexpected(std::move(value).error());
+  return static_cast<std::uint32_t>(*value);
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ void start_sync_loop(const std::shared_ptr<AppHandle>& app, AppState& state);
 // Sends the stop signal of the running pair, if any; does not wait.
 void stop_sync_loop(AppState& state);
 
+// Stops the running pair and empties the slot (relocking its vaults), so
+// nothing of the session runs on: before another user's session starts, and
+// when the window closes. Takes the recovering lock, as open_database does.
+void end_session(AppState& state);
+
 // The event's payload: {"status": <kind's text>, "warning": <text or null>}.
 std::string sync_status_payload(const SyncStatus& status);
 

@@ -5,9 +5,9 @@
 //   install_panic_log_hook(app)  chains the log after the fatal-error hook
 //                                installed before it (which runs first); no
 //                                hook when the app-data folder is unknown.
-//                                Also installs the terminate handler and the
-//                                fatal-signal handlers, which write the same
-//                                entry with async-signal-safe calls only.
+//                                From then on the fatal-signal handlers
+//                                (fatal_signals.h, installed separately at
+//                                process start) append to the same file.
 //   panic_log_entry(...)         one entry, as the log holds it:
 //     "[<secs>] qiro v1.0.10 panic: panicked at <file>:<line>:<col>:\n<message>\n"
 //     (without ":\n<message>" when the error has no message; secs 0 before
