@@ -133,7 +133,7 @@ TEST_F(ScriptedAuthTest, SignInSendsWhatWasTypedAndSavesIt) {
   for (const Case& c : {Case{"login", login, "/api/auth/login"}, Case{"register", register_, "/api/auth/register"}}) {
     SCOPED_TRACE(c.name);
     const auto pulls = seen_at("/api/sync/pull").size();
-    auto user = c.command(app(), state(), email, " Pass word ");
+    auto user = c.command(shared_app(), state(), email, " Pass word ");
     ASSERT_TRUE(user) << user.error();
     EXPECT_EQ(*user, (AccountUser{"u1", email}));
     EXPECT_EQ(to_json_text(*user), R"({"userId":"u1","email":" Mixed@Case.Example "})");
@@ -156,13 +156,13 @@ TEST_F(ScriptedAuthTest, SignInSendsWhatWasTypedAndSavesIt) {
 }
 
 TEST_F(ScriptedAuthTest, SignOutBodyCarriesTheDeviceIdOnlyWithADatabase) {
-  ASSERT_TRUE(login(app(), state(), "a@example.com", kPassword));
+  ASSERT_TRUE(login(shared_app(), state(), "a@example.com", kPassword));
   auto device_id_read = local_device_id(state());
   ASSERT_TRUE(device_id_read);
   const std::string device_id = *device_id_read;
   EXPECT_EQ(logout(app(), state()), std::monostate{});
 
-  ASSERT_TRUE(login(app(), state(), "a@example.com", kPassword));
+  ASSERT_TRUE(login(shared_app(), state(), "a@example.com", kPassword));
   {
     auto guard = state().db->lock();
     close_database(guard);
@@ -186,11 +186,43 @@ TEST_F(ScriptedAuthTest, SignOutWithoutTokensSendsNothingAndStillCleansUp) {
 }
 
 TEST_F(ScriptedAuthTest, SignOutIgnoresAnUnsignedErrorAnswer) {
-  ASSERT_TRUE(login(app(), state(), "a@example.com", kPassword));
+  ASSERT_TRUE(login(shared_app(), state(), "a@example.com", kPassword));
   rescript([](const httplib::Request&) { return calyra_app_shared::testing::Reply{500, "<html>", false}; });
   EXPECT_EQ(logout(app(), state()), std::monostate{});
   EXPECT_FALSE(state().api.tokens());
   EXPECT_EQ(current_auth(app(), state()).value(), std::optional<AccountUser>());
+}
+
+// The background tasks keep the window's handle weakly; the one a sign-in
+// hands them must still reach the window, or every later "sync-status" and
+// "changed" goes nowhere.
+struct LoopHandles {
+  using Seen = std::vector<std::weak_ptr<AppHandle>>;
+  std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+  BackgroundTasks recording_tasks() const {
+    BackgroundTasks tasks = tasks_with_engine_pull(false);
+    tasks.start_sync_loop = [seen = seen](BackgroundStart start) { seen->push_back(start.app); };
+    return tasks;
+  }
+};
+
+class LoopHandleAuthTest : private ScriptedServer, private LoopHandles, public testing::AppTest {
+ protected:
+  LoopHandleAuthTest() : AppTest(server.client(), recording_tasks()) {
+    server.script([this](const httplib::Request& req) -> calyra_app_shared::testing::Reply {
+      if (req.path == "/api/sync/pull") return {503, R"({"error":"down"})"};
+      return {200, R"({"access_token":")" + access_ + R"(","refresh_token":"r1"})"};
+    });
+  }
+  const Seen& handles() const { return *seen; }
+  const std::string access_ = token_for("u1");
+};
+
+TEST_F(LoopHandleAuthTest, TheSyncLoopOfASignInReachesTheWindow) {
+  ASSERT_TRUE(login(shared_app(), state(), "a@example.com", kPassword));
+  ASSERT_TRUE(register_(shared_app(), state(), "b@example.com", kPassword));
+  ASSERT_EQ(handles().size(), 2u);
+  for (const auto& handle : handles()) EXPECT_EQ(handle.lock().get(), &app());
 }
 
 class UnreachableAuthTest : public testing::AppTest {};
@@ -236,7 +268,7 @@ class AuthTest : private StandInServer, public testing::AppTest {
 
   AccountUser sign_in(const std::string& email) {
     dev->sign_up(email, kPassword);
-    auto user = login(app(), state(), email, kPassword);
+    auto user = login(shared_app(), state(), email, kPassword);
     EXPECT_TRUE(user) << user.error();
     return user.value_or(AccountUser{});
   }
@@ -259,7 +291,7 @@ class AuthTest : private StandInServer, public testing::AppTest {
 };
 
 TEST_F(AuthTest, RegistrationAndSignInOpenTheUsersDatabase) {
-  auto registered = register_(app(), state(), "new@example.com", kPassword);
+  auto registered = register_(shared_app(), state(), "new@example.com", kPassword);
   ASSERT_TRUE(registered) << registered.error();
   const auto tokens = state().api.tokens();
   ASSERT_TRUE(tokens);
@@ -271,7 +303,7 @@ TEST_F(AuthTest, RegistrationAndSignInOpenTheUsersDatabase) {
 
   EXPECT_EQ(logout(app(), state()), std::monostate{});
   EXPECT_EQ(current_auth(app(), state()).value(), std::optional<AccountUser>());
-  auto again = login(app(), state(), "new@example.com", kPassword);
+  auto again = login(shared_app(), state(), "new@example.com", kPassword);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*again, *registered);
   EXPECT_EQ(open_user(), registered->user_id);
@@ -316,7 +348,7 @@ TEST_F(AuthTest, RefusedAnswersChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.status) force("POST /api/auth/login", *c.status, c.body);
-    EXPECT_EQ(error_of(login(app(), state(), "b@example.com", c.password)), c.expected);
+    EXPECT_EQ(error_of(login(shared_app(), state(), "b@example.com", c.password)), c.expected);
     EXPECT_EQ(state().api.tokens(), tokens);
     EXPECT_EQ(read_file(auth_file()), auth_text);
     EXPECT_EQ(state().db->generation(), generation);
@@ -334,7 +366,7 @@ TEST_F(AuthTest, FailureAfterAdoptingLeavesNoSessionRunning) {
   // auth.json cannot be replaced while a folder of that name is in its way.
   fs::remove(auth_file());
   fs::create_directories(auth_file() / "in-the-way");
-  auto answer = login(app(), state(), "b@example.com", kPassword);
+  auto answer = login(shared_app(), state(), "b@example.com", kPassword);
   ASSERT_FALSE(answer);
 
   const auto tokens = state().api.tokens();
@@ -351,7 +383,7 @@ TEST_F(AuthTest, DatabaseThatCannotOpenLeavesTheSlotEmpty) {
   auto [access, refresh] = dev_client().sign_up("b@example.com", kPassword);
   const std::string b_user = *api::decode_token_user_id(access);
   fs::create_directories(data_dir() / "users" / (b_user + ".db") / "in-the-way");
-  auto answer = login(app(), state(), "b@example.com", kPassword);
+  auto answer = login(shared_app(), state(), "b@example.com", kPassword);
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("sqlite: ")) << answer.error();
   EXPECT_NE(read_file(auth_file()).find(b_user), std::string::npos);
@@ -548,7 +580,7 @@ TEST_F(SwitchUserTest, NoOperationCrossesBetweenUsers) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // A's loop at work
 
-  auto b = login(app(), state(), "b@example.com", kPassword);
+  auto b = login(shared_app(), state(), "b@example.com", kPassword);
   ASSERT_TRUE(b) << b.error();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // B's loop at work
   stop_sync_loop(state());

@@ -34,10 +34,6 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 AccountUser user_of(const api::AuthTokens& tokens) { return AccountUser{tokens.user_id, tokens.email}; }
 
-// The shell's handle lives for the whole process; the background tasks may
-// hold it without owning it.
-std::shared_ptr<AppHandle> unowned(AppHandle& app) { return std::shared_ptr<AppHandle>(std::shared_ptr<void>(), &app); }
-
 // The user id the access token names, when it could name the user's files.
 std::optional<std::string> checked_user_id(std::string_view access_token) {
   auto user_id = api::decode_token_user_id(access_token);
@@ -55,8 +51,8 @@ CommandResult<void> close_strictly(AppState& state) {
 }
 
 // Sign-in and registration: the same steps on their own path and body.
-CommandResult<AccountUser> sign_in(AppHandle& app, AppState& state, std::string_view path, std::string body,
-                                   std::string email) {
+CommandResult<AccountUser> sign_in(const std::shared_ptr<AppHandle>& app, AppState& state, std::string_view path,
+                                   std::string body, std::string email) {
   std::lock_guard account(state.account_lock);
 
   calyra_app_shared::http::Request request{"POST", state.api.base_url() + std::string(path), {}, std::move(body)};
@@ -113,12 +109,14 @@ CommandResult<void> check_deletion_answer(std::string_view body) {
 
 }  // namespace
 
-CommandResult<AccountUser> login(AppHandle& app, AppState& state, std::string email, std::string password) {
+CommandResult<AccountUser> login(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
+                                 std::string password) {
   std::string body = api::to_json(api::LoginRequest{email, std::move(password)});
   return sign_in(app, state, kLoginPath, std::move(body), std::move(email));
 }
 
-CommandResult<AccountUser> register_(AppHandle& app, AppState& state, std::string email, std::string password) {
+CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
+                                     std::string password) {
   std::string body = api::to_json(api::RegisterRequest{email, std::move(password), std::nullopt});
   return sign_in(app, state, kRegisterPath, std::move(body), std::move(email));
 }
@@ -129,7 +127,8 @@ CommandResult<std::optional<AccountUser>> current_auth(AppHandle& /*app*/, AppSt
   return std::optional(user_of(*tokens));
 }
 
-CommandResult<AccountUser> after_login(AppHandle& app, AppState& state, const api::AuthTokens& tokens) {
+CommandResult<AccountUser> after_login(const std::shared_ptr<AppHandle>& app, AppState& state,
+                                       const api::AuthTokens& tokens) {
   if (auto saved = api::save_auth_file(store_name(), tokens); !saved) return std::unexpected(saved.error().display());
   if (auto opened = open_database(state, tokens.user_id); !opened) return std::unexpected(std::move(opened.error()));
 
@@ -137,7 +136,7 @@ CommandResult<AccountUser> after_login(AppHandle& app, AppState& state, const ap
   // sync loop reports on its own later.
   (void)state.tasks.pull(*state.runtime, state.api, state.db);
 
-  start_sync_loop(unowned(app), state);
+  start_sync_loop(app, state);
   return user_of(tokens);
 }
 

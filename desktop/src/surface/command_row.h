@@ -157,16 +157,23 @@ inline void answer_crash(Reply& reply, std::string_view command, std::source_loc
   reply.reject(std::string(command) + " crashed: " + message);
 }
 
+using SharedApp = std::shared_ptr<AppHandle>;
+
 template <auto Body, class... Args>
 constexpr bool takes_state_v = std::is_invocable_v<decltype(Body), AppState&, Args...> ||
-                               std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...>;
+                               std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...> ||
+                               std::is_invocable_v<decltype(Body), const SharedApp&, AppState&, Args...>;
 
-// Runs the body with what it takes of (handle, state) and the values.
+// Runs the body with what it takes of (handle, state) and the values. A
+// body that hands the handle on to background tasks takes the owning
+// pointer: they hold it weakly and must be able to tell it still lives.
 template <auto Body, class... Args>
-decltype(auto) call_body(AppHandle* app, AppState* state, std::tuple<Args...>&& values) {
+decltype(auto) call_body(const SharedApp& app, AppState* state, std::tuple<Args...>&& values) {
   return std::apply(
       [&](Args&&... args) -> decltype(auto) {
-        if constexpr (std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...>) {
+        if constexpr (std::is_invocable_v<decltype(Body), const SharedApp&, AppState&, Args...>) {
+          return Body(app, *state, std::move(args)...);
+        } else if constexpr (std::is_invocable_v<decltype(Body), AppHandle&, AppState&, Args...>) {
           return Body(*app, *state, std::move(args)...);
         } else if constexpr (std::is_invocable_v<decltype(Body), AppHandle&, Args...>) {
           return Body(*app, std::move(args)...);
@@ -190,7 +197,7 @@ void run_command(Call& call, const CommandRow& row) {
     if constexpr (std::is_null_pointer_v<decltype(Body)>) {
       call.reply.reject(kNotAvailable);
     } else {
-      answer(call.reply, call_body<Body>(call.app.get(), call.state, std::move(*values)));
+      answer(call.reply, call_body<Body>(call.app, call.state, std::move(*values)));
     }
   } catch (...) {
     if (call.reply.pending()) answer_crash(call.reply, row.name, std::source_location::current());

@@ -35,6 +35,7 @@
 // None of these sends "changed"; only start_sync_loop's "sync-status".
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -61,11 +62,13 @@ struct AccountUser {
 };
 
 // Signs in with the typed e-mail and password and runs after_login.
-CommandResult<AccountUser> login(AppHandle& app, AppState& state, std::string email, std::string password);
+CommandResult<AccountUser> login(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
+                                 std::string password);
 
 // The command "register" ("register" itself is a C++ keyword): the same
 // steps as login on "/api/auth/register".
-CommandResult<AccountUser> register_(AppHandle& app, AppState& state, std::string email, std::string password);
+CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
+                                     std::string password);
 
 // The user of the tokens held in memory, or none. Reaches neither the
 // server nor the database; never fails.
@@ -74,9 +77,9 @@ CommandResult<std::optional<AccountUser>> current_auth(AppHandle& app, AppState&
 // Saves "auth.json", opens the user's database, pulls once (the outcome is
 // dropped, no event) and starts the background tasks. The error is the text
 // of the failed save or open. login and register_ call it under the account
-// lock, after emptying the slot; it takes no lock of its own. The tasks are
-// handed `app` without owning it: the shell's handle lives for the process.
-CommandResult<AccountUser> after_login(AppHandle& app, AppState& state,
+// lock, after emptying the slot; it takes no lock of its own. The tasks
+// keep `app` weakly and report to it while it lives.
+CommandResult<AccountUser> after_login(const std::shared_ptr<AppHandle>& app, AppState& state,
                                        const calyra_app_shared::api::AuthTokens& tokens);
 
 // Stops the tasks, tells the server (when tokens are held; outcome
