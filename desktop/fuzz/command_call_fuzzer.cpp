@@ -38,11 +38,21 @@ class SilentApp final : public commands::AppHandle {
   commands::AppState& state_;
 };
 
+// Fuzzed commands write and delete the data directory's files (a "logout"
+// deletes "auth.json"): they get a fresh folder of their own, never the
+// home of whoever runs the fuzzer.
+void use_scratch_home() {
+  static char folder[] = "/tmp/qiro-fuzz-XXXXXX";
+  if (mkdtemp(folder) == nullptr) std::abort();
+  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) setenv(name, folder, 1);
+}
+
 struct World {
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime = std::make_shared<calyra_app_shared::runtime::Runtime>();
   std::unique_ptr<commands::AppState> state;
   std::shared_ptr<SilentApp> app;
   World() {
+    use_scratch_home();
     // A port nothing listens on: a command that reaches the server fails at once.
     auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
     if (!api) std::abort();
