@@ -4,8 +4,12 @@
 #include <fmt/format.h>
 
 #include <latch>
+#include <mutex>
+#include <source_location>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "calyra_app_shared/runtime/runtime.h"
 #include "calyra_app_shared/runtime/watch.h"
@@ -24,8 +28,20 @@ TEST(Runtime, SpawnedTasksReturnTheirValues) {
   EXPECT_NE(b.join().value(), std::this_thread::get_id());
 }
 
+// What the crash observer was told, in order.
+std::mutex observed_mutex;
+std::vector<std::string> observed;
+void record_crash(std::string_view message, const std::source_location& where) {
+  std::lock_guard lock(observed_mutex);
+  // Located where the runtime caught it.
+  const bool in_runtime = std::string_view(where.file_name()).ends_with("task.h");
+  observed.push_back(std::string(message) + (in_runtime ? "" : " (caught elsewhere)"));
+}
+
 TEST(Runtime, ACrashIsContainedAndNamed) {
   Runtime rt;
+  observed.clear();
+  const auto before = set_crash_observer(&record_crash);
   struct Case {
     const char* name;
     std::function<int()> body;
@@ -44,6 +60,11 @@ TEST(Runtime, ACrashIsContainedAndNamed) {
     EXPECT_EQ(joined.error().kind, JoinError::Kind::Panicked) << c.name;
     EXPECT_EQ(joined.error().message, c.message) << c.name;
   }
+  // A task that runs to its end is no crash.
+  EXPECT_EQ(rt.spawn([] { return 1; }).join().value(), 1);
+  set_crash_observer(before);
+  std::lock_guard lock(observed_mutex);
+  EXPECT_EQ(observed, (std::vector<std::string>{"boom 7", "fixed", "a string", "panic with a non-string payload"}));
 }
 
 TEST(Runtime, JoinErrorMessageNamesTheTask) {

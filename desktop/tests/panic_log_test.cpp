@@ -11,6 +11,7 @@
 
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/surface/fatal_hook.h"
+#include "calyra_app_shared/runtime/runtime.h"
 
 namespace app_lib::startup {
 namespace {
@@ -78,6 +79,20 @@ TEST_F(PanicLogFaults, ReportedErrorIsAppendedAfterTheEarlierHook) {
   EXPECT_TRUE(starts_with_entry_head(text)) << text;
   EXPECT_NE(text.find(":\nfirst\n["), std::string::npos) << text;
   EXPECT_NE(text.find(":\nsecond\n"), std::string::npos) << text;
+}
+
+TEST_F(PanicLogFaults, TaskCrashIsRecordedAndTheProcessGoesOn) {
+  EXPECT_EXIT(
+      {
+        install();
+        calyra_app_shared::runtime::Runtime runtime;
+        auto crashed = runtime.spawn([]() -> int { throw std::runtime_error("task fault"); });
+        std::exit(crashed.join().has_value() ? 1 : 4);
+      },
+      ::testing::ExitedWithCode(4), "panicked at .*task.h:.*:\ntask fault");
+  const auto text = log();
+  EXPECT_TRUE(starts_with_entry_head(text)) << text;
+  EXPECT_NE(text.find(":\ntask fault\n"), std::string::npos) << text;
 }
 
 // Terminating while an exception is being handled, as an exception that

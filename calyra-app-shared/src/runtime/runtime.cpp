@@ -1,8 +1,15 @@
 #include "calyra_app_shared/runtime/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace calyra_app_shared::runtime {
+
+namespace {
+
+std::atomic<CrashObserver> crash_observer{nullptr};
+
+}  // namespace
 
 namespace detail {
 
@@ -20,7 +27,13 @@ std::string panic_message(std::exception_ptr error) {
   }
 }
 
+void observe_crash(std::string_view message, const std::source_location& where) {
+  if (auto observer = crash_observer.load()) observer(message, where);
+}
+
 }  // namespace detail
+
+CrashObserver set_crash_observer(CrashObserver observer) { return crash_observer.exchange(observer); }
 
 Runtime::Runtime(std::size_t workers, std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>()),

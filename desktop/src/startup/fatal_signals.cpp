@@ -13,8 +13,10 @@
 #include <mutex>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 #include "app_lib/surface/fatal_hook.h"
+#include "calyra_app_shared/runtime/task.h"
 #include "startup/entry_text.h"
 
 namespace app_lib::startup {
@@ -126,6 +128,12 @@ void on_fatal_signal(int signal) {
   std::abort();
 }
 
+// A background task's crash ends that task only, but is a fault all the
+// same: it is reported where the runtime caught it.
+void report_task_crash(std::string_view message, const std::source_location& where) {
+  surface::report_fatal(message, where);
+}
+
 void install_signal(int signal) {
   struct sigaction action{};
   action.sa_handler = &on_fatal_signal;
@@ -149,6 +157,7 @@ void install_fatal_handlers() {
     sigaltstack(&stack, nullptr);
     for (int signal : kFatalSignals) install_signal(signal);
     std::set_terminate(&on_terminate);
+    calyra_app_shared::runtime::set_crash_observer(&report_task_crash);
   });
 }
 

@@ -7,6 +7,10 @@
 // thrown string, and "panic with a non-string payload" for anything else. A
 // task the runtime drops before it ran (the runtime shut down) reports
 // "task was cancelled".
+//
+// A crash is also told, as it happens, to the process-wide crash observer
+// (none by default): the application passes it on to its fatal-error report,
+// so a crash of a background task nobody joins is still recorded.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +19,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace calyra_app_shared::runtime {
@@ -29,10 +35,20 @@ struct JoinError {
   std::string message;  // the crash's text, kNonStringPayload or kCancelled
 };
 
+// Told of every crash of a task body: its message and where it was caught.
+// May be called from any worker thread at once.
+using CrashObserver = void (*)(std::string_view message, const std::source_location& where);
+
+// Installs `observer` (null: none) and answers the one before.
+CrashObserver set_crash_observer(CrashObserver observer);
+
 namespace detail {
 
 // The message of the exception being handled.
 std::string panic_message(std::exception_ptr error);
+
+// Passes a crash to the installed observer, if any.
+void observe_crash(std::string_view message, const std::source_location& where);
 
 template <class T>
 struct TaskState {
@@ -93,7 +109,9 @@ class Job {
     try {
       state->finish(body_());
     } catch (...) {
-      state->finish(std::unexpected(JoinError{JoinError::Kind::Panicked, panic_message(std::current_exception())}));
+      auto message = panic_message(std::current_exception());
+      observe_crash(message, std::source_location::current());
+      state->finish(std::unexpected(JoinError{JoinError::Kind::Panicked, std::move(message)}));
     }
   }
 

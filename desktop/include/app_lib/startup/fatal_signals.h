@@ -1,7 +1,10 @@
-// The process's last-resort reports: std::terminate and the fatal signals
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
+// The process's last-resort reports: std::terminate, the fatal signals
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and the crashes of runtime
+// tasks.
 //
-//   install_fatal_handlers()  once, at process start. A terminate passes the
+//   install_fatal_handlers()  once, at process start. A task's crash is
+//                             passed to the fatal-error hook, located where
+//                             the runtime caught it. A terminate passes the
 //                             active exception's what() to the fatal-error
 //                             hook, then aborts. A fatal signal writes
 //                             "fatal signal N (NAME)" as a fatal-error report
