@@ -16,6 +16,7 @@
 #include "app_lib/gtk/gtk_app_handle.h"
 #include "app_lib/gtk/main_window.h"
 #include "app_lib/shell/shell_folders.h"
+#include "app_lib/startup/context_thread.h"
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/startup/setup.h"
 #include "app_lib/surface/call.h"
@@ -66,9 +67,13 @@ int main(int argc, char** argv) {
   // process ends with _exit below.
   auto* state = new app_lib::commands::AppState(std::move(*api), runtime);
 
-  app_lib::gtk::WindowOptions options;
-  options.web_data_dir = app_lib::shell::web_data_dir();
-  options.config_dir = app_lib::shell::shell_config_dir();
+  // The window's settings, folders and assets, gathered before it exists.
+  auto options = app_lib::startup::build_on_context_thread([] {
+    app_lib::gtk::WindowOptions options;
+    options.web_data_dir = app_lib::shell::web_data_dir();
+    options.config_dir = app_lib::shell::shell_config_dir();
+    return options;
+  });
   std::shared_ptr<app_lib::gtk::GtkAppHandle> handle;
   auto* window = new app_lib::gtk::MainWindow(std::move(options), [&handle, state](IpcCall call) {
     return app_lib::surface::invoke_handler(to_surface_call(std::move(call), handle, *state));

@@ -34,6 +34,19 @@ TEST(Application, SignedOutStartAnswersThroughTheCommandSurface) {
   EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// A store installation (here a Snap) keeps its data apart but is never
+// presented to the page as the other system's store build.
+TEST(Application, AStoreInstallationPutsNoStoreMarkInThePage) {
+  TempFolder folder;
+  ControlledProgram program(QIRO_APP, folder.path(), {},
+                            {{"QIRO_SERVER_URL", "http://127.0.0.1:9"}, {"SNAP", folder.path().string()}});
+  ASSERT_TRUE(program.connect());
+  json loaded = ask_when_loaded(program, "typeof window.__QIRO_MSSTORE__", "undefined");
+  EXPECT_EQ(loaded["ok"], "undefined") << loaded.dump();
+  EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace app_lib::gtk::testing
 
