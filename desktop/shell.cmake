@@ -43,6 +43,10 @@ target_include_directories(qiro_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/in
                                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(qiro_shell_core PRIVATE ${QIRO_WARNINGS})
 target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC fmt::fmt nlohmann_json::nlohmann_json)
+if(QIRO_DEV_FRONTEND)
+  target_compile_definitions(qiro_shell_core PRIVATE QIRO_DEV_FRONTEND)
+  message(STATUS "qiro: the window loads the interface from the development server")
+endif()
 
 if(QIRO_TESTS)
   file(GLOB qiro_shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*_test.cpp)

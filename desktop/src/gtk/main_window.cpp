@@ -205,8 +205,25 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     gtk_container_add(GTK_CONTAINER(window_widget), GTK_WIDGET(view));
     normal_state.width = static_cast<int>(config.width);
     normal_state.height = static_cast<int>(config.height);
+    set_icon();
     g_signal_connect(window_widget, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_widget, "configure-event", G_CALLBACK(on_configure), this);
+  }
+
+  // The window shows the interface's own icon; assets without it (the stub
+  // page) leave the window system's default.
+  void set_icon() {
+    const shell::Asset* asset = options.assets->find(shell::kWindowIconAsset);
+    if (!asset) return;
+    auto png = shell::decode_asset(*asset);
+    if (!png) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    // A failed write closes the loader itself.
+    bool loaded = gdk_pixbuf_loader_write(loader, png->data(), png->size(), nullptr) &&
+                  gdk_pixbuf_loader_close(loader, nullptr);
+    if (GdkPixbuf* icon = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+      gtk_window_set_icon(GTK_WINDOW(window_widget), icon);
+    g_object_unref(loader);
   }
 
   // The application's origin holds the notification permission from the

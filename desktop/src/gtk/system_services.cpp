@@ -13,22 +13,6 @@ std::string take_error(GError* error) {
   return text;
 }
 
-std::optional<commands::FileChoice> choice_of(GtkFileChooser* chooser) {
-  GFile* file = gtk_file_chooser_get_file(chooser);
-  if (!file) return std::nullopt;
-  std::optional<commands::FileChoice> choice;
-  if (char* path = g_file_get_path(file)) {
-    choice = std::filesystem::path(path);
-    g_free(path);
-  } else {
-    char* uri = g_file_get_uri(file);
-    choice = std::string(uri);
-    g_free(uri);
-  }
-  g_object_unref(file);
-  return choice;
-}
-
 void add_filters(GtkFileChooser* chooser, const std::vector<commands::DialogFilter>& filters) {
   for (const auto& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
@@ -45,7 +29,11 @@ void run_chooser(GtkFileChooserNative* native, ChoiceDone done) {
   g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
                      std::unique_ptr<ChoiceDone> done(static_cast<ChoiceDone*>(data));
                      std::optional<commands::FileChoice> choice;
-                     if (response == GTK_RESPONSE_ACCEPT) choice = choice_of(GTK_FILE_CHOOSER(dialog));
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+                       choice = choice_of(file);
+                       if (file) g_object_unref(file);
+                     }
                      g_object_unref(dialog);
                      (*done)(std::move(choice));
                    }),
@@ -55,6 +43,19 @@ void run_chooser(GtkFileChooserNative* native, ChoiceDone done) {
 }
 
 }  // namespace
+
+std::optional<commands::FileChoice> choice_of(GFile* file) {
+  if (!file) return std::nullopt;
+  if (char* path = g_file_get_path(file)) {
+    std::filesystem::path local(path);
+    g_free(path);
+    return local;
+  }
+  char* uri = g_file_get_uri(file);
+  std::string remote(uri);
+  g_free(uri);
+  return remote;
+}
 
 std::expected<void, std::string> open_uri(std::string_view uri) {
   GError* error = nullptr;

@@ -1,8 +1,23 @@
 #include "app_lib/shell/app_config.h"
 
+#include "app_lib/shell/ipc_bridge.h"
+
 namespace app_lib::shell {
 
 SemanticVersion app_version() { return {1, 0, 10}; }
+
+InterfaceSource interface_source(bool dev_server) {
+  if (dev_server) return {origin_of(kDevServerUrl), std::string(kDevServerUrl)};
+  return {std::string(kAppOrigin), std::string(kAppOrigin) + "/"};
+}
+
+InterfaceSource built_interface_source() {
+#ifdef QIRO_DEV_FRONTEND
+  return interface_source(true);
+#else
+  return interface_source(false);
+#endif
+}
 
 WindowConfig main_window() {
   WindowConfig window;

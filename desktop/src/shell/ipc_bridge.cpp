@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app_lib/shell/app_config.h"
 #include "app_lib/shell/asset_protocol.h"
 #include "app_lib/shell/ipc_call.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view kBridgeTemplate = R"JS((function () {
   "use strict";
   var ORIGIN = @ORIGIN@;
+  var CHANNEL = @CHANNEL@;
   if (window.top !== window || window.__QIRO_IPC__ !== undefined) return;
   if (location.protocol + "//" + location.host !== ORIGIN) return;
   var nextCall = 1;
@@ -59,7 +61,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
       }
       sent["Qiro-Call"] = String(id);
       pending.set(id, { resolve: resolve, reject: reject });
-      fetch(ORIGIN + "/ipc/" + encodeName(command), { method: "POST", body: body, headers: sent })
+      fetch(CHANNEL + "/ipc/" + encodeName(command), { method: "POST", body: body, headers: sent })
         .then(function (response) {
           if (response.ok) return;
           return response.text().then(function (text) { settle(id, false, text); });
@@ -107,6 +109,9 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
 std::string bridge_script(std::string_view app_origin) {
   std::string script(kBridgeTemplate);
   script.replace(script.find("@ORIGIN@"), 8, json_string(app_origin));
+  // Only the application's scheme takes calls, also from a development
+  // server's page.
+  script.replace(script.find("@CHANNEL@"), 9, json_string(kAppOrigin));
   return script;
 }
 

@@ -50,8 +50,4 @@ TEST(Application, AStoreInstallationPutsNoStoreMarkInThePage) {
 }  // namespace
 }  // namespace app_lib::gtk::testing
 
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

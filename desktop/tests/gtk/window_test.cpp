@@ -161,9 +161,10 @@ TEST_F(WindowTest, SandboxedFrameIsRefused) {
   EXPECT_EQ(lines.back(), "[ipc] refused echo from null: Command echo not allowed by ACL");
 }
 
-class ForeignServer {
+// A web site on loopback: "/" is the frame poster, "/top" a plain page.
+class LoopbackSite {
  public:
-  ForeignServer() {
+  LoopbackSite() {
     server_.Get("/", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(kFramePoster), "text/html");
     });
@@ -171,10 +172,12 @@ class ForeignServer {
       top_requested_ = true;
       response.set_content("<p>foreign</p>", "text/html");
     });
+    // One request per connection: no kept-alive connection holds up the stop.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
-  ~ForeignServer() {
+  ~LoopbackSite() {
     server_.stop();
     thread_.join();
   }
@@ -189,7 +192,7 @@ class ForeignServer {
 };
 
 TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
-  ForeignServer foreign;
+  LoopbackSite foreign;
   auto result = page.run(frame_script("frame.src = " + json(foreign.url("/")).dump() + ";"));
   ASSERT_TRUE(result.contains("ok")) << result.dump();
   EXPECT_EQ(result["ok"]["bridge"], "undefined");
@@ -218,6 +221,33 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   ASSERT_TRUE(where["ok"].is_object()) << where.dump();
   EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
   EXPECT_EQ(where["ok"]["bridge"], "object");
+}
+
+// A development build's window: the page comes from a web server, and its
+// calls, raw bytes with the page's own headers too, still reach the
+// dispatcher through the application's scheme.
+TEST(WindowOfADevelopmentServer, PageHasTheBridgeAndItsCallsReachTheDispatcher) {
+  LoopbackSite server;
+  TestWindow page(std::nullopt, shell::InterfaceSource{server.url(""), server.url("/top")});
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    return {origin: location.origin, echoed: await ipc.invoke("echo", {a: 1}),
+            raw: await ipc.invoke("echo", new Uint8Array([7]), {"x-mime": "text/plain"}),
+            unknown: await ipc.invoke("nope").catch((e) => e)};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["origin"], server.url(""));
+  EXPECT_EQ(result["ok"]["echoed"], (json{{"a", 1}}));
+  EXPECT_EQ(result["ok"]["raw"]["body"], (json{7}));
+  EXPECT_EQ(result["ok"]["raw"]["headers"]["x-mime"], "text/plain");
+  EXPECT_EQ(result["ok"]["unknown"], "Command nope not found");
+  EXPECT_EQ(page.calls().at(0).window_label, "main");
+}
+
+TEST_F(WindowTest, WindowShowsTheInterfacesIcon) {
+  GdkPixbuf* icon = gtk_window_get_icon(page.window().window());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 16);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon), 16);
 }
 
 // --- kept across two runs: each run is a child process of this test.

@@ -22,6 +22,12 @@ TEST(AppConfig, IdentityAndMainWindow) {
   EXPECT_FALSE(window.x || window.y || window.min_width || window.max_height);
 }
 
+TEST(AppConfig, InterfaceSourceIsTheEmbeddedAssetsOrTheDevelopmentServer) {
+  EXPECT_EQ(interface_source(false), (InterfaceSource{"qiro://localhost", "qiro://localhost/"}));
+  EXPECT_EQ(interface_source(true), (InterfaceSource{"http://localhost:5173", "http://localhost:5173/"}));
+  EXPECT_EQ(built_interface_source(), interface_source(false)) << "a test build serves the embedded assets";
+}
+
 TEST(AppConfig, UpdaterSettingsAreTwoFeedsAndAMinisignKey) {
   auto updater = UpdaterSettings::builtin();
   ASSERT_EQ(updater.endpoints.size(), 2u);

@@ -39,10 +39,13 @@ TEST(CallUrl, OriginsAreSchemeAndAuthority) {
 }
 
 TEST(BridgeScript, NamesTheOriginAndTheChannel) {
-  std::string script = bridge_script("qiro://localhost");
-  EXPECT_NE(script.find("var ORIGIN = \"qiro://localhost\";"), std::string::npos);
+  std::string script = bridge_script("http://localhost:5173");
+  EXPECT_NE(script.find("var ORIGIN = \"http://localhost:5173\";"), std::string::npos);
+  EXPECT_NE(script.find("var CHANNEL = \"qiro://localhost\";"), std::string::npos)
+      << "a development server's page still calls through the application's scheme";
   EXPECT_NE(script.find("__QIRO_IPC__"), std::string::npos);
   EXPECT_EQ(script.find("@ORIGIN@"), std::string::npos);
+  EXPECT_EQ(script.find("@CHANNEL@"), std::string::npos);
 }
 
 TEST(AnswerScripts, CarryTheJsonAsItIs) {

@@ -41,9 +41,10 @@ namespace app_lib::gtk {
 struct WindowOptions {
   shell::WindowConfig config = shell::main_window();
   // The origin whose pages may call, and the page first loaded (its root
-  // "/"). A development build gives the development server's.
-  std::string app_origin = std::string(shell::kAppOrigin);
-  std::string start_url = std::string(shell::kAppOrigin) + "/";
+  // "/"): this build's interface source, the development server's in a
+  // development build.
+  std::string app_origin = shell::built_interface_source().origin;
+  std::string start_url = shell::built_interface_source().start_url;
   const shell::AssetTable* assets = &shell::embedded_assets();
   // Persistent web data (local storage, IndexedDB); nothing: kept in memory.
   std::optional<std::filesystem::path> web_data_dir;

@@ -33,6 +33,11 @@ commands::MessageKind kind_named(std::string_view name);
 void show_message_box(GtkWindow* parent, std::string_view title, std::string_view message,
                       commands::MessageKind kind, GtkButtonsType buttons, std::function<void(bool)> done);
 
+// A file a chooser answered, as the handle reports it: its local path, else
+// (a file of a remote location, which has none) its URI; nothing without a
+// file.
+std::optional<commands::FileChoice> choice_of(GFile* file);
+
 // A native file chooser (portal-aware); calls `done` with the choice or
 // nothing when cancelled.
 void show_save_dialog(GtkWindow* parent, const commands::SaveDialog& dialog,

@@ -28,6 +28,23 @@ inline constexpr std::string_view kAppScheme = "qiro";
 // What a development build loads instead of the embedded assets.
 inline constexpr std::string_view kDevServerUrl = "http://localhost:5173/";
 
+// Where the window's interface comes from: the origin whose pages get the
+// call channel and may call, and the page the window opens first.
+struct InterfaceSource {
+  std::string origin;
+  std::string start_url;
+  friend bool operator==(const InterfaceSource&, const InterfaceSource&) = default;
+};
+
+// The embedded assets at `kAppOrigin`'s root, or with `dev_server` the
+// development server's page and origin ("http://localhost:5173"). Calls go to
+// the application's scheme either way.
+InterfaceSource interface_source(bool dev_server);
+
+// This build's choice: the development server only in a build configured
+// with QIRO_DEV_FRONTEND (never a test build).
+InterfaceSource built_interface_source();
+
 struct SemanticVersion {
   unsigned major = 0;
   unsigned minor = 0;
@@ -84,6 +101,9 @@ struct PackageRecord {
   std::string_view description = "Qirō desktop shell for Linux";
   std::string_view source_package = "qiro-desktop";
 };
+
+// The window's icon: the interface's own, one of the embedded assets.
+inline constexpr std::string_view kWindowIconAsset = "/icon-192.png";
 
 // Bundle icons, in the order the package lists them.
 inline constexpr std::array<std::string_view, 5> kBundleIcons = {

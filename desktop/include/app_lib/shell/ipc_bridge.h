@@ -2,8 +2,9 @@
 //
 // The shell injects `bridge_script` at document start into the top frame of
 // the application's pages. It defines `window.__QIRO_IPC__`:
-//   invoke(command, payload, headers?)  POSTs the call to
-//       <origin>/ipc/<command, every UTF-8 byte percent-encoded>; a byte array
+//   invoke(command, payload, headers?)  POSTs the call to the application's
+//       scheme, qiro://localhost/ipc/<command, every UTF-8 byte
+//       percent-encoded>, whatever the page's origin; a byte array
 //       (or ArrayBuffer) is sent as the raw body with `headers`, anything
 //       else as its JSON text. The promise settles when the shell evaluates
 //       the answer back into the page (`answer_script`), or with the response

@@ -14,9 +14,29 @@ constexpr std::string_view kTestPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>test page</title></head>
 <body><p>test page</p></body></html>)";
 
-std::map<std::string, shell::Bytes> test_files() { return {{"/index.html", shell::bytes(kTestPage)}}; }
+shell::Bytes test_icon() {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+  shell::Bytes png(buffer, buffer + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return png;
+}
+
+std::map<std::string, shell::Bytes> test_files() {
+  return {{"/index.html", shell::bytes(kTestPage)}, {std::string(shell::kWindowIconAsset), test_icon()}};
+}
 
 }  // namespace
+
+int run_all_tests(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
 
 bool spin_until(const std::function<bool()>& done, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -31,9 +51,14 @@ void spin_for(int milliseconds) {
   spin_until([] { return false; }, milliseconds);
 }
 
-TestWindow::TestWindow(std::optional<std::filesystem::path> folder) : table_(test_files()) {
+TestWindow::TestWindow(std::optional<std::filesystem::path> folder, std::optional<shell::InterfaceSource> source)
+    : table_(test_files()) {
   WindowOptions options;
   options.assets = &table_.table();
+  if (source) {
+    options.app_origin = source->origin;
+    options.start_url = source->start_url;
+  }
   if (folder) {
     options.web_data_dir = *folder / "web";
     options.config_dir = *folder / "config";
@@ -118,6 +143,27 @@ std::vector<shell::IpcCall> TestWindow::calls() const {
 std::vector<std::string> TestWindow::diagnostics() const {
   std::lock_guard lock(mutex_);
   return diagnostics_;
+}
+
+DialogAnswerer::DialogAnswerer(std::function<bool(GtkWindow*)> answer) : answer_(std::move(answer)) {
+  source_ = g_timeout_add(20, &DialogAnswerer::tick, this);
+}
+
+DialogAnswerer::~DialogAnswerer() {
+  if (source_) g_source_remove(source_);
+}
+
+gboolean DialogAnswerer::tick(gpointer self) {
+  auto* answerer = static_cast<DialogAnswerer*>(self);
+  GList* windows = gtk_window_list_toplevels();
+  bool answered = false;
+  // The answered window may be destroyed at once: the walk stops there.
+  for (GList* item = windows; item && !answered; item = item->next)
+    answered = answerer->answer_(GTK_WINDOW(item->data));
+  g_list_free(windows);
+  if (!answered) return G_SOURCE_CONTINUE;
+  answerer->source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 TempFolder::TempFolder() {

@@ -25,15 +25,22 @@
 
 namespace app_lib::gtk::testing {
 
+// A test program's main: GTK first, then every test.
+int run_all_tests(int argc, char** argv);
+
 // Runs the default main context until `done` or `timeout_ms` elapsed.
 bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000);
 void spin_for(int milliseconds);
 
-// The window with the test page, open and loaded.
+// The window with the test page, open and loaded. The page's assets carry
+// a 16 × 16 window icon.
 class TestWindow {
  public:
-  // Persistent web data and window state under `folder` when given.
-  explicit TestWindow(std::optional<std::filesystem::path> folder = std::nullopt);
+  // Persistent web data and window state under `folder` when given; the
+  // interface from `source` (a loopback server standing in for the
+  // development server) instead of the test assets when given.
+  explicit TestWindow(std::optional<std::filesystem::path> folder = std::nullopt,
+                      std::optional<shell::InterfaceSource> source = std::nullopt);
   ~TestWindow();
 
   // Runs `body` as the body of an async function in the page; the result is
@@ -57,6 +64,21 @@ class TestWindow {
   std::vector<std::thread> workers_;
   bool setup_done_ = false;
   bool setup_ran_first_ = true;
+};
+
+// Answers the dialog that opens next: every 20 ms, `answer` is offered each
+// open toplevel window until it returns true for one (having answered it).
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(std::function<bool(GtkWindow*)> answer);
+  ~DialogAnswerer();
+  DialogAnswerer(const DialogAnswerer&) = delete;
+  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+ private:
+  static gboolean tick(gpointer self);
+  std::function<bool(GtkWindow*)> answer_;
+  guint source_ = 0;
 };
 
 // A fresh folder under the system's temporary folder, removed at the end.
