@@ -1,6 +1,7 @@
-#include "replace_file.h"
+#include "calyra_app_shared/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,10 +28,12 @@ std::string system_message(int error) { return std::error_code(error, std::gener
 
 std::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
                                                       const std::filesystem::path& path, std::string_view bytes,
-                                                      mode_t mode) {
+                                                      mode_t mode, ModeRule rule) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(system_message(errno));
-  auto written = write_all(fd, bytes);
+  std::expected<void, std::string> written;
+  if (rule == ModeRule::exact && ::fchmod(fd, mode) != 0) written = std::unexpected(system_message(errno));
+  if (written) written = write_all(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(system_message(errno));
   if (::close(fd) != 0 && written) written = std::unexpected(system_message(errno));
   if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(system_message(errno));

@@ -12,9 +12,12 @@
 #include <utility>
 
 #include "app_lib/commands/app_state.h"
+#include "app_lib/commands/appimage.h"
 #include "app_lib/commands/session.h"
+#include "app_lib/commands/store.h"
 #include "app_lib/gtk/gtk_app_handle.h"
 #include "app_lib/gtk/main_window.h"
+#include "app_lib/shell/app_config.h"
 #include "app_lib/shell/shell_folders.h"
 #include "app_lib/startup/context_thread.h"
 #include "app_lib/startup/fatal_signals.h"
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
   // Never destroyed: tasks still running at exit may reach it, and the
   // process ends with _exit below.
   auto* state = new app_lib::commands::AppState(std::move(*api), runtime);
+  const auto updates = app_lib::shell::UpdaterSettings::builtin();
+  state->updater.config.endpoints = updates.endpoints;
+  state->updater.config.pubkey = updates.pubkey;
 
   // The window's settings, folders and assets, gathered before it exists.
   auto options = app_lib::startup::build_on_context_thread([] {
@@ -92,7 +98,12 @@ int main(int argc, char** argv) {
 
   gtk_main();
   app_lib::commands::end_session(*state);
-  if (handle->restart_requested()) app_lib::gtk::restart_process(argv);
+  // After an update the restart runs the replaced AppImage, not the image
+  // still mounted for this run.
+  if (handle->restart_requested()) {
+    const auto program = app_lib::commands::restart_program(app_lib::commands::system_package_probe().env);
+    app_lib::gtk::restart_process(program, argv);
+  }
   std::fflush(nullptr);
   _exit(0);
 }

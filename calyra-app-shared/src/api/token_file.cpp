@@ -18,7 +18,7 @@
 #include "calyra_core/paths.h"
 #include "calyra_core/random.h"
 #include "calyra_core/uuid.h"
-#include "replace_file.h"
+#include "calyra_app_shared/replace_file.h"
 
 namespace calyra_app_shared::api {
 namespace {

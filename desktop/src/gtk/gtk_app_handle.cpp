@@ -80,6 +80,6 @@ std::optional<std::filesystem::path> GtkAppHandle::app_config_dir() { return she
 
 std::optional<std::filesystem::path> GtkAppHandle::resource_dir() { return shell::shell_resource_dir(); }
 
-void restart_process(char** argv) { ::execv("/proc/self/exe", argv); }
+void restart_process(const std::filesystem::path& program, char** argv) { ::execv(program.c_str(), argv); }
 
 }  // namespace app_lib::gtk

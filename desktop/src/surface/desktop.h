@@ -3,13 +3,14 @@
 // from the call; it reads no key.
 #pragma once
 
+#include "app_lib/commands/updater.h"
 #include "surface/command_row.h"
 
 namespace app_lib::surface {
 
 inline constexpr CommandRow kDesktopRows[] = {
-    async_row<kNotInThisBuild>("check_update"),
-    async_row<kNotInThisBuild>("install_update"),
+    async_row<&commands::check_update>("check_update"),
+    async_row<&commands::install_update>("install_update"),
     async_row<kNotInThisBuild>("open_external_url", str("url")),
     async_row<kNotInThisBuild>("reveal_extension_folder"),
     async_row<kNotInThisBuild>("read_offline_page", str("pageUuid")),

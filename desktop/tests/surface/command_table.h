@@ -233,8 +233,7 @@ inline constexpr CommandCase kCommands[] = {
     {"verify_email", A, "token:str"},
 };
 
-// The five asynchronous commands that never read the state.
-inline constexpr std::string_view kStateless[] = {"check_update", "install_update", "open_external_url",
-                                                  "reveal_extension_folder", "save_file"};
+// The three asynchronous commands that never read the state.
+inline constexpr std::string_view kStateless[] = {"open_external_url", "reveal_extension_folder", "save_file"};
 
 }  // namespace app_lib::surface::testing

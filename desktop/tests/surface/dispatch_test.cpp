@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
 
+#include "app_lib/commands/updater.h"
 #include "app_lib/surface/fatal_hook.h"
 #include "app_lib/surface/invoke_handler.h"
 #include "calyra_core/json/reader.h"
@@ -159,6 +161,13 @@ TEST_F(DispatchTest, BodiesOfThisBuildAnswer) {
   open_user_database();
   EXPECT_EQ(ok("storage_usage"), nullptr);  // never synced
   EXPECT_EQ(call("sync_now").handled, true);
+}
+
+TEST_F(DispatchTest, TheUpdateRowsReachTheUpdater) {
+  // An installation that its package manager updates: no feed is asked.
+  state().updater.config.own_image = [] { return std::optional<std::filesystem::path>(); };
+  EXPECT_EQ(ok("check_update"), nullptr);
+  EXPECT_EQ(call("install_update").error(), commands::kPackageManagerUpdates);
 }
 
 // A test-only row whose body throws.

@@ -6,6 +6,7 @@
 //   sync_stop  the stop signal of the running pair of background tasks
 //   runtime    where the asynchronous commands and background tasks run
 //   tasks      how the pair of background tasks and a single pull are run
+//   updater    the updater's settings and its pending update
 //
 // sync_stop has its own lock, held only to put, take or signal the sender;
 // it is never held together with the slot's lock.
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "app_lib/commands/app_handle.h"
+#include "app_lib/commands/updater_state.h"
 #include "calyra_app_shared/api/api_error.h"
 #include "calyra_app_shared/api/client.h"
 #include "calyra_app_shared/runtime/runtime.h"
@@ -95,6 +97,7 @@ class AppState {
   StopSlot sync_stop;
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime;
   BackgroundTasks tasks;
+  UpdaterState updater;
   // Held across each account command that changes who is signed in (auth.h).
   std::mutex account_lock;
 };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 
 #include "app_lib/commands/app_handle.h"
 #include "app_lib/gtk/main_window.h"
@@ -41,8 +42,8 @@ class GtkAppHandle : public commands::AppHandle {
   std::atomic<bool> restart_requested_{false};
 };
 
-// Replaces the process with a new run of the same program and arguments;
+// Replaces the process with a run of `program` with the same arguments;
 // returns only when that fails.
-void restart_process(char** argv);
+void restart_process(const std::filesystem::path& program, char** argv);
 
 }  // namespace app_lib::gtk
