@@ -97,9 +97,14 @@ CoreResult<fs::path> user_pages_dir(const fs::path& data_dir, std::string_view u
   return data_dir / "users" / user_id / "pages";
 }
 
+CoreResult<void> check_saved_page_uuid(std::string_view saved_page_uuid) {
+  if (!is_canonical_uuid(saved_page_uuid)) return fail(CoreError::path("invalid saved page uuid"));
+  return {};
+}
+
 CoreResult<fs::path> saved_page_file(const fs::path& data_dir, std::string_view user_id,
                                      std::string_view saved_page_uuid) {
-  if (!is_canonical_uuid(saved_page_uuid)) return fail(CoreError::path("invalid saved page uuid"));
+  if (auto r = check_saved_page_uuid(saved_page_uuid); !r) return fail(r.error());
   auto pages = user_pages_dir(data_dir, user_id);
   if (!pages) return fail(pages.error());
   return *pages / (std::string(saved_page_uuid) + ".mhtml");

@@ -25,6 +25,7 @@ class SilentApp final : public commands::AppHandle {
   void emit(std::string_view, std::string_view) override {}
   commands::AppState& state() override { return state_; }
   std::expected<void, std::string> open_with_system(std::string_view) override { return {}; }
+  std::expected<void, std::string> open_path(const std::filesystem::path&) override { return {}; }
   std::expected<void, std::string> reveal_in_folder(const std::filesystem::path&) override { return {}; }
   std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog&) override { return std::nullopt; }
   std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog&) override { return std::nullopt; }

@@ -8,17 +8,15 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "calyra_app_shared/whole_file.h"
 #include "calyra_core/base64.h"
 #include "calyra_core/json/reader.h"
 #include "calyra_core/json/writer.h"
 #include "calyra_core/paths.h"
 #include "calyra_core/random.h"
 #include "calyra_core/uuid.h"
-#include "calyra_app_shared/replace_file.h"
 
 namespace calyra_app_shared::api {
 namespace {
@@ -135,18 +133,10 @@ std::optional<AuthTokens> parse_tokens(std::string_view text) {
   return std::move(*tokens);
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // Writes a sibling temporary file, flushes it and renames it over `path`.
 ApiResult<void> replace_file(const fs::path& path, std::string_view bytes) {
   const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + calyra_core::new_uuid() + ".tmp");
-  auto replaced = detail::replace_file_through(temp, path, bytes, 0600);
+  auto replaced = replace_file_through(temp, path, bytes, 0600);
   if (!replaced) return std::unexpected(ApiError::message(std::move(replaced).error()));
   return {};
 }
@@ -218,7 +208,7 @@ ApiResult<void> delete_auth_file(std::string_view store_name) {
   if (!path) return std::unexpected(path.error());
   struct stat info;
   if (::lstat(path->c_str(), &info) != 0) return {};
-  if (::unlink(path->c_str()) != 0) return std::unexpected(ApiError::message(detail::system_message(errno)));
+  if (::unlink(path->c_str()) != 0) return std::unexpected(ApiError::message(system_message(errno)));
   return {};
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "calyra_app_shared/whole_file.h"
 #include "calyra_core/paths.h"
 #include "calyra_core/random.h"
 #include "calyra_core/try.h"
 #include "calyra_core/uuid.h"
-#include "calyra_app_shared/replace_file.h"
 
 namespace calyra_app_shared::sync_engine {
 namespace {
@@ -50,7 +50,7 @@ calyra_core::CoreResult<void> store_offline_copy(const fs::path& data_dir, std::
   fs::create_directories(file.parent_path(), ec);
   if (ec) return calyra_core::fail(CoreError::path(ec.message()));
   const std::string temp_name = "." + std::string(saved_page_uuid) + "." + random_hex() + std::string(kTempSuffix);
-  auto stored = detail::replace_file_through(file.parent_path() / temp_name, file, bytes, 0644);
+  auto stored = replace_file_through(file.parent_path() / temp_name, file, bytes, 0644);
   if (!stored) return calyra_core::fail(CoreError::path(std::move(stored).error()));
   return {};
 }

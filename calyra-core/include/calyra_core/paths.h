@@ -47,6 +47,10 @@ CoreResult<fs::path> database_path(std::string_view store_name, std::string_view
 // users/<user id>/pages in `data_dir`. Builds the path only.
 CoreResult<fs::path> user_pages_dir(const fs::path& data_dir, std::string_view user_id);
 
+// Whether `saved_page_uuid` may name a page's file; "path: invalid saved
+// page uuid" otherwise.
+CoreResult<void> check_saved_page_uuid(std::string_view saved_page_uuid);
+
 // users/<user id>/pages/<uuid>.mhtml in `data_dir`. Builds the path only.
 CoreResult<fs::path> saved_page_file(const fs::path& data_dir, std::string_view user_id,
                                      std::string_view saved_page_uuid);

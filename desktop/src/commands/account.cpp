@@ -5,16 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <utility>
 
 #include "calyra_app_shared/api/account_records.h"
 #include "calyra_app_shared/api/auth_records.h"
 #include "calyra_app_shared/api/request_road.h"
+#include "calyra_app_shared/whole_file.h"
 #include "calyra_core/json/reader.h"
 #include "calyra_core/json/writer.h"
 #include "calyra_core/try.h"
+#include "commands/blocking_pool.h"
 
 namespace app_lib::commands {
 namespace {
@@ -22,9 +23,11 @@ namespace {
 namespace api = calyra_app_shared::api;
 namespace http = calyra_app_shared::http;
 namespace fs = std::filesystem;
+using calyra_app_shared::system_message;
+using detail::kBackgroundTaskFailed;
+using detail::on_blocking_pool;
 
 constexpr std::string_view kJsonType = "application/json";
-constexpr std::string_view kBackgroundTaskFailed = "background task failed";
 constexpr std::string_view kNotALocalFile = "the chosen location is not a file on this computer: ";
 constexpr std::string_view kReportFailed = "[errors] report failed: ";
 constexpr std::string_view kChangedEvent = "changed";
@@ -60,22 +63,10 @@ CommandResult<std::monostate> null_or_text(api::ApiResult<void> done) {
   return std::monostate{};
 }
 
-// Runs `job` on the runtime's blocking pool and waits for it; a job that
-// crashed or never ran answers `failed` (its own text when none is given).
-template <class F>
-auto on_blocking_pool(AppState& state, F job, std::optional<std::string_view> failed = std::nullopt)
-    -> CommandResult<std::invoke_result_t<F&>> {
-  auto joined = state.runtime->spawn_blocking(std::move(job)).join();
-  if (!joined) return std::unexpected(failed ? std::string(*failed) : joined.error().message);
-  return std::move(*joined);
-}
-
 CommandResult<fs::path> local_path(const FileChoice& choice) {
   if (const auto* path = std::get_if<fs::path>(&choice)) return *path;
   return std::unexpected(std::string(kNotALocalFile) + std::get<std::string>(choice));
 }
-
-std::string os_error(int error) { return std::strerror(error); }
 
 // ---- export
 
@@ -97,27 +88,16 @@ class PartialFile {
   CommandResult<void> create() {
     auto opened = on_blocking_pool(state_, [path = path_]() -> CommandResult<int> {
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0) return std::unexpected(os_error(errno));
+      if (fd < 0) return std::unexpected(system_message(errno));
       return fd;
     }, kBackgroundTaskFailed);
     if (!opened) return std::unexpected(std::move(opened.error()));
-    if (!*opened) return std::unexpected(std::move(opened->error()));
-    fd_ = **opened;
+    fd_ = *opened;
     return {};
   }
 
   // The whole piece, before the next is read.
-  CommandResult<void> write(std::string_view piece) {
-    while (!piece.empty()) {
-      const ssize_t written = ::write(fd_, piece.data(), piece.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(os_error(errno));
-      }
-      piece.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-  }
+  CommandResult<void> write(std::string_view piece) { return calyra_app_shared::write_all(fd_, piece); }
 
   // Flushes every byte to the disk, then moves the file to `target` in one
   // step (an older file there is replaced). On failure the partial file is
@@ -127,14 +107,14 @@ class PartialFile {
       const bool synced = ::fsync(fd) == 0;
       const int sync_error = errno;
       const bool closed = ::close(fd) == 0;
-      if (!synced) return std::unexpected(os_error(sync_error));
-      if (!closed) return std::unexpected(os_error(errno));
-      if (::rename(path.c_str(), target.c_str()) != 0) return std::unexpected(os_error(errno));
+      if (!synced) return std::unexpected(system_message(sync_error));
+      if (!closed) return std::unexpected(system_message(errno));
+      if (::rename(path.c_str(), target.c_str()) != 0) return std::unexpected(system_message(errno));
       return {};
     }, kBackgroundTaskFailed);
-    if (done && *done) return {};
+    if (done) return {};
     remove();
-    return std::unexpected(done ? std::move(done->error()) : std::move(done.error()));
+    return done;
   }
 
  private:

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <system_error>
 
-#include "calyra_app_shared/replace_file.h"
+#include "calyra_app_shared/whole_file.h"
 
 namespace app_lib::commands {
 
 namespace fs = std::filesystem;
-namespace files = calyra_app_shared::detail;
+namespace files = calyra_app_shared;
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "app_lib/commands/extension.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -9,6 +7,7 @@
 
 #include "app_lib/commands/store.h"
 #include "calyra_app_shared/diagnostics.h"
+#include "calyra_app_shared/whole_file.h"
 #include "calyra_core/json/reader.h"
 #include "calyra_core/paths.h"
 
@@ -52,14 +51,6 @@ std::vector<fs::path> subfolders(const fs::path& folder) {
   return found;
 }
 
-std::optional<std::string> read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 void log(diagnostics::Level level, std::string_view message) {
   if (diagnostics::enabled(level)) diagnostics::write(level, kLogTarget, message);
 }
@@ -96,7 +87,7 @@ CommandResult<fs::path> extension_target_dir() {
 }
 
 std::optional<std::string> extension_manifest_version(const fs::path& folder) {
-  auto text = read_text(folder / kManifestFile);
+  auto text = calyra_app_shared::read_whole_file(folder / kManifestFile);
   if (!text) return std::nullopt;
   auto manifest = json::parse_value(*text);
   if (!manifest || !manifest->is_object()) return std::nullopt;

@@ -44,6 +44,10 @@ commands::AppState& GtkAppHandle::state() {
 
 std::expected<void, std::string> GtkAppHandle::open_with_system(std::string_view url) { return open_uri(url); }
 
+std::expected<void, std::string> GtkAppHandle::open_path(const std::filesystem::path& path) {
+  return gtk::open_path(path);
+}
+
 std::expected<void, std::string> GtkAppHandle::reveal_in_folder(const std::filesystem::path& path) {
   return reveal_path(path);
 }

@@ -42,6 +42,15 @@ void run_chooser(GtkFileChooserNative* native, ChoiceDone done) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
+std::string file_uri(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  std::string text = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return text;
+}
+
 }  // namespace
 
 std::optional<commands::FileChoice> choice_of(GFile* file) {
@@ -64,12 +73,10 @@ std::expected<void, std::string> open_uri(std::string_view uri) {
   return {};
 }
 
+std::expected<void, std::string> open_path(const std::filesystem::path& path) { return open_uri(file_uri(path)); }
+
 std::expected<void, std::string> reveal_path(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  char* uri = g_file_get_uri(file);
-  std::string item_uri = uri;
-  g_free(uri);
-  g_object_unref(file);
+  const std::string item_uri = file_uri(path);
 
   GError* error = nullptr;
   if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
@@ -84,12 +91,7 @@ std::expected<void, std::string> reveal_path(const std::filesystem::path& path) 
     }
   }
   if (error) g_error_free(error);
-  GFile* folder = g_file_new_for_path((std::filesystem::is_directory(path) ? path : path.parent_path()).c_str());
-  char* folder_uri = g_file_get_uri(folder);
-  auto opened = open_uri(folder_uri);
-  g_free(folder_uri);
-  g_object_unref(folder);
-  return opened;
+  return open_path(std::filesystem::is_directory(path) ? path : path.parent_path());
 }
 
 GtkButtonsType buttons_named(std::string_view name) {

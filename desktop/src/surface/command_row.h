@@ -5,10 +5,7 @@
 //   sync_row<&commands::add_task>("add_task", i64("listId"), str("title"),
 //                                 opt_i64("sectionId"), opt_str("dueDate"))
 //   async_row<&commands::login>("login", str("email"), str("password"))
-//
-// A body not in this build is kNotInThisBuild: the row still reads its
-// arguments (so the page gets the same rejections) and then answers
-// "not available in this build".
+//   raw_body_row<&commands::save_file>("save_file")
 //
 // The body's parameters follow from the row: the application handle when
 // it takes one (asynchronous commands only), the state when it takes one,
@@ -39,8 +36,6 @@
 
 namespace app_lib::surface {
 
-inline constexpr std::string_view kNotAvailable = "not available in this build";
-inline constexpr std::nullptr_t kNotInThisBuild = nullptr;
 inline constexpr std::size_t kMaxKeys = 10;
 
 enum class Mode { sync, async };
@@ -186,28 +181,44 @@ decltype(auto) call_body(const SharedApp& app, AppState* state, std::tuple<Args.
       std::move(values));
 }
 
-// Reads and runs one command and answers it; `reads_state` says whether it
-// looks the managed state up before its keys.
-template <auto Body, bool ReadsState, class... R>
-void run_command(Call& call, const CommandRow& row) {
+// Runs `step`, which answers the call; an exception escaping it answers the
+// crash's text instead, unless the call was answered already.
+template <class Step>
+void answering_crashes(Call& call, const CommandRow& row, Step step) {
   try {
-    if (ReadsState && call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
-    auto values = read_args<R...>(call, row);
-    if (!values) return call.reply.reject(values.error());
-    if constexpr (std::is_null_pointer_v<decltype(Body)>) {
-      call.reply.reject(kNotAvailable);
-    } else {
-      answer(call.reply, call_body<Body>(call.app, call.state, std::move(*values)));
-    }
+    step();
   } catch (...) {
     if (call.reply.pending()) answer_crash(call.reply, row.name, std::source_location::current());
   }
 }
 
+// Reads and runs one command and answers it; `reads_state` says whether it
+// looks the managed state up before its keys.
+template <auto Body, bool ReadsState, class... R>
+void run_command(Call& call, const CommandRow& row) {
+  answering_crashes(call, row, [&] {
+    if (ReadsState && call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
+    auto values = read_args<R...>(call, row);
+    if (!values) return call.reply.reject(values.error());
+    answer(call.reply, call_body<Body>(call.app, call.state, std::move(*values)));
+  });
+}
+
+// Runs a body that takes the call's raw body (none when the call came as
+// JSON) in place of keys, with the handle and the state.
+template <auto Body>
+void run_raw_body_command(Call& call, const CommandRow& row) {
+  answering_crashes(call, row, [&] {
+    std::optional<RawBody> body;
+    if (auto* raw = std::get_if<RawBody>(&call.payload)) body = std::move(*raw);
+    answer(call.reply, Body(*call.app, *call.state, std::move(body)));
+  });
+}
+
 template <auto Body, class... R>
 void start_sync(Call&& call, const CommandRow& row) {
   Call owned = std::move(call);
-  constexpr bool reads_state = std::is_null_pointer_v<decltype(Body)> || takes_state_v<Body, typename R::type...>;
+  constexpr bool reads_state = takes_state_v<Body, typename R::type...>;
   run_command<Body, reads_state, R...>(owned, row);
 }
 
@@ -225,18 +236,27 @@ struct TaskCall {
   }
 };
 
-template <auto Body, class... R>
-void start_async(Call&& call, const CommandRow& row) {
-  // The task runs on the managed state's runtime; without a state there is
-  // nowhere to run it, and the answer is the one its first step would give.
-  // So every asynchronous command, those whose body never reads the state
-  // included, has one by the time it runs.
+// Runs `run(call, row)` as a task on the managed state's runtime. Without a
+// state there is nowhere to run it, and the answer is the one its first
+// step would give. So every asynchronous command, those whose body never
+// reads the state included, has one by the time it runs.
+inline void spawn_task(Call&& call, const CommandRow& row, void (*run)(Call&, const CommandRow&)) {
   if (call.state == nullptr) return call.reply.reject(state_not_managed(row.name));
   auto runtime = call.state->runtime;
-  runtime->spawn([task = TaskCall(std::move(call), row.name), &row]() mutable {
-    run_command<Body, false, R...>(task.call, row);
+  runtime->spawn([task = TaskCall(std::move(call), row.name), &row, run]() mutable {
+    run(task.call, row);
     return 0;
   });
+}
+
+template <auto Body, class... R>
+void start_async(Call&& call, const CommandRow& row) {
+  spawn_task(std::move(call), row, &run_command<Body, false, R...>);
+}
+
+template <auto Body>
+void start_raw_body(Call&& call, const CommandRow& row) {
+  spawn_task(std::move(call), row, &run_raw_body_command<Body>);
 }
 
 template <class... R>
@@ -261,6 +281,13 @@ constexpr CommandRow sync_row(std::string_view name, Key<R>... keys) {
 template <auto Body, class... R>
 constexpr CommandRow async_row(std::string_view name, Key<R>... keys) {
   return detail::make_row(name, Mode::async, &detail::start_async<Body, R...>, keys...);
+}
+
+// An asynchronous command that reads no key: its body takes the handle, the
+// state and the call's raw body, none when the call came as JSON.
+template <auto Body>
+constexpr CommandRow raw_body_row(std::string_view name) {
+  return detail::make_row(name, Mode::async, &detail::start_raw_body<Body>);
 }
 
 }  // namespace app_lib::surface

@@ -3,6 +3,9 @@
 // from the call; it reads no key.
 #pragma once
 
+#include "app_lib/commands/file_save.h"
+#include "app_lib/commands/links.h"
+#include "app_lib/commands/offline_page.h"
 #include "app_lib/commands/updater.h"
 #include "surface/command_row.h"
 
@@ -11,10 +14,10 @@ namespace app_lib::surface {
 inline constexpr CommandRow kDesktopRows[] = {
     async_row<&commands::check_update>("check_update"),
     async_row<&commands::install_update>("install_update"),
-    async_row<kNotInThisBuild>("open_external_url", str("url")),
-    async_row<kNotInThisBuild>("reveal_extension_folder"),
-    async_row<kNotInThisBuild>("read_offline_page", str("pageUuid")),
-    async_row<kNotInThisBuild>("save_file"),
+    async_row<&commands::open_external_url>("open_external_url", str("url")),
+    async_row<&commands::reveal_extension_folder>("reveal_extension_folder"),
+    async_row<&commands::read_offline_page>("read_offline_page", str("pageUuid")),
+    raw_body_row<&commands::save_file>("save_file"),
 };
 
 }  // namespace app_lib::surface

@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 
 #include <ostream>
+#include <stdexcept>
 
 #include "app_lib/commands/session.h"
 #include "calyra_app_shared/sync_engine/services.h"
@@ -43,6 +44,13 @@ std::expected<void, std::string> RecordingApp::open_with_system(std::string_view
   return {};
 }
 
+std::expected<void, std::string> RecordingApp::open_path(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  opened_paths_.push_back(path);
+  if (opener_failure_) return std::unexpected(*opener_failure_);
+  return {};
+}
+
 std::expected<void, std::string> RecordingApp::reveal_in_folder(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   revealed_.push_back(path);
@@ -53,12 +61,14 @@ std::expected<void, std::string> RecordingApp::reveal_in_folder(const std::files
 std::optional<FileChoice> RecordingApp::save_dialog(const SaveDialog& dialog) {
   std::lock_guard lock(mutex_);
   save_dialogs_.push_back(dialog);
+  if (dialog_crash_) throw std::runtime_error(*dialog_crash_);
   return take_front(save_script_);
 }
 
 std::optional<FileChoice> RecordingApp::pick_dialog(const PickDialog& dialog) {
   std::lock_guard lock(mutex_);
   pick_dialogs_.push_back(dialog);
+  if (dialog_crash_) throw std::runtime_error(*dialog_crash_);
   return take_front(pick_script_);
 }
 
@@ -106,6 +116,11 @@ void RecordingApp::script_message_box(bool answer) {
   message_script_.push_back(answer);
 }
 
+void RecordingApp::crash_dialogs(std::string what) {
+  std::lock_guard lock(mutex_);
+  dialog_crash_ = std::move(what);
+}
+
 void RecordingApp::fail_opener(std::string text) {
   std::lock_guard lock(mutex_);
   opener_failure_ = std::move(text);
@@ -122,6 +137,11 @@ void RecordingApp::set_folders(std::optional<std::filesystem::path> data, std::o
 std::vector<std::string> RecordingApp::opened() const {
   std::lock_guard lock(mutex_);
   return opened_;
+}
+
+std::vector<std::filesystem::path> RecordingApp::opened_paths() const {
+  std::lock_guard lock(mutex_);
+  return opened_paths_;
 }
 
 std::vector<std::filesystem::path> RecordingApp::revealed() const {

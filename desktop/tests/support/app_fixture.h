@@ -26,15 +26,16 @@ struct Emitted {
 };
 void PrintTo(const Emitted& emitted, std::ostream* out);
 
-// A fake shell: records events, opened URLs, revealed paths, dialogs and
-// message boxes; answers dialogs from a script (cancel when none is left)
-// and opener calls with success unless told to fail.
+// A fake shell: records events, opened URLs and paths, revealed paths,
+// dialogs and message boxes; answers dialogs from a script (cancel when none
+// is left) and opener calls with success unless told to fail.
 class RecordingApp final : public AppHandle {
  public:
   explicit RecordingApp(AppState& state) : state_(state) {}
   void emit(std::string_view event, std::string_view payload_json) override;
   AppState& state() override { return state_; }
   std::expected<void, std::string> open_with_system(std::string_view url) override;
+  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
   std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& path) override;
   std::optional<FileChoice> save_dialog(const SaveDialog& dialog) override;
   std::optional<FileChoice> pick_dialog(const PickDialog& dialog) override;
@@ -51,12 +52,14 @@ class RecordingApp final : public AppHandle {
   void script_save(std::optional<FileChoice> answer);
   void script_pick(std::optional<FileChoice> answer);
   void script_message_box(bool answer);
-  void fail_opener(std::string text);  // every later open or reveal fails with it
+  void crash_dialogs(std::string what);  // every later dialog throws std::runtime_error(what)
+  void fail_opener(std::string text);  // every later open (URL or path) or reveal fails with it
   void set_folders(std::optional<std::filesystem::path> data, std::optional<std::filesystem::path> config,
                    std::optional<std::filesystem::path> resources);
 
   // What was asked of the shell.
   std::vector<std::string> opened() const;
+  std::vector<std::filesystem::path> opened_paths() const;
   std::vector<std::filesystem::path> revealed() const;
   std::vector<SaveDialog> save_dialogs() const;
   std::vector<PickDialog> pick_dialogs() const;
@@ -69,8 +72,10 @@ class RecordingApp final : public AppHandle {
   std::vector<Emitted> events_;
   std::vector<std::optional<FileChoice>> save_script_, pick_script_;
   std::vector<bool> message_script_;
+  std::optional<std::string> dialog_crash_;
   std::optional<std::string> opener_failure_;
   std::vector<std::string> opened_;
+  std::vector<std::filesystem::path> opened_paths_;
   std::vector<std::filesystem::path> revealed_;
   std::vector<SaveDialog> save_dialogs_;
   std::vector<PickDialog> pick_dialogs_;

@@ -63,6 +63,10 @@ class AppHandle {
   // checked it against the opener scope. The error is the system's text.
   virtual std::expected<void, std::string> open_with_system(std::string_view url) = 0;
 
+  // Opens the file or folder at `path` with the system's default handler: a
+  // folder in the file manager. The error is the system's text.
+  virtual std::expected<void, std::string> open_path(const std::filesystem::path& path) = 0;
+
   // Shows `path` selected in the file manager (or opens its folder when the
   // file manager cannot select). The error is the system's text.
   virtual std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& path) = 0;

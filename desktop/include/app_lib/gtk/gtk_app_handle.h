@@ -25,6 +25,7 @@ class GtkAppHandle : public commands::AppHandle {
   void emit(std::string_view event, std::string_view payload_json) override;
   commands::AppState& state() override;
   std::expected<void, std::string> open_with_system(std::string_view url) override;
+  std::expected<void, std::string> open_path(const std::filesystem::path& path) override;
   std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& path) override;
   std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog& dialog) override;
   std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog& dialog) override;

@@ -19,6 +19,10 @@ namespace app_lib::gtk {
 // Hands `uri` to the system's default handler (no shell is run). Any thread.
 std::expected<void, std::string> open_uri(std::string_view uri);
 
+// Opens the file or folder at `path` with its default handler (a folder in
+// the file manager). Any thread.
+std::expected<void, std::string> open_path(const std::filesystem::path& path);
+
 // Asks the file manager (org.freedesktop.FileManager1.ShowItems) to show
 // `path` selected; when it cannot, opens the folder holding it. Any thread.
 std::expected<void, std::string> reveal_path(const std::filesystem::path& path);

@@ -26,23 +26,18 @@
 
 #include "app_lib/commands/app_handle.h"
 #include "app_lib/commands/app_state.h"
+#include "app_lib/commands/raw_body.h"
 
 namespace app_lib::surface {
 
 using commands::AppHandle;
 using commands::AppState;
+using commands::RawBody;
 
 // JSON text the shell did not read; the command reads it with
 // calyra_core::json::parse_value.
 struct JsonText {
   std::string text;
-};
-
-// A raw request body (only save_file takes one) and the request's headers,
-// in the order the request gave them.
-struct RawBody {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using Payload = std::variant<nlohmann::json, JsonText, RawBody>;

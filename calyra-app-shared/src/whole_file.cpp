@@ -1,14 +1,25 @@
-#include "calyra_app_shared/replace_file.h"
+#include "calyra_app_shared/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
-namespace calyra_app_shared::detail {
-namespace {
+namespace calyra_app_shared {
+
+std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
 
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -22,18 +33,23 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-}  // namespace
-
-std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 std::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
                                                       const std::filesystem::path& path, std::string_view bytes,
                                                       mode_t mode, ModeRule rule) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(system_message(errno));
-  std::expected<void, std::string> written;
-  if (rule == ModeRule::exact && ::fchmod(fd, mode) != 0) written = std::unexpected(system_message(errno));
-  if (written) written = write_all(fd, bytes);
+  if (rule == ModeRule::exact && ::fchmod(fd, mode) != 0) {
+    auto failed = std::unexpected(system_message(errno));
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failed;
+  }
+  return finish_replacement(fd, temp, path, bytes);
+}
+
+std::expected<void, std::string> finish_replacement(int fd, const std::filesystem::path& temp,
+                                                    const std::filesystem::path& path, std::string_view bytes) {
+  auto written = write_all(fd, bytes);
   if (written && ::fsync(fd) != 0) written = std::unexpected(system_message(errno));
   if (::close(fd) != 0 && written) written = std::unexpected(system_message(errno));
   if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(system_message(errno));
@@ -49,4 +65,4 @@ std::expected<void, std::string> replace_file_through(const std::filesystem::pat
   return {};
 }
 
-}  // namespace calyra_app_shared::detail
+}  // namespace calyra_app_shared
