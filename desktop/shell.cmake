@@ -104,10 +104,7 @@ if(QIRO_TESTS)
     set(exe qiro_gtk_${name})
     add_executable(${exe} ${source} ${qiro_gtk_test_support})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    # The distribution's cpp-httplib library makes shared_ptr control blocks
-    # whose type information is private to it, which the vptr check reports
-    # as the wrong type; the rest of UBSan stays on.
-    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS} $<$<BOOL:${QIRO_SANITIZE}>:-fno-sanitize=vptr>)
+    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
     target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
     target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
                                               QIRO_APP="$<TARGET_FILE:qiro>")

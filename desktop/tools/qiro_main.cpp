@@ -54,6 +54,22 @@ app_lib::surface::Call to_surface_call(IpcCall call, std::shared_ptr<app_lib::co
                                 &state};
 }
 
+// The application as the desktop knows it, under its identifier: the
+// page's notifications are sent through it. The loop stays GTK's own; a
+// failed registration only means no notifications are shown.
+GApplication* registered_application() {
+  GApplication* application =
+      g_application_new(std::string(app_lib::shell::kAppIdentifier).c_str(), G_APPLICATION_NON_UNIQUE);
+  GError* error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    std::fprintf(stderr, "qiro: notifications are off: %s\n", error != nullptr ? error->message : "unregistered");
+    g_clear_error(&error);
+    g_object_unref(application);
+    return nullptr;
+  }
+  return application;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +94,7 @@ int main(int argc, char** argv) {
     app_lib::gtk::WindowOptions options;
     options.web_data_dir = app_lib::shell::web_data_dir();
     options.config_dir = app_lib::shell::shell_config_dir();
+    options.application = registered_application();
     return options;
   });
   std::shared_ptr<app_lib::gtk::GtkAppHandle> handle;

@@ -271,7 +271,9 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     gtk_window_set_decorated(gtk_window, saved->decorated);
     if (saved->maximized) gtk_window_maximize(gtk_window);
     if (saved->fullscreen) gtk_window_fullscreen(gtk_window);
-    options.config.visible = saved->visible;
+    // The saved visibility is kept in the file but never restored: the
+    // window is the application's only way in, and one hidden at its last
+    // close would leave every later start with nothing on screen.
   }
 
   shell::WindowState current_state() {

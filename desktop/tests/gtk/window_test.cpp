@@ -267,6 +267,8 @@ int run_phase(const std::string& phase, const std::filesystem::path& folder) {
     }, 3000);
     // Give the web view's storage its time to reach the disk.
     spin_for(1500);
+    // Closed while hidden: the next start must still show the window.
+    gtk_widget_hide(GTK_WIDGET(window));
     return 0;
   }
   auto stored = page.run("return localStorage.getItem('qiro.test');");
@@ -275,7 +277,8 @@ int run_phase(const std::string& phase, const std::filesystem::path& folder) {
   std::printf("%s\n", json{{"stored", stored},
                            {"width", width},
                            {"height", height},
-                           {"decorated", gtk_window_get_decorated(window) != FALSE}}
+                           {"decorated", gtk_window_get_decorated(window) != FALSE},
+                           {"visible", gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE}}
                           .dump()
                           .c_str());
   return 0;
@@ -307,6 +310,7 @@ TEST(WindowRestart, LocalStorageAndWindowStateAreKeptAcrossTwoRuns) {
   EXPECT_EQ(seen["width"], 640);
   EXPECT_EQ(seen["height"], 480);
   EXPECT_EQ(seen["decorated"], false);
+  EXPECT_EQ(seen["visible"], true);
 }
 
 }  // namespace
