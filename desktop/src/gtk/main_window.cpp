@@ -185,7 +185,12 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The inspector is for those who build the program, not for its users.
+#ifdef NDEBUG
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+#else
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
