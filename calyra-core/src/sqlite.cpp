@@ -1,6 +1,7 @@
 #include "calyra_core/sqlite.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "statement_cache.h"
@@ -66,10 +67,22 @@ std::string_view Row::column_name(int index) const {
   return name ? std::string_view(name) : std::string_view();
 }
 
+bool Row::column_is(int index, std::string_view name) const {
+  const char* column = sqlite3_column_name(stmt_, index);
+  return column != nullptr && std::strncmp(column, name.data(), name.size()) == 0 && column[name.size()] == '\0';
+}
+
 int Row::index_of(std::string_view name) const {
+  // A row is mostly read in the order its SELECT lists the columns, so the
+  // search starts after the column found last: a whole record then costs
+  // one comparison a column instead of a scan each.
   const int n = column_count();
-  for (int i = 0; i < n; ++i) {
-    if (column_name(i) == name) return i;
+  for (int k = 0; k < n; ++k) {
+    const int i = (next_ + k) % n;
+    if (column_is(i, name)) {
+      next_ = (i + 1) % n;
+      return i;
+    }
   }
   return -1;
 }

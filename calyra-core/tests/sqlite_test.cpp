@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "calyra_core/sqlite.h"
 
 using namespace calyra_core;
@@ -37,6 +39,19 @@ TEST(Sqlite, BindsAndReadsByPositionAndName) {
   // An empty blob stays a blob and empty text stays text, not NULL.
   EXPECT_EQ(conn.query_row<std::string>("SELECT typeof(b) FROM t WHERE id = 1").value(), "blob");
   EXPECT_EQ(conn.query_row<std::string>("SELECT typeof(?1)", {std::string_view{}}).value(), "text");
+}
+
+TEST(Sqlite, ColumnsAreFoundByNameInAnyOrder) {
+  auto conn = memory_db();
+  // Names that share prefixes, read in order, backwards, twice and missing.
+  auto found = conn.query_map("SELECT 1 AS n, 2 AS name, 3 AS name_2, 4 AS nam", {}, [](const Row& r) {
+    return std::vector<int>{r.index_of("n"),    r.index_of("name"), r.index_of("name_2"), r.index_of("nam"),
+                            r.index_of("nam"),  r.index_of("name"), r.index_of("n"),      r.index_of("na"),
+                            r.index_of("names"), r.get<int>("name_2")};
+  });
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0], (std::vector<int>{0, 1, 2, 3, 3, 1, 0, -1, -1, 3}));
 }
 
 TEST(Sqlite, MissingRowAndStatementErrors) {

@@ -163,8 +163,10 @@ class Row {
   Blob blob(int index) const;
   // Position of a column that must exist; a wrong name is a programming error.
   int require(std::string_view name) const;
+  bool column_is(int index, std::string_view name) const;
 
   sqlite3_stmt* stmt_;
+  mutable int next_ = 0;  // where index_of starts looking
 };
 
 class Statement {
