@@ -109,6 +109,12 @@ CoreResult<Connection> init(Connection conn) {
   if (*version > latest_version()) return fail(newer_than_program(*version, latest_version()));
   // journal_mode answers with a row, so it is read rather than executed.
   if (auto r = conn.query_row<std::string>("PRAGMA journal_mode = WAL"); !r) return fail(r.error());
+  // A pulled page applies hundreds of operations in one transaction, each
+  // touching pages all over the uuid, history and search indexes. SQLite's
+  // default 2 MiB cache cannot hold them: it spills dirty pages into the log
+  // mid-transaction and reads evicted ones back from the file. The cache
+  // grows only as pages are used, and nothing here changes durability.
+  if (auto r = conn.execute_batch("PRAGMA cache_size = -32768"); !r) return fail(r.error());
   // SQLite ignores foreign_keys inside a transaction, and the table rebuilds
   // of the migrations (drop, then rename) would otherwise cascade-delete
   // child rows: keep enforcement off for the whole catch-up.

@@ -260,9 +260,7 @@ namespace {
 
 // Runs one statement without parameters through the statement cache.
 CoreResult<void> run_cached(const Connection& conn, std::string_view sql) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return fail(stmt.error());
-  auto done = (*stmt)->run();
+  auto done = conn.execute_cached(sql);
   if (!done) return fail(done.error());
   return {};
 }

@@ -42,4 +42,11 @@ CoreResult<CachedStatement> Connection::prepare_cached(std::string_view sql) con
   return CachedStatement(cache_.get(), std::string(sql), std::move(*stmt));
 }
 
+CoreResult<int> Connection::execute_cached(std::string_view sql, Params params) const {
+  auto stmt = prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  if (auto b = (*stmt)->bind(params); !b) return fail(b.error());
+  return (*stmt)->run();
+}
+
 }  // namespace calyra_core::sql

@@ -74,6 +74,22 @@ TEST(Sqlite, MissingRowAndStatementErrors) {
   EXPECT_EQ(bad.error().kind(), CoreError::Kind::Sqlite);
 }
 
+// The kept statement is bound afresh each time, and one that failed goes
+// back to the cache reset, so the next call with the same text runs.
+TEST(Sqlite, CachedExecutionRebindsAndRecoversFromErrors) {
+  auto conn = memory_db();
+  ASSERT_TRUE(conn.execute_batch("CREATE TABLE u (x TEXT NOT NULL UNIQUE)"));
+  constexpr std::string_view kInsert = "INSERT INTO u VALUES (?1)";
+  EXPECT_EQ(conn.execute_cached(kInsert, {"a"}).value(), 1);
+  auto dup = conn.execute_cached(kInsert, {"a"});
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().sqlite_code(), SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(conn.execute_cached(kInsert, {"b"}).value(), 1);
+  EXPECT_EQ(conn.execute_cached("UPDATE u SET x = x || '!'").value(), 2);
+  EXPECT_EQ(conn.query_row<std::string>("SELECT group_concat(x, ' ') FROM (SELECT x FROM u ORDER BY x)").value(),
+            "a! b!");
+}
+
 TEST(Sqlite, TransactionRollsBackUnlessCommittedAndNests) {
   auto conn = memory_db();
   {

@@ -243,6 +243,10 @@ class Connection {
   CoreResult<CachedStatement> prepare_cached(std::string_view sql) const;
   // Runs one statement to the end; returns the number of rows changed.
   CoreResult<int> execute(std::string_view sql, Params params = {}) const;
+  // Like execute, through the statement cache: for the fixed texts that run
+  // once per operation (savepoints, the operation log), where compiling the
+  // text each time would cost more than running it.
+  CoreResult<int> execute_cached(std::string_view sql, Params params = {}) const;
 
   // The first column of the first row; "Query returned no rows" when empty.
   template <class T>

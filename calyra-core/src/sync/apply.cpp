@@ -15,14 +15,14 @@ constexpr std::string_view kUndo = "ROLLBACK TO apply_incoming_op";
 // when a failed statement already ended the transaction.
 void undo_savepoint(const sql::Connection& conn) {
   if (conn.is_autocommit()) return;
-  (void)conn.execute(kUndo);
-  (void)conn.execute(kRelease);
+  (void)conn.execute_cached(kUndo);
+  (void)conn.execute_cached(kRelease);
 }
 
 // Keeps the operation's writes; a release that fails (a busy commit when no
 // caller's transaction holds the savepoint) undoes them instead.
 CoreResult<void> release_savepoint(const sql::Connection& conn) {
-  auto released = conn.execute(kRelease);
+  auto released = conn.execute_cached(kRelease);
   if (released) return {};
   undo_savepoint(conn);
   return fail(released.error());
@@ -36,7 +36,7 @@ CoreResult<OpOutcome> apply_incoming_op(const sql::Connection& conn, RemoteDispa
                                         std::optional<std::string_view> value, std::string_view timestamp) {
   EngineResult<OpOutcome> outcome = OpOutcome::NotHandled;
   if (dispatch) {
-    if (auto begun = conn.execute(kBegin); !begun) return fail(begun.error());
+    if (auto begun = conn.execute_cached(kBegin); !begun) return fail(begun.error());
     SqlConnAdapter adapter(conn);
     outcome = dispatch(adapter, entity_type, entity_uuid, operation, field, value, timestamp);
     if (!outcome) {

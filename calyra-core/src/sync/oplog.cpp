@@ -10,10 +10,7 @@ namespace calyra_core::sync {
 namespace {
 
 CoreResult<void> run_cached(const sql::Connection& conn, std::string_view sql, sql::Params params = {}) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto b = (*stmt)->bind(params); !b) return b;
-  auto done = (*stmt)->run();
+  auto done = conn.execute_cached(sql, params);
   if (!done) return fail(done.error());
   return {};
 }
