@@ -230,6 +230,25 @@ TEST_F(RequestRoadTest, ALateRefreshAfterAnotherSignInStoresNothingAndSendsNothi
   for (const auto& seen : server.seen_at("/api/devices")) EXPECT_EQ(seen.authorization, "Bearer access-1");
 }
 
+// The road's own calls and those that repeat by hand (the account's export
+// and import) share this step.
+TEST_F(RequestRoadTest, ARefreshedTokenGoesOnlyToTheUserTheCallStartedUnder) {
+  server.script(expired_then_renewed);
+  EXPECT_EQ(signed_in_user(api), "user-1");
+  api.set_tokens(kBob);  // Bob signed in while Ann's call waited for its 401
+  const auto refused = token_after_refresh(api, "access-1", "user-1");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().display(), "the session changed");
+  EXPECT_TRUE(server.seen_at("/api/auth/refresh").empty());
+
+  api.set_tokens(kAnn);
+  const auto renewed = token_after_refresh(api, "access-1", "user-1");
+  ASSERT_TRUE(renewed.has_value()) << renewed.error().display();
+  EXPECT_EQ(*renewed, "access-2");
+  api.set_tokens(std::nullopt);
+  EXPECT_EQ(signed_in_user(api), std::nullopt);
+}
+
 TEST_F(RequestRoadTest, ACallNamingAnotherUserIsNotSent) {
   const auto push = call_push(api, calyra_sync::PushRequest{"device", {}}, "user-2");
   ASSERT_FALSE(push.has_value());

@@ -41,10 +41,9 @@ ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call
   if (!answer) return std::unexpected(std::move(answer).error());
 
   if (answer->status == 401) {
-    if (auto refreshed = refresh_access_token(api, token); !refreshed) return std::unexpected(refreshed.error());
-    const auto renewed = api.tokens();
-    if (user_of(renewed) != user) return std::unexpected(session_changed());
-    token = renewed ? renewed->access_token : std::string();
+    auto renewed = token_after_refresh(api, token, user);
+    if (!renewed) return std::unexpected(std::move(renewed).error());
+    token = std::move(*renewed);
     answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
     if (!answer) return std::unexpected(std::move(answer).error());
   }
@@ -119,6 +118,18 @@ http::Request authorized_request(const ApiClient&, std::string method, std::stri
 
 ApiResult<http::Response> send_signed(const ApiClient& api, http::Request request) {
   return server_verify::send_verified(api.http(), api.response_key(), std::move(request));
+}
+
+std::optional<std::string> signed_in_user(const ApiClient& api) { return user_of(api.tokens()); }
+
+ApiResult<std::string> token_after_refresh(const ApiClient& api, std::string_view refused_access_token,
+                                           const std::optional<std::string>& user) {
+  if (auto refreshed = refresh_access_token(api, refused_access_token); !refreshed) {
+    return std::unexpected(refreshed.error());
+  }
+  const auto renewed = api.tokens();
+  if (user_of(renewed) != user) return std::unexpected(session_changed());
+  return renewed ? renewed->access_token : std::string();
 }
 
 ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refused_access_token) {

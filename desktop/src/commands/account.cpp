@@ -167,11 +167,12 @@ api::ApiResult<ExportAttempt> fetch_archive(const ApiClient& client, const std::
 
 api::ApiResult<http::Response> upload_archive(const ApiClient& client, const fs::path& file) {
   const std::string url = client.base_url() + "/api/account/import";
+  const auto user = api::signed_in_user(client);
   std::string token = access_token(client);
   LET(answer, api::send_signed(client, api::upload_zip_file(client, url, token, file)));
   if (answer.status == 401) {
-    TRY(api::refresh_access_token(client, token));
-    token = access_token(client);
+    LET(renewed, api::token_after_refresh(client, token, user));
+    token = std::move(renewed);
     auto repeated = api::send_signed(client, api::upload_zip_file(client, url, token, file));
     if (!repeated) return std::unexpected(std::move(repeated).error());
     answer = std::move(*repeated);
@@ -233,14 +234,14 @@ CommandResult<bool> export_account_data(AppHandle& app, AppState& state) {
 
   const ApiClient& client = state.api;
   const std::string url = client.base_url() + "/api/account/export";
+  const auto user = api::signed_in_user(client);
   std::string token = access_token(client);
   PartialFile partial(state, export_partial_path(target));
   auto attempt = fetch_archive(client, url, token, partial);
   if (attempt && attempt->status == 401) {
-    if (auto refreshed = api::refresh_access_token(client, token); !refreshed) {
-      return std::unexpected(refreshed.error().display());
-    }
-    token = access_token(client);
+    auto renewed = api::token_after_refresh(client, token, user);
+    if (!renewed) return std::unexpected(renewed.error().display());
+    token = std::move(*renewed);
     attempt = fetch_archive(client, url, token, partial);
   }
   if (!attempt) return std::unexpected(attempt.error().display());

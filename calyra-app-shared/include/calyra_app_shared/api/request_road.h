@@ -78,6 +78,16 @@ ApiResult<http::Response> send_signed(const ApiClient& api, http::Request reques
 // (ApiClient::store_refreshed_tokens).
 ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refused_access_token);
 
+// The user whose session the client holds now; none when signed out.
+std::optional<std::string> signed_in_user(const ApiClient& api);
+
+// After a 401 to a call that started under `user`'s session: refreshes once
+// and answers the access token to repeat it with. kSessionChanged when the
+// client no longer holds that user's session (a sign-out, another sign-in),
+// so a repeat never carries one user's request under another's token.
+ApiResult<std::string> token_after_refresh(const ApiClient& api, std::string_view refused_access_token,
+                                           const std::optional<std::string>& user);
+
 // The authorized call with one refresh and one retry, answering the 2xx
 // response; other statuses fail with map_api_error.
 ApiResult<http::Response> authorized_call(const ApiClient& api, const Call& call);
