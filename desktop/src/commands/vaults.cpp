@@ -109,9 +109,7 @@ CommandResult<std::monostate> update_vault_settings(AppState& state, std::string
                                                     std::optional<std::int64_t> auto_relock_secs,
                                                     std::optional<std::vector<std::string>> apps) {
   return with_db(state, [&](const Connection& conn) {
-    std::optional<std::string_view> new_name;
-    if (name) new_name = *name;
-    return detail::as_null(vaults::update_vault_settings(conn, uuid, new_name, auto_relock_secs, apps));
+    return detail::as_null(vaults::update_vault_settings(conn, uuid, detail::view_of(name), auto_relock_secs, apps));
   });
 }
 
