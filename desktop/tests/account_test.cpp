@@ -14,6 +14,8 @@
 namespace app_lib::commands {
 namespace {
 
+using testing::error_of;
+
 namespace fs = std::filesystem;
 using testing::DevServerAppTest;
 
@@ -39,11 +41,6 @@ std::string sha256_hex(std::string_view bytes) {
 // "Bearer " with an empty token; the server may drop the trailing blank.
 bool is_empty_bearer(const std::string& authorization) {
   return authorization == "Bearer " || authorization == "Bearer";
-}
-
-template <class T>
-std::string error_of(const CommandResult<T>& result) {
-  return result ? std::string("(succeeded)") : result.error();
 }
 
 class AccountTest : public DevServerAppTest {

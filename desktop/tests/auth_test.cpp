@@ -29,6 +29,8 @@
 namespace app_lib::commands {
 namespace {
 
+using testing::error_of;
+
 namespace api = calyra_app_shared::api;
 namespace engine = calyra_app_shared::sync_engine;
 namespace fs = std::filesystem;
@@ -78,13 +80,6 @@ std::set<std::string> tree(const fs::path& root) {
 std::string expected_auth_text(const AccountUser& user, const std::string& access, const std::string& refresh) {
   return "{\n  \"user_id\": \"" + user.user_id + "\",\n  \"email\": \"" + user.email + "\",\n  \"access_token\": \"" +
          access + "\",\n  \"refresh_token\": \"" + refresh + "\"\n}";
-}
-
-// The command's error text, or a marker for success, so that a failing
-// comparison prints both texts.
-template <class T>
-std::string error_of(const CommandResult<T>& answer) {
-  return answer ? std::string("(succeeded)") : answer.error();
 }
 
 // Leaves the slot's lock broken, as a crash inside a command body does.

@@ -12,18 +12,10 @@
 namespace app_lib::commands {
 namespace {
 
+using testing::error_of;
+using testing::ok;
+
 using calyra_core::sql::Connection;
-
-template <class T>
-std::string error_of(const CommandResult<T>& r) {
-  return r ? std::string("ok") : r.error();
-}
-
-template <class T>
-T must(CommandResult<T> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r ? std::move(*r) : T{};
-}
 
 std::vector<std::string> titles(const std::vector<EventDto>& events) {
   std::vector<std::string> out;
@@ -61,23 +53,23 @@ class CalendarsTest : public testing::AppTest {
 };
 
 TEST_F(CalendarsTest, CalendarsGetTheDefaultColourInCreationOrder) {
-  EXPECT_TRUE(must(list_calendars(state())).empty());
-  const std::int64_t home = must(add_calendar(state(), "Home"));
-  const std::int64_t work = must(add_calendar(state(), "Work"));
-  const auto calendars = must(list_calendars(state()));
+  EXPECT_TRUE(ok(list_calendars(state())).empty());
+  const std::int64_t home = ok(add_calendar(state(), "Home"));
+  const std::int64_t work = ok(add_calendar(state(), "Work"));
+  const auto calendars = ok(list_calendars(state()));
   ASSERT_EQ(calendars.size(), 2u);
   EXPECT_EQ(calendars[1].id, work);
   EXPECT_EQ(to_json_text(calendars[0]), "{\"id\":" + std::to_string(home) + ",\"uuid\":\"" + calendars[0].uuid +
                                             "\",\"name\":\"Home\",\"color\":\"#1a73e8\"}");
-  EXPECT_TRUE(must(list_events(state(), home)).empty());
+  EXPECT_TRUE(ok(list_events(state(), home)).empty());
 }
 
 TEST_F(CalendarsTest, AddEventMakesAZeroLengthAllDayEventOfWhateverItIsGiven) {
-  const std::int64_t cal = must(add_calendar(state(), "Home"));
+  const std::int64_t cal = ok(add_calendar(state(), "Home"));
   for (const std::string start : {"2026-03-01", "2026-03-01T09:30:00", "whenever", ""}) {
-    const std::int64_t id = must(add_event(state(), cal, "Party", start));
+    const std::int64_t id = ok(add_event(state(), cal, "Party", start));
     EventDto found;
-    for (const EventDto& e : must(list_events(state(), cal)))
+    for (const EventDto& e : ok(list_events(state(), cal)))
       if (e.id == id) found = e;
     EXPECT_EQ(found, (EventDto{id, found.uuid, cal, "Party", start, start, true, ""})) << start;
     EXPECT_EQ(to_json_text(found), "{\"id\":" + std::to_string(id) + ",\"uuid\":\"" + found.uuid +
@@ -87,14 +79,14 @@ TEST_F(CalendarsTest, AddEventMakesAZeroLengthAllDayEventOfWhateverItIsGiven) {
 }
 
 TEST_F(CalendarsTest, RangesIncludeBothEndsComparedAsText) {
-  const std::int64_t home = must(add_calendar(state(), "Home"));
-  const std::int64_t work = must(add_calendar(state(), "Work"));
-  must(add_event(state(), home, "on the 10th", "2026-06-10"));
-  must(add_event(state(), work, "also on the 10th", "2026-06-10"));
+  const std::int64_t home = ok(add_calendar(state(), "Home"));
+  const std::int64_t work = ok(add_calendar(state(), "Work"));
+  ok(add_event(state(), home, "on the 10th", "2026-06-10"));
+  ok(add_event(state(), work, "also on the 10th", "2026-06-10"));
   timed(home, "week", "2026-06-08", "2026-06-14");
   timed(home, "ends on the 5th", "2026-06-01", "2026-06-05");
   timed(work, "evening of the 12th", "2026-06-12T18:00:00", "2026-06-12T20:00:00");
-  must(add_event(state(), home, "later", "2026-07-01"));
+  ok(add_event(state(), home, "later", "2026-07-01"));
   struct Case {
     const char* name;
     std::string from, to;
@@ -109,15 +101,15 @@ TEST_F(CalendarsTest, RangesIncludeBothEndsComparedAsText) {
       {"everything", "", "~", {"ends on the 5th", "week", "on the 10th", "also on the 10th",
                                 "evening of the 12th", "later"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(titles(must(list_events_in_range(state(), c.from, c.to))), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(titles(ok(list_events_in_range(state(), c.from, c.to))), c.expected) << c.name;
   // One calendar's events, by start and then id.
-  EXPECT_EQ(titles(must(list_events(state(), home))),
+  EXPECT_EQ(titles(ok(list_events(state(), home))),
             (std::vector<std::string>{"ends on the 5th", "week", "on the 10th", "later"}));
 }
 
 TEST_F(CalendarsTest, MissingRowsAnswerTheDatabaseTextAndWriteNothing) {
-  const std::int64_t cal = must(add_calendar(state(), "Home"));
-  const std::int64_t id = must(add_event(state(), cal, "Party", "2026-03-01"));
+  const std::int64_t cal = ok(add_calendar(state(), "Home"));
+  const std::int64_t id = ok(add_event(state(), cal, "Party", "2026-03-01"));
   struct Case {
     const char* name;
     std::function<std::string()> run;
@@ -138,7 +130,7 @@ TEST_F(CalendarsTest, MissingRowsAnswerTheDatabaseTextAndWriteNothing) {
   // A deleted event is still found: it stays deleted and its delete is
   // recorded again.
   ASSERT_TRUE(delete_event(state(), id));
-  EXPECT_TRUE(must(list_events(state(), cal)).empty());
+  EXPECT_TRUE(ok(list_events(state(), cal)).empty());
   const std::int64_t log_before = log_size();
   EXPECT_EQ(error_of(delete_event(state(), id)), "ok");
   EXPECT_EQ(log_size(), log_before + 1);

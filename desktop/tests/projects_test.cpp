@@ -12,18 +12,10 @@
 namespace app_lib::commands {
 namespace {
 
+using testing::error_of;
+using testing::ok;
+
 using calyra_core::sql::Connection;
-
-template <class T>
-std::string error_of(const CommandResult<T>& r) {
-  return r ? std::string("ok") : r.error();
-}
-
-template <class T>
-T must(CommandResult<T> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r ? std::move(*r) : T{};
-}
 
 class ProjectsWithoutDatabase : public testing::AppTest {};
 
@@ -62,8 +54,8 @@ class ProjectsTest : public testing::AppTest {
  protected:
   void SetUp() override {
     open_user_database();
-    plan = must(add_project(state(), "Plan"));
-    other = must(add_project(state(), "Other"));
+    plan = ok(add_project(state(), "Plan"));
+    other = ok(add_project(state(), "Other"));
   }
 
   // A new item with the given uuid, under the parent uuid when one is given.
@@ -73,13 +65,13 @@ class ProjectsTest : public testing::AppTest {
                                  std::nullopt, false, 0, position));
   }
   ProjectItemDto item_in(std::int64_t project, const std::string& uuid) {
-    for (const ProjectItemDto& i : must(project_detail(state(), project)).items)
+    for (const ProjectItemDto& i : ok(project_detail(state(), project)).items)
       if (i.uuid == uuid) return i;
     ADD_FAILURE() << "no live item " << uuid;
     return {};
   }
   std::string project_status(std::int64_t id) {
-    for (const ProjectDto& p : must(list_projects(state())))
+    for (const ProjectDto& p : ok(list_projects(state())))
       if (p.id == id) return p.status;
     return "(none)";
   }
@@ -92,14 +84,14 @@ class ProjectsTest : public testing::AppTest {
 };
 
 TEST_F(ProjectsTest, ListsProjectsAndAnEmptyDetail) {
-  const auto projects = must(list_projects(state()));
+  const auto projects = ok(list_projects(state()));
   ASSERT_EQ(projects.size(), 2u);
   EXPECT_EQ(to_json_text(projects[0]), "{\"id\":" + std::to_string(plan) + ",\"uuid\":\"" + projects[0].uuid +
                                            "\",\"name\":\"Plan\",\"description\":\"\",\"status\":\"active\","
                                            "\"position\":" + std::to_string(projects[0].position) + "}");
   EXPECT_EQ(projects[1].name, "Other");
-  EXPECT_EQ(to_json_text(must(project_detail(state(), plan))), "{\"items\":[],\"links\":[]}");
-  EXPECT_EQ(to_json_text(must(project_detail(state(), 999))), "{\"items\":[],\"links\":[]}");
+  EXPECT_EQ(to_json_text(ok(project_detail(state(), plan))), "{\"items\":[],\"links\":[]}");
+  EXPECT_EQ(to_json_text(ok(project_detail(state(), 999))), "{\"items\":[],\"links\":[]}");
 }
 
 TEST_F(ProjectsTest, StatusTextsMapByteForByteAndNothingIsRefused) {
@@ -128,16 +120,16 @@ TEST_F(ProjectsTest, DetailKeepsOnlyLinksBetweenLiveItemsAndNullsForeignParents)
   item("E", plan, "B", 5000);
   item("F", plan, std::nullopt, 6000);
   item("X", other);
-  const std::string kept = must(add_project_link(state(), "A", "C", 2));
-  const std::string to_deleted = must(add_project_link(state(), "A", "D", 0));
-  const std::string to_other = must(add_project_link(state(), "C", "F", 0));
+  const std::string kept = ok(add_project_link(state(), "A", "C", 2));
+  const std::string to_deleted = ok(add_project_link(state(), "A", "D", 0));
+  const std::string to_other = ok(add_project_link(state(), "C", "F", 0));
   // Rows as sync can leave them: D deleted with its link still live, F
   // moved to another project, B deleted under a live E.
   exec("UPDATE project_items SET deleted_at = '2026-01-01 00:00:00' WHERE uuid IN ('B', 'D')");
   exec("UPDATE project_items SET project_id = " + std::to_string(other) + " WHERE uuid = 'F'");
   exec("UPDATE project_items SET parent_id = (SELECT id FROM project_items WHERE uuid = 'X') WHERE uuid = 'C'");
 
-  const ProjectDetailDto detail = must(project_detail(state(), plan));
+  const ProjectDetailDto detail = ok(project_detail(state(), plan));
   std::vector<std::pair<std::string, std::optional<std::string>>> items;
   for (const ProjectItemDto& i : detail.items) items.emplace_back(i.uuid, i.parent_uuid);
   EXPECT_EQ(items, (std::vector<std::pair<std::string, std::optional<std::string>>>{
@@ -170,7 +162,7 @@ TEST_F(ProjectsTest, ItemEditsReachTheNamedRow) {
 
   const ProjectItemDto b = item_in(plan, "B");
   EXPECT_EQ(b, (ProjectItemDto{"B", "A", "Bee", "2026-02-01", std::nullopt, true, 0, true, " as typed ", 9}));
-  const auto items = must(project_detail(state(), plan)).items;
+  const auto items = ok(project_detail(state(), plan)).items;
   ASSERT_EQ(items.size(), 3u);
   const ProjectItemDto& fresh = *std::ranges::find_if(items, [](const auto& i) { return i.uuid.size() > 1; });
   EXPECT_EQ(fresh.position, 1000);  // the first child of A
@@ -245,13 +237,13 @@ TEST_F(ProjectsTest, UuidsResolveInOrderAndAFailedResolutionWritesNothing) {
 TEST_F(ProjectsTest, LinksAnswerTheirUuidAndAreEditedByIt) {
   item("A", plan);
   item("B", plan);
-  const std::string link = must(add_project_link(state(), "A", "B", 3));
+  const std::string link = ok(add_project_link(state(), "A", "B", 3));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM project_links WHERE lag_days = 3 AND uuid = '" + link + "'"), 1);
   EXPECT_EQ(error_of(add_project_link(state(), "A", "B", 1)), "invalid argument: link already exists");
   ASSERT_TRUE(set_project_link_lag(state(), link, -2));
-  EXPECT_EQ(must(project_detail(state(), plan)).links.at(0).lag_days, -2);
+  EXPECT_EQ(ok(project_detail(state(), plan)).links.at(0).lag_days, -2);
   ASSERT_TRUE(delete_project_link(state(), link));
-  EXPECT_TRUE(must(project_detail(state(), plan)).links.empty());
+  EXPECT_TRUE(ok(project_detail(state(), plan)).links.empty());
   // A deleted link is still found by its uuid.
   EXPECT_EQ(error_of(set_project_link_lag(state(), link, 5)), "ok");
   EXPECT_EQ(query_int("SELECT lag_days FROM project_links WHERE uuid = '" + link + "'"), 5);
@@ -260,12 +252,12 @@ TEST_F(ProjectsTest, LinksAnswerTheirUuidAndAreEditedByIt) {
 TEST_F(ProjectsTest, ADeletedItemStillResolves) {
   item("A", plan);
   ASSERT_TRUE(delete_project_item(state(), "A"));
-  EXPECT_TRUE(must(project_detail(state(), plan)).items.empty());
+  EXPECT_TRUE(ok(project_detail(state(), plan)).items.empty());
   EXPECT_EQ(error_of(set_project_item_name(state(), "A", "renamed")), "ok");
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM project_items WHERE uuid = 'A' AND name = 'renamed'"), 1);
   ASSERT_TRUE(set_project_name(state(), plan, "Renamed"));
   ASSERT_TRUE(delete_project(state(), plan));
-  ASSERT_EQ(must(list_projects(state())).size(), 1u);
+  ASSERT_EQ(ok(list_projects(state())).size(), 1u);
 }
 
 }  // namespace

@@ -10,12 +10,9 @@
 namespace app_lib::commands {
 namespace {
 
-using testing::DevServerAppTest;
+using testing::error_of;
 
-template <class T>
-std::string error_of(const CommandResult<T>& result) {
-  return result ? std::string("(succeeded)") : result.error();
-}
+using testing::DevServerAppTest;
 
 class ServerMailTest : public DevServerAppTest {
  protected:

@@ -13,18 +13,10 @@
 namespace app_lib::commands {
 namespace {
 
+using testing::error_of;
+using testing::ok;
+
 using calyra_core::sql::Connection;
-
-template <class T>
-std::string error_of(const CommandResult<T>& r) {
-  return r ? std::string("ok") : r.error();
-}
-
-template <class T>
-T must(CommandResult<T> r) {
-  EXPECT_TRUE(r) << r.error();
-  return r ? std::move(*r) : T{};
-}
 
 std::vector<std::string> titles(const std::vector<TaskDto>& tasks) {
   std::vector<std::string> out;
@@ -37,14 +29,14 @@ class TasksTest : public testing::AppTest {
   void SetUp() override { open_user_database(); }
 
   std::int64_t new_list(const std::string& name, std::optional<std::string> kind = std::nullopt) {
-    return must(add_task_list(state(), name, std::move(kind)));
+    return ok(add_task_list(state(), name, std::move(kind)));
   }
   std::int64_t new_task(std::int64_t list, const std::string& title, std::optional<std::int64_t> section = {},
                         std::optional<std::string> due = {}) {
-    return must(add_task(state(), list, title, section, std::move(due)));
+    return ok(add_task(state(), list, title, section, std::move(due)));
   }
   TaskDto task_row(std::int64_t id) {
-    for (const TaskDto& t : must(list_tasks_with_archived(state(), list_of(id))))
+    for (const TaskDto& t : ok(list_tasks_with_archived(state(), list_of(id))))
       if (t.id == id) return t;
     ADD_FAILURE() << "no task " << id;
     return {};
@@ -130,7 +122,7 @@ TEST_F(TasksTest, AddTaskListDefaultsToAListAtTheTopLevelAndRefusesOtherKinds) {
       EXPECT_EQ(log_size(), log_before) << c.name;
       continue;
     }
-    const auto lists = must(list_lists(state()));
+    const auto lists = ok(list_lists(state()));
     std::vector<ListDto> top;
     for (const ListDto& l : lists)
       if (!l.parent_id) top.push_back(l);
@@ -147,32 +139,32 @@ TEST_F(TasksTest, ListTasksFollowsTheTreeAndTheSectionsAndPutsArchivedLast) {
   ASSERT_TRUE(move_list_into(state(), second, group));
   ASSERT_TRUE(move_list_into(state(), first, group));
   ASSERT_TRUE(reorder_list(state(), first, second, /*before=*/true));
-  const std::int64_t late = must(add_section(state(), first, "Late"));
-  const std::int64_t soon = must(add_section(state(), first, "Soon"));
+  const std::int64_t late = ok(add_section(state(), first, "Late"));
+  const std::int64_t soon = ok(add_section(state(), first, "Soon"));
   ASSERT_TRUE(reorder_section(state(), soon, late, /*before=*/true));
   new_task(first, "in late", late);
   new_task(first, "in soon", soon);
   const std::int64_t loose = new_task(first, "loose");
-  must(add_subtask(state(), loose, "loose child"));
+  ok(add_subtask(state(), loose, "loose child"));
   const std::int64_t gone = new_task(first, "archived");
   ASSERT_TRUE(set_archived(state(), gone, true));
   new_task(second, "second's");
 
   // Sectionless before sectioned, then by position: the subtask is its
   // parent's first child (1000), the parent the list's third task (3000).
-  EXPECT_EQ(titles(must(list_tasks(state(), group))),
+  EXPECT_EQ(titles(ok(list_tasks(state(), group))),
             (std::vector<std::string>{"loose child", "loose", "in soon", "in late", "second's"}));
-  EXPECT_EQ(titles(must(list_tasks_with_archived(state(), group))),
+  EXPECT_EQ(titles(ok(list_tasks_with_archived(state(), group))),
             (std::vector<std::string>{"loose child", "loose", "in soon", "in late", "second's", "archived"}));
-  EXPECT_EQ(titles(must(list_tasks(state(), second))), (std::vector<std::string>{"second's"}));
+  EXPECT_EQ(titles(ok(list_tasks(state(), second))), (std::vector<std::string>{"second's"}));
 
   // Lists in one flat array by position, sections archived last.
   std::vector<std::string> names;
-  for (const ListDto& l : must(list_lists(state()))) names.push_back(l.name);
+  for (const ListDto& l : ok(list_lists(state()))) names.push_back(l.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Work", "First", "Second"}));
   ASSERT_TRUE(set_section_archived(state(), soon, true));
   std::vector<std::string> sections;
-  for (const SectionDto& s : must(list_sections(state(), first))) sections.push_back(s.name);
+  for (const SectionDto& s : ok(list_sections(state(), first))) sections.push_back(s.name);
   EXPECT_EQ(sections, (std::vector<std::string>{"Late", "Soon"}));
 }
 
@@ -206,7 +198,7 @@ TEST_F(TasksTest, RangesCompareTextWithTheirEnds) {
        [&] { return list_tasks_completed_in_range(state(), "2026-03-02", "2026-03-09"); },
        {"a", "c"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(titles(must(c.run())), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(titles(ok(c.run())), c.expected) << c.name;
 }
 
 TEST_F(TasksTest, CountsRollUpOneLevelAndListEveryLiveList) {
@@ -223,7 +215,7 @@ TEST_F(TasksTest, CountsRollUpOneLevelAndListEveryLiveList) {
   new_task(middle, "due later", std::nullopt, "2026-04-11");
   ASSERT_TRUE(set_completed(state(), new_task(middle, "done", std::nullopt, "2026-04-01"), true, "2026-04-01"));
   ASSERT_TRUE(set_archived(state(), new_task(middle, "archived"), true));
-  const std::int64_t shelved = must(add_section(state(), middle, "Shelved"));
+  const std::int64_t shelved = ok(add_section(state(), middle, "Shelved"));
   new_task(middle, "shelved", shelved, "2026-04-01");
   ASSERT_TRUE(set_section_archived(state(), shelved, true));
   // Bottom: one open, overdue; it rolls into Middle but not into Top.
@@ -231,16 +223,16 @@ TEST_F(TasksTest, CountsRollUpOneLevelAndListEveryLiveList) {
   new_task(deleted, "lost");
   ASSERT_TRUE(delete_task_list(state(), deleted));
 
-  EXPECT_EQ(must(task_counts(state())), (std::map<std::int64_t, TaskCountsDto>{{top, {2, 3}},
+  EXPECT_EQ(ok(task_counts(state())), (std::map<std::int64_t, TaskCountsDto>{{top, {2, 3}},
                                                                               {middle, {3, 4}},
                                                                               {bottom, {1, 1}},
                                                                               {empty, {0, 0}}}));
-  EXPECT_EQ(must(open_task_counts(state())),
+  EXPECT_EQ(ok(open_task_counts(state())),
             (std::map<std::int64_t, std::int64_t>{{top, 2}, {middle, 3}, {bottom, 1}, {empty, 0}}));
-  EXPECT_EQ(must(due_task_counts(state(), "2026-04-10")),
+  EXPECT_EQ(ok(due_task_counts(state(), "2026-04-10")),
             (std::map<std::int64_t, std::int64_t>{{top, 1}, {middle, 2}, {bottom, 1}, {empty, 0}}));
   // The maps are keyed by the id in decimal.
-  const std::string text = to_json_text(must(task_counts(state())));
+  const std::string text = to_json_text(ok(task_counts(state())));
   EXPECT_NE(text.find("\"" + std::to_string(empty) + "\":{\"open\":0,\"total\":0}"), std::string::npos) << text;
 }
 
@@ -278,7 +270,7 @@ TEST_F(TasksTest, CompleteRecurringAnswersTheNextOccurrence) {
   EXPECT_EQ(error_of(complete_recurring(state(), id, "2026-05-08", "2026-05-01")),
             "invalid argument: complete_recurring: task has no recurrence rule");
   ASSERT_TRUE(set_recurrence(state(), id, R"({"freq":"weekly"})"));
-  const std::int64_t next = must(complete_recurring(state(), id, "2026-05-08", "2026-05-01"));
+  const std::int64_t next = ok(complete_recurring(state(), id, "2026-05-08", "2026-05-01"));
   EXPECT_NE(next, id);
   EXPECT_TRUE(task_row(id).completed);
   EXPECT_EQ(task_row(id).completed_at, "2026-05-01");
@@ -291,9 +283,9 @@ TEST_F(TasksTest, RefusalsAndMissingRowsAnswerTheServiceTextAndWriteNothing) {
   const std::int64_t list = new_list("A");
   const std::int64_t other = new_list("B");
   const std::int64_t parent = new_task(list, "parent");
-  const std::int64_t child = must(add_subtask(state(), parent, "child"));
+  const std::int64_t child = ok(add_subtask(state(), parent, "child"));
   const std::int64_t elsewhere = new_task(other, "elsewhere");
-  const std::int64_t foreign_section = must(add_section(state(), other, "B's"));
+  const std::int64_t foreign_section = ok(add_section(state(), other, "B's"));
   const std::int64_t group = new_list("G", "group");
   const std::int64_t inner = new_list("Inner");
   ASSERT_TRUE(move_list_into(state(), inner, group));

@@ -15,6 +15,7 @@
 
 #include "app_lib/commands/app_handle.h"
 #include "app_lib/commands/app_state.h"
+#include "app_lib/commands/frame.h"
 #include "support/temp_data_home.h"
 
 namespace app_lib::commands::testing {
@@ -113,5 +114,33 @@ class AppTest : public ::testing::Test {
 
 // A client of a port nothing listens on: any request fails at once.
 ApiClient unreachable_client();
+
+// The value of a command that must succeed (a failure fails the test and
+// gives a default value).
+template <class T>
+T ok(CommandResult<T> result) {
+  if (!result) {
+    ADD_FAILURE() << "command failed: " << result.error();
+    return T{};
+  }
+  return std::move(*result);
+}
+
+// The error text of a command that must fail.
+template <class T>
+std::string failure(const CommandResult<T>& result) {
+  if (result) {
+    ADD_FAILURE() << "command succeeded";
+    return "";
+  }
+  return result.error();
+}
+
+// "ok" for a command that succeeded, else its error text: one value for a
+// table of cases whose outcome may go either way.
+template <class T>
+std::string error_of(const CommandResult<T>& result) {
+  return result ? std::string("ok") : result.error();
+}
 
 }  // namespace app_lib::commands::testing

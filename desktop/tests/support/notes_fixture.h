@@ -29,27 +29,6 @@ class NotesTest : public AppTest {
   std::int64_t logged() { return count("SELECT COUNT(*) FROM sync_log"); }
 };
 
-// The value of a command that must succeed (a failure fails the test and
-// gives a default value).
-template <class T>
-T ok(CommandResult<T> result) {
-  if (!result) {
-    ADD_FAILURE() << "command failed: " << result.error();
-    return T{};
-  }
-  return std::move(*result);
-}
-
-// The error text of a command that must fail.
-template <class T>
-std::string failure(const CommandResult<T>& result) {
-  if (result) {
-    ADD_FAILURE() << "command succeeded";
-    return "";
-  }
-  return result.error();
-}
-
 inline constexpr std::string_view kNoRows = "sqlite: Query returned no rows";
 inline constexpr std::string_view kMissingUuid = "00000000-0000-4000-8000-000000000000";
 
