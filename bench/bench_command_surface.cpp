@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_lib/commands/app_state.h"
+#include "app_lib/commands/headless_app.h"
 #include "app_lib/commands/record_json.h"
 #include "app_lib/commands/session.h"
 #include "app_lib/surface/invoke_handler.h"
@@ -29,27 +30,6 @@ using qiro_bench::die;
 
 constexpr int kOps = 200;
 
-// A shell that does nothing.
-class QuietApp final : public commands::AppHandle {
- public:
-  explicit QuietApp(commands::AppState& state) : state_(state) {}
-  void emit(std::string_view, std::string_view) override {}
-  commands::AppState& state() override { return state_; }
-  std::expected<void, std::string> open_with_system(std::string_view) override { return {}; }
-  std::expected<void, std::string> open_path(const std::filesystem::path&) override { return {}; }
-  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path&) override { return {}; }
-  std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog&) override { return std::nullopt; }
-  std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog&) override { return std::nullopt; }
-  bool message_box(std::string_view, std::string_view, commands::MessageKind) override { return false; }
-  void request_restart() override {}
-  std::optional<std::filesystem::path> app_data_dir() override { return std::nullopt; }
-  std::optional<std::filesystem::path> app_config_dir() override { return std::nullopt; }
-  std::optional<std::filesystem::path> resource_dir() override { return std::nullopt; }
-
- private:
-  commands::AppState& state_;
-};
-
 // A state with a user's database open, in a temporary data home.
 class World {
  public:
@@ -61,7 +41,7 @@ class World {
     auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
     if (!api) die(api.error());
     state_ = std::make_unique<commands::AppState>(std::move(*api), runtime_);
-    app_ = std::make_shared<QuietApp>(*state_);
+    app_ = std::make_shared<commands::HeadlessApp>(*state_);
     if (auto opened = commands::open_database(*state_, "bench-user"); !opened) die(opened.error());
   }
   ~World() {
@@ -87,7 +67,7 @@ class World {
   std::filesystem::path home_;
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime_ = std::make_shared<calyra_app_shared::runtime::Runtime>();
   std::unique_ptr<commands::AppState> state_;
-  std::shared_ptr<QuietApp> app_;
+  std::shared_ptr<commands::HeadlessApp> app_;
 };
 
 void BM_StorageUsage(benchmark::State& state) {

@@ -12,32 +12,12 @@
 #include <thread>
 
 #include "app_lib/commands/app_state.h"
+#include "app_lib/commands/headless_app.h"
 #include "app_lib/surface/invoke_handler.h"
 
 namespace {
 
 using namespace app_lib;
-
-// A shell that shows nothing and opens nothing.
-class SilentApp final : public commands::AppHandle {
- public:
-  explicit SilentApp(commands::AppState& state) : state_(state) {}
-  void emit(std::string_view, std::string_view) override {}
-  commands::AppState& state() override { return state_; }
-  std::expected<void, std::string> open_with_system(std::string_view) override { return {}; }
-  std::expected<void, std::string> open_path(const std::filesystem::path&) override { return {}; }
-  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path&) override { return {}; }
-  std::optional<commands::FileChoice> save_dialog(const commands::SaveDialog&) override { return std::nullopt; }
-  std::optional<commands::FileChoice> pick_dialog(const commands::PickDialog&) override { return std::nullopt; }
-  bool message_box(std::string_view, std::string_view, commands::MessageKind) override { return false; }
-  void request_restart() override {}
-  std::optional<std::filesystem::path> app_data_dir() override { return std::nullopt; }
-  std::optional<std::filesystem::path> app_config_dir() override { return std::nullopt; }
-  std::optional<std::filesystem::path> resource_dir() override { return std::nullopt; }
-
- private:
-  commands::AppState& state_;
-};
 
 // Fuzzed commands write and delete the data directory's files (a "logout"
 // deletes "auth.json"): they get a fresh folder of their own, never the
@@ -51,14 +31,14 @@ void use_scratch_home() {
 struct World {
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime = std::make_shared<calyra_app_shared::runtime::Runtime>();
   std::unique_ptr<commands::AppState> state;
-  std::shared_ptr<SilentApp> app;
+  std::shared_ptr<commands::HeadlessApp> app;
   World() {
     use_scratch_home();
     // A port nothing listens on: a command that reaches the server fails at once.
     auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
     if (!api) std::abort();
     state = std::make_unique<commands::AppState>(std::move(*api), runtime);
-    app = std::make_shared<SilentApp>(*state);
+    app = std::make_shared<commands::HeadlessApp>(*state);
   }
 };
 
