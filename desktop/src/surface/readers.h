@@ -59,50 +59,24 @@ ReadResult<std::optional<std::uint32_t>> read_opt_u32(const ArgSource& source, s
 // Any JSON value, null included; only a missing key fails.
 ReadResult<nlohmann::json> read_any(const ArgSource& source, std::string_view key);
 
-// The reader kinds, as the command rows name them.
-struct I64 {
-  using type = std::int64_t;
-  static constexpr auto read = read_i64;
+// A reader kind, as the command rows name it: the value's type and the
+// function that reads it.
+template <class T, ReadResult<T> (*Read)(const ArgSource&, std::string_view)>
+struct Reader {
+  using type = T;
+  static constexpr auto read = Read;
 };
-struct OptI64 {
-  using type = std::optional<std::int64_t>;
-  static constexpr auto read = read_opt_i64;
-};
-struct Str {
-  using type = std::string;
-  static constexpr auto read = read_string;
-};
-struct OptStr {
-  using type = std::optional<std::string>;
-  static constexpr auto read = read_opt_string;
-};
-struct Bool {
-  using type = bool;
-  static constexpr auto read = read_bool;
-};
-struct OptBool {
-  using type = std::optional<bool>;
-  static constexpr auto read = read_opt_bool;
-};
-struct Strs {
-  using type = std::vector<std::string>;
-  static constexpr auto read = read_strings;
-};
-struct OptStrs {
-  using type = std::optional<std::vector<std::string>>;
-  static constexpr auto read = read_opt_strings;
-};
-struct Bytes {
-  using type = std::vector<std::uint8_t>;
-  static constexpr auto read = read_bytes;
-};
-struct OptU32 {
-  using type = std::optional<std::uint32_t>;
-  static constexpr auto read = read_opt_u32;
-};
-struct Any {
-  using type = nlohmann::json;
-  static constexpr auto read = read_any;
-};
+
+using I64 = Reader<std::int64_t, read_i64>;
+using OptI64 = Reader<std::optional<std::int64_t>, read_opt_i64>;
+using Str = Reader<std::string, read_string>;
+using OptStr = Reader<std::optional<std::string>, read_opt_string>;
+using Bool = Reader<bool, read_bool>;
+using OptBool = Reader<std::optional<bool>, read_opt_bool>;
+using Strs = Reader<std::vector<std::string>, read_strings>;
+using OptStrs = Reader<std::optional<std::vector<std::string>>, read_opt_strings>;
+using Bytes = Reader<std::vector<std::uint8_t>, read_bytes>;
+using OptU32 = Reader<std::optional<std::uint32_t>, read_opt_u32>;
+using Any = Reader<nlohmann::json, read_any>;
 
 }  // namespace app_lib::surface
