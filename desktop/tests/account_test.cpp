@@ -7,7 +7,6 @@
 #include <sodium.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "support/devserver_app.h"
 
@@ -15,16 +14,12 @@ namespace app_lib::commands {
 namespace {
 
 using testing::error_of;
+using testing::read_file;
 
 namespace fs = std::filesystem;
 using testing::DevServerAppTest;
 
 constexpr std::string_view kSessionExpired = "session expired \u2014 sign in again";
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary) << bytes;

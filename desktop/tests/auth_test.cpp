@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +29,7 @@ namespace app_lib::commands {
 namespace {
 
 using testing::error_of;
+using testing::read_file;
 
 namespace api = calyra_app_shared::api;
 namespace engine = calyra_app_shared::sync_engine;
@@ -58,13 +58,6 @@ BackgroundTasks tasks_with_engine_pull(bool busy_loop) {
   BackgroundTasks tasks = default_background_tasks();
   if (busy_loop) tasks.start_sync_loop = start_busy_loop;
   return tasks;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Every path below the folder, to show that nothing was written.

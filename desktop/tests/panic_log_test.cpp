@@ -6,11 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/surface/fatal_hook.h"
+#include "support/app_fixture.h"
 #include "calyra_app_shared/runtime/runtime.h"
 
 namespace app_lib::startup {
@@ -36,13 +36,6 @@ TEST(PanicLogEntry, LayoutByCase) {
   for (const auto& c : cases) EXPECT_EQ(panic_log_entry(c.now, c.message, "src/a.cpp", 12, 7), c.expected);
 }
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Each fault runs in a child process (a death test), with the log in a
 // folder that does not exist yet; the parent reads what the child left.
 class PanicLogFaults : public ::testing::Test {
@@ -55,7 +48,7 @@ class PanicLogFaults : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::string log() const { return read_all(folder_ / "panic.log"); }
+  std::string log() const { return commands::testing::read_file(folder_ / "panic.log"); }
   void install() const {
     install_fatal_handlers();
     install_panic_log_hook(folder_);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app_lib/commands/app_handle.h"
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
+#include "calyra_app_shared/whole_file.h"
 #include "support/temp_data_home.h"
 
 namespace app_lib::commands::testing {
@@ -141,6 +143,11 @@ std::string failure(const CommandResult<T>& result) {
 template <class T>
 std::string error_of(const CommandResult<T>& result) {
   return result ? std::string("ok") : result.error();
+}
+
+// The whole of a file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  return calyra_app_shared::read_whole_file(path).value_or(std::string());
 }
 
 }  // namespace app_lib::commands::testing
