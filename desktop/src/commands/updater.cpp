@@ -10,6 +10,7 @@
 #include "app_lib/commands/appimage.h"
 #include "app_lib/commands/cancellable_get.h"
 #include "app_lib/commands/minisign.h"
+#include "blocking_pool.h"
 #include "calyra_core/base64.h"
 
 namespace app_lib::commands {
@@ -126,11 +127,7 @@ DownloadResult download_update(AppState& state, const Release& release) {
 
 // Puts the bytes in place of the image on the blocking pool, waiting for it.
 CommandResult<void> install_image(AppState& state, const std::filesystem::path& image, std::string bytes) {
-  auto task = state.runtime->spawn_blocking(
-      [image, bytes = std::move(bytes)] { return replace_appimage(image, bytes); });
-  auto installed = task.join();
-  if (!installed) return std::unexpected(std::move(installed).error().message);
-  return std::move(*installed);
+  return detail::on_blocking_pool(state, [image, bytes = std::move(bytes)] { return replace_appimage(image, bytes); });
 }
 
 }  // namespace
