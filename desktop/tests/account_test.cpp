@@ -6,24 +6,21 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <fstream>
 
 #include "support/devserver_app.h"
+#include "support/saved_pages.h"
 
 namespace app_lib::commands {
 namespace {
 
 using testing::error_of;
 using testing::read_file;
+using calyra_app_shared::testing::write_file;
 
 namespace fs = std::filesystem;
 using testing::DevServerAppTest;
 
 constexpr std::string_view kSessionExpired = "session expired \u2014 sign in again";
-
-void write_file(const fs::path& file, std::string_view bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
 
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[crypto_hash_sha256_BYTES];
