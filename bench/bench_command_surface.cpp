@@ -34,21 +34,12 @@ constexpr int kOps = 200;
 class World {
  public:
   World() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-surface-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
-    home_ = templ;
-    ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
     auto api = commands::ApiClient::with_base_url("http://127.0.0.1:9");
     if (!api) die(api.error());
     state_ = std::make_unique<commands::AppState>(std::move(*api), runtime_);
     app_ = std::make_shared<commands::HeadlessApp>(*state_);
     if (auto opened = commands::open_database(*state_, "bench-user"); !opened) die(opened.error());
-  }
-  ~World() {
-    app_.reset();
-    state_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
 
   commands::AppState& state() { return *state_; }
@@ -64,7 +55,7 @@ class World {
   }
 
  private:
-  std::filesystem::path home_;
+  qiro_bench::TempFolder home_{"qiro-bench-surface"};  // outlives the state and its database
   std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime_ = std::make_shared<calyra_app_shared::runtime::Runtime>();
   std::unique_ptr<commands::AppState> state_;
   std::shared_ptr<commands::HeadlessApp> app_;

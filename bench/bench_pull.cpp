@@ -91,15 +91,13 @@ std::vector<calyra_sync::SyncOperation> other_device_ops() {
 
 // A running server whose one account holds the other device's operations.
 struct Fixture {
-  std::filesystem::path state_dir;
+  qiro_bench::TempFolder state_folder{"qiro-bench-pull"};  // outlives the server
+  const std::filesystem::path& state_dir = state_folder.path();
   std::unique_ptr<devserver::Server> server;
   std::optional<api::ApiClient> api;
   std::vector<std::int64_t> cursors;  // the last_seq of each page request a full pull makes
 
   Fixture() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-pull-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
-    state_dir = templ;
     devserver::Options options;
     options.state_dir = state_dir;
     options.https = true;
@@ -112,11 +110,6 @@ struct Fixture {
     sign_up();
     push_all();
     cursors = page_cursors();
-  }
-  ~Fixture() {
-    server.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(state_dir, ec);
   }
 
   void sign_up() {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -36,30 +37,39 @@ inline void must(calyra_core::CoreResult<void> r, const char* what) {
   if (!r) die(std::string(what) + ": " + r.error().display());
 }
 
+// A fresh temporary folder named after `prefix`, removed with the object.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view prefix = "qiro-bench") {
+    std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
+    path_ = templ;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A migrated database (db::open) in a fresh temporary folder, removed with
 // the object.
 class TempDatabase {
  public:
-  TempDatabase() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qiro-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
-    dir_ = templ;
-    conn_.emplace(must(calyra_core::db::open((dir_ / "bench.db").string()), "open"));
-  }
-  ~TempDatabase() {
-    conn_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  TempDatabase(const TempDatabase&) = delete;
-  TempDatabase& operator=(const TempDatabase&) = delete;
+  TempDatabase() { conn_.emplace(must(calyra_core::db::open(path().string()), "open")); }
 
   const calyra_core::sql::Connection& conn() const { return *conn_; }
   // The database file, for a second connection.
-  std::filesystem::path path() const { return dir_ / "bench.db"; }
+  std::filesystem::path path() const { return folder_.path() / "bench.db"; }
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_;  // outlives the connection
   std::optional<calyra_core::sql::Connection> conn_;
 };
 
