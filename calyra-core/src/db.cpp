@@ -115,6 +115,15 @@ CoreResult<Connection> init(Connection conn) {
   // mid-transaction and reads evicted ones back from the file. The cache
   // grows only as pages are used, and nothing here changes durability.
   if (auto r = conn.execute_batch("PRAGMA cache_size = -32768"); !r) return fail(r.error());
+  // Such a page also leaves about a thousand dirty pages in the log, so the
+  // default checkpoint (every 1,000 pages) ran after nearly every page and
+  // copied the same index pages into the file again and again. Checkpointing
+  // every 8,192 pages (32 MiB) copies each page once per several pages
+  // pulled; the size limit truncates the log back once a checkpoint has run,
+  // so a rare larger transaction does not leave a large file behind.
+  if (auto r = conn.execute_batch("PRAGMA wal_autocheckpoint = 8192; PRAGMA journal_size_limit = 33554432"); !r) {
+    return fail(r.error());
+  }
   // SQLite ignores foreign_keys inside a transaction, and the table rebuilds
   // of the migrations (drop, then rename) would otherwise cascade-delete
   // child rows: keep enforcement off for the whole catch-up.
