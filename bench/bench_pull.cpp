@@ -3,11 +3,14 @@
 // of lists, tasks and note pages); a fresh database pulls them all with
 // sync_pull (pages of 500, each applied in one transaction with history
 // rows). Baseline, in the same iteration: the same page requests sent
-// through send_signed, each body read whole and dropped. Reported counters:
+// through send_signed, each body read whole and dropped (the median of
+// three such walks). Reported counters:
 // our rate, the baseline's ("raw", operations per second) and the ratio of
 // our time to the baseline's (target <= 3x).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -159,13 +162,24 @@ struct Fixture {
   }
 };
 
+// A walk of the pages takes anywhere from 2.5 to 4 seconds here, moving
+// with the disk's write-back of the server's fill and with the machine's
+// load; the median of three walks keeps one slow or fast walk from setting
+// the ratio.
+double baseline_seconds(const Fixture& fixture) {
+  std::array<double, 3> walks{};
+  for (double& walk : walks) walk = seconds([&] { fixture.fetch_all(); });
+  std::sort(walks.begin(), walks.end());
+  return walks[1];
+}
+
 void BM_PullOneHundredThousandOps(benchmark::State& state) {
   Fixture fixture;
   double ours = 0;
   double base = 0;
   int rounds = 0;
   for (auto _ : state) {
-    base += seconds([&] { fixture.fetch_all(); });
+    base += baseline_seconds(fixture);
     state.PauseTiming();
     const auto file = fixture.state_dir / fmt::format("pulled-{}.db", rounds);
     auto slot = sync_engine::make_db_slot();
