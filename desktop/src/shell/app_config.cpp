@@ -4,7 +4,28 @@
 
 namespace app_lib::shell {
 
-SemanticVersion app_version() { return {1, 0, 10}; }
+namespace {
+
+// The numbers of a "major.minor.patch" text of digits, read at compile time
+// so that kVersion stays the one place the version is written.
+constexpr SemanticVersion parse_version(std::string_view text) {
+  unsigned parts[3] = {0, 0, 0};
+  std::size_t part = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++part;
+    } else {
+      parts[part] = parts[part] * 10 + static_cast<unsigned>(c - '0');
+    }
+  }
+  return {parts[0], parts[1], parts[2]};
+}
+
+constexpr SemanticVersion kParsedVersion = parse_version(kVersion);
+
+}  // namespace
+
+SemanticVersion app_version() { return kParsedVersion; }
 
 InterfaceSource interface_source(bool dev_server) {
   if (dev_server) return {origin_of(kDevServerUrl), std::string(kDevServerUrl)};
