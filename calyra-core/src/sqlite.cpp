@@ -256,25 +256,14 @@ CoreResult<int> Connection::execute(std::string_view sql, Params params) const {
   return stmt->run();
 }
 
-namespace {
-
-// Runs one statement without parameters through the statement cache.
-CoreResult<void> run_cached(const Connection& conn, std::string_view sql) {
-  auto done = conn.execute_cached(sql);
-  if (!done) return fail(done.error());
-  return {};
-}
-
-}  // namespace
-
 CoreResult<Transaction> Transaction::begin(const Connection& conn) {
   if (!conn.is_autocommit()) return savepoint(conn);
-  if (auto r = run_cached(conn, "BEGIN DEFERRED"); !r) return fail(r.error());
+  if (auto r = conn.execute_cached("BEGIN DEFERRED"); !r) return fail(r.error());
   return Transaction(&conn, false);
 }
 
 CoreResult<Transaction> Transaction::savepoint(const Connection& conn) {
-  if (auto r = run_cached(conn, "SAVEPOINT qiro_sp"); !r) return fail(r.error());
+  if (auto r = conn.execute_cached("SAVEPOINT qiro_sp"); !r) return fail(r.error());
   return Transaction(&conn, true);
 }
 
@@ -285,10 +274,10 @@ Transaction::~Transaction() { rollback(); }
 
 CoreResult<void> Transaction::commit() {
   if (!conn_) return {};
-  auto r = run_cached(*conn_, is_savepoint_ ? "RELEASE qiro_sp" : "COMMIT");
+  auto r = conn_->execute_cached(is_savepoint_ ? "RELEASE qiro_sp" : "COMMIT");
   if (!r) {
     rollback();
-    return r;
+    return fail(r.error());
   }
   conn_ = nullptr;
   return {};
@@ -299,10 +288,10 @@ void Transaction::rollback() {
   // A failed statement may already have ended the transaction; the errors
   // of these statements then say no more than the first one did.
   if (!is_savepoint_) {
-    if (!conn_->is_autocommit()) (void)run_cached(*conn_, "ROLLBACK");
+    if (!conn_->is_autocommit()) (void)conn_->execute_cached("ROLLBACK");
   } else if (!conn_->is_autocommit()) {
-    (void)run_cached(*conn_, "ROLLBACK TO qiro_sp");
-    (void)run_cached(*conn_, "RELEASE qiro_sp");
+    (void)conn_->execute_cached("ROLLBACK TO qiro_sp");
+    (void)conn_->execute_cached("RELEASE qiro_sp");
   }
   conn_ = nullptr;
 }

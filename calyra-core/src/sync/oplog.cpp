@@ -7,16 +7,6 @@
 #include "calyra_core/util.h"
 
 namespace calyra_core::sync {
-namespace {
-
-CoreResult<void> run_cached(const sql::Connection& conn, std::string_view sql, sql::Params params = {}) {
-  auto done = conn.execute_cached(sql, params);
-  if (!done) return fail(done.error());
-  return {};
-}
-
-}  // namespace
-
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
                                  std::optional<std::string_view> field, std::optional<std::string_view> value) {
@@ -28,19 +18,19 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
   auto ts = util::now_ts(engine);
   if (!ts) return fail(CoreError::from_engine_error(ts.error()));
 
-  if (auto r = run_cached(conn,
-                          "INSERT INTO sync_log (entity_type, entity_uuid, operation, field, value, timestamp) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                          {entity_type, entity_uuid, operation, field, value, *ts});
+  if (auto r = conn.execute_cached(
+          "INSERT INTO sync_log (entity_type, entity_uuid, operation, field, value, timestamp) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+          {entity_type, entity_uuid, operation, field, value, *ts});
       !r) {
-    return r;
+    return fail(r.error());
   }
 
   // The row's update time is its operation's timestamp: the clock that
   // last-writer-wins compares on other devices.
   if (auto table = history::table_for_entity_type(entity_type)) {
     const std::string bump = fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2", *table);
-    if (auto r = run_cached(conn, bump, {*ts, entity_uuid}); !r) return r;
+    if (auto r = conn.execute_cached(bump, {*ts, entity_uuid}); !r) return fail(r.error());
   }
 
   auto recorded = history::record_history(
@@ -75,7 +65,7 @@ CoreResult<void> mark_ops_synced(const sql::Connection& conn, std::span<const st
     return fail(std::move(e));
   };
   for (std::int64_t id : ids) {
-    if (auto r = run_cached(conn, "UPDATE sync_log SET synced = 1 WHERE id = ?1", {id}); !r) {
+    if (auto r = conn.execute_cached("UPDATE sync_log SET synced = 1 WHERE id = ?1", {id}); !r) {
       return undo(r.error());
     }
   }
