@@ -1,19 +1,20 @@
 // The token file: its layout, the strict reader, sealed and plain forms, and
 // the user id taken from an access token.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
 #include "calyra_app_shared/api/token_file.h"
 #include "support/api_test_server.h"
 #include "support/fake_secret_store.h"
+#include "support/saved_pages.h"
 #include "support/temp_data_home.h"
 
 namespace calyra_app_shared::api {
 namespace {
 
 using testing::FakeSecretStore;
+using testing::mode_of;
 using testing::TempDataHome;
 using testing::token_with_payload;
 
@@ -33,11 +34,6 @@ class TokenFileTest : public ::testing::Test {
   std::string read_file() const {
     std::ifstream in(file(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static unsigned mode_of(const std::filesystem::path& p) {
-    struct stat info {};
-    ::stat(p.c_str(), &info);
-    return info.st_mode & 0777;
   }
 };
 

@@ -1,7 +1,6 @@
 #include "app_lib/commands/appimage.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -15,6 +14,7 @@ namespace app_lib::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using calyra_app_shared::testing::mode_of;
 using calyra_app_shared::testing::names_in;
 using calyra_app_shared::testing::read_file;
 using calyra_app_shared::testing::write_file;
@@ -25,12 +25,6 @@ EnvReader env_with(std::map<std::string, std::string> variables) {
     if (it == variables.end()) return std::nullopt;
     return it->second;
   };
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0);
-  return info.st_mode & 07777;
 }
 
 class AppImageTest : public ::testing::Test {

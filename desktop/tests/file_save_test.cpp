@@ -19,6 +19,7 @@ namespace app_lib::surface::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using calyra_app_shared::testing::mode_of;
 using calyra_app_shared::testing::names_in;
 using calyra_app_shared::testing::read_file;
 using calyra_app_shared::testing::write_file;
@@ -27,12 +28,6 @@ using commands::SaveDialog;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-mode_t mode_of(const fs::path& file) {
-  struct stat st {};
-  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-  return st.st_mode & 07777;
-}
 
 ino_t inode_of(const fs::path& file) {
   struct stat st {};

@@ -1,7 +1,6 @@
 #include "app_lib/commands/updater.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -24,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using calyra_app_shared::testing::issue_server_cert;
 using calyra_app_shared::testing::LoopbackServer;
+using calyra_app_shared::testing::mode_of;
 using calyra_app_shared::testing::names_in;
 using calyra_app_shared::testing::read_file;
 using calyra_app_shared::testing::ServerCert;
@@ -166,12 +166,6 @@ class UpdaterTest : protected WithReleaseHosts, public testing::AppTest {
     EXPECT_EQ(app().restarts(), 0);
   }
 
-  mode_t image_mode() const {
-    struct stat info {};
-    EXPECT_EQ(::stat(image_.c_str(), &info), 0);
-    return info.st_mode & 07777;
-  }
-
   MinisignSigner signer_;
   fs::path image_;
   std::optional<fs::path> own_image_;
@@ -305,7 +299,7 @@ TEST_F(UpdaterTest, AnInstallReplacesTheAppImageKeepingItsModeAndAsksForARestart
     }
     EXPECT_TRUE(install_update(app(), state()).has_value());
     EXPECT_EQ(read_file(image_), "new program");
-    EXPECT_EQ(image_mode(), 0775u);
+    EXPECT_EQ(mode_of(image_), 0775u);
     EXPECT_EQ(names_in(image_.parent_path()), std::set<std::string>{"Qiro.AppImage"});
     EXPECT_EQ(app().restarts(), restarts + 1);
     EXPECT_EQ(state().updater.pending.version(), std::nullopt);
