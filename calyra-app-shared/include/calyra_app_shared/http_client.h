@@ -43,6 +43,9 @@ struct Request {
   std::optional<std::filesystem::path> body_file = std::nullopt;
 };
 
+// Whether `status` is one of success (200 to 299).
+inline bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
 struct Response {
   std::uint16_t status = 0;
   std::vector<Header> headers;  // as received; values without surrounding blanks

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kJsonType = "application/json";
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+using http::is_success;
 
 bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -24,6 +24,7 @@ namespace api = calyra_app_shared::api;
 namespace http = calyra_app_shared::http;
 namespace fs = std::filesystem;
 using calyra_app_shared::system_message;
+using http::is_success;
 using detail::kBackgroundTaskFailed;
 using detail::on_blocking_pool;
 
@@ -33,8 +34,6 @@ constexpr std::string_view kReportFailed = "[errors] report failed: ";
 constexpr std::string_view kChangedEvent = "changed";
 // The most of a failed answer's body kept for its error text.
 constexpr std::size_t kErrorBodyBytes = 64 * 1024;
-
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 api::ApiError read_error(const calyra_core::json::Error& e) { return api::ApiError::failure(e.display()); }
 

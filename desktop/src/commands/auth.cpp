@@ -30,7 +30,7 @@ constexpr std::string_view kLogoutPath = "/api/auth/logout";
 constexpr std::string_view kDeleteAccountPath = "/api/account/delete";
 constexpr std::string_view kJsonType = "application/json";
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+using calyra_app_shared::http::is_success;
 
 AccountUser user_of(const api::AuthTokens& tokens) { return AccountUser{tokens.user_id, tokens.email}; }
 

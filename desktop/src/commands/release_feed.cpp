@@ -145,7 +145,7 @@ std::expected<std::optional<Release>, std::string> check_feed(const calyra_app_s
       continue;
     }
     if (answer->status == kNoContent) return std::nullopt;
-    if (answer->status < 200 || answer->status > 299) {
+    if (!calyra_app_shared::http::is_success(answer->status)) {
       last_failure = "status " + std::to_string(answer->status) + " from " +
                      calyra_app_shared::http::url_for_display(endpoint);
       continue;

@@ -89,7 +89,7 @@ DownloadResult verified_download(const calyra_app_shared::http::Client& http, co
   if (!key) return std::unexpected(std::move(key).error());
   auto answer = cancellable_get(http, release.url, cancelled);
   if (!answer) return std::unexpected(std::move(answer).error());
-  if (answer->status < 200 || answer->status > 299) {
+  if (!calyra_app_shared::http::is_success(answer->status)) {
     return std::unexpected(std::string(kDownloadFailed) + std::to_string(answer->status));
   }
   auto signature_file = decoded_text(release.signature, "invalid minisign signature");
