@@ -8,10 +8,13 @@
 
 #include "app_lib/commands/cancellable_get.h"
 #include "calyra_core/json/reader.h"
+#include "calyra_core/parse.h"
 
 namespace app_lib::commands::release_feed {
 
 namespace {
+
+using calyra_core::parse::string_member;
 
 constexpr std::uint16_t kNoContent = 204;
 
@@ -95,12 +98,6 @@ std::unexpected<std::string> bad_feed(std::string_view why) {
   return std::unexpected(std::string(kBadFeed) + std::string(why));
 }
 
-const std::string* string_member(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return nullptr;
-  return it->get_ptr<const std::string*>();
-}
-
 }  // namespace
 
 std::optional<bool> is_newer(std::string_view candidate, std::string_view current) {
@@ -123,8 +120,8 @@ std::expected<std::optional<Release>, std::string> read_feed(std::string_view do
   if (!newer) return bad_feed("\"version\" is no semantic version");
   const auto entry = platforms->find(std::string(platform));
   if (!*newer || entry == platforms->end()) return std::nullopt;
-  const auto* url = entry->is_object() ? string_member(*entry, "url") : nullptr;
-  const auto* signature = entry->is_object() ? string_member(*entry, "signature") : nullptr;
+  const auto* url = string_member(*entry, "url");
+  const auto* signature = string_member(*entry, "signature");
   if (url == nullptr || signature == nullptr) {
     return bad_feed("the entry of " + std::string(platform) + " needs the strings \"url\" and \"signature\"");
   }
