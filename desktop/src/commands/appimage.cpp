@@ -1,14 +1,12 @@
 #include "app_lib/commands/appimage.h"
 
-#include <sodium.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 
 #include "calyra_app_shared/whole_file.h"
+#include "calyra_core/uuid.h"
 
 namespace app_lib::commands {
 
@@ -22,11 +20,7 @@ constexpr mode_t kModeBits = 07777;
 
 // A name beside the image that no earlier, interrupted update left behind.
 fs::path temporary_beside(const fs::path& appimage) {
-  std::array<std::uint8_t, 8> random{};
-  randombytes_buf(random.data(), random.size());
-  std::array<char, 2 * random.size() + 1> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
-  return appimage.parent_path() / ("." + appimage.filename().string() + ".update-" + hex.data());
+  return appimage.parent_path() / ("." + appimage.filename().string() + ".update-" + calyra_core::new_uuid());
 }
 
 }  // namespace
@@ -43,7 +37,6 @@ std::optional<fs::path> running_appimage(const EnvReader& env) {
 std::expected<void, std::string> replace_appimage(const fs::path& appimage, std::string_view bytes) {
   struct stat old {};
   if (::stat(appimage.c_str(), &old) != 0) return std::unexpected(files::system_message(errno));
-  if (sodium_init() < 0) return std::unexpected(std::string("libsodium could not start"));
   return files::replace_file_through(temporary_beside(appimage), appimage, bytes, old.st_mode & kModeBits,
                                      files::ModeRule::exact);
 }
