@@ -12,8 +12,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ascii.h"
 #include "calyra_core/base64.h"
+#include "calyra_app_shared/ascii.h"
 #include "calyra_app_shared/pinning.h"
 
 namespace calyra_app_shared::http {
@@ -197,7 +197,7 @@ namespace {
 
 const std::string* find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (detail::equals_ignoring_ascii_case(key, name)) return &value;
+    if (equals_ignoring_ascii_case(key, name)) return &value;
   }
   return nullptr;
 }
@@ -283,7 +283,7 @@ struct Client::Pool {
   }
 
   bool needs_pin(const UrlParts& url) const {
-    return detail::equals_ignoring_ascii_case(url.scheme, "https") && !is_ip_address(url.host) &&
+    return equals_ignoring_ascii_case(url.scheme, "https") && !is_ip_address(url.host) &&
            pinning::is_pinned_host(url.host, pinned_hosts);
   }
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <memory>
 
-#include "ascii.h"
 #include "calyra_core/base64.h"
+#include "calyra_app_shared/ascii.h"
 
 namespace calyra_app_shared::pinning {
 namespace {
@@ -35,7 +35,7 @@ http::Client pinned_http_client(const ServerConfig& config) { return http::Clien
 
 bool is_pinned_host(std::string_view host, std::span<const std::string> pinned_hosts) {
   for (const auto& pinned : pinned_hosts) {
-    if (detail::equals_ignoring_ascii_case(host, pinned)) return true;
+    if (equals_ignoring_ascii_case(host, pinned)) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "calyra_app_shared/api/auth_records.h"
+#include "calyra_app_shared/ascii.h"
 #include "calyra_app_shared/pinning.h"
 #include "calyra_app_shared/server_verify.h"
 #include "calyra_core/json/reader.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr std::string_view kJsonType = "application/json";
 
 using http::is_success;
-
-bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void append_escaped(std::string& out, unsigned char c) { out += fmt::format("%{:02X}", c); }
 
@@ -64,7 +63,7 @@ ApiResult<T> decoded(ApiResult<http::Response> answer, Parse&& parse) {
 std::string encode_path_segment(std::string_view text) {
   std::string out;
   for (const unsigned char c : text) {
-    if (is_alnum(c) || c == '-') {
+    if (is_ascii_alnum(static_cast<char>(c)) || c == '-') {
       out += static_cast<char>(c);
     } else {
       append_escaped(out, c);
@@ -77,7 +76,7 @@ std::string form_encode(const QueryPairs& pairs) {
   std::string out;
   auto append = [&](std::string_view text) {
     for (const unsigned char c : text) {
-      if (is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+      if (is_ascii_alnum(static_cast<char>(c)) || c == '*' || c == '-' || c == '.' || c == '_') {
         out += static_cast<char>(c);
       } else if (c == ' ') {
         out += '+';

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app_lib/shell/asset_protocol.h"
+#include "calyra_app_shared/ascii.h"
 #include "calyra_app_shared/whole_file.h"
 #include "calyra_core/text.h"
 #include "calyra_core/try.h"
@@ -19,21 +20,13 @@ namespace app_lib::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using calyra_app_shared::ascii_lower;
+using calyra_app_shared::ascii_upper;
+using calyra_app_shared::equals_ignoring_ascii_case;
+using calyra_app_shared::is_ascii_alnum;
 using calyra_app_shared::system_message;
 
 constexpr std::string_view kFileNameHeader = "x-filename";
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A header value as the header rules allow it: tab and visible ASCII.
 bool is_visible_ascii(std::string_view value) {
@@ -64,7 +57,7 @@ CommandResult<void> write_in_place(const fs::path& file, std::string_view bytes)
 
 std::string proposed_file_name(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
-    if (!equals_ignoring_case(name, kFileNameHeader)) continue;
+    if (!equals_ignoring_ascii_case(name, kFileNameHeader)) continue;
     if (!is_visible_ascii(value)) break;
     std::string decoded = calyra_core::utf8_lossy(shell::percent_decode(value));
     if (decoded.empty()) break;

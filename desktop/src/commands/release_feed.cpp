@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app_lib/commands/cancellable_get.h"
+#include "calyra_app_shared/ascii.h"
 #include "calyra_core/json/reader.h"
 #include "calyra_core/parse.h"
 
@@ -38,9 +39,8 @@ bool is_digits(std::string_view text) {
 }
 
 bool is_identifier(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return calyra_app_shared::is_ascii_alnum(c) || c == '-'; });
 }
 
 // A number without leading zeros.
