@@ -144,6 +144,14 @@ TEST_F(SaveFileTest, ALinkIsFollowedAndStaysALink) {
   EXPECT_EQ(read_file(dir_ / "real.txt"), "new");
 }
 
+TEST_F(SaveFileTest, ALinkToAMissingFileCreatesThatFile) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_symlink("sub/later.txt", dir_ / "link.txt");
+  EXPECT_EQ(save("new", dir_ / "link.txt").value, true);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(read_file(dir_ / "sub" / "later.txt"), "new");
+}
+
 TEST_F(SaveFileTest, AChosenUrlCountsOnlyAsALocalFile) {
   const std::string folder = dir_.string();
   EXPECT_EQ(save("one", std::string("file://") + folder + "/with%20space.txt").value, true);

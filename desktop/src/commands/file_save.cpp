@@ -27,6 +27,8 @@ using calyra_app_shared::is_ascii_alnum;
 using calyra_app_shared::system_message;
 
 constexpr std::string_view kFileNameHeader = "x-filename";
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinkHops = 40;
 
 // A header value as the header rules allow it: tab and visible ASCII.
 bool is_visible_ascii(std::string_view value) {
@@ -37,12 +39,19 @@ bool is_visible_ascii(std::string_view value) {
 }
 
 // The file a save goes to: a link is followed to what it names (a missing
-// file included), so the link itself stays a link.
+// file included, which the save then creates), so the link itself stays a
+// link. The links are read one by one: resolving the whole path would stop
+// at a link to a missing file and hand back the link.
 fs::path followed(const fs::path& target) {
+  fs::path file = target;
   std::error_code ec;
-  if (!fs::is_symlink(target, ec)) return target;
-  auto resolved = fs::weakly_canonical(target, ec);
-  return ec ? target : resolved;
+  for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(file, ec); ++hop) {
+    const fs::path named = fs::read_symlink(file, ec);
+    if (ec) break;
+    // A relative link names a file beside it; an absolute one replaces the path.
+    file = file.parent_path() / named;
+  }
+  return file;
 }
 
 CommandResult<void> write_in_place(const fs::path& file, std::string_view bytes) {
