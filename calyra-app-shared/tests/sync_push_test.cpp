@@ -255,5 +255,35 @@ TEST_F(PushTest, OverQuotaTheDeletesNoEarlierRowNamesStillGo) {
   EXPECT_EQ(state("storage_usage_bytes"), "900");
 }
 
+TEST_F(PushTest, OverQuotaADeleteWaitsForAnEarlierMoveIntoWhatItDeletes) {
+  // A move is an update of a "…_uuid" field whose value is the new parent's
+  // uuid: deleting that parent first would leave the moved row under a
+  // deleted parent on the other devices, while here the delete took it along.
+  server.script([](const httplib::Request& req) {
+    if (req.body.find(R"("operation":"create")") != std::string::npos) {
+      return Reply{507, R"({"code":"storage_quota_exceeded","usage_bytes":2000,"quota_bytes":1000})"};
+    }
+    return Reply{200, R"({"latest_seq":1,"usage_bytes":900,"quota_bytes":1000})"};
+  });
+  const std::string created = uuid_n(1), moved = uuid_n(2), parent = uuid_n(3), other = uuid_n(4);
+  add("note_page", created, "create", "{}");
+  lock_db(*slot)
+      .conn()
+      ->execute(
+          "INSERT INTO sync_log (entity_type, entity_uuid, operation, field, value, timestamp) "
+          "VALUES ('note_page', ?1, 'update', 'parent_uuid', ?2, '2026-01-01 00:00:00.000')",
+          {moved, "\"" + parent + "\""})
+      .value();
+  add("note_page", parent, "delete", std::nullopt);  // named by the move into it: waits
+  add("note_page", other, "delete", std::nullopt);   // goes
+
+  ASSERT_FALSE(sync_push(api, *slot).has_value());
+  const auto batches = pushed_batches();
+  ASSERT_EQ(batches.size(), 2u);
+  ASSERT_EQ(batches[1].size(), 1u);
+  EXPECT_EQ(batches[1][0]["entity_uuid"], other);
+  EXPECT_EQ(pending(), 3);
+}
+
 }  // namespace
 }  // namespace calyra_app_shared::sync_engine

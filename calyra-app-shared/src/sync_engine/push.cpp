@@ -146,7 +146,9 @@ class Push {
   }
 
   // The pending deletes from the failed batch on that no earlier pending
-  // row names, sent in batches of their own until one fails.
+  // row names (as its entity, in a "…_uuid" member of its value, or as the
+  // value of a "…_uuid" field it updates), sent in batches of their own
+  // until one fails.
   api::ApiResult<void> send_deletes_past_quota(std::size_t failed_at) {
     std::set<std::string> named;
     std::vector<PushItem> deletes;
@@ -155,6 +157,10 @@ class Push {
         const auto& op = item.op;
         if (op.operation == OpKind::Delete && !named.contains(op.entity_uuid)) deletes.push_back(item);
         named.insert(op.entity_uuid);
+        // A move sets one "…_uuid" field to the new parent's uuid.
+        if (op.field && op.field->ends_with("_uuid") && op.value && op.value->is_string()) {
+          named.insert(op.value->get<std::string>());
+        }
         if (op.value && op.value->is_object()) {
           for (const auto& [key, value] : op.value->items()) {
             if (key.ends_with("_uuid") && value.is_string()) named.insert(value.get<std::string>());

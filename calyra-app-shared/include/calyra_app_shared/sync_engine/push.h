@@ -16,8 +16,9 @@
 //      marked. The first failed batch ends the sending; it and the later
 //      ones stay pending for the next push.
 //   3. Over quota (the failed batch's error is QuotaExceeded), the pending
-//      deletes that no earlier pending row names (as its entity, or in a
-//      "…_uuid" member of its value) still go out, in batches within the
+//      deletes that no earlier pending row names (as its entity, in a
+//      "…_uuid" member of its value, or as the value of a "…_uuid" field it
+//      updates, such as a move) still go out, in batches within the
 //      same limits, since deleting is how the user gets under the quota;
 //      every other row stays pending in order.
 //   4. Undeliverable rows are logged ("dropping undeliverable op — "),
