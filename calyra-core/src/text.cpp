@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "json/utf8.h"
+
 namespace calyra_core {
 namespace {
 
@@ -16,33 +18,16 @@ bool is_white_space(char32_t c) {
   }
 }
 
-// Decodes the UTF-8 character starting at s[i]; returns its length, or 0 when
-// the bytes there are not a well-formed character.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t c;
-  if (b0 < 0x80) { out = b0; return 1; }
-  if ((b0 & 0xE0) == 0xC0) { len = 2; c = b0 & 0x1F; }
-  else if ((b0 & 0xF0) == 0xE0) { len = 3; c = b0 & 0x0F; }
-  else if ((b0 & 0xF8) == 0xF0) { len = 4; c = b0 & 0x07; }
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  out = c;
-  return len;
-}
+// Only well-formed UTF-8 is decoded, so an overlong or broken form is never
+// taken for white space.
+using json::detail::decode_utf8;
 
 // Length of the white-space character that ends at s[end - 1], or 0.
 std::size_t white_space_before(std::string_view s, std::size_t end) {
   // A UTF-8 character is at most four bytes; try each possible start.
   for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
     char32_t c;
-    if (decode_at(s, end - len, c) == len) return is_white_space(c) ? len : 0;
+    if (decode_utf8(s, end - len, c) == len) return is_white_space(c) ? len : 0;
   }
   return 0;
 }
@@ -55,7 +40,7 @@ std::vector<std::string> split_ws(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     char32_t c;
-    const std::size_t len = decode_at(s, i, c);
+    const std::size_t len = decode_utf8(s, i, c);
     if (len != 0 && is_white_space(c)) {
       if (!current.empty()) out.push_back(std::move(current));
       current.clear();
@@ -74,7 +59,7 @@ std::string trim_ws(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
     char32_t c;
-    const std::size_t len = decode_at(s, begin, c);
+    const std::size_t len = decode_utf8(s, begin, c);
     if (len == 0 || !is_white_space(c)) break;
     begin += len;
   }

@@ -21,6 +21,7 @@ TEST(TrimWs, StripsUnicodeWhiteSpaceOnly) {
       {"", ""},
       {"caf\xC3\xA9 ", "caf\xC3\xA9"},
       {"\xFF ", "\xFF"},  // invalid UTF-8 is kept
+      {"\xC0\xA0" "x" "\xE0\x80\xA0", "\xC0\xA0" "x" "\xE0\x80\xA0"},  // overlong spaces are no white space
   };
   for (const auto& c : cases) EXPECT_EQ(trim_ws(c.in), c.out) << c.in;
 }
