@@ -1,6 +1,7 @@
 #include "app_lib/gtk/system_services.h"
 
 #include <memory>
+#include <system_error>
 
 #include <gio/gio.h>
 
@@ -91,7 +92,10 @@ std::expected<void, std::string> reveal_path(const std::filesystem::path& path) 
     }
   }
   if (error) g_error_free(error);
-  return open_path(std::filesystem::is_directory(path) ? path : path.parent_path());
+  // A path that cannot be looked at is taken as no folder: its parent's
+  // opening then reports what is wrong.
+  std::error_code unreadable;
+  return open_path(std::filesystem::is_directory(path, unreadable) ? path : path.parent_path());
 }
 
 GtkButtonsType buttons_named(std::string_view name) {

@@ -131,6 +131,21 @@ TEST_F(WindowTest, PluginCommandsAreAnsweredByTheShell) {
   EXPECT_TRUE(page.commands().empty()) << "plugin commands never reach the dispatcher";
 }
 
+// With no file manager answering on the bus, revealing falls back to opening
+// the folder; a path the system cannot even look at (a name longer than any
+// file system takes) is a refusal of that one call, not the end of the shell.
+TEST_F(WindowTest, RevealingAPathThatCannotBeLookedAtIsAnsweredAndTheWindowGoesOn) {
+  const std::string unreadable = "/tmp/" + std::string(300, 'a') + "/notes.md";
+  auto result = page.run("const ipc = window.__QIRO_IPC__;"
+                         "const revealed = await ipc.invoke(\"plugin:opener|reveal_item_in_dir\", {path: " +
+                         json(unreadable).dump() +
+                         "}).then(() => \"shown\", (e) => \"refused\");"
+                         "return {revealed, platform: await ipc.invoke(\"plugin:os|platform\")};");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_TRUE(result["ok"]["revealed"] == "shown" || result["ok"]["revealed"] == "refused") << result.dump();
+  EXPECT_EQ(result["ok"]["platform"], "linux");
+}
+
 // A frame posts a call by hand (it has no bridge) and reports what it saw.
 constexpr std::string_view kFramePoster = R"(<script>
   fetch("qiro://localhost/ipc/echo", {method: "POST", body: "{}",
