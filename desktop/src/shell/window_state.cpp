@@ -25,10 +25,18 @@ bool positive_int(const json& value) {
   return value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 1'000'000;
 }
 
+// Read as the integer it is: an unsigned one past the signed range must not
+// wrap round into a small negative place.
+bool position_in_range(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 1'000'000;
+  const auto position = value.get<std::int64_t>();
+  return position >= -1'000'000 && position <= 1'000'000;
+}
+
 std::optional<int> optional_position(const json& entry, const char* key, bool& ok) {
   auto found = entry.find(key);
   if (found == entry.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number_integer() || std::abs(found->get<std::int64_t>()) > 1'000'000) {
+  if (!found->is_number_integer() || !position_in_range(*found)) {
     ok = false;
     return std::nullopt;
   }

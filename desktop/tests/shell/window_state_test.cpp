@@ -66,6 +66,10 @@ TEST(WindowStateParse, BadFilesAreIgnored) {
       {"flag of wrong type", R"({"main": {"width": 800, "height": 600, "maximized": 1, "visible": true,
                                 "decorated": true, "fullscreen": false}})"},
       {"x without y", std::string(R"({"main": {"width": 800, "height": 600, "x": 5, )") + flags + "}}"},
+      {"x below any integer",
+       std::string(R"({"main": {"width": 800, "height": 600, "x": -9223372036854775808, "y": 0, )") + flags + "}}"},
+      {"y above any signed integer",
+       std::string(R"({"main": {"width": 800, "height": 600, "x": 0, "y": 18446744073709551615, )") + flags + "}}"},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_window_state(c.text, "main")) << c.name;
   EXPECT_TRUE(parse_window_state(std::string(R"({"main": {"width": 800, "height": 600, )") + flags + "}}", "main"));
