@@ -50,8 +50,11 @@ export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
       writeLocal(ACTIVE_MODULE_KEY, here.id);
       setWorkspace((w) => ws.showInActive(w, here.id));
     }
-    setDrawerOpen(false);
   }, [pathname, visible]);
+
+  // Only a navigation closes the drawer: `visible` is rebuilt on every flag
+  // poll, which must not shut the menu under the user's finger.
+  useEffect(() => setDrawerOpen(false), [pathname]);
 
   const apply = useCallback((next: ws.Workspace) => {
     current.current = next;
