@@ -104,6 +104,46 @@ TEST(Runtime, TasksNotStartedAtShutdownAreCancelled) {
   for (auto& task : busy) EXPECT_EQ(task.join().value(), 1);
 }
 
+// Two long tasks hold two workers (as the sync loop and the offline sweep
+// do), and the other two each wait for a task they spawned (as two sync_now
+// calls do): no worker is left to start those, yet both must finish.
+TEST(Runtime, ATaskAwaitedWhenEveryWorkerIsBusyStillRuns) {
+  Runtime rt(Runtime::kMinWorkers);
+  std::latch release(1);
+  std::vector<TaskHandle<int>> holders;
+  for (int i = 0; i < 2; ++i) {
+    holders.push_back(rt.spawn([&] {
+      release.wait();
+      return 0;
+    }));
+  }
+  std::latch both_waiting(2);
+  std::vector<TaskHandle<int>> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.push_back(rt.spawn([&rt, &both_waiting, i] {
+      both_waiting.arrive_and_wait();
+      return rt.spawn([i] { return 10 + i; }).join().value();
+    }));
+  }
+  EXPECT_EQ(waiters[0].join().value(), 10);
+  EXPECT_EQ(waiters[1].join().value(), 11);
+  release.count_down();
+  for (auto& holder : holders) EXPECT_EQ(holder.join().value(), 0);
+}
+
+// Only a thread of the task's own pool runs it where it waits: a task
+// awaited from outside, or from the other pool, keeps to its pool.
+TEST(Runtime, ATaskAwaitedFromOutsideItsPoolRunsOnItsPool) {
+  Runtime rt;
+  const auto here = std::this_thread::get_id();
+  EXPECT_NE(rt.spawn([] { return std::this_thread::get_id(); }).join().value(), here);
+  auto from_worker = rt.spawn([&rt] {
+    const auto worker = std::this_thread::get_id();
+    return rt.spawn_blocking([] { return std::this_thread::get_id(); }).join().value() != worker;
+  });
+  EXPECT_TRUE(from_worker.join().value());
+}
+
 TEST(ManualClock, SleepersWakeOnlyWhenAdvancedFarEnough) {
   auto clock = std::make_shared<ManualClock>();
   Runtime rt(4, clock);

@@ -6,7 +6,9 @@
 // pages). The server calls block their thread for the length of a request,
 // so a task is an ordinary function; a task that waits for another one it
 // spawned holds its worker meanwhile, which is why the worker pool is never
-// smaller than kMinWorkers.
+// smaller than kMinWorkers. The background tasks keep two workers for as
+// long as they run, so the waiting worker runs a spawned task that no other
+// worker has started yet itself (task.h).
 //
 // The clock (clock.h) is the runtime's: the system's steady clock, or a
 // manual clock that tests advance by hand.
@@ -66,7 +68,9 @@ class Runtime {
     auto state = std::make_shared<detail::TaskState<T>>();
     // asio wants copyable handlers; the job is shared so that dropping the
     // last copy unrun still reports the task as cancelled.
-    auto job = std::make_shared<detail::Job<T, F>>(state, std::move(body));
+    auto job = std::make_shared<detail::Job<T, F>>(state, std::move(body), &pool);
+    state->pool = &pool;
+    state->job = job;
     asio::post(pool, [job]() mutable { (*job)(); });
     return TaskHandle<T>(std::move(state));
   }

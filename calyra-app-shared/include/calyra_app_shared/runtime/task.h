@@ -11,8 +11,13 @@
 // A crash is also told, as it happens, to the process-wide crash observer
 // (none by default): the application passes it on to its fatal-error report,
 // so a crash of a background task nobody joins is still recorded.
+//
+// A thread of a pool that joins a task of the same pool not yet started runs
+// it itself: when every worker waits for a task it spawned, no thread would
+// otherwise be left to start any of them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <expected>
@@ -50,11 +55,25 @@ std::string panic_message(std::exception_ptr error);
 // Passes a crash to the installed observer, if any.
 void observe_crash(std::string_view message, const std::source_location& where);
 
+// The pool whose task this thread is running, if any.
+inline thread_local const void* current_pool = nullptr;
+
+// A posted job as its handle sees it.
+class Runnable {
+ public:
+  virtual ~Runnable() = default;
+  // Runs the task here, unless it has started already.
+  virtual void run() = 0;
+};
+
 template <class T>
 struct TaskState {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<std::expected<T, JoinError>> outcome;
+  // Set before the job is posted; the job is gone once it ran or was dropped.
+  const void* pool = nullptr;
+  std::weak_ptr<Runnable> job;
 
   void finish(std::expected<T, JoinError> result) {
     {
@@ -76,6 +95,9 @@ class TaskHandle {
   // Blocks until the task has finished (or was dropped) and returns its
   // value or why it has none. Call once.
   std::expected<T, JoinError> join() {
+    if (detail::current_pool != nullptr && detail::current_pool == state_->pool) {
+      if (auto job = state_->job.lock()) job->run();
+    }
     std::unique_lock lock(state_->mutex);
     state_->done.wait(lock, [&] { return state_->outcome.has_value(); });
     return std::move(*state_->outcome);
@@ -92,20 +114,25 @@ class TaskHandle {
 
 namespace detail {
 
-// The posted job: runs the body inside the boundary, or reports the task as
-// cancelled when it is destroyed without having run.
+// The posted job: runs the body inside the boundary (once, on its pool or
+// where it is joined), or reports the task as cancelled when it is destroyed
+// without having run.
 template <class T, class F>
-class Job {
+class Job final : public Runnable {
  public:
-  Job(std::shared_ptr<TaskState<T>> state, F body) : state_(std::move(state)), body_(std::move(body)) {}
-  Job(Job&&) noexcept = default;
+  Job(std::shared_ptr<TaskState<T>> state, F body, const void* pool)
+      : state_(std::move(state)), body_(std::move(body)), pool_(pool) {}
   Job(const Job&) = delete;
-  ~Job() {
+  ~Job() override {
     if (state_) state_->finish(std::unexpected(JoinError{JoinError::Kind::Cancelled, std::string(kCancelled)}));
   }
 
-  void operator()() {
+  void operator()() { run(); }
+
+  void run() override {
+    if (started_.exchange(true)) return;
     auto state = std::move(state_);
+    const void* outer = std::exchange(current_pool, pool_);
     try {
       state->finish(body_());
     } catch (...) {
@@ -113,11 +140,14 @@ class Job {
       observe_crash(message, std::source_location::current());
       state->finish(std::unexpected(JoinError{JoinError::Kind::Panicked, std::move(message)}));
     }
+    current_pool = outer;
   }
 
  private:
   std::shared_ptr<TaskState<T>> state_;
   F body_;
+  const void* pool_;
+  std::atomic<bool> started_{false};
 };
 
 }  // namespace detail
