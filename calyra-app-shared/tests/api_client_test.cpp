@@ -2,7 +2,12 @@
 // and callback slots, adopting a session and storing a refresh's result.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "calyra_app_shared/api/client.h"
 #include "support/api_test_server.h"
@@ -150,6 +155,33 @@ TEST_F(ClientSlots, TheCallbackRunsWithNoSlotLocked) {
   EXPECT_TRUE(api.store_refreshed_tokens(session, "access-2", std::nullopt));
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->access_token, "access-2");
+}
+
+// A sign-out replaces the session and then deletes the saved one; a save of
+// a refreshed session in flight must not land after that deletion and sign
+// the user back in at the next start.
+TEST_F(ClientSlots, ASignOutDuringTheSaveOfARefreshedSessionComesAfterIt) {
+  api.set_tokens(session);
+  std::mutex events_mutex;
+  std::vector<std::string> events;
+  auto note = [&](std::string event) {
+    std::lock_guard lock(events_mutex);
+    events.push_back(std::move(event));
+  };
+  std::thread sign_out;
+  api.set_token_rotation_callback([&](const AuthTokens&) {
+    sign_out = std::thread([&] {
+      api.set_tokens(std::nullopt);
+      note("deleted");
+    });
+    // Room for the sign-out to get ahead of the save, were it free to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    note("saved");
+  });
+  EXPECT_TRUE(api.store_refreshed_tokens(session, "access-2", std::nullopt));
+  sign_out.join();
+  EXPECT_EQ(events, (std::vector<std::string>{"saved", "deleted"}));
+  EXPECT_EQ(api.tokens(), std::nullopt);
 }
 
 TEST_F(ClientSlots, AdoptSessionTakesTheUserFromTheToken) {

@@ -30,6 +30,11 @@ std::string without_trailing_slashes(std::string url) {
 struct ApiClient::Shared {
   mutable std::mutex token_mutex;
   std::optional<AuthTokens> tokens;
+  // Held while a refreshed session goes to the callback (which saves it)
+  // and while the session is replaced: a sign-out then either follows the
+  // save, and deletes what it saved, or is seen by it, and nothing is saved.
+  // Taken before token_mutex.
+  mutable std::mutex change_mutex;
   mutable std::mutex callback_mutex;
   std::shared_ptr<const TokenRotationCallback> callback;
   RefreshState refresh;
@@ -74,6 +79,7 @@ std::optional<std::string> ApiClient::refresh_token() const {
 }
 
 void ApiClient::set_tokens(std::optional<AuthTokens> tokens) {
+  std::lock_guard changing(shared_->change_mutex);
   std::lock_guard lock(shared_->token_mutex);
   shared_->tokens = std::move(tokens);
 }
@@ -100,8 +106,12 @@ bool ApiClient::store_refreshed_tokens(const AuthTokens& started_from, std::stri
     std::lock_guard lock(shared_->callback_mutex);
     callback = shared_->callback;
   }
+  std::lock_guard changing(shared_->change_mutex);
+  // Read again now: a sign-out or a sign-in of someone else since the store
+  // leaves nothing of this session to save.
   const auto session = tokens();
-  if (callback && *callback && session) (*callback)(*session);
+  if (!session || session->user_id != started_from.user_id) return true;
+  if (callback && *callback) (*callback)(*session);
   return true;
 }
 
@@ -114,6 +124,7 @@ ApiResult<AuthTokens> ApiClient::adopt_session(std::string email, std::string ac
     return std::unexpected(ApiError::message(std::string(kUndecodableUserId)));
   }
   AuthTokens session{std::move(*user_id), std::move(email), std::move(access_token), std::move(refresh_token)};
+  std::lock_guard changing(shared_->change_mutex);
   std::lock_guard lock(shared_->token_mutex);
   shared_->tokens = session;
   return session;

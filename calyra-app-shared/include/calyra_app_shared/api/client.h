@@ -30,7 +30,8 @@
 namespace calyra_app_shared::api {
 
 // Receives the current session after a refresh stored new tokens. It must
-// not call into the request road (a refresh is still finishing).
+// not call into the request road (a refresh is still finishing), nor
+// replace the session: a change of the session waits for it to return.
 using TokenRotationCallback = std::function<void(const AuthTokens&)>;
 
 inline constexpr std::string_view kUndecodableUserId = "could not decode user_id from access token";
@@ -60,7 +61,9 @@ class ApiClient {
   std::optional<std::string> access_token() const;
   std::optional<std::string> refresh_token() const;
 
-  // Replaces the stored session; none signs the client out.
+  // Replaces the stored session; none signs the client out. Waits while a
+  // refreshed session is being handed to the rotation callback, so what the
+  // caller does next (deleting the saved session) comes after that save.
   void set_tokens(std::optional<AuthTokens> tokens);
 
   // Replaces the callback (the previous one is released).
@@ -71,7 +74,8 @@ class ApiClient {
   // that outlived a sign-out, or a sign-in of anyone, stores nothing. An
   // absent refresh token keeps the old one. After storing, calls the
   // callback, with no token or callback lock held, with the session as then
-  // stored. Returns whether it stored.
+  // stored, unless the user has signed out or someone else signed in since.
+  // Returns whether it stored.
   bool store_refreshed_tokens(const AuthTokens& started_from, std::string access_token,
                               std::optional<std::string> refresh_token) const;
 
