@@ -215,6 +215,20 @@ TEST_F(OfflineCacheTest, AWriteCutShortKeepsTheOldCopyAndIsHeldBack) {
   EXPECT_TRUE(memo_map().empty());
 }
 
+// The account is deleted while a page is on its way: its folder goes, and
+// the page that arrives after is not stored in a folder made anew.
+TEST_F(OfflineCacheTest, AFolderRemovedWhileAPageIsFetchedIsNotMadeAgain) {
+  add_numbered(1, {});
+  content.answer(page_uuid(1), [this] {
+    fs::remove_all(pages_dir);
+    return api::ApiResult<std::string>(FakeContent::content_of(page_uuid(1)));
+  });
+  ASSERT_TRUE(offline_cache_download(cache, memo).has_value());
+  EXPECT_FALSE(fs::exists(pages_dir));
+  EXPECT_TRUE(logged("offline cache write failed for " + page_uuid(1) + ": " +
+                     std::make_error_code(std::errc::no_such_file_or_directory).message()));
+}
+
 TEST_F(OfflineCacheTest, TheJobDoesNothingWithoutTheSessionsDatabase) {
   add_numbered(1, {});
   api.set_tokens(std::nullopt);

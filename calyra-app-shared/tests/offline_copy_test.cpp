@@ -1,5 +1,5 @@
-// Storing an offline copy: the bytes exactly as given, the folder made on
-// the way, and a write that fails half-way leaving the earlier copy (or
+// Storing an offline copy: the bytes exactly as given, never in a folder
+// made anew, and a write that fails half-way leaving the earlier copy (or
 // none) and no partial file.
 #include <gtest/gtest.h>
 
@@ -23,9 +23,12 @@ class OfflineCopyTest : public ::testing::Test {
   fs::path data_dir = home.data_dir("qiro");
   fs::path pages = data_dir / "users" / "user-1" / "pages";
   fs::path copy = pages / (page_uuid(1) + ".mhtml");
+
+  void make_pages() { fs::create_directories(pages); }
 };
 
 TEST_F(OfflineCopyTest, StoresTheBytesAsGivenAndReplacesAnEarlierCopy) {
+  make_pages();
   const std::string bytes("MIME-Version: 1.0\r\n\0\xff\xfe binary", 30);
   ASSERT_TRUE(store_offline_copy(data_dir, "user-1", page_uuid(1), bytes).has_value());
   EXPECT_EQ(read_file(copy), bytes);
@@ -38,7 +41,17 @@ TEST_F(OfflineCopyTest, StoresTheBytesAsGivenAndReplacesAnEarlierCopy) {
   EXPECT_EQ(read_file(pages / (page_uuid(2) + ".mhtml")), "");
 }
 
+TEST_F(OfflineCopyTest, AMissingPagesFolderIsNotMadeAgain) {
+  fs::create_directories(pages.parent_path());
+  const auto stored = store_offline_copy(data_dir, "user-1", page_uuid(1), "bytes");
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error().display(),
+            "path: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_FALSE(fs::exists(pages));
+}
+
 TEST_F(OfflineCopyTest, AWriteThatFailsHalfWayLeavesTheEarlierCopyOrNone) {
+  make_pages();
   ASSERT_TRUE(store_offline_copy(data_dir, "user-1", page_uuid(1), "old copy").has_value());
   const std::string big(64 * 1024, 'x');
   {

@@ -138,6 +138,17 @@ TEST_F(OfflinePageTest, AWriteThatFailsLeavesNoPartOfACopy) {
   EXPECT_EQ(server.seen_at(kContentPath).size(), 2u);
 }
 
+TEST_F(OfflinePageTest, AFolderRemovedWhileThePageIsFetchedIsNotMadeAgain) {
+  sign_in(state());
+  // The account is deleted while the archive is on its way.
+  server.script([this](const httplib::Request&) -> shared::Reply {
+    fs::remove_all(pages_dir());
+    return {200, kPage};
+  });
+  EXPECT_TRUE(is_page(read()));
+  EXPECT_FALSE(fs::exists(pages_dir()));
+}
+
 TEST_F(OfflinePageTest, APageGoneFromTheServerIsNotSavedHere) {
   sign_in(state());
   server.script([](const httplib::Request&) -> shared::Reply {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <system_error>
 
 #include "calyra_app_shared/whole_file.h"
 #include "calyra_core/paths.h"
@@ -46,9 +45,6 @@ bool is_lower_hex(std::string_view text) {
 calyra_core::CoreResult<void> store_offline_copy(const fs::path& data_dir, std::string_view user_id,
                                                  std::string_view saved_page_uuid, std::string_view bytes) {
   LET(file, calyra_core::paths::saved_page_file(data_dir, user_id, saved_page_uuid));
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return calyra_core::fail(CoreError::path(ec.message()));
   const std::string temp_name = "." + std::string(saved_page_uuid) + "." + random_hex() + std::string(kTempSuffix);
   auto stored = replace_file_through(file.parent_path() / temp_name, file, bytes, 0644);
   if (!stored) return calyra_core::fail(CoreError::path(std::move(stored).error()));

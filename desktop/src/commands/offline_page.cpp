@@ -41,9 +41,15 @@ CommandResult<PageCopy> locate_copy(const ApiClient& api, std::string uuid) {
 }
 
 // The archive from the server, kept as the page's copy. A copy that cannot
-// be stored costs only a later fetch, so only a crash of that step fails
-// the call.
+// be stored costs only a later fetch, so only a crash of a step fails the
+// call. The folder is made before the request, not by the store after it:
+// a folder removed while the archive is on its way (the account deleted)
+// stays removed.
 CommandResult<std::string> fetch_and_keep(AppState& state, const PageCopy& copy) {
+  TRY(on_blocking_pool(state, [folder = copy.file.parent_path()] {
+    std::error_code ignored;
+    return fs::create_directories(folder, ignored);
+  }));
   auto fetched = calyra_app_shared::api::get_bytes(state.api, copy.uuid, copy.user_id);
   if (!fetched) return std::unexpected(std::string(kNotSavedOnDevice) + fetched.error().display() + ")");
   TRY(on_blocking_pool(state, [&copy, &bytes = *fetched] {

@@ -27,8 +27,11 @@ namespace calyra_app_shared::sync_engine {
 // a younger one may belong to a write still under way.
 inline constexpr std::chrono::hours kOfflineLeftoverAge{1};
 
-// Stores `bytes` as the copy of the user's saved page, creating the pages
-// folder with any missing parent, and replacing an earlier copy. Fails with
+// Stores `bytes` as the copy of the user's saved page in the user's pages
+// folder, replacing an earlier copy. The folder is not made here: callers
+// make it before they fetch the page, so a folder removed while the page
+// was on its way (the account deleted) stays removed and the store fails
+// with the system's message for the missing folder. Fails with
 // "path: invalid user id" / "path: invalid saved page uuid" before touching
 // anything, or with "path: " and the system's message of the failed step;
 // after a failure the folder holds the earlier copy, if any, and no
