@@ -68,10 +68,10 @@ class Runtime {
     auto state = std::make_shared<detail::TaskState<T>>();
     // asio wants copyable handlers; the job is shared so that dropping the
     // last copy unrun still reports the task as cancelled.
-    auto job = std::make_shared<detail::Job<T, F>>(state, std::move(body), &pool);
     state->pool = &pool;
+    auto job = std::make_shared<detail::Job<T, F>>(state, std::move(body));
     state->job = job;
-    asio::post(pool, [job]() mutable { (*job)(); });
+    asio::post(pool, [job] { job->run(); });
     return TaskHandle<T>(std::move(state));
   }
 

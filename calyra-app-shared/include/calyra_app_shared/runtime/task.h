@@ -120,19 +120,16 @@ namespace detail {
 template <class T, class F>
 class Job final : public Runnable {
  public:
-  Job(std::shared_ptr<TaskState<T>> state, F body, const void* pool)
-      : state_(std::move(state)), body_(std::move(body)), pool_(pool) {}
+  Job(std::shared_ptr<TaskState<T>> state, F body) : state_(std::move(state)), body_(std::move(body)) {}
   Job(const Job&) = delete;
   ~Job() override {
     if (state_) state_->finish(std::unexpected(JoinError{JoinError::Kind::Cancelled, std::string(kCancelled)}));
   }
 
-  void operator()() { run(); }
-
   void run() override {
     if (started_.exchange(true)) return;
     auto state = std::move(state_);
-    const void* outer = std::exchange(current_pool, pool_);
+    const void* outer = std::exchange(current_pool, state->pool);
     try {
       state->finish(body_());
     } catch (...) {
@@ -146,7 +143,6 @@ class Job final : public Runnable {
  private:
   std::shared_ptr<TaskState<T>> state_;
   F body_;
-  const void* pool_;
   std::atomic<bool> started_{false};
 };
 
