@@ -21,22 +21,22 @@ std::optional<std::string> read_file(const std::filesystem::path& file) {
   return text.str();
 }
 
-bool positive_int(const json& value) {
-  return value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 1'000'000;
+// Whether the value is an integer from `low` to `high`, read as the kind of
+// integer it is: an unsigned one past the signed range must not wrap round
+// into a small negative number.
+bool integer_within(const json& value, std::int64_t low, std::int64_t high) {
+  if (!value.is_number_integer()) return false;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) return false;
+  const auto number = value.get<std::int64_t>();
+  return number >= low && number <= high;
 }
 
-// Read as the integer it is: an unsigned one past the signed range must not
-// wrap round into a small negative place.
-bool position_in_range(const json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 1'000'000;
-  const auto position = value.get<std::int64_t>();
-  return position >= -1'000'000 && position <= 1'000'000;
-}
+bool positive_int(const json& value) { return integer_within(value, 1, 999'999); }
 
 std::optional<int> optional_position(const json& entry, const char* key, bool& ok) {
   auto found = entry.find(key);
   if (found == entry.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number_integer() || !position_in_range(*found)) {
+  if (!integer_within(*found, -1'000'000, 1'000'000)) {
     ok = false;
     return std::nullopt;
   }

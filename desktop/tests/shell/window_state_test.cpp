@@ -62,6 +62,8 @@ TEST(WindowStateParse, BadFilesAreIgnored) {
       {"entry not an object", R"({"main": 3})"},
       {"size missing", std::string(R"({"main": {)") + flags + "}}"},
       {"zero width", std::string(R"({"main": {"width": 0, "height": 600, )") + flags + "}}"},
+      {"width above any signed integer",
+       std::string(R"({"main": {"width": 18446744073709551615, "height": 600, )") + flags + "}}"},
       {"text height", std::string(R"({"main": {"width": 800, "height": "600", )") + flags + "}}"},
       {"flag of wrong type", R"({"main": {"width": 800, "height": 600, "maximized": 1, "visible": true,
                                 "decorated": true, "fullscreen": false}})"},
