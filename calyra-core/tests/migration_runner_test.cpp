@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "calyra_core/db.h"
+#include "support/temp_db.h"
 
 using namespace calyra_core;
 namespace fs = std::filesystem;
@@ -95,23 +96,19 @@ TEST(DbOpen, CreatesFileWithSettings) {
 // once the checkpoint has copied it into the file, the next commit truncates
 // the log back, so no large file stays beside the database.
 TEST(DbOpen, TheLogShrinksBackAfterALargeTransaction) {
-  const fs::path dir = fs::temp_directory_path() / ("qiro-wal-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "big.db").string();
+  const calyra_core::testing::TempDir dir;
+  const std::string path = (dir.path() / "big.db").string();
   constexpr std::uintmax_t kLimit = 32u << 20;
-  {
-    auto conn = db::open(path);
-    ASSERT_TRUE(conn) << conn.error().display();
-    ASSERT_TRUE(conn->execute_batch("CREATE TABLE blobs (b BLOB)"));
-    // 40 MiB in one commit: its end passes the checkpoint threshold, so the
-    // checkpoint runs at that commit.
-    ASSERT_TRUE(conn->execute_batch(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10240) "
-        "INSERT INTO blobs SELECT zeroblob(4000) FROM n"));
-    EXPECT_GT(fs::file_size(path + "-wal"), kLimit);
-    ASSERT_TRUE(conn->execute_batch("INSERT INTO blobs VALUES (x'00')"));
-    EXPECT_LE(fs::file_size(path + "-wal"), kLimit);
-    EXPECT_EQ(conn->query_row<std::int64_t>("SELECT count(*) FROM blobs").value(), 10241);
-  }
-  fs::remove_all(dir);
+  auto conn = db::open(path);
+  ASSERT_TRUE(conn) << conn.error().display();
+  ASSERT_TRUE(conn->execute_batch("CREATE TABLE blobs (b BLOB)"));
+  // 40 MiB in one commit: its end passes the checkpoint threshold, so the
+  // checkpoint runs at that commit.
+  ASSERT_TRUE(conn->execute_batch(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10240) "
+      "INSERT INTO blobs SELECT zeroblob(4000) FROM n"));
+  EXPECT_GT(fs::file_size(path + "-wal"), kLimit);
+  ASSERT_TRUE(conn->execute_batch("INSERT INTO blobs VALUES (x'00')"));
+  EXPECT_LE(fs::file_size(path + "-wal"), kLimit);
+  EXPECT_EQ(conn->query_row<std::int64_t>("SELECT count(*) FROM blobs").value(), 10241);
 }
