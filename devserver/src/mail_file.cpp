@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "calyra_core/text.h"
+
 namespace devserver {
 namespace {
 
@@ -21,8 +23,13 @@ struct GUnref {
 template <class T>
 using GPtr = std::unique_ptr<T, GUnref>;
 
+// GMime leaves bytes that are not UTF-8 in a body without a charset and in a
+// name whose charset it cannot convert; they are made U+FFFD here, since
+// every text read from a file ends up in JSON.
+std::string text_of(const char* s) { return calyra_core::utf8_lossy(s ? s : ""); }
+
 std::string take_string(char* s) {
-  std::string out = s ? s : "";
+  std::string out = text_of(s);
   g_free(s);
   return out;
 }
@@ -69,8 +76,8 @@ void collect_part(GMimeObject*, GMimeObject* object, gpointer data) {
     }
   }
   const char* filename = g_mime_part_get_filename(part);
-  mail.attachments.push_back({filename ? filename : "attachment", take_string(g_mime_content_type_get_mime_type(type)),
-                              decoded_content(part)});
+  mail.attachments.push_back({filename ? text_of(filename) : "attachment",
+                              take_string(g_mime_content_type_get_mime_type(type)), decoded_content(part)});
 }
 
 }  // namespace

@@ -234,6 +234,26 @@ TEST_F(MailTest, OneMessageReadsTheFile) {
   get("/api/mail/accounts/" + account + "/messages/" + uuid, 404);
 }
 
+// An old 8-bit message names no charset, and an attachment's name claims a
+// charset nobody knows: their bytes that are not UTF-8 read as U+FFFD, and
+// the mailbox still connects.
+TEST_F(MailTest, TextOutsideUtf8ReadsWithReplacementCharacters) {
+  write(state_.path() / "mailbox" / "Inbox" / "4.eml",
+        "From: eve@example.com\r\nSubject: Latin\r\nDate: Thu, 05 Mar 2026 08:00:00 +0000\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\ncaf\xE9\r\n"
+        "--b\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename*=x-unknown''caf%E9.txt\r\n\r\nzz\r\n--b--\r\n");
+  connect_and_learn();
+  ASSERT_TRUE(messages.contains("Latin"));
+  const Json m = get("/api/mail/accounts/" + account + "/messages/" + messages["Latin"].second);
+  EXPECT_EQ(trimmed(m["bodyText"]), "caf\xEF\xBF\xBD");
+  ASSERT_EQ(m["attachments"].size(), 1u);
+  EXPECT_EQ(m["attachments"][0]["filename"], "caf\xEF\xBF\xBD.txt");
+  const Json page = get("/api/mail/accounts/" + account + "/folders/" + folders["Inbox"] + "/messages");
+  EXPECT_EQ(page["messages"][0]["snippet"], "caf\xEF\xBF\xBD");
+}
+
 TEST_F(MailTest, ActionsTravelAsServerOperations) {
   connect_and_learn();
   const auto& [uuid, provider_id] = messages["Older"];
