@@ -264,15 +264,18 @@ Reply folder_messages(Service& s, Call& call) {
   std::ranges::stable_sort(in_folder, [](const Json* a, const Json* b) {
     return a->at("sent_at").get<std::string>() > b->at("sent_at").get<std::string>();
   });
+  // The page's end, worked out so that no offset or limit can wrap it.
+  const std::size_t begin = std::min(offset, in_folder.size());
+  const std::size_t end = begin + std::min(limit, in_folder.size() - begin);
   Json page = {{"messages", Json::array()}};
-  for (std::size_t i = offset; i < in_folder.size() && i < offset + limit; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const Json& m = *in_folder[i];
     page["messages"].push_back({{"providerMessageId", m["provider_id"]}, {"fromName", m["from_name"]},
                                 {"fromAddr", m["from_addr"]}, {"subject", m["subject"]}, {"snippet", m["snippet"]},
                                 {"sentAt", m["sent_at"]}, {"isRead", m["read"]}, {"isStarred", m["starred"]},
                                 {"hasAttachments", !m["attachments"].empty()}});
   }
-  if (limit > 0 && offset + limit < in_folder.size()) page["nextPageToken"] = std::to_string(offset + limit);
+  if (limit > 0 && end < in_folder.size()) page["nextPageToken"] = std::to_string(end);
   else page["nextPageToken"] = nullptr;
   return json_answer(page.dump());
 }

@@ -210,6 +210,13 @@ TEST_F(MailTest, FolderListingPagesNewestFirst) {
   EXPECT_EQ(second["messages"][0]["subject"], "Older");
   EXPECT_TRUE(second["nextPageToken"].is_null());
   EXPECT_EQ(get(base)["messages"].size(), 3u);
+  // Counts near the top of the range do not wrap around to an earlier page.
+  const Json rest = get(base + "?pageToken=1&limit=18446744073709551615");
+  EXPECT_EQ(rest["messages"].size(), 2u);
+  EXPECT_TRUE(rest["nextPageToken"].is_null());
+  const Json past = get(base + "?pageToken=18446744073709551615&limit=2");
+  EXPECT_TRUE(past["messages"].empty());
+  EXPECT_TRUE(past["nextPageToken"].is_null());
   get(base + "?pageToken=abc", 400);
   get("/api/mail/accounts/" + account + "/folders/nope/messages", 404);
   get("/api/mail/accounts/nope/folders/" + folders["Inbox"] + "/messages", 404);
