@@ -145,6 +145,26 @@ TEST_F(VaultHookTest, DeletingAVaultedTaskPrunesItsSubtreeBlobs) {
   EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM tasks WHERE uuid IN ('t1', 't2')"), 0);
 }
 
+// The changes a task's subtree takes along with the task: completed by the
+// cascade, archived with it, moved with it to another list of the vault.
+TEST_F(VaultHookTest, WhatAVaultedTasksEditDoesToItsSubtasksOutlivesARelock) {
+  make(conn(), "list", "L2", R"({"name":"Later","parent_uuid":"L"})");
+  secure(private_vault, "list", "L");
+  const auto t1 = id_of(conn(), "tasks", "t1");
+  must(mutations::set_completed(conn(), t1, true, std::nullopt));
+  must(mutations::set_archived(conn(), t1, true));
+  must(mutations::move_task(conn(), t1, id_of(conn(), "lists", "L2")));
+  const std::string subtask =
+      "SELECT l.uuid || ' done ' || t.completed || ' by cascade ' || t.auto_completed || ' archived ' || "
+      "(t.archived_at IS NOT NULL) || ' section ' || COALESCE(s.uuid, '-') FROM tasks t JOIN lists l ON "
+      "l.id = t.list_id LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = 't2'";
+  ASSERT_EQ(text(conn(), subtask), "L2 done 1 by cascade 1 archived 1 section -");
+
+  ASSERT_EQ(must_ok(relock_vault(conn(), private_vault.uuid)), "ok");
+  ASSERT_TRUE(unlock_vault(conn(), private_vault.uuid, "pw"));
+  EXPECT_EQ(text(conn(), subtask), "L2 done 1 by cascade 1 archived 1 section -");
+}
+
 TEST_F(VaultHookTest, TaskMovedIntoAVaultedListIsSealedWithItsSubtasks) {
   secure(private_vault, "list", "L");
   const auto before = log_end(conn());

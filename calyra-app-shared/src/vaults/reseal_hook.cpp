@@ -110,6 +110,30 @@ VaultResult<VaultId> vault_of_create(const sql::Connection& conn, std::string_vi
   return parent_vault;
 }
 
+// The task updates whose model write also changes the task's live subtasks
+// (the completion cascade, the archive, the moves they follow): the blobs of
+// those subtasks hold their old state, which a relock would bring back and
+// other devices would keep, unless they are sealed again with the task.
+bool reaches_subtasks(std::string_view type, std::optional<std::string_view> field) {
+  if (type != "task" || !field) return false;
+  for (std::string_view f : {"complete_cascade", "complete_recurring", "archived_at", "move", "move_into",
+                             "section_move"}) {
+    if (*field == f) return true;
+  }
+  return false;
+}
+
+VaultResult<void> seal_subtasks(const sql::Connection& conn, const vault::Vault& v, const SecretKey& key,
+                                std::string_view uuid) {
+  LET(members, collect_members(conn, "task", uuid));
+  for (const Member& m : members) {
+    if (m.second == uuid) continue;
+    LET(holder, vault::vault_id_of_blob(conn, m.second));
+    if (holder == v.id) TRY(seal_member(conn, v, key, m.first, m.second));
+  }
+  return {};
+}
+
 VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std::string_view uuid,
                          std::string_view operation, std::optional<std::string_view> field,
                          std::optional<std::string_view> value) {
@@ -134,6 +158,7 @@ VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std
     TRY(prune_orphan_blobs(conn, v.id));
   } else {
     TRY(seal_member(conn, v, *key, type, uuid));
+    if (operation == "update" && reaches_subtasks(type, field)) TRY(seal_subtasks(conn, v, *key, uuid));
   }
   return true;
 }

@@ -14,7 +14,9 @@
 //
 // What it does per change (the item's vault is that of its live blob):
 //   mail, vault and vault_blob types       false, without any lookup
-//   update of a vaulted item               sealed again (vault_blob update)
+//   update of a vaulted item               sealed again (vault_blob update);
+//                                          a task's completion, archive or
+//                                          move seals its subtasks too
 //   create under a vaulted container       sealed into that vault; a note
 //                                          database page there is refused
 //   delete of a vaulted item               every blob of the vault left
