@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
@@ -373,6 +374,27 @@ TEST(VaultRoad, SecureEditRelockUnlockUnsecureKeepsEveryRowAndTag) {
   EXPECT_NE(renamed.find("tag urgent on task"), std::string::npos);
   EXPECT_EQ(count(a.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(count(b.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+}
+
+// The tasks a deleted section lets go of are sealed again before the
+// section's blob goes, so the other device ungroups them and can drop the
+// section's row instead of keeping it for the tasks that still name it.
+TEST(VaultRoad, ASectionDeletedInAVaultLeavesTheOtherDeviceToo) {
+  Device a, b;
+  for (Device* d : {&a, &b}) {
+    make(d->conn(), "list", "L", R"({"name":"Plans"})");
+    make(d->conn(), "section", "S", R"({"list_uuid":"L","name":"Now"})");
+    make(d->conn(), "task", "t1", R"({"list_uuid":"L","section_uuid":"S","title":"top"})");
+  }
+  auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, "list", "L")), "ok");
+  a.push_to(b);
+  must(mutations::delete_section(a.conn(), id_of(a.conn(), "sections", "S")));
+  a.push_to(b);
+  EXPECT_EQ(b.rows(), "list L Plans | task t1 top in L under - section -");
+  EXPECT_EQ(a.rows(), b.rows());
+  remove_key(created->uuid);
 }
 
 }  // namespace

@@ -134,6 +134,22 @@ VaultResult<void> seal_subtasks(const sql::Connection& conn, const vault::Vault&
   return {};
 }
 
+// A deleted section lets go of its tasks, which the model leaves without a
+// section. Their blobs still name the section, so another device would keep
+// them in it, and keep the section's row for them. They can no longer be
+// told from the list's other ungrouped tasks, so all of those in the vault
+// are sealed again, before the prune records the section's blob delete.
+VaultResult<void> seal_released_tasks(const sql::Connection& conn, const vault::Vault& v, const SecretKey& key,
+                                      std::string_view section_uuid) {
+  LET(tasks, conn.query_map("SELECT t.uuid FROM tasks t JOIN sections s ON s.list_id = t.list_id JOIN vault_blobs b "
+                            "ON b.uuid = t.uuid AND b.deleted_at IS NULL WHERE s.uuid = ?1 AND b.vault_id = ?2 "
+                            "AND t.section_id IS NULL AND t.deleted_at IS NULL ORDER BY t.uuid",
+                            {std::string(section_uuid), v.id},
+                            [](const sql::Row& r) { return r.get<std::string>(0); }));
+  for (const std::string& task : tasks) TRY(seal_member(conn, v, key, "task", task));
+  return {};
+}
+
 VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std::string_view uuid,
                          std::string_view operation, std::optional<std::string_view> field,
                          std::optional<std::string_view> value) {
@@ -155,6 +171,7 @@ VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std
   const auto key = unlocked_key(v.uuid);
   if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
   if (operation == "delete") {
+    if (type == "section") TRY(seal_released_tasks(conn, v, *key, uuid));
     TRY(prune_orphan_blobs(conn, v.id));
   } else {
     TRY(seal_member(conn, v, *key, type, uuid));

@@ -21,7 +21,9 @@
 //                                          database page there is refused
 //   delete of a vaulted item               every blob of the vault left
 //                                          without a live row is tombstoned
-//                                          and its plaintext purged
+//                                          and its plaintext purged; a
+//                                          section's released tasks are
+//                                          sealed again first
 //   move to a container in another vault   moved out (new uuids), in, or
 //   or none                                straight across (containers.h)
 // Moves are "move" with "parent_uuid" (a task's with "list_uuid"), the
