@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "calyra_app_shared/mutations/list.h"
+#include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
@@ -164,6 +167,34 @@ TEST_F(VaultHookTest, WhatAVaultedTasksEditDoesToItsSubtasksOutlivesARelock) {
   ASSERT_EQ(must_ok(relock_vault(conn(), private_vault.uuid)), "ok");
   ASSERT_TRUE(unlock_vault(conn(), private_vault.uuid, "pw"));
   EXPECT_EQ(text(conn(), subtask), "L2 done 1 by cascade 1 archived 1 section -");
+}
+
+// A sub-list or sub-page can sit in a vault of its own under a parent in
+// none; deleting the parent deletes it too, and its blobs must go with it.
+TEST_F(VaultHookTest, DeletingAParentInNoVaultPrunesTheVaultedTreeItTakesAlong) {
+  make(conn(), "list", "G2", R"({"name":"Secret sub","parent_uuid":"plain"})");
+  make(conn(), "task", "g1", R"({"list_uuid":"G2","title":"hidden"})");
+  make(conn(), "note_page", "F", R"({"title":"folder"})");
+  make(conn(), "note_page", "P", R"({"parent_uuid":"F","title":"diary"})");
+  make(conn(), "note_block", "B", R"({"page_uuid":"P","plain_text":"dear diary"})");
+  secure(private_vault, "list", "G2");
+  secure(private_vault, "note_page", "P");
+  struct Case {
+    std::string_view name;
+    std::function<mutations::MutationResult<void>()> remove;
+    std::vector<std::string_view> gone;
+  };
+  const std::vector<Case> cases{
+      {"list", [&] { return mutations::delete_task_list(conn(), id_of(conn(), "lists", "plain")); }, {"G2", "g1"}},
+      {"note page", [&] { return mutations::delete_note_page(conn(), id_of(conn(), "note_pages", "F")); }, {"P", "B"}},
+  };
+  for (const Case& c : cases) {
+    must(c.remove());
+    for (std::string_view uuid : c.gone) EXPECT_EQ(vault_of(uuid), std::nullopt) << c.name << " " << uuid;
+  }
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM sync_log WHERE entity_type = 'vault_blob' AND operation = 'delete'"),
+            4);
 }
 
 TEST_F(VaultHookTest, TaskMovedIntoAVaultedListIsSealedWithItsSubtasks) {

@@ -150,6 +150,40 @@ VaultResult<void> seal_released_tasks(const sql::Connection& conn, const vault::
   return {};
 }
 
+// A delete of a list or a note page in no vault takes along the lists,
+// tasks and pages under it, and one of them can sit in a vault of its own (a
+// sub-list or sub-page secured alone). Their blobs would stay live, carried
+// by every device as members of rows deleted here, so the vaults holding any
+// of them are pruned as a member's own delete prunes its vault. The walks go
+// through deleted rows too: the model has just marked the subtree.
+std::optional<std::string_view> taken_along(std::string_view type) {
+  if (type == "list") {
+    return "WITH RECURSIVE sub(id) AS ( SELECT id FROM lists WHERE uuid = ?1 UNION SELECT l.id FROM lists l JOIN "
+           "sub s ON l.parent_id = s.id ) SELECT uuid FROM lists WHERE id IN (SELECT id FROM sub) UNION ALL "
+           "SELECT uuid FROM tasks WHERE list_id IN (SELECT id FROM sub)";
+  }
+  if (type == "note_page") {
+    return "WITH RECURSIVE sub(id) AS ( SELECT id FROM note_pages WHERE uuid = ?1 UNION SELECT p.id FROM note_pages "
+           "p JOIN sub s ON p.parent_id = s.id ) SELECT uuid FROM note_pages WHERE id IN (SELECT id FROM sub)";
+  }
+  return std::nullopt;
+}
+
+VaultResult<void> prune_vaults_taken_along(const sql::Connection& conn, std::string_view type,
+                                           std::string_view uuid) {
+  const auto rows = taken_along(type);
+  if (!rows) return {};
+  LET(holders, conn.query_map("SELECT DISTINCT vault_id FROM vault_blobs WHERE deleted_at IS NULL AND uuid IN (" +
+                                  std::string(*rows) + ") ORDER BY vault_id",
+                              {std::string(uuid)}, [](const sql::Row& r) { return r.get<std::int64_t>(0); }));
+  for (std::int64_t holder : holders) {
+    LET(v, vault::get(conn, holder));
+    if (!is_unlocked(v.uuid)) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+    TRY(prune_orphan_blobs(conn, v.id));
+  }
+  return {};
+}
+
 VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std::string_view uuid,
                          std::string_view operation, std::optional<std::string_view> field,
                          std::optional<std::string_view> value) {
@@ -166,7 +200,10 @@ VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std
     LET(found, vault_of_create(conn, type, uuid, own, value));
     in = found;
   }
-  if (!in) return false;
+  if (!in) {
+    if (operation == "delete") TRY(prune_vaults_taken_along(conn, type, uuid));
+    return false;
+  }
   LET(v, vault::get(conn, *in));
   const auto key = unlocked_key(v.uuid);
   if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
