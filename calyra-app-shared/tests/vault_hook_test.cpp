@@ -8,6 +8,7 @@
 
 #include "calyra_app_shared/mutations/list.h"
 #include "calyra_app_shared/mutations/note_page.h"
+#include "calyra_app_shared/mutations/note_tag.h"
 #include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
@@ -170,15 +171,20 @@ TEST_F(VaultHookTest, WhatAVaultedTasksEditDoesToItsSubtasksOutlivesARelock) {
 }
 
 // A sub-list or sub-page can sit in a vault of its own under a parent in
-// none; deleting the parent deletes it too, and its blobs must go with it.
-TEST_F(VaultHookTest, DeletingAParentInNoVaultPrunesTheVaultedTreeItTakesAlong) {
+// none, and a vaulted page can carry a tag that is in none; deleting the
+// parent or the tag deletes those rows too, and their blobs must go with them.
+TEST_F(VaultHookTest, DeletingARowInNoVaultPrunesTheVaultedRowsItTakesAlong) {
   make(conn(), "list", "G2", R"({"name":"Secret sub","parent_uuid":"plain"})");
   make(conn(), "task", "g1", R"({"list_uuid":"G2","title":"hidden"})");
   make(conn(), "note_page", "F", R"({"title":"folder"})");
   make(conn(), "note_page", "P", R"({"parent_uuid":"F","title":"diary"})");
   make(conn(), "note_block", "B", R"({"page_uuid":"P","plain_text":"dear diary"})");
+  make(conn(), "note_page", "Q", R"({"title":"letters"})");
+  make(conn(), "note_tag", "T", R"({"name":"private"})");
+  make(conn(), "note_page_tag", "QT", R"({"page_uuid":"Q","tag_uuid":"T"})");
   secure(private_vault, "list", "G2");
   secure(private_vault, "note_page", "P");
+  secure(private_vault, "note_page", "Q");
   struct Case {
     std::string_view name;
     std::function<mutations::MutationResult<void>()> remove;
@@ -187,14 +193,15 @@ TEST_F(VaultHookTest, DeletingAParentInNoVaultPrunesTheVaultedTreeItTakesAlong) 
   const std::vector<Case> cases{
       {"list", [&] { return mutations::delete_task_list(conn(), id_of(conn(), "lists", "plain")); }, {"G2", "g1"}},
       {"note page", [&] { return mutations::delete_note_page(conn(), id_of(conn(), "note_pages", "F")); }, {"P", "B"}},
+      {"note tag", [&] { return mutations::delete_note_tag(conn(), id_of(conn(), "note_tags", "T")); }, {"QT"}},
   };
   for (const Case& c : cases) {
     must(c.remove());
     for (std::string_view uuid : c.gone) EXPECT_EQ(vault_of(uuid), std::nullopt) << c.name << " " << uuid;
   }
-  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+  EXPECT_EQ(text(conn(), "SELECT group_concat(uuid) FROM vault_blobs WHERE deleted_at IS NULL"), "Q");
   EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM sync_log WHERE entity_type = 'vault_blob' AND operation = 'delete'"),
-            4);
+            5);
 }
 
 TEST_F(VaultHookTest, TaskMovedIntoAVaultedListIsSealedWithItsSubtasks) {

@@ -152,10 +152,11 @@ VaultResult<void> seal_released_tasks(const sql::Connection& conn, const vault::
 
 // A delete of a list or a note page in no vault takes along the lists,
 // tasks and pages under it, and one of them can sit in a vault of its own (a
-// sub-list or sub-page secured alone). Their blobs would stay live, carried
-// by every device as members of rows deleted here, so the vaults holding any
-// of them are pruned as a member's own delete prunes its vault. The walks go
-// through deleted rows too: the model has just marked the subtree.
+// sub-list or sub-page secured alone); a deleted tag takes along its page
+// tags, vaulted pages' among them. Their blobs would stay live, carried by
+// every device as members of rows deleted here, so the vaults holding any of
+// them are pruned as a member's own delete prunes its vault. The walks go
+// through deleted rows too: the model has just marked them.
 std::optional<std::string_view> taken_along(std::string_view type) {
   if (type == "list") {
     return "WITH RECURSIVE sub(id) AS ( SELECT id FROM lists WHERE uuid = ?1 UNION SELECT l.id FROM lists l JOIN "
@@ -165,6 +166,9 @@ std::optional<std::string_view> taken_along(std::string_view type) {
   if (type == "note_page") {
     return "WITH RECURSIVE sub(id) AS ( SELECT id FROM note_pages WHERE uuid = ?1 UNION SELECT p.id FROM note_pages "
            "p JOIN sub s ON p.parent_id = s.id ) SELECT uuid FROM note_pages WHERE id IN (SELECT id FROM sub)";
+  }
+  if (type == "note_tag") {
+    return "SELECT pt.uuid FROM note_page_tags pt JOIN note_tags t ON t.id = pt.tag_id WHERE t.uuid = ?1";
   }
   return std::nullopt;
 }

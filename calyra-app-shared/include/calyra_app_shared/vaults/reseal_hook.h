@@ -24,9 +24,9 @@
 //                                          and its plaintext purged; a
 //                                          section's released tasks are
 //                                          sealed again first
-//   delete of a list or page in no vault   not handled; the vaults of the
-//                                          lists, tasks and pages it took
-//                                          along are pruned as above
+//   delete of a list, page or note tag     not handled; the vaults of the
+//   in no vault                            lists, tasks, pages and page tags
+//                                          it took along are pruned as above
 //   move to a container in another vault   moved out (new uuids), in, or
 //   or none                                straight across (containers.h)
 // Moves are "move" with "parent_uuid" (a task's with "list_uuid"), the
