@@ -204,6 +204,22 @@ TEST_F(VaultHookTest, DeletingARowInNoVaultPrunesTheVaultedRowsItTakesAlong) {
             5);
 }
 
+// A sub-list secured into a vault of its own inside a vaulted list goes with
+// the list's delete, and its blobs with it, not only those of the list's vault.
+TEST_F(VaultHookTest, DeletingAVaultedListPrunesTheOtherVaultOfItsSubList) {
+  make(conn(), "list", "L2", R"({"name":"Work sub","parent_uuid":"L"})");
+  make(conn(), "task", "w1", R"({"list_uuid":"L2","title":"report"})");
+  secure(private_vault, "list", "L");
+  const vault::Vault work = new_vault("Work");
+  secure(work, "list", "L2");
+  must(mutations::delete_task_list(conn(), id_of(conn(), "lists", "L")));
+  EXPECT_EQ(vault_of("L2"), std::nullopt);
+  EXPECT_EQ(vault_of("w1"), std::nullopt);
+  EXPECT_EQ(count(conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL AND vault_id = " +
+                              std::to_string(work.id)),
+            0);
+}
+
 TEST_F(VaultHookTest, TaskMovedIntoAVaultedListIsSealedWithItsSubtasks) {
   secure(private_vault, "list", "L");
   const auto before = log_end(conn());

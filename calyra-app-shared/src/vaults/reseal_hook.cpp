@@ -155,8 +155,10 @@ VaultResult<void> seal_released_tasks(const sql::Connection& conn, const vault::
 // sub-list or sub-page secured alone); a deleted tag takes along its page
 // tags, vaulted pages' among them. Their blobs would stay live, carried by
 // every device as members of rows deleted here, so the vaults holding any of
-// them are pruned as a member's own delete prunes its vault. The walks go
-// through deleted rows too: the model has just marked them.
+// them are pruned as a member's own delete prunes its vault; so are those of
+// a vaulted list's or page's delete, whose rows below can sit in another
+// vault. The walks go through deleted rows too: the model has just marked
+// them.
 std::optional<std::string_view> taken_along(std::string_view type) {
   if (type == "list") {
     return "WITH RECURSIVE sub(id) AS ( SELECT id FROM lists WHERE uuid = ?1 UNION SELECT l.id FROM lists l JOIN "
@@ -214,6 +216,7 @@ VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std
   if (operation == "delete") {
     if (type == "section") TRY(seal_released_tasks(conn, v, *key, uuid));
     TRY(prune_orphan_blobs(conn, v.id));
+    TRY(prune_vaults_taken_along(conn, type, uuid));
   } else {
     TRY(seal_member(conn, v, *key, type, uuid));
     if (operation == "update" && reaches_subtasks(type, field)) TRY(seal_subtasks(conn, v, *key, uuid));

@@ -23,7 +23,10 @@
 //                                          without a live row is tombstoned
 //                                          and its plaintext purged; a
 //                                          section's released tasks are
-//                                          sealed again first
+//                                          sealed again first, and the other
+//                                          vaults of the lists, tasks and
+//                                          pages a list or page took along
+//                                          are pruned too
 //   delete of a list, page or note tag     not handled; the vaults of the
 //   in no vault                            lists, tasks, pages and page tags
 //                                          it took along are pruned as above
