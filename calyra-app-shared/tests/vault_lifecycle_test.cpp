@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
+#include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/member_blob.h"
 #include "calyra_app_shared/vaults/rehydrate.h"
+#include "calyra_core/models/global_search.h"
 #include "calyra_core/models/vault.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_sync/entity_type.h"
@@ -262,6 +265,124 @@ TEST(VaultLifecycle, OpeningTheDatabaseRelocksEveryVault) {
                 "FROM tasks WHERE uuid IN (SELECT uuid FROM vault_blobs)) + (SELECT COUNT(*) FROM note_pages WHERE "
                 "uuid IN (SELECT uuid FROM vault_blobs))"),
             0);
+}
+
+// One container of every kind with what it can hold, each row named by a
+// word found nowhere else, secured into one vault through the command.
+struct EveryKind {
+  static constexpr std::array<std::string_view, 14> kTables{
+      "tasks",         "sections",      "lists",    "saved_pages",    "reading_lists",
+      "events",        "calendars",     "project_links", "project_items", "projects",
+      "note_page_tags", "note_attachments", "note_blocks", "note_pages"};
+
+  explicit EveryKind(Device& d) : device(d) {
+    auto made = create_vault(d.conn(), "All", "pw", {}, kFast);
+    EXPECT_TRUE(made) << made.error().display();
+    created = std::move(*made);
+    d.make("list", "L", R"({"name":"zebralist"})");
+    d.make("list", "L2", R"({"name":"zebrasub","parent_uuid":"L"})");
+    d.make("section", "S", R"({"list_uuid":"L","name":"zebrasection"})");
+    d.make("task", "T", R"({"list_uuid":"L","section_uuid":"S","title":"zebratask"})");
+    d.make("task", "T2", R"({"list_uuid":"L","parent_uuid":"T","section_uuid":"S","title":"zebrasubtask"})");
+    d.make("task", "T3", R"({"list_uuid":"L2","title":"zebradeep"})");
+    d.make("note_page", "P", R"({"title":"zebrapage"})");
+    d.make("note_page", "P2", R"({"parent_uuid":"P","title":"zebrachild"})");
+    d.make("note_block", "B", R"({"page_uuid":"P2","plain_text":"zebrablock"})");
+    d.make("note_attachment", "A", R"({"data_base64":"aGk=","filename":"zebra.txt","mime":"text/plain","page_uuid":"P"})");
+    d.make("note_tag", "G", R"({"name":"open tag"})");
+    d.make("note_page_tag", "PG", R"({"page_uuid":"P","tag_uuid":"G"})");
+    d.make("reading_list", "R", R"({"name":"zebrareading"})");
+    d.make("saved_page", "SP", R"({"reading_list_uuid":"R","title":"zebrasaved","url":"https://example.org/z"})");
+    d.make("project", "J", R"({"name":"zebraproject"})");
+    d.make("project_item", "I", R"({"name":"zebraitem","project_uuid":"J"})");
+    d.make("project_item", "I2", R"({"name":"zebrachilditem","parent_uuid":"I","project_uuid":"J"})");
+    d.make("project_item", "I3", R"({"name":"zebralater","project_uuid":"J"})");
+    d.make("project_link", "K", R"({"pred_uuid":"I2","succ_uuid":"I3"})");
+    d.make("calendar", "C", R"({"name":"zebracalendar"})");
+    d.make("event", "E", R"({"calendar_uuid":"C","end_at":"2024-05-02 11:00","start_at":"2024-05-02 10:00","title":"zebraevent"})");
+    // Earlier local activity on a member and under a container.
+    EXPECT_TRUE(calyra_core::sync::record_local_op(d.conn(), "task", "T", "update", "title", R"("zebratask")"));
+    EXPECT_TRUE(calyra_core::sync::record_local_op(d.conn(), "note_block", "B", "update", "plain_text", R"("zebrablock")"));
+    for (auto [type, uuid] : {std::pair{"list", "L"}, {"note_page", "P"}, {"reading_list", "R"}, {"project", "J"},
+                              {"calendar", "C"}}) {
+      auto r = secure_container(d.conn(), created.uuid, type, uuid);
+      EXPECT_TRUE(r) << type << ": " << r.error().display();
+    }
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 20);
+  }
+
+  // Rows of the member tables whose uuid is a blob's.
+  std::int64_t plaintext() {
+    std::string sql = "SELECT 0";
+    for (std::string_view t : kTables) {
+      sql += " + (SELECT COUNT(*) FROM " + std::string(t) + " WHERE uuid IN (SELECT uuid FROM vault_blobs))";
+    }
+    return device.count(sql);
+  }
+  std::size_t hits(std::string_view query) {
+    auto found = calyra_core::models::global_search::search(device.conn(), query);
+    EXPECT_TRUE(found) << found.error().display();
+    return found ? found->size() : 0;
+  }
+  // History of the members, besides each container's own delete, which
+  // says no more than that it left.
+  std::int64_t history() {
+    return device.count("SELECT COUNT(*) FROM history_log WHERE (entity_uuid IN (SELECT uuid FROM vault_blobs) OR "
+                        "scope_uuid IN (SELECT uuid FROM vault_blobs)) AND NOT (operation = 'delete' AND value IS "
+                        "NULL AND entity_uuid IN ('L', 'P', 'R', 'J', 'C'))");
+  }
+  // Every member's row with the rows it refers to, as one text.
+  std::string references() {
+    return device.text(
+        "SELECT (SELECT group_concat(t.uuid || '>' || l.uuid || '/' || COALESCE(s.uuid, '-') || '/' || "
+        "COALESCE(p.uuid, '-'), ' ') FROM tasks t JOIN lists l ON l.id = t.list_id LEFT JOIN sections s ON s.id = "
+        "t.section_id LEFT JOIN tasks p ON p.id = t.parent_id) || ' ' || (SELECT group_concat(c.uuid || '>' || "
+        "p.uuid, ' ') FROM lists c JOIN lists p ON p.id = c.parent_id) || ' ' || (SELECT group_concat(c.uuid || '>' "
+        "|| p.uuid, ' ') FROM note_pages c JOIN note_pages p ON p.id = c.parent_id) || ' ' || (SELECT b.uuid || '>' "
+        "|| p.uuid FROM note_blocks b JOIN note_pages p ON p.id = b.page_id) || ' ' || (SELECT a.uuid || '>' || "
+        "p.uuid || '/' || a.filename || '/' || length(a.data) FROM note_attachments a JOIN note_pages p ON p.id = "
+        "a.page_id) || ' ' || (SELECT g.uuid || '>' || p.uuid || '/' || t.uuid FROM note_page_tags g JOIN "
+        "note_pages p ON p.id = g.page_id JOIN note_tags t ON t.id = g.tag_id) || ' ' || (SELECT s.uuid || '>' || "
+        "r.uuid FROM saved_pages s JOIN reading_lists r ON r.id = s.reading_list_id) || ' ' || (SELECT "
+        "group_concat(i.uuid || '>' || j.uuid || '/' || COALESCE(p.uuid, '-'), ' ') FROM project_items i JOIN "
+        "projects j ON j.id = i.project_id LEFT JOIN project_items p ON p.id = i.parent_id) || ' ' || (SELECT k.uuid "
+        "|| '>' || a.uuid || '/' || b.uuid FROM project_links k JOIN project_items a ON a.id = k.pred_id JOIN "
+        "project_items b ON b.id = k.succ_id) || ' ' || (SELECT e.uuid || '>' || c.uuid FROM events e JOIN "
+        "calendars c ON c.id = e.calendar_id)");
+  }
+
+  Device& device;
+  CreatedVault created;
+};
+
+constexpr std::string_view kAllReferences =
+    "T>L/S/- T2>L/S/T T3>L2/-/- L2>L P2>P B>P2 A>P/zebra.txt/2 PG>P/G SP>R I>J/- I2>J/I I3>J/- K>I2/I3 E>C";
+
+TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
+  Device d;
+  EveryKind all(d);
+  ASSERT_EQ(all.plaintext(), 20);
+  const std::string live = all.references();
+  EXPECT_EQ(live, kAllReferences);
+  EXPECT_EQ(all.history(), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(relock_vault(d.conn(), all.created.uuid));
+    EXPECT_EQ(all.plaintext(), 0) << round;
+    EXPECT_EQ(all.hits("zebra"), 0u) << round;
+    EXPECT_EQ(all.history(), 0) << round;
+  }
+  // The tag is no member: it stays.
+  EXPECT_EQ(d.count("SELECT COUNT(*) FROM note_tags WHERE uuid = 'G'"), 1);
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(error_text(unlock_vault(d.conn(), all.created.uuid, "pw")), "ok");
+    EXPECT_EQ(all.plaintext(), 20) << round;
+    EXPECT_EQ(all.references(), live) << round;
+    EXPECT_GT(all.hits("zebra"), 0u) << round;
+  }
+  relock_all(d.conn());
+  EXPECT_EQ(all.plaintext(), 0);
 }
 
 TEST(VaultLifecycle, UnreadableVaultRowsKeepTheirOwnErrors) {
