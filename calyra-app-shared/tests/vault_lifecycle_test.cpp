@@ -385,6 +385,55 @@ TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
   EXPECT_EQ(all.plaintext(), 0);
 }
 
+// A sub-list or a sub-page secured into a vault of its own under a parent in
+// another vault: the parent and the child, with both vaults on one device.
+struct NestedVaults {
+  std::string_view type, table;
+  std::string_view parent, child;  // create values
+
+  static const std::vector<NestedVaults>& cases() {
+    static const std::vector<NestedVaults> all{
+        {"list", "lists", R"({"name":"zebraouter"})", R"({"name":"zebrainner","parent_uuid":"outer"})"},
+        {"note_page", "note_pages", R"({"title":"zebraouter"})", R"({"parent_uuid":"outer","title":"zebrainner"})"},
+    };
+    return all;
+  }
+
+  std::pair<CreatedVault, CreatedVault> make(Device& d) const {
+    auto outer = create_vault(d.conn(), "Outer", "pw1", {}, kFast);
+    auto inner = create_vault(d.conn(), "Inner", "pw2", {}, kFast);
+    EXPECT_TRUE(outer && inner);
+    d.make(type, "outer", parent);
+    d.make(type, "inner", child);
+    EXPECT_TRUE(secure_container(d.conn(), outer->uuid, type, "outer"));
+    EXPECT_TRUE(secure_container(d.conn(), inner->uuid, type, "inner"));
+    return {std::move(*outer), std::move(*inner)};
+  }
+  std::string parent_of_inner(Device& d) const {
+    return d.text("SELECT p.uuid FROM " + std::string(table) + " c JOIN " + std::string(table) +
+                  " p ON p.id = c.parent_id WHERE c.uuid = 'inner'");
+  }
+};
+
+// The parent's row is held back while the child's vault is open; once both
+// vaults are locked, neither leaves a row in the clear, whichever went first.
+TEST(VaultLifecycle, RelockingNestedVaultsInEitherOrderLeavesNoRowOfEither) {
+  for (const NestedVaults& c : NestedVaults::cases()) {
+    for (bool outer_first : {true, false}) {
+      Device d;
+      auto [outer, inner] = c.make(d);
+      ASSERT_TRUE(relock_vault(d.conn(), (outer_first ? outer : inner).uuid));
+      ASSERT_TRUE(relock_vault(d.conn(), (outer_first ? inner : outer).uuid));
+      EXPECT_EQ(d.count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE uuid IN ('outer', 'inner')"), 0)
+          << c.type << " outer first " << outer_first;
+      auto found = calyra_core::models::global_search::search(d.conn(), "zebra");
+      ASSERT_TRUE(found);
+      EXPECT_TRUE(found->empty()) << c.type << " outer first " << outer_first;
+      relock_all(d.conn());
+    }
+  }
+}
+
 TEST(VaultLifecycle, UnreadableVaultRowsKeepTheirOwnErrors) {
   Device d;
   auto created = create_vault(d.conn(), "V", "pw", {}, kFast);
