@@ -386,17 +386,25 @@ TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
 }
 
 // A sub-list or a sub-page secured into a vault of its own under a parent in
-// another vault: the parent and the child, with both vaults on one device.
+// another vault: the parent, the child and a row in the child, with both
+// vaults on one device.
 struct NestedVaults {
   std::string_view type, table;
   std::string_view parent, child;  // create values
+  std::string_view leaf_type, leaf_table, leaf;
 
   static const std::vector<NestedVaults>& cases() {
     static const std::vector<NestedVaults> all{
-        {"list", "lists", R"({"name":"zebraouter"})", R"({"name":"zebrainner","parent_uuid":"outer"})"},
-        {"note_page", "note_pages", R"({"title":"zebraouter"})", R"({"parent_uuid":"outer","title":"zebrainner"})"},
+        {"list", "lists", R"({"name":"zebraouter"})", R"({"name":"zebrainner","parent_uuid":"outer"})", "task",
+         "tasks", R"({"list_uuid":"inner","title":"zebraleaf"})"},
+        {"note_page", "note_pages", R"({"title":"zebraouter"})", R"({"parent_uuid":"outer","title":"zebrainner"})",
+         "note_block", "note_blocks", R"({"page_uuid":"inner","plain_text":"zebraleaf"})"},
     };
     return all;
+  }
+  std::int64_t rows(Device& d) const {
+    return d.count("SELECT (SELECT COUNT(*) FROM " + std::string(table) + " WHERE uuid IN ('outer', 'inner')) + "
+                   "(SELECT COUNT(*) FROM " + std::string(leaf_table) + " WHERE uuid = 'leaf')");
   }
 
   std::pair<CreatedVault, CreatedVault> make(Device& d) const {
@@ -405,6 +413,7 @@ struct NestedVaults {
     EXPECT_TRUE(outer && inner);
     d.make(type, "outer", parent);
     d.make(type, "inner", child);
+    d.make(leaf_type, "leaf", leaf);
     EXPECT_TRUE(secure_container(d.conn(), outer->uuid, type, "outer"));
     EXPECT_TRUE(secure_container(d.conn(), inner->uuid, type, "inner"));
     return {std::move(*outer), std::move(*inner)};
@@ -424,11 +433,31 @@ TEST(VaultLifecycle, RelockingNestedVaultsInEitherOrderLeavesNoRowOfEither) {
       auto [outer, inner] = c.make(d);
       ASSERT_TRUE(relock_vault(d.conn(), (outer_first ? outer : inner).uuid));
       ASSERT_TRUE(relock_vault(d.conn(), (outer_first ? inner : outer).uuid));
-      EXPECT_EQ(d.count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE uuid IN ('outer', 'inner')"), 0)
-          << c.type << " outer first " << outer_first;
+      EXPECT_EQ(c.rows(d), 0) << c.type << " outer first " << outer_first;
       auto found = calyra_core::models::global_search::search(d.conn(), "zebra");
       ASSERT_TRUE(found);
       EXPECT_TRUE(found->empty()) << c.type << " outer first " << outer_first;
+      relock_all(d.conn());
+    }
+  }
+}
+
+// Whichever vault is unlocked first, the child ends up under its parent: an
+// edit of the child would otherwise seal it, and send it, at the top level.
+TEST(VaultLifecycle, UnlockingNestedVaultsInEitherOrderKeepsTheChildUnderItsParent) {
+  for (const NestedVaults& c : NestedVaults::cases()) {
+    for (bool outer_first : {true, false}) {
+      Device d;
+      auto [outer, inner] = c.make(d);
+      relock_all(d.conn());
+      const std::int64_t before = d.count("SELECT COUNT(*) FROM sync_log");
+      const CreatedVault& first = outer_first ? outer : inner;
+      const CreatedVault& second = outer_first ? inner : outer;
+      ASSERT_EQ(error_text(unlock_vault(d.conn(), first.uuid, outer_first ? "pw1" : "pw2")), "ok");
+      ASSERT_EQ(error_text(unlock_vault(d.conn(), second.uuid, outer_first ? "pw2" : "pw1")), "ok");
+      EXPECT_EQ(c.parent_of_inner(d), "outer") << c.type << " outer first " << outer_first;
+      EXPECT_EQ(c.rows(d), 3) << c.type << " outer first " << outer_first;
+      EXPECT_EQ(d.count("SELECT COUNT(*) FROM sync_log"), before);
       relock_all(d.conn());
     }
   }

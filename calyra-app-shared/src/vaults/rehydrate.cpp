@@ -1,5 +1,8 @@
 #include "calyra_app_shared/vaults/rehydrate.h"
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "calyra_app_shared/vaults/member_blob.h"
@@ -88,6 +91,46 @@ VaultResult<void> blob_changed(const Connection& conn, const std::string& uuid) 
   return in_transaction(conn, [&]() { return refresh_member(conn, create_op_of(std::move(opened))); });
 }
 
+// What the unlock of a vault places again from the other open vaults: their
+// members that hang under one of its members (a sub-list or sub-page
+// secured into a vault of its own), which were placed without their parent
+// while it was locked, or not at all with what they hold.
+struct Hanging {
+  std::vector<engine::CreateOp> children;
+  std::vector<engine::CreateOp> members;  // of the vaults that hold a child
+};
+
+// A blob that does not open is left to its own vault, whose unlock or pull
+// reports it.
+VaultResult<Hanging> hanging_in_other_vaults(const Connection& conn, const vault::Vault& v,
+                                             const std::vector<vault::VaultBlob>& own) {
+  std::unordered_set<std::string> parents;
+  for (const vault::VaultBlob& b : own) parents.insert(b.uuid);
+  Hanging out;
+  LET(open_vaults, vault::list(conn));
+  for (const vault::Vault& other : open_vaults) {
+    const auto key = other.id == v.id ? std::nullopt : calyra_vault_crypto::vaults::unlocked_key(other.uuid);
+    if (!key) continue;
+    LET(blobs, vault::list_blobs(conn, other.id));
+    std::vector<engine::CreateOp> members;
+    bool holds_child = false;
+    for (const vault::VaultBlob& b : blobs) {
+      auto opened = open_member_blob(*key, other.uuid, b.uuid, b.ciphertext);
+      if (!opened) continue;
+      engine::CreateOp op = create_op_of(std::move(*opened));
+      auto data = calyra_core::parse::parse_obj(op.value);
+      const auto parent = data ? calyra_core::vault_members::parent_uuid_of(op.entity_type, *data) : std::nullopt;
+      if (parent && parents.contains(*parent)) {
+        out.children.push_back(op);
+        holds_child = true;
+      }
+      members.push_back(std::move(op));
+    }
+    if (holds_child) std::ranges::move(members, std::back_inserter(out.members));
+  }
+  return out;
+}
+
 }  // namespace
 
 VaultResult<std::size_t> rehydrate_vault(const Connection& conn, std::string_view vault_uuid,
@@ -100,9 +143,13 @@ VaultResult<std::size_t> rehydrate_vault(const Connection& conn, std::string_vie
     LET(opened, open_member_blob(key, v.uuid, b.uuid, b.ciphertext));
     ops.push_back(create_op_of(std::move(opened)));
   }
+  LET(hanging, hanging_in_other_vaults(conn, v, blobs));
   return in_transaction(conn, [&]() -> VaultResult<std::size_t> {
     TRY(engine::purge_vault_member_rows(conn, std::string_view(v.uuid)));
     LET(placed, engine::hydrate_entities(conn, ops));
+    for (engine::CreateOp& child : hanging.children) TRY(refresh_member(conn, std::move(child)));
+    LET(rest, engine::hydrate_entities(conn, hanging.members));
+    (void)rest;
     return placed.live;
   });
 }
