@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
@@ -383,6 +384,43 @@ TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
   }
   relock_all(d.conn());
   EXPECT_EQ(all.plaintext(), 0);
+}
+
+// An unlock that cannot place every member places none: a blob that does not
+// open is the wrong secret, a member its applier refuses ends the replay,
+// and either way the vault stays locked with no row in the clear.
+TEST(VaultLifecycle, AnUnlockThatFailsHalfwayLeavesTheVaultLocked) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Device&, const CreatedVault&)> spoil;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"a flipped byte", [](Device& d, const CreatedVault&) {
+         ASSERT_TRUE(d.conn().execute("UPDATE vault_blobs SET ciphertext = CAST(substr(ciphertext, 1, 30) || "
+                                      "X'00' || substr(ciphertext, 32) AS BLOB) WHERE uuid = 'E'"));
+       },
+       "wrong-secret"},
+      {"a member the applier refuses", [](Device& d, const CreatedVault& v) {
+         auto sealed = seal_member_blob(v.key, v.uuid, "A", "note_attachment", "2024-01-01 00:00:00.000",
+                                        calyra_core::parse::Json::parse(R"({"data_base64":"*","page_uuid":"P"})"));
+         ASSERT_TRUE(sealed);
+         ASSERT_TRUE(d.conn().execute("UPDATE vault_blobs SET ciphertext = ?1 WHERE uuid = 'A'",
+                                      {calyra_core::sql::Blob(sealed->begin(), sealed->end())}));
+       },
+       "invalid argument: attachment base64: "},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    EveryKind all(d);
+    relock_all(d.conn());
+    c.spoil(d, all.created);
+    const std::string answer = error_text(unlock_vault(d.conn(), all.created.uuid, "pw"));
+    EXPECT_EQ(answer.substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_FALSE(is_unlocked(all.created.uuid)) << c.name;
+    EXPECT_EQ(all.plaintext(), 0) << c.name;
+    EXPECT_EQ(all.hits("zebra"), 0u) << c.name;
+  }
 }
 
 // A sub-list or a sub-page secured into a vault of its own under a parent in
