@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "calyra_app_shared/mutations/list.h"
 #include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/note_tag.h"
+#include "calyra_app_shared/mutations/project.h"
 #include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
@@ -448,6 +450,165 @@ TEST(VaultRoad, ASectionDeletedInAVaultLeavesTheOtherDeviceToo) {
   a.push_to(b);
   EXPECT_EQ(b.rows(), "list L Plans | task t1 top in L under - section -");
   EXPECT_EQ(a.rows(), b.rows());
+  remove_key(created->uuid);
+}
+
+// The rows of every container family by content alone: each row names its
+// parents by their titles, so the same tree under new uuids reads the same.
+std::string contents(const Connection& conn) {
+  return text(conn,
+              "SELECT group_concat(line, ' | ') FROM (SELECT * FROM ("
+              "SELECT 'list ' || l.name || ' in ' || COALESCE(p.name, '-') AS line FROM lists l LEFT JOIN lists p ON "
+              "p.id = l.parent_id WHERE l.deleted_at IS NULL AND l.id <> 1 UNION ALL "
+              "SELECT 'section ' || s.name || ' in ' || l.name FROM sections s JOIN lists l ON l.id = s.list_id "
+              "WHERE s.deleted_at IS NULL UNION ALL "
+              "SELECT 'task ' || t.title || ' in ' || l.name || ' under ' || COALESCE(p.title, '-') || ' section ' || "
+              "COALESCE(s.name, '-') FROM tasks t JOIN lists l ON l.id = t.list_id LEFT JOIN tasks p ON "
+              "p.id = t.parent_id LEFT JOIN sections s ON s.id = t.section_id WHERE t.deleted_at IS NULL UNION ALL "
+              "SELECT 'calendar ' || name FROM calendars WHERE deleted_at IS NULL UNION ALL "
+              "SELECT 'event ' || e.title || ' in ' || c.name FROM events e JOIN calendars c ON c.id = e.calendar_id "
+              "WHERE e.deleted_at IS NULL UNION ALL "
+              "SELECT 'project ' || name FROM projects WHERE deleted_at IS NULL UNION ALL "
+              "SELECT 'item ' || i.name || ' in ' || p.name || ' under ' || COALESCE(par.name, '-') FROM "
+              "project_items i JOIN projects p ON p.id = i.project_id LEFT JOIN project_items par ON "
+              "par.id = i.parent_id WHERE i.deleted_at IS NULL UNION ALL "
+              "SELECT 'link ' || a.name || ' to ' || b.name || ' lag ' || k.lag_days FROM project_links k JOIN "
+              "project_items a ON a.id = k.pred_id JOIN project_items b ON b.id = k.succ_id WHERE k.deleted_at IS "
+              "NULL UNION ALL "
+              "SELECT 'reading list ' || name FROM reading_lists WHERE deleted_at IS NULL UNION ALL "
+              "SELECT 'saved ' || s.title || ' in ' || r.name FROM saved_pages s JOIN reading_lists r ON "
+              "r.id = s.reading_list_id WHERE s.deleted_at IS NULL UNION ALL "
+              "SELECT 'page ' || n.title || ' under ' || COALESCE(p.title, '-') FROM note_pages n LEFT JOIN "
+              "note_pages p ON p.id = n.parent_id WHERE n.deleted_at IS NULL UNION ALL "
+              "SELECT 'block ' || b.plain_text || ' on ' || n.title FROM note_blocks b JOIN note_pages n ON "
+              "n.id = b.page_id WHERE b.deleted_at IS NULL UNION ALL "
+              "SELECT 'attachment ' || a.filename || ' ' || length(a.data) || ' on ' || n.title FROM "
+              "note_attachments a JOIN note_pages n ON n.id = a.page_id WHERE a.deleted_at IS NULL UNION ALL "
+              "SELECT 'page tag ' || g.name || ' on ' || n.title FROM note_page_tags pt JOIN note_tags g ON "
+              "g.id = pt.tag_id JOIN note_pages n ON n.id = pt.page_id WHERE pt.deleted_at IS NULL UNION ALL "
+              "SELECT 'tag ' || g.name || ' on ' || et.entity_kind || ' ' || COALESCE((SELECT title FROM tasks WHERE "
+              "uuid = et.entity_uuid AND deleted_at IS NULL), (SELECT title FROM events WHERE uuid = et.entity_uuid "
+              "AND deleted_at IS NULL), (SELECT title FROM saved_pages WHERE uuid = et.entity_uuid AND deleted_at IS "
+              "NULL), (SELECT name FROM project_items WHERE uuid = et.entity_uuid AND deleted_at IS NULL), '(gone)') "
+              "FROM entity_tags et JOIN note_tags g ON g.id = et.tag_id WHERE et.deleted_at IS NULL"
+              ") ORDER BY line)");
+}
+
+struct Tree {
+  std::string_view type;
+  std::string_view uuid;
+  // (entity type, uuid, create value), parents first.
+  std::vector<std::array<std::string_view, 3>> rows;
+};
+
+const std::vector<Tree>& every_container_kind() {
+  static const std::vector<Tree> trees{
+      {"calendar",
+       "C",
+       {{"calendar", "C", R"({"name":"Home"})"},
+        {"event", "e1", R"({"calendar_uuid":"C","end_at":"2024-05-02 11:00","start_at":"2024-05-02 10:00",)"
+                        R"("title":"dentist"})"},
+        {"entity_tag", "EE", R"({"entity_kind":"event","entity_uuid":"e1","tag_uuid":"T1"})"}}},
+      {"project",
+       "PR",
+       {{"project", "PR", R"({"name":"Build"})"},
+        {"project_item", "I1", R"({"name":"phase","project_uuid":"PR"})"},
+        {"project_item", "I2", R"({"name":"step","parent_uuid":"I1","project_uuid":"PR"})"},
+        {"project_item", "I3", R"({"name":"finish","project_uuid":"PR"})"},
+        {"project_link", "K1", R"({"lag_days":2,"pred_uuid":"I2","succ_uuid":"I3"})"},
+        {"entity_tag", "EI", R"({"entity_kind":"project_item","entity_uuid":"I2","tag_uuid":"T1"})"}}},
+      {"note_page",
+       "N",
+       {{"note_page", "N", R"({"title":"diary"})"},
+        {"note_page", "N2", R"({"parent_uuid":"N","title":"may"})"},
+        {"note_block", "B1", R"({"page_uuid":"N2","plain_text":"dear diary"})"},
+        {"note_attachment", "A1", R"({"data_base64":"AAEC","filename":"scan.png","page_uuid":"N2"})"},
+        {"note_page_tag", "PT", R"({"page_uuid":"N2","tag_uuid":"T1"})"}}},
+      {"reading_list",
+       "R",
+       {{"reading_list", "R", R"({"name":"Later"})"},
+        {"saved_page", "s1", R"({"reading_list_uuid":"R","title":"essay","url":"https://example.org/a"})"},
+        {"entity_tag", "ES", R"({"entity_kind":"saved_page","entity_uuid":"s1","tag_uuid":"T1"})"}}},
+      {"list",
+       "L",
+       {{"list", "L", R"({"name":"Plans"})"},
+        {"list", "L2", R"({"name":"Sub","parent_uuid":"L"})"},
+        {"section", "S", R"({"list_uuid":"L2","name":"Now"})"},
+        {"task", "t1", R"({"list_uuid":"L2","section_uuid":"S","title":"top"})"},
+        {"task", "t2", R"({"list_uuid":"L2","parent_uuid":"t1","section_uuid":"S","title":"sub"})"},
+        {"entity_tag", "ET", R"({"entity_kind":"task","entity_uuid":"t2","tag_uuid":"T1"})"}}},
+  };
+  return trees;
+}
+
+const Tree& tree_of(std::string_view type) {
+  const auto& trees = every_container_kind();
+  return *std::find_if(trees.begin(), trees.end(), [&](const Tree& t) { return t.type == type; });
+}
+
+// Every family of container, with every kind of row it holds: sealed whole
+// on the way in, and back whole on the way out, under new uuids that every
+// row below names, on this device and the other alike.
+TEST(VaultRoad, EveryContainerKindGoesInAndComesBackWhole) {
+  for (const Tree& tree : every_container_kind()) {
+    SCOPED_TRACE(tree.type);
+    Device a, b;
+    for (Device* d : {&a, &b}) {
+      make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
+      for (const auto& [type, uuid, value] : tree.rows) make(d->conn(), type, uuid, value);
+    }
+    const std::string before = contents(a.conn());
+    auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, tree.type, tree.uuid)), "ok");
+    for (const auto& [type, uuid, value] : tree.rows) {
+      if (type == "entity_tag") continue;
+      EXPECT_TRUE(*vault::vault_id_of_blob(a.conn(), uuid)) << uuid;
+      EXPECT_EQ(count(a.conn(), "SELECT COUNT(*) FROM sync_log WHERE synced = 0 AND entity_uuid = '" +
+                                    std::string(uuid) + "' AND entity_type <> 'vault_blob' AND operation <> 'delete'"),
+                0)
+          << uuid;
+    }
+    a.push_to(b);
+    EXPECT_EQ(contents(b.conn()), before);
+
+    ASSERT_EQ(must_ok(relock_vault(a.conn(), created->uuid)), "ok");
+    ASSERT_TRUE(unlock_vault(a.conn(), created->uuid, "pw"));
+    EXPECT_EQ(contents(a.conn()), before);
+    ASSERT_EQ(must_ok(unsecure_container(a.conn(), created->uuid, tree.type, tree.uuid)), "ok");
+    remove_key(created->uuid);
+    a.push_to(b);
+
+    EXPECT_EQ(contents(a.conn()), before);
+    EXPECT_EQ(contents(b.conn()), before);
+    for (const auto& [type, uuid, value] : tree.rows) {
+      if (type == "entity_tag") continue;
+      EXPECT_NE(resolve_remapped_uuid(uuid), uuid) << uuid;
+    }
+    EXPECT_EQ(count(a.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+    EXPECT_EQ(count(b.conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+  }
+}
+
+// A vaulted link's edit reaches the other device's plaintext like any other
+// member's does.
+TEST(VaultRoad, AVaultedLinksLagChangeReachesTheOtherDevice) {
+  Device a, b;
+  for (Device* d : {&a, &b}) {
+    for (const auto& [type, uuid, value] : tree_of("project").rows) make(d->conn(), type, uuid, value);
+  }
+  auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, "project", "PR")), "ok");
+  a.push_to(b);
+  // The other device opens the vault afresh, its link row live.
+  ASSERT_EQ(must_ok(relock_vault(b.conn(), created->uuid)), "ok");
+  ASSERT_TRUE(unlock_vault(b.conn(), created->uuid, "pw"));
+  const std::string lag = "SELECT CAST(lag_days AS TEXT) FROM project_links WHERE uuid = 'K1' AND deleted_at IS NULL";
+  ASSERT_EQ(text(b.conn(), lag), "2");
+  must(mutations::set_project_link_lag(a.conn(), id_of(a.conn(), "project_links", "K1"), 5));
+  a.push_to(b);
+  EXPECT_EQ(text(b.conn(), lag), "5");
   remove_key(created->uuid);
 }
 

@@ -42,21 +42,23 @@ std::vector<std::string> columns_to_copy(const Connection& conn, std::string_vie
   return names ? std::move(*names) : std::vector<std::string>{};
 }
 
-// Link rows never change once created and settle on their natural key, so a
-// second row of the same key must not be made beside them.
+// Link rows settle on their natural key, so a second row of the same key
+// must not be made beside them; nothing lies below them either.
 bool is_link(std::string_view type) { return type == "note_page_tag" || type == "project_link"; }
 
 // Refreshes the row of one member from its opened blob without deleting it
 // (deleting would take the rows under it along through the cascades): the
 // row steps aside under a scratch uuid, the create is replayed, the new
-// row's columns are copied onto the old one, and the new row goes.
+// row's columns are copied onto the old one, and the new row goes. A link
+// is replaced outright instead, so that one the pulled container delete
+// has just tombstoned comes back, and a changed one (a link's lag) shows.
 VaultResult<void> refresh_member(const Connection& conn, engine::CreateOp op) {
   auto table = calyra_core::vault_members::snapshot_table_for(op.entity_type);
   if (!table) return {};
   const std::string t(*table);
   LET(old_id, conn.query_optional<std::int64_t>("SELECT id FROM " + t + " WHERE uuid = ?1", {op.uuid}));
   if (!old_id || is_link(op.entity_type)) {
-    if (old_id) return {};
+    if (old_id) TRY(engine::purge_entity_uuid(conn, op.uuid));
     LET(placed, engine::hydrate_entities(conn, std::span<const engine::CreateOp>(&op, 1)));
     (void)placed;
     return {};
