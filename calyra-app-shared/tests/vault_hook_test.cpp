@@ -494,11 +494,17 @@ std::string contents(const Connection& conn) {
               ") ORDER BY line)");
 }
 
+// (entity type, uuid, create value), parents first.
+using Rows = std::vector<std::array<std::string_view, 3>>;
+
+void make_all(const Connection& conn, const Rows& rows) {
+  for (const auto& [type, uuid, value] : rows) make(conn, type, uuid, value);
+}
+
 struct Tree {
   std::string_view type;
   std::string_view uuid;
-  // (entity type, uuid, create value), parents first.
-  std::vector<std::array<std::string_view, 3>> rows;
+  Rows rows;
 };
 
 const std::vector<Tree>& every_container_kind() {
@@ -555,7 +561,7 @@ TEST(VaultRoad, EveryContainerKindGoesInAndComesBackWhole) {
     Device a, b;
     for (Device* d : {&a, &b}) {
       make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
-      for (const auto& [type, uuid, value] : tree.rows) make(d->conn(), type, uuid, value);
+      make_all(d->conn(), tree.rows);
     }
     const std::string before = contents(a.conn());
     auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
@@ -594,9 +600,7 @@ TEST(VaultRoad, EveryContainerKindGoesInAndComesBackWhole) {
 // member's does.
 TEST(VaultRoad, AVaultedLinksLagChangeReachesTheOtherDevice) {
   Device a, b;
-  for (Device* d : {&a, &b}) {
-    for (const auto& [type, uuid, value] : tree_of("project").rows) make(d->conn(), type, uuid, value);
-  }
+  for (Device* d : {&a, &b}) make_all(d->conn(), tree_of("project").rows);
   auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
   ASSERT_TRUE(created);
   ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, "project", "PR")), "ok");
@@ -609,6 +613,30 @@ TEST(VaultRoad, AVaultedLinksLagChangeReachesTheOtherDevice) {
   must(mutations::set_project_link_lag(a.conn(), id_of(a.conn(), "project_links", "K1"), 5));
   a.push_to(b);
   EXPECT_EQ(text(b.conn(), lag), "5");
+  remove_key(created->uuid);
+}
+
+// An item taken out of its project's vault alone leaves behind the link that
+// makes it wait for an item still in the vault; the link must name it by its
+// new uuid, or the vault drops it the next time it opens, here and elsewhere.
+TEST(VaultRoad, AnItemMovedOutKeepsTheLinkThatWaitsForIt) {
+  const Rows rows{{"project", "PR", R"({"name":"Build"})"},
+                  {"project_item", "I1", R"({"name":"phase","project_uuid":"PR"})"},
+                  {"project_item", "I2", R"({"name":"step","project_uuid":"PR"})"},
+                  {"project_link", "K", R"({"lag_days":3,"pred_uuid":"I1","succ_uuid":"I2"})"}};
+  Device a, b;
+  for (Device* d : {&a, &b}) make_all(d->conn(), rows);
+  auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, "project", "PR")), "ok");
+  a.push_to(b);
+  const std::string before = contents(a.conn());
+  ASSERT_EQ(must_ok(unsecure_container(a.conn(), created->uuid, "project_item", "I2")), "ok");
+  a.push_to(b);
+  ASSERT_EQ(must_ok(relock_vault(a.conn(), created->uuid)), "ok");
+  ASSERT_TRUE(unlock_vault(a.conn(), created->uuid, "pw"));
+  EXPECT_EQ(contents(a.conn()), before);
+  EXPECT_EQ(contents(b.conn()), before);
   remove_key(created->uuid);
 }
 

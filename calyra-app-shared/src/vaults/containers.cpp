@@ -1,5 +1,6 @@
 #include "calyra_app_shared/vaults/containers.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -130,6 +131,29 @@ VaultResult<void> seal_all(const sql::Connection& conn, const vault::Vault& v, c
   return {};
 }
 
+// A link from an item that stays in its vault to an item being moved out
+// stays there too, but its blob names the item's old uuid, and the next
+// unlock would drop it: it is sealed again, naming the new one, before the
+// item's old blob goes, so that a device that drops the old row finds no
+// link still holding on to it. Links that move out themselves are skipped.
+VaultResult<void> reseal_links_into(const sql::Connection& conn, std::string_view item_uuid,
+                                    const std::vector<Member>& members) {
+  LET(links, conn.query_map("SELECT lk.uuid, b.vault_id FROM project_links lk JOIN project_items su ON su.id = "
+                            "lk.succ_id JOIN vault_blobs b ON b.uuid = lk.uuid AND b.deleted_at IS NULL WHERE "
+                            "su.uuid = ?1 AND lk.deleted_at IS NULL ORDER BY lk.uuid",
+                            {std::string(item_uuid)}, [](const sql::Row& r) {
+                              return std::pair{r.get<std::string>(0), r.get<std::int64_t>(1)};
+                            }));
+  for (const auto& [link, vault_id] : links) {
+    if (std::ranges::find(members, Member{"project_link", link}) != members.end()) continue;
+    LET(holder, vault::get(conn, vault_id));
+    const auto key = unlocked_key(holder.uuid);
+    if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(holder.name))));
+    TRY(seal_member(conn, holder, *key, "project_link", link));
+  }
+  return {};
+}
+
 VaultResult<void> rekey_all(const sql::Connection& conn, const std::vector<Member>& members,
                             std::map<std::string, std::string, std::less<>>& pairs) {
   for (const auto& [type, old_uuid] : members) {
@@ -138,6 +162,7 @@ VaultResult<void> rekey_all(const sql::Connection& conn, const std::vector<Membe
     LET(value, create_value_of(conn, type, fresh));
     if (!value) continue;
     TRY(record_local_op(conn, type, fresh, "create", {}, *value));
+    if (type == "project_item") TRY(reseal_links_into(conn, fresh, members));
     TRY(vault::tombstone_blob(conn, old_uuid));
     TRY(record_local_op(conn, "vault_blob", old_uuid, "delete", {}, {}));
     TRY(repoint_entity_tags(conn, old_uuid, fresh));
