@@ -11,6 +11,7 @@
 #include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/note_tag.h"
 #include "calyra_app_shared/mutations/project.h"
+#include "calyra_app_shared/mutations/reading_list.h"
 #include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
@@ -638,6 +639,73 @@ TEST(VaultRoad, AnItemMovedOutKeepsTheLinkThatWaitsForIt) {
   EXPECT_EQ(contents(a.conn()), before);
   EXPECT_EQ(contents(b.conn()), before);
   remove_key(created->uuid);
+}
+
+// A row with what hangs below it moved by the user from its vault straight
+// into another vault, then out of both: every row goes along each time, on
+// this device and the other, and none is lost when the vaults close.
+TEST(VaultRoad, EveryMovableRowGoesAcrossVaultsAndOutWithAllBelowIt) {
+  struct Case {
+    std::string_view tree;
+    std::string_view child;
+    std::string_view table;  // of the child and of the targets
+    std::string_view target;  // create value of a target, with no parent
+    std::function<mutations::MutationResult<void>(const Connection&, std::int64_t, std::int64_t)> move;
+  };
+  const std::vector<Case> cases{
+      {"list", "L2", "lists", R"({"name":"Other"})",
+       [](const Connection& c, std::int64_t id, std::int64_t to) { return mutations::move_list_into(c, id, to); }},
+      {"list", "t1", "tasks", R"({"name":"Other"})",
+       [](const Connection& c, std::int64_t id, std::int64_t to) { return mutations::move_task(c, id, to); }},
+      {"note_page", "N2", "note_pages", R"({"title":"Other"})",
+       [](const Connection& c, std::int64_t id, std::int64_t to) {
+         return mutations::set_note_page_parent(c, id, to);
+       }},
+      {"reading_list", "s1", "saved_pages", R"({"name":"Other"})",
+       [](const Connection& c, std::int64_t id, std::int64_t to) { return mutations::move_saved_page(c, id, to); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    const Tree& tree = tree_of(c.tree);
+    const std::string target_table = c.table == "tasks" ? "lists" : c.table == "saved_pages" ? "reading_lists"
+                                                                                               : std::string(c.table);
+    Device a, b;
+    for (Device* d : {&a, &b}) {
+      make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
+      make_all(d->conn(), tree.rows);
+      make(d->conn(), tree.type, "X", c.target);
+      make(d->conn(), tree.type, "P", c.target);
+    }
+    auto first = create_vault(a.conn(), "First", "pw", {"todo"}, kFast);
+    auto second = create_vault(a.conn(), "Second", "pw", {"todo"}, kFast);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(must_ok(secure_container(a.conn(), first->uuid, tree.type, tree.uuid)), "ok");
+    ASSERT_EQ(must_ok(secure_container(a.conn(), second->uuid, tree.type, "X")), "ok");
+    a.push_to(b);
+    const auto lines = sorted_lines(contents(a.conn())).size();
+
+    must(c.move(a.conn(), id_of(a.conn(), c.table, c.child), id_of(a.conn(), target_table, "X")));
+    a.push_to(b);
+    EXPECT_EQ(contents(b.conn()), contents(a.conn()));
+    EXPECT_EQ(sorted_lines(contents(a.conn())).size(), lines);
+    ASSERT_EQ(must_ok(relock_vault(a.conn(), first->uuid)), "ok");
+    ASSERT_TRUE(unlock_vault(a.conn(), first->uuid, "pw"));
+    EXPECT_EQ(sorted_lines(contents(a.conn())).size(), lines);
+
+    must(c.move(a.conn(), id_of(a.conn(), c.table, c.child), id_of(a.conn(), target_table, "P")));
+    a.push_to(b);
+    EXPECT_EQ(contents(b.conn()), contents(a.conn()));
+    const std::string out = contents(a.conn());
+    EXPECT_EQ(sorted_lines(out).size(), lines);
+    for (const auto& v : {first->uuid, second->uuid}) ASSERT_EQ(must_ok(relock_vault(a.conn(), v)), "ok");
+    // What stays in the open once both vaults close is the moved row's tree
+    // and the plain container, all there as they were.
+    const auto open = sorted_lines(contents(a.conn()));
+    const auto all = sorted_lines(out);
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), open.begin(), open.end()));
+    EXPECT_EQ(contents(b.conn()).find("(gone)"), std::string::npos);
+    for (const auto& v : {first->uuid, second->uuid}) remove_key(v);
+  }
 }
 
 }  // namespace
