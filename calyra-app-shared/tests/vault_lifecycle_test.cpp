@@ -397,8 +397,10 @@ TEST(VaultLifecycle, AnUnlockThatFailsHalfwayLeavesTheVaultLocked) {
   };
   const std::vector<Case> cases{
       {"a flipped byte", [](Device& d, const CreatedVault&) {
+         // The byte is random, so it is turned into a value it does not already have.
          ASSERT_TRUE(d.conn().execute("UPDATE vault_blobs SET ciphertext = CAST(substr(ciphertext, 1, 30) || "
-                                      "X'00' || substr(ciphertext, 32) AS BLOB) WHERE uuid = 'E'"));
+                                      "(CASE WHEN substr(ciphertext, 31, 1) = X'00' THEN X'01' ELSE X'00' END) || "
+                                      "substr(ciphertext, 32) AS BLOB) WHERE uuid = 'E'"));
        },
        "wrong-secret"},
       {"a member the applier refuses", [](Device& d, const CreatedVault& v) {
