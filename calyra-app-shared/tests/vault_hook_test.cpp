@@ -708,5 +708,33 @@ TEST(VaultRoad, EveryMovableRowGoesAcrossVaultsAndOutWithAllBelowIt) {
   }
 }
 
+
+// A list moved from one vault straight into another while the other device,
+// not yet told, edits one of its tasks: that edit is sealed for the vault
+// the list left, so it can never open in the one it is in now. It must not
+// take the place of the good blob, or that vault no longer unlocks.
+TEST(VaultRoad, AnEditSealedBeforeAMoveAcrossVaultsLeavesTheNewVaultOpenable) {
+  Device a, b;
+  for (Device* d : {&a, &b}) make_all(d->conn(), tree_of("list").rows);
+  auto first = create_vault(a.conn(), "First", "pw", {"todo"}, kFast);
+  auto second = create_vault(a.conn(), "Second", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(must_ok(secure_container(a.conn(), first->uuid, "list", "L")), "ok");
+  a.push_to(b);
+  const std::string moved = contents(a.conn());
+  ASSERT_EQ(must_ok(secure_container(a.conn(), second->uuid, "list", "L")), "ok");
+  must(mutations::set_title(b.conn(), id_of(b.conn(), "tasks", "t1"), "edited on b"));
+  b.push_to(a);
+  a.push_to(b);
+  for (Device* d : {&a, &b}) {
+    ASSERT_EQ(must_ok(relock_vault(d->conn(), second->uuid)), "ok");
+    auto opened = unlock_vault(d->conn(), second->uuid, "pw");
+    ASSERT_TRUE(opened) << opened.error().display();
+    EXPECT_EQ(contents(d->conn()), moved);
+  }
+  remove_key(first->uuid);
+  remove_key(second->uuid);
+}
+
 }  // namespace
 }  // namespace calyra_app_shared::vaults

@@ -160,7 +160,11 @@ TEST_F(VaultApplier, BlobUpdatesReplaceTheCiphertextButNeverMoveTheBlob) {
   db.create(apply_vault, "W", vault_value());
   EXPECT_EQ(db.apply(apply_vault_blob, "B", "update", "content", R"("BAU=")", kT1), "ok");
   EXPECT_EQ(blob("hex(ciphertext)"), SqlValue("0405"));
-  EXPECT_EQ(db.apply(apply_vault_blob, "B", "update", "content", blob_value("W", "Bgc="), kT2), "ok");
+  EXPECT_EQ(db.apply(apply_vault_blob, "B", "update", "content", blob_value("V", "Bgc="), kT2), "ok");
+  EXPECT_EQ(db.row("SELECT hex(ciphertext), vault_id, updated_at FROM vault_blobs WHERE uuid = 'B'"),
+            (SqlRow{SqlValue("0607"), SqlValue(1), SqlValue(kT2)}));
+  // A ciphertext sealed for another vault could never open in this one.
+  EXPECT_EQ(db.apply(apply_vault_blob, "B", "update", "content", blob_value("W", "CAk="), fmt_ts(2500)), "ok");
   EXPECT_EQ(db.row("SELECT hex(ciphertext), vault_id, updated_at FROM vault_blobs WHERE uuid = 'B'"),
             (SqlRow{SqlValue("0607"), SqlValue(1), SqlValue(kT2)}));
   EXPECT_EQ(db.apply(apply_vault_blob, "B", "update", "meta", R"("AA==")", kT3), "ok");

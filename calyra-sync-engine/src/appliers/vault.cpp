@@ -227,15 +227,29 @@ EngineResult<void> create_blob(SqlConn& conn, std::string_view uuid, OptText val
              {*vault_id, SqlValue(std::move(bytes)), ts, uuid});
 }
 
+EngineResult<bool> blob_in_vault(SqlConn& conn, std::string_view uuid, const std::string& vault_uuid) {
+  LET(row, conn.query_opt("SELECT 1 FROM vault_blobs b JOIN vaults v ON v.id = b.vault_id WHERE b.uuid = ?1 AND "
+                          "v.uuid = ?2",
+                          {uuid, vault_uuid}));
+  return row.has_value();
+}
+
 // The new ciphertext of a "content" update: a bare base64 string, or the
-// blob object (whose vault is not read: an update never moves a blob).
-EngineResult<std::optional<calyra_core::sql::Blob>> content_of(OptText value) {
+// blob object. An update never moves a blob; one sealed for another vault
+// than the blob's was made before the member moved across, never opens in
+// this vault, and would leave it unable to unlock, so it is not taken.
+EngineResult<std::optional<calyra_core::sql::Blob>> content_of(SqlConn& conn, std::string_view uuid, OptText value) {
   LET(parsed, parse_obj(value));
   if (parsed.is_string()) return decode_ciphertext(parsed.get<std::string>());
   if (!parsed.is_object()) return std::optional<calyra_core::sql::Blob>();
   LET(v, read_value("vault_blob", value, kBlobKeys));
   if (!v.ciphertext) return std::optional<calyra_core::sql::Blob>();
-  return decode_ciphertext(*v.ciphertext);
+  LET(bytes, decode_ciphertext(*v.ciphertext));
+  if (v.vault_uuid) {
+    LET(same_vault, blob_in_vault(conn, uuid, *v.vault_uuid));
+    if (!same_vault) return std::optional<calyra_core::sql::Blob>();
+  }
+  return std::optional<calyra_core::sql::Blob>(std::move(bytes));
 }
 
 EngineResult<void> update_blob(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
@@ -245,7 +259,7 @@ EngineResult<void> update_blob(SqlConn& conn, std::string_view uuid, OptText fie
   if (!passes) return {};
   if (!field) return engine_fail(update_requires_field());
   if (*field != "content" || !value) return {};
-  LET(bytes, content_of(value));
+  LET(bytes, content_of(conn, uuid, value));
   if (!bytes) return {};
   return run(conn, "UPDATE vault_blobs SET ciphertext = ?1, updated_at = ?2 WHERE uuid = ?3",
              {SqlValue(std::move(*bytes)), ts, uuid});
