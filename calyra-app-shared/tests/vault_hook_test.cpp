@@ -18,6 +18,7 @@
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/rehydrate.h"
 #include "calyra_app_shared/vaults/reseal_hook.h"
+#include "calyra_core/history.h"
 #include "calyra_core/models/vault.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_sync/entity_type.h"
@@ -364,7 +365,9 @@ std::vector<std::string> sorted_lines(const std::string& joined) {
 class Device {
  public:
   const Connection& conn() { return db_.conn(); }
-  void push_to(Device& peer) { calyra_app_shared::testing::push_ops(conn(), peer.conn()); }
+  void push_to(Device& peer, std::size_t page = SIZE_MAX) {
+    calyra_app_shared::testing::push_ops(conn(), peer.conn(), page);
+  }
   // The live rows of the road, by content: every list, section, task and tag.
   std::string rows() {
     return text(conn(),
@@ -553,6 +556,24 @@ const Tree& tree_of(std::string_view type) {
   return *std::find_if(trees.begin(), trees.end(), [&](const Tree& t) { return t.type == type; });
 }
 
+struct Planted {
+  CreatedVault vault;
+  std::string before;  // the rows by content before the move
+};
+
+// The tree and the tag its rows carry on both devices, then the tree moved
+// into a new vault on `a`; none when that fails.
+std::optional<Planted> plant_and_secure(Device& a, Device& b, const Tree& tree) {
+  for (Device* d : {&a, &b}) {
+    make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
+    make_all(d->conn(), tree.rows);
+  }
+  std::string before = contents(a.conn());
+  auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+  if (!created || must_ok(secure_container(a.conn(), created->uuid, tree.type, tree.uuid)) != "ok") return {};
+  return Planted{std::move(*created), std::move(before)};
+}
+
 // Every family of container, with every kind of row it holds: sealed whole
 // on the way in, and back whole on the way out, under new uuids that every
 // row below names, on this device and the other alike.
@@ -560,14 +581,10 @@ TEST(VaultRoad, EveryContainerKindGoesInAndComesBackWhole) {
   for (const Tree& tree : every_container_kind()) {
     SCOPED_TRACE(tree.type);
     Device a, b;
-    for (Device* d : {&a, &b}) {
-      make(d->conn(), "note_tag", "T1", R"({"name":"urgent"})");
-      make_all(d->conn(), tree.rows);
-    }
-    const std::string before = contents(a.conn());
-    auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
-    ASSERT_TRUE(created);
-    ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, tree.type, tree.uuid)), "ok");
+    auto planted = plant_and_secure(a, b, tree);
+    ASSERT_TRUE(planted);
+    const CreatedVault* created = &planted->vault;
+    const std::string& before = planted->before;
     for (const auto& [type, uuid, value] : tree.rows) {
       if (type == "entity_tag") continue;
       EXPECT_TRUE(*vault::vault_id_of_blob(a.conn(), uuid)) << uuid;
@@ -734,6 +751,30 @@ TEST(VaultRoad, AnEditSealedBeforeAMoveAcrossVaultsLeavesTheNewVaultOpenable) {
   }
   remove_key(first->uuid);
   remove_key(second->uuid);
+}
+
+// A container moved out while the other device has it open, its operations
+// reaching that device over several pull pages: the rows under the old
+// uuids that a page could not take yet, as rows of a later page still hung
+// under them, go with those rows, and only the new ones stay.
+TEST(VaultRoad, AContainerMovedOutOverSeveralPagesLeavesNoOldRowBehind) {
+  for (const Tree& tree : every_container_kind()) {
+    SCOPED_TRACE(tree.type);
+    Device a, b;
+    const auto planted = plant_and_secure(a, b, tree);
+    ASSERT_TRUE(planted);
+    a.push_to(b);
+    ASSERT_EQ(must_ok(unsecure_container(a.conn(), planted->vault.uuid, tree.type, tree.uuid)), "ok");
+    a.push_to(b, 3);
+    EXPECT_EQ(contents(b.conn()), planted->before);
+    for (const auto& [type, uuid, value] : tree.rows) {
+      if (type == "entity_tag") continue;
+      const std::string table(*calyra_core::history::table_for_entity_type(type));
+      EXPECT_EQ(count(b.conn(), "SELECT COUNT(*) FROM " + table + " WHERE uuid = '" + std::string(uuid) + "'"), 0)
+          << uuid;
+    }
+    remove_key(planted->vault.uuid);
+  }
 }
 
 }  // namespace

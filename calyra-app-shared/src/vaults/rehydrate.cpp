@@ -160,9 +160,15 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
   using calyra_sync::EntityType;
   using calyra_sync::OpKind;
   // A run of blob deletes is purged at once: a member whose child is also
-  // leaving still refers to it, and one uuid at a time would keep it.
+  // leaving still refers to it, and one uuid at a time would keep it. The
+  // rows of blobs deleted before go along too, so that a container whose
+  // members leave over several pages goes once its last member has gone.
   std::vector<std::string> deleted;
   auto purge_deleted = [&]() -> VaultResult<void> {
+    if (deleted.empty()) return {};
+    LET(earlier, conn.query_map("SELECT uuid FROM vault_blobs WHERE deleted_at IS NOT NULL", {},
+                                [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); }));
+    std::ranges::move(earlier, std::back_inserter(deleted));
     TRY(engine::purge_entity_uuids(conn, deleted));
     deleted.clear();
     return {};

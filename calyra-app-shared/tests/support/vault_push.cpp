@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "calyra_app_shared/vaults/rehydrate.h"
@@ -11,12 +13,13 @@
 
 namespace calyra_app_shared::testing {
 
-void push_ops(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to) {
-  auto ops = calyra_core::sync::pending_ops(from);
-  ASSERT_TRUE(ops);
+namespace {
+
+// One page: each operation through the apply entry, then its vault and
+// vault_blob operations to the rehydration.
+void apply_page(const calyra_core::sql::Connection& to, std::span<const calyra_core::sync::SyncLogEntry> ops) {
   std::vector<calyra_sync::SyncOperation> vault_ops;
-  std::vector<std::int64_t> ids;
-  for (const auto& op : *ops) {
+  for (const auto& op : ops) {
     std::optional<std::string_view> field, value;
     if (op.field) field = *op.field;
     if (op.value) value = *op.value;
@@ -30,10 +33,23 @@ void push_ops(const calyra_core::sql::Connection& from, const calyra_core::sql::
       s.operation = *calyra_sync::op_kind_from_text(op.operation);
       vault_ops.push_back(std::move(s));
     }
-    ids.push_back(op.id);
   }
   auto r = vaults::rehydrate_after_pull(to, vault_ops);
   ASSERT_TRUE(r) << r.error().display();
+}
+
+}  // namespace
+
+void push_ops(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to, std::size_t page) {
+  auto ops = calyra_core::sync::pending_ops(from);
+  ASSERT_TRUE(ops);
+  const std::span<const calyra_core::sync::SyncLogEntry> all(*ops);
+  for (std::size_t at = 0; at < all.size(); at += page) {
+    apply_page(to, all.subspan(at, std::min(page, all.size() - at)));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  std::vector<std::int64_t> ids;
+  for (const auto& op : all) ids.push_back(op.id);
   ASSERT_TRUE(calyra_core::sync::mark_ops_synced(from, ids));
 }
 

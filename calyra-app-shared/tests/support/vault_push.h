@@ -4,10 +4,16 @@
 // failures are recorded at the failing operation.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "calyra_core/sqlite.h"
 
 namespace calyra_app_shared::testing {
 
-void push_ops(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to);
+// `page` operations at most go in one pull page; the last page may be
+// shorter.
+void push_ops(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to,
+              std::size_t page = SIZE_MAX);
 
 }  // namespace calyra_app_shared::testing
