@@ -484,6 +484,35 @@ TEST(VaultLifecycle, RelockingNestedVaultsInEitherOrderLeavesNoRowOfEither) {
 
 // Whichever vault is unlocked first, the child ends up under its parent: an
 // edit of the child would otherwise seal it, and send it, at the top level.
+// The child's vault deleted, here or on another device, while the parent's
+// is locked: the parent's row, held back for the child, goes with it.
+TEST(VaultLifecycle, DeletingTheChildsVaultUnderALockedParentLeavesNoRowOfEither) {
+  const std::vector<std::pair<std::string_view, std::function<void(Device&, const CreatedVault&)>>> deletes{
+      {"here", [](Device& d, const CreatedVault& v) { ASSERT_TRUE(delete_vault(d.conn(), v.uuid)); }},
+      {"pulled",
+       [](Device& d, const CreatedVault& v) {
+         ASSERT_TRUE(calyra_sync_engine::apply_incoming_op(d.conn(), "vault", v.uuid, "delete", std::nullopt,
+                                                           std::nullopt, "2099-01-01 00:00:00.000"));
+         calyra_sync::SyncOperation op;
+         op.entity_type = calyra_sync::EntityType::Vault;
+         op.entity_uuid = v.uuid;
+         op.operation = calyra_sync::OpKind::Delete;
+         ASSERT_TRUE(rehydrate_after_pull(d.conn(), std::span(&op, 1)));
+       }},
+  };
+  for (const NestedVaults& c : NestedVaults::cases()) {
+    for (const auto& [where, remove] : deletes) {
+      Device d;
+      auto [outer, inner] = c.make(d);
+      ASSERT_TRUE(relock_vault(d.conn(), outer.uuid));
+      remove(d, inner);
+      EXPECT_EQ(d.count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE uuid IN ('outer', 'inner')"), 0)
+          << c.type << " deleted " << where;
+      relock_all(d.conn());
+    }
+  }
+}
+
 TEST(VaultLifecycle, UnlockingNestedVaultsInEitherOrderKeepsTheChildUnderItsParent) {
   for (const NestedVaults& c : NestedVaults::cases()) {
     for (bool outer_first : {true, false}) {

@@ -79,23 +79,6 @@ VaultResult<SecretKey> unlock_with(const Connection& conn, std::string_view vaul
   return key;
 }
 
-// A member that a row of another, still open vault hangs under (a sub-list
-// or sub-page secured into a vault of its own) outlives its own vault's
-// relock; it goes once that vault is locked too, so the members of every
-// locked vault are purged together, whatever the order of the relocks.
-VaultResult<void> purge_locked_members(const Connection& conn) {
-  LET(blobs, conn.query_map("SELECT b.uuid, v.uuid FROM vault_blobs b JOIN vaults v ON v.id = b.vault_id", {},
-                            [](const calyra_core::sql::Row& r) {
-                              return std::pair{r.get<std::string>(0), r.get<std::string>(1)};
-                            }));
-  std::vector<std::string> locked;
-  for (auto& [member, owner] : blobs) {
-    if (!is_unlocked(owner)) locked.push_back(std::move(member));
-  }
-  TRY(calyra_sync_engine::vault::purge_entity_uuids(conn, locked));
-  return {};
-}
-
 }  // namespace
 
 VaultResult<CreatedVault> create_vault(const Connection& conn, std::string_view name, std::string_view password,
@@ -198,6 +181,19 @@ VaultResult<void> update_vault_settings(const Connection& conn, std::string_view
   return {};
 }
 
+VaultResult<void> purge_locked_members(const Connection& conn) {
+  LET(blobs, conn.query_map("SELECT b.uuid, v.uuid FROM vault_blobs b JOIN vaults v ON v.id = b.vault_id", {},
+                            [](const calyra_core::sql::Row& r) {
+                              return std::pair{r.get<std::string>(0), r.get<std::string>(1)};
+                            }));
+  std::vector<std::string> locked;
+  for (auto& [member, owner] : blobs) {
+    if (!is_unlocked(owner)) locked.push_back(std::move(member));
+  }
+  TRY(calyra_sync_engine::vault::purge_entity_uuids(conn, locked));
+  return {};
+}
+
 VaultResult<void> relock_vault(const Connection& conn, std::string_view vault_uuid) {
   remove_key(vault_uuid);
   TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, vault_uuid));
@@ -216,6 +212,7 @@ VaultResult<void> delete_vault(const Connection& conn, std::string_view vault_uu
   LET(v, vault::get_by_uuid(conn, vault_uuid));
   remove_key(vault_uuid);
   TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, vault_uuid));
+  TRY(purge_locked_members(conn));
   TRY(vault::soft_delete(conn, v.id));
   TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "delete", {}, {}));
   return {};

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/member_blob.h"
 #include "calyra_core/history.h"
 #include "calyra_core/models/vault.h"
@@ -184,6 +185,7 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
     } else if (op.entity_type == EntityType::Vault && op.operation == OpKind::Delete) {
       calyra_vault_crypto::vaults::remove_key(op.entity_uuid);
       TRY(engine::purge_vault_member_rows(conn, std::string_view(op.entity_uuid)));
+      TRY(purge_locked_members(conn));
     }
   }
   TRY(purge_deleted());

@@ -90,6 +90,12 @@ VaultResult<void> update_vault_settings(const calyra_core::sql::Connection& conn
                                         std::optional<std::int64_t> auto_relock_secs,
                                         const std::optional<std::vector<std::string>>& apps);
 
+// Purges the plaintext rows of the members of every vault locked here. A
+// member that a row of another, still open vault hangs under (a sub-list or
+// sub-page secured into a vault of its own) outlives its own vault's relock;
+// it goes once that vault is locked or deleted too, whatever the order.
+VaultResult<void> purge_locked_members(const calyra_core::sql::Connection& conn);
+
 // Forgets the key, then purges the members' plaintext rows. A uuid that
 // names no vault succeeds.
 VaultResult<void> relock_vault(const calyra_core::sql::Connection& conn, std::string_view vault_uuid);

@@ -11,7 +11,8 @@
 // a vault unlocked here refreshes that one member's row in place (its row
 // keeps its local id, so rows under it are untouched; a member without a
 // row is created); a deleted blob purges its member's row; a deleted vault
-// is locked and its members' rows purged.
+// is locked and its members' rows purged, with those of locked vaults that
+// its members held back (purge_locked_members).
 #pragma once
 
 #include <cstddef>
