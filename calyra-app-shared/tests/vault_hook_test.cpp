@@ -7,7 +7,10 @@
 #include <array>
 #include <functional>
 
+#include "calyra_app_shared/mutations/calendar.h"
 #include "calyra_app_shared/mutations/list.h"
+#include "calyra_app_shared/mutations/note_attachment.h"
+#include "calyra_app_shared/mutations/note_block.h"
 #include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/note_tag.h"
 #include "calyra_app_shared/mutations/project.h"
@@ -141,6 +144,119 @@ TEST_F(VaultHookTest, EditsAndCreatesOfVaultedTasksRecordOnlyBlobs) {
   EXPECT_EQ(vault_of(added_uuid), private_vault.id);
   EXPECT_FALSE(plaintext_logged("secret plan"));
   EXPECT_FALSE(plaintext_logged("hidden"));
+}
+
+// Every kind of row a user adds or changes inside a vaulted container, a
+// reorder's position of every sibling among them, reaches the log only as
+// blobs, and a new row is sealed into the container's vault.
+TEST_F(VaultHookTest, EveryRowAddedOrChangedInsideAVaultIsLoggedOnlyAsBlobs) {
+  make(conn(), "task", "t3", R"({"list_uuid":"L","section_uuid":"S","title":"next"})");
+  make(conn(), "task", "t4", R"({"list_uuid":"L","recurrence":"{\"freq\":\"daily\"}","title":"daily"})");
+  make(conn(), "section", "S2", R"({"list_uuid":"L","name":"Later"})");
+  make(conn(), "list", "L2", R"({"name":"Sub","parent_uuid":"L"})");
+  make(conn(), "list", "L3", R"({"name":"Other sub","parent_uuid":"L"})");
+  make(conn(), "note_tag", "T1", R"({"name":"urgent"})");
+  make(conn(), "note_page", "N", R"({"title":"diary"})");
+  make(conn(), "note_page", "N2", R"({"parent_uuid":"N","title":"may"})");
+  make(conn(), "note_block", "B1", R"({"page_uuid":"N2","plain_text":"dear diary"})");
+  make(conn(), "reading_list", "R", R"({"name":"Later"})");
+  make(conn(), "saved_page", "s1", R"({"reading_list_uuid":"R","title":"essay","url":"https://example.org/a"})");
+  make(conn(), "project", "PR", R"({"name":"Build"})");
+  make(conn(), "project_item", "I1", R"({"name":"phase","project_uuid":"PR"})");
+  make(conn(), "project_item", "I2", R"({"name":"finish","project_uuid":"PR"})");
+  make(conn(), "project_link", "K1", R"({"lag_days":2,"pred_uuid":"I1","succ_uuid":"I2"})");
+  make(conn(), "calendar", "C", R"({"name":"Home"})");
+  for (auto [type, uuid] : std::array<std::pair<std::string_view, std::string_view>, 5>{
+           {{"list", "L"}, {"note_page", "N"}, {"reading_list", "R"}, {"project", "PR"}, {"calendar", "C"}}}) {
+    secure(private_vault, type, uuid);
+  }
+  auto id = [&](std::string_view table, std::string_view uuid) { return id_of(conn(), table, uuid); };
+  const std::array<std::uint8_t, 3> bytes{0, 1, 2};
+  struct Case {
+    std::string_view name;
+    std::string_view table;  // of the new row; empty for a change
+    std::function<std::int64_t()> run;
+  };
+  const std::vector<Case> cases{
+      {"task in list", "tasks",
+       [&] { return must(mutations::add_task(conn(), id("lists", "L"), "x", std::nullopt, std::nullopt)); }},
+      {"task in section", "tasks",
+       [&] { return must(mutations::add_task(conn(), id("lists", "L"), "x", id("sections", "S"), std::nullopt)); }},
+      {"subtask", "tasks", [&] { return must(mutations::add_subtask(conn(), id("tasks", "t1"), "x")); }},
+      {"section", "sections", [&] { return must(mutations::add_section(conn(), id("lists", "L"), "x")); }},
+      {"sub-list", "lists", [&] { return must(mutations::add_task_list(conn(), "x", id("lists", "L"), "list")); }},
+      {"block", "note_blocks",
+       [&] {
+         return must(mutations::add_note_block(conn(), "8d3c2f0e-6b1a-4c55-9e7d-2a4b6c8d0e1f", id("note_pages", "N2"),
+                                               "paragraph", "{}", "x", 0));
+       }},
+      {"attachment", "note_attachments",
+       [&] { return must(mutations::add_note_attachment(conn(), id("note_pages", "N2"), "image/png", "x.png", bytes)); }},
+      {"sub-page", "note_pages",
+       [&] { return must(mutations::add_note_page(conn(), id("note_pages", "N"), "x", "page", std::nullopt)); }},
+      {"page tag", "note_page_tags",
+       [&] {
+         must(mutations::add_note_page_tag(conn(), id("note_pages", "N2"), id("note_tags", "T1")));
+         return *conn().query_row<std::int64_t>("SELECT MAX(id) FROM note_page_tags");
+       }},
+      {"saved page", "saved_pages",
+       [&] { return must(mutations::add_saved_page(conn(), id("reading_lists", "R"), "https://example.org/x", "x")); }},
+      {"project item", "project_items",
+       [&] {
+         return must(mutations::add_project_item(conn(), id("projects", "PR"), std::nullopt, "x", std::nullopt,
+                                                 std::nullopt, std::nullopt, false, 0, std::nullopt));
+       }},
+      {"sub-item", "project_items",
+       [&] {
+         return must(mutations::add_project_item(conn(), id("projects", "PR"), id("project_items", "I1"), "x",
+                                                 std::nullopt, std::nullopt, std::nullopt, false, 0, std::nullopt));
+       }},
+      {"link", "project_links",
+       [&] { return must(mutations::add_project_link(conn(), id("project_items", "I2"), id("project_items", "I1"), 0)); }},
+      {"event", "events",
+       [&] {
+         return must(mutations::add_event(conn(), id("calendars", "C"), "x", "2024-05-02 10:00", "2024-05-02 11:00",
+                                          false));
+       }},
+      {"task title", "", [&] { return must(mutations::set_title(conn(), id("tasks", "t2"), "x")), 0; }},
+      {"block content", "",
+       [&] { return must(mutations::update_note_block(conn(), id("note_blocks", "B1"), "{}", "x", "paragraph", 5)), 0; }},
+      {"item name", "", [&] { return must(mutations::set_project_item_name(conn(), id("project_items", "I1"), "x")), 0; }},
+      {"link lag", "", [&] { return must(mutations::set_project_link_lag(conn(), id("project_links", "K1"), 3)), 0; }},
+      {"saved page archived", "",
+       [&] { return must(mutations::set_page_archived(conn(), id("saved_pages", "s1"), true)), 0; }},
+      {"task reorder", "",
+       [&] { return must(mutations::reorder_task(conn(), id("tasks", "t3"), id("tasks", "t1"), true)), 0; }},
+      {"section reorder", "",
+       [&] { return must(mutations::reorder_section(conn(), id("sections", "S2"), id("sections", "S"), true)), 0; }},
+      {"sub-list reorder", "",
+       [&] { return must(mutations::reorder_list(conn(), id("lists", "L3"), id("lists", "L2"), true)), 0; }},
+      {"recurring next", "tasks",
+       [&] { return must(mutations::complete_recurring(conn(), id("tasks", "t4"), "2024-06-01", std::nullopt)); }},
+      {"completed", "", [&] { return must(mutations::set_completed(conn(), id("tasks", "t1"), true, std::nullopt)), 0; }},
+      {"section move", "", [&] { return must(mutations::set_task_section(conn(), id("tasks", "t3"), id("sections", "S2"))), 0; }},
+      {"move into", "", [&] { return must(mutations::move_task_into(conn(), id("tasks", "t3"), id("tasks", "t1"), 0)), 0; }},
+      {"task to sub-list", "", [&] { return must(mutations::move_task(conn(), id("tasks", "t1"), id("lists", "L2"))), 0; }},
+      {"page to top of vault", "", [&] { return must(mutations::set_note_page_parent(conn(), id("note_pages", "N2"), id("note_pages", "N"))), 0; }},
+      {"item to top", "", [&] { return must(mutations::move_project_item(conn(), id("project_items", "I2"), std::nullopt, 0)), 0; }},
+      {"page position", "", [&] { return must(mutations::set_note_page_position(conn(), id("note_pages", "N2"), 7)), 0; }},
+      {"item position", "", [&] { return must(mutations::set_project_item_position(conn(), id("project_items", "I1"), 7)), 0; }},
+      {"section archived", "", [&] { return must(mutations::set_section_archived(conn(), id("sections", "S"), true)), 0; }},
+      {"list rename", "", [&] { return must(mutations::rename_task_list(conn(), id("lists", "L2"), "y")), 0; }},
+      {"sub-list into sibling", "", [&] { return must(mutations::move_list_into(conn(), id("lists", "L3"), id("lists", "L2"))), 0; }},
+  };
+  for (const Case& c : cases) {
+    const auto before = log_end(conn());
+    const std::int64_t added = c.run();
+    const auto plain = count(conn(), "SELECT COUNT(*) FROM sync_log WHERE id > " + std::to_string(before) +
+                                         " AND entity_type <> 'vault_blob'");
+    EXPECT_EQ(plain, 0) << c.name << ": " << logged_since(conn(), before);
+    EXPECT_NE(logged_since(conn(), before), "") << c.name;
+    if (c.table.empty()) continue;
+    const std::string uuid = text(conn(), "SELECT uuid FROM " + std::string(c.table) + " WHERE id = " +
+                                              std::to_string(added));
+    EXPECT_EQ(vault_of(uuid), private_vault.id) << c.name;
+  }
 }
 
 TEST_F(VaultHookTest, DeletingAVaultedTaskPrunesItsSubtreeBlobs) {
