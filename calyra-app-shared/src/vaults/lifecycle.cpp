@@ -196,7 +196,8 @@ VaultResult<void> purge_locked_members(const Connection& conn) {
 
 VaultResult<void> relock_vault(const Connection& conn, std::string_view vault_uuid) {
   remove_key(vault_uuid);
-  TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, vault_uuid));
+  // With its key gone the vault is among the locked ones, so this purges
+  // its members together with those that its rows held back.
   TRY(purge_locked_members(conn));
   return {};
 }
@@ -211,7 +212,6 @@ VaultResult<void> relock_all(const Connection& conn) {
 VaultResult<void> delete_vault(const Connection& conn, std::string_view vault_uuid) {
   LET(v, vault::get_by_uuid(conn, vault_uuid));
   remove_key(vault_uuid);
-  TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, vault_uuid));
   TRY(purge_locked_members(conn));
   TRY(vault::soft_delete(conn, v.id));
   TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "delete", {}, {}));

@@ -184,7 +184,6 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
       TRY(blob_changed(conn, op.entity_uuid));
     } else if (op.entity_type == EntityType::Vault && op.operation == OpKind::Delete) {
       calyra_vault_crypto::vaults::remove_key(op.entity_uuid);
-      TRY(engine::purge_vault_member_rows(conn, std::string_view(op.entity_uuid)));
       TRY(purge_locked_members(conn));
     }
   }
