@@ -221,6 +221,17 @@ struct GFreeDeleter {
 };
 using GlibText = std::unique_ptr<char, GFreeDeleter>;
 
+// A capital sigma in a host maps to the small sigma wherever it stands.
+// Lowering it as text would turn the last one of a word into the final
+// sigma, which in a host name is a letter of its own.
+std::string capital_sigma_to_small(std::string_view text) {
+  static constexpr std::string_view kCapital = "\u03A3", kSmall = "\u03C3";
+  std::string out(text);
+  for (auto at = out.find(kCapital); at != std::string::npos; at = out.find(kCapital, at + kSmall.size()))
+    out.replace(at, kCapital.size(), kSmall);
+  return out;
+}
+
 // Lower case and compatibility forms, the bulk of the IDNA mapping.
 std::optional<std::u32string> map_domain(std::string_view domain) {
   const auto points = utf8::decode(domain);
@@ -233,7 +244,7 @@ std::optional<std::u32string> map_domain(std::string_view domain) {
   }
   GlibText nfkc(g_utf8_normalize(kept.data(), static_cast<gssize>(kept.size()), G_NORMALIZE_NFKC));
   if (!nfkc) return std::nullopt;
-  GlibText lower(g_utf8_strdown(nfkc.get(), -1));
+  GlibText lower(g_utf8_strdown(capital_sigma_to_small(nfkc.get()).c_str(), -1));
   GlibText nfc(g_utf8_normalize(lower.get(), -1, G_NORMALIZE_NFC));
   if (!nfc) return std::nullopt;
   return utf8::decode(nfc.get());

@@ -32,6 +32,7 @@ const cases = [
   ["http://xn--nxasmq6b.com/"], ["http://XN--NXASMQ6B.com/"], ["http://xn--abc.com/"], ["http://xn--.com/"],
   ["http://ex\u00adample.com/"], ["http://a\u0085b/"], ["http://a\ue000b/"], ["http://a\u200db/"],
   ["http://a\u2003b/"], ["http://xn--zca.de/"], ["http://xn--ZCA.de/"], ["http://\u0628\u200c/"], ["http://\u00ad/"], ["http://例え.テスト/"],
+  ["http://ΣΊΣΥΦΟΣ.gr/"], ["http://σίσυφος.gr/"], ["http://ΑΣ.ΑΣ/"],
   // IPv4 and IPv6
   ["http://192.168.0.1/"], ["http://0x7f.1/"], ["http://0177.0.0.1/"], ["http://2130706433/"],
   ["http://4294967295/"], ["http://4294967296/"], ["http://1.2.3.4.5/"], ["http://1.2.3.4./"],
