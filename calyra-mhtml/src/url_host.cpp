@@ -221,14 +221,19 @@ struct GFreeDeleter {
 };
 using GlibText = std::unique_ptr<char, GFreeDeleter>;
 
-// A capital sigma in a host maps to the small sigma wherever it stands.
-// Lowering it as text would turn the last one of a word into the final
-// sigma, which in a host name is a letter of its own.
-std::string capital_sigma_to_small(std::string_view text) {
-  static constexpr std::string_view kCapital = "\u03A3", kSmall = "\u03C3";
-  std::string out(text);
-  for (auto at = out.find(kCapital); at != std::string::npos; at = out.find(kCapital, at + kSmall.size()))
-    out.replace(at, kCapital.size(), kSmall);
+// Each code point's lower case on its own. Lowering the text as a whole
+// would follow the locale (a Turkish one lowers I to the dotless i) and the
+// context (the last capital sigma of a word becomes the final sigma), and
+// neither is part of a host's mapping. The capital I with a dot is the one
+// letter whose lower case is two code points.
+std::optional<std::string> lower_case(std::string_view text) {
+  const auto points = utf8::decode(text);
+  if (!points) return std::nullopt;
+  std::string out;
+  for (char32_t c : *points) {
+    if (c == 0x130) out += "i\u0307";
+    else utf8::append(out, g_unichar_tolower(c));
+  }
   return out;
 }
 
@@ -244,8 +249,9 @@ std::optional<std::u32string> map_domain(std::string_view domain) {
   }
   GlibText nfkc(g_utf8_normalize(kept.data(), static_cast<gssize>(kept.size()), G_NORMALIZE_NFKC));
   if (!nfkc) return std::nullopt;
-  GlibText lower(g_utf8_strdown(capital_sigma_to_small(nfkc.get()).c_str(), -1));
-  GlibText nfc(g_utf8_normalize(lower.get(), -1, G_NORMALIZE_NFC));
+  const auto lower = lower_case(nfkc.get());
+  if (!lower) return std::nullopt;
+  GlibText nfc(g_utf8_normalize(lower->data(), static_cast<gssize>(lower->size()), G_NORMALIZE_NFC));
   if (!nfc) return std::nullopt;
   return utf8::decode(nfc.get());
 }

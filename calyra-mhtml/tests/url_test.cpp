@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,18 @@ TEST(Url, SerializationKeepsOrDropsTheFragment) {
   ASSERT_TRUE(url);
   EXPECT_EQ(url->serialize(), "http://example.com/a/c?x=1#Frag%20ment");
   EXPECT_EQ(url->serialize(true), "http://example.com/a/c?x=1");
+}
+
+TEST(Url, HostsMapAlikeUnderEveryLocale) {
+  // The program runs under the user's locale, whose rules for the dotted and
+  // dotless i are no part of a host's mapping. The expected form is the
+  // reference implementation's.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale on this machine";
+  const auto url = parse_url("http://BİLGİ-Işık.com.tr/");
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->serialize(), "http://xn--bilgi-ik-zkb37bi4mda.com.tr/");
 }
 
 }  // namespace
