@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_lib/gtk/input_stream.h"
 #include "app_lib/gtk/main_loop_queue.h"
 #include "app_lib/gtk/shell_plugins.h"
 #include "app_lib/gtk/system_services.h"
@@ -53,16 +54,10 @@ void finish_text(WebKitURISchemeRequest* request, int status, std::string_view t
          std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
+std::expected<std::vector<std::uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::uint8_t chunk[16384];
-  for (;;) {
-    gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (got <= 0) break;
-    body.insert(body.end(), chunk, chunk + got);
-  }
+  if (!stream) return std::vector<std::uint8_t>{};
+  auto body = read_to_end(stream);
   g_object_unref(stream);
   return body;
 }
@@ -476,7 +471,10 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (!call_id) return finish_text(request, 400, "the call carries no number", options.app_origin);
     const std::string* kind = find_header(headers, shell::kPayloadKindHeader);
     bool raw = kind && *kind == "raw";
-    std::vector<std::uint8_t> body = read_body(request);
+    auto read = read_body(request);
+    if (!read) return finish_text(request, 400, "the call's arguments could not be read: " + read.error(),
+                                  options.app_origin);
+    std::vector<std::uint8_t> body = std::move(*read);
     finish(request, 204, "text/plain", {{"Access-Control-Allow-Origin", options.app_origin}}, {});
 
     IpcReply reply = reply_for(*call_id);
