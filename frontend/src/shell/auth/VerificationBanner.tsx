@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../../client/errorText";
 import { getClient } from "../../client/getClient";
 
@@ -10,27 +10,33 @@ export function VerificationBanner() {
   const [verified, setVerified] = useState<boolean | null>(null);
   const [sending, setSending] = useState(false);
   const [note, setNote] = useState<string | null>(null);
+  const latestCheck = useRef(0);
+
+  // Checks run concurrently (poll, sync passes, "I've verified") and may
+  // answer out of order: only the latest one's answer counts, so an older
+  // "unverified" cannot bring the banner back after a newer "verified".
+  const check = useCallback(() => {
+    const ticket = ++latestCheck.current;
+    client.accountStatus().then(
+      (status) => ticket === latestCheck.current && setVerified(status?.emailVerified === true),
+      () => {},
+    );
+  }, [client]);
 
   useEffect(() => {
-    let shown = true;
-    const check = () =>
-      client.accountStatus().then(
-        (status) => shown && setVerified(status?.emailVerified === true),
-        () => {},
-      );
-    void check();
+    check();
     const timer = setInterval(check, STATUS_POLL_MS);
     const unsubscribe = client.subscribe(() => {
       const status = client.syncStatus();
       if (status === "unverified") setVerified(false);
-      else if (status === "idle") void check();
+      else if (status === "idle") check();
     });
     return () => {
-      shown = false;
+      latestCheck.current++; // a banner that is gone takes no answer
       clearInterval(timer);
       unsubscribe();
     };
-  }, [client]);
+  }, [client, check]);
 
   if (verified !== false) return null;
 
@@ -45,12 +51,6 @@ export function VerificationBanner() {
       setSending(false);
     }
   };
-  const recheck = () =>
-    client.accountStatus().then(
-      (status) => setVerified(status?.emailVerified === true),
-      () => {},
-    );
-
   return (
     <div role="status" className="flex flex-wrap items-center gap-2 border-b bg-amber-100 px-4 py-2 text-sm text-amber-950 dark:bg-amber-950 dark:text-amber-100">
       <p className="flex-1">
@@ -60,7 +60,7 @@ export function VerificationBanner() {
       <button type="button" disabled={sending} onClick={resend} className="rounded-md border border-current px-2 py-1 disabled:opacity-50">
         Resend email
       </button>
-      <button type="button" onClick={recheck} className="rounded-md border border-current px-2 py-1">
+      <button type="button" onClick={check} className="rounded-md border border-current px-2 py-1">
         I've verified
       </button>
     </div>
