@@ -17,8 +17,10 @@ export function AppRoutes() {
     <Routes>
       <Route element={<ShellLayout visible={visible} />}>
         <Route index element={<StartRedirect />} />
+        {/* case-sensitive, as a path belongs to a module only when it begins with
+            the module's path as written; any other spelling goes to todo */}
         {visible.map((m) => (
-          <Route key={m.id} path={`${m.path}/*`} element={<PaneView />} />
+          <Route key={m.id} path={`${m.path}/*`} caseSensitive element={<PaneView />} />
         ))}
         <Route path="/admin" element={<PaneView />} />
         <Route path="*" element={<Navigate to={moduleById(DEFAULT_MODULE)!.path} replace />} />

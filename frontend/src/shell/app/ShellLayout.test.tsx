@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mockBridge } from "../../../tests/support/mock";
 import { resetClientForTests } from "../../client/getClient";
@@ -17,11 +17,16 @@ function narrowScreen() {
   }));
 }
 
+function Location() {
+  return <output data-testid="location">{useLocation().pathname}</output>;
+}
+
 function signedInShell(path: string) {
   return render(
     <MemoryRouter initialEntries={[path]}>
       <AuthContext.Provider value={{ email: "a@b.c", signOut: async () => {} }}>
         <AppRoutes />
+        <Location />
       </AuthContext.Provider>
     </MemoryRouter>,
   );
@@ -49,5 +54,16 @@ describe("shell drawer", () => {
 
     expect(mockBridge().callsOf("feature_flags").length).toBeGreaterThan(1);
     expect(screen.queryByTestId("drawer-backdrop")).not.toBeNull();
+  });
+});
+
+describe("shell routes", () => {
+  it("send a path that names no module, even one differing only in case, to todo", async () => {
+    localStorage.setItem("qiro_workspace", JSON.stringify({ panes: [{ id: "a", moduleId: "notes" }], activeId: "a", ratio: 0.5 }));
+    signedInShell("/Notes");
+    await act(async () => {});
+
+    expect(screen.getByTestId("location").textContent).toBe("/todo");
+    expect(screen.getByRole("region", { name: "Todo pane (active)" })).toBeTruthy();
   });
 });
