@@ -16,9 +16,15 @@ std::string system_message(int error) { return std::error_code(error, std::gener
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A failed read (a folder in the file's place, a disk error) throws from
+  // the stream's buffer instead of showing in the stream's state.
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {

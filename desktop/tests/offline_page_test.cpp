@@ -106,6 +106,14 @@ TEST_F(OfflinePageTest, WithoutACopyTheArchiveIsFetchedAndKept) {
   EXPECT_EQ(asked[0].authorization, "Bearer " + shared::token_for(kUser));
 }
 
+TEST_F(OfflinePageTest, ACopyThatCannotBeReadIsFetchedFromTheServer) {
+  sign_in(state());
+  // A folder in the copy's place opens but fails to read, as a disk error would.
+  fs::create_directories(copy());
+  EXPECT_TRUE(is_page(read()));
+  EXPECT_EQ(server.seen_at(kContentPath).size(), 1u);
+}
+
 TEST_F(OfflinePageTest, ADamagedCopyAnswersTheReadersErrorAndIsFetchedAnewNextTime) {
   sign_in(state());
   shared::write_file(copy(), kNoHtml);
