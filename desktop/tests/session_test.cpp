@@ -13,6 +13,7 @@
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/db.h"
+#include "calyra_core/models/task.h"
 #include "calyra_core/paths.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/sync/sync_state.h"
@@ -56,11 +57,16 @@ TEST_F(SessionTest, SeededInboxGoesOnlyFromADatabaseThatNeverSynced) {
     ASSERT_TRUE(calyra_core::sync::record_local_op(conn, "list", "7a0c3a5e-0000-4000-8000-000000000001", "create",
                                                    std::nullopt, R"({"name":"Mine"})"));
   });
+  // The sync epoch's reset puts the cursor back to 0 before its full pull; a
+  // start before that pull lands must not take the user's tasks with the list.
+  prepare("reset", [](const Connection& conn) {
+    ASSERT_TRUE(calyra_core::models::task::add_task_with(conn, 1, "Kept", std::nullopt, std::nullopt));
+  });
   struct Case {
     const char* user;
     std::int64_t lists_with_id_1;
   };
-  for (auto c : {Case{"fresh", 0}, Case{"pulled", 1}, Case{"pending", 1}}) {
+  for (auto c : {Case{"fresh", 0}, Case{"pulled", 1}, Case{"pending", 1}, Case{"reset", 1}}) {
     open(c.user);
     with_conn([&](const Connection& conn) { EXPECT_EQ(count_list_one(conn), c.lists_with_id_1) << c.user; });
   }

@@ -32,6 +32,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "app_lib::commands";
 constexpr std::string_view kDeleteSeededInbox = "DELETE FROM lists WHERE id = ?1";
+constexpr std::string_view kAnythingUnderList =
+    "SELECT EXISTS (SELECT 1 FROM tasks WHERE list_id = ?1) OR EXISTS (SELECT 1 FROM sections WHERE list_id = ?1) "
+    "OR EXISTS (SELECT 1 FROM lists WHERE parent_id = ?1)";
 constexpr std::int64_t kSeededInboxId = 1;
 
 void print_error(std::string_view prefix, std::string_view text) {
@@ -40,11 +43,18 @@ void print_error(std::string_view prefix, std::string_view text) {
 
 // A database that has never pulled and holds no local change gets its list
 // from the server: the Inbox the migrations seed would be a second one.
+// A cursor of 0 with nothing pending does not prove that, though: the sync
+// epoch's reset sets the cursor back to 0 before its full pull, and a start
+// before that pull lands finds exactly this. Such an Inbox holds the user's
+// tasks, which the delete would cascade away, so one with anything under it
+// stays; a fresh database's seeded Inbox is empty.
 CoreResult<void> drop_seeded_inbox(const Connection& conn) {
   LET(cursor, calyra_core::sync::get_last_server_seq(conn));
   if (cursor != 0) return {};
   LET(pending, calyra_core::sync::pending_ops(conn));
   if (!pending.empty()) return {};
+  LET(in_use, conn.query_row<std::int64_t>(kAnythingUnderList, {kSeededInboxId}));
+  if (in_use) return {};
   TRY(conn.execute(kDeleteSeededInbox, {kSeededInboxId}));
   return {};
 }
