@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,21 @@ TEST_F(PanicLogFaults, TaskCrashIsRecordedAndTheProcessGoesOn) {
   const auto text = log();
   EXPECT_TRUE(starts_with_entry_head(text)) << text;
   EXPECT_NE(text.find(":\ntask fault\n"), std::string::npos) << text;
+}
+
+TEST_F(PanicLogFaults, CrashWithoutTextEndsItsEntryAtTheLocation) {
+  EXPECT_EXIT(
+      {
+        install();
+        calyra_app_shared::runtime::Runtime runtime;
+        auto crashed = runtime.spawn([]() -> int { throw 42; });
+        std::exit(crashed.join().has_value() ? 1 : 4);
+      },
+      ::testing::ExitedWithCode(4), "");
+  const auto text = log();
+  EXPECT_TRUE(starts_with_entry_head(text)) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_EQ(text.find(":\n"), std::string::npos) << text;
 }
 
 // Terminating while an exception is being handled, as an exception that

@@ -10,6 +10,7 @@
 
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/surface/fatal_hook.h"
+#include "calyra_app_shared/runtime/task.h"
 #include "startup/entry_text.h"
 
 namespace app_lib::startup {
@@ -41,9 +42,15 @@ void append_panic_entry(std::optional<std::string_view> message, const std::sour
   ::close(fd);
 }
 
+// A crash that threw no text reaches the hook as the runtime's stand-in
+// for it: the entry then ends at the location, like one with no message.
+bool carries_text(std::string_view message) {
+  return !message.empty() && message != calyra_app_shared::runtime::kNonStringPayload;
+}
+
 void panic_log_hook(std::string_view message, const std::source_location& where) {
   if (auto previous = previous_hook.load()) previous(message, where);
-  append_panic_entry(message.empty() ? std::nullopt : std::optional(message), where);
+  append_panic_entry(carries_text(message) ? std::optional(message) : std::nullopt, where);
 }
 
 }  // namespace
