@@ -106,25 +106,37 @@ TEST_F(PanicLogFaults, CrashWithoutTextEndsItsEntryAtTheLocation) {
 
 // Terminating while an exception is being handled, as an exception that
 // escapes a thread's function does.
-[[noreturn]] void terminate_while_handling() {
+template <class Payload>
+[[noreturn]] void terminate_while_handling(Payload payload) {
   try {
-    throw std::runtime_error("escaped");
+    throw payload;
   } catch (...) {
     std::terminate();
   }
 }
 
+// A thrown string is text as much as an exception's what().
 TEST_F(PanicLogFaults, TerminateRecordsTheActiveException) {
-  EXPECT_DEATH(
-      {
-        install();
-        terminate_while_handling();
-      },
-      "escaped");
-  const auto text = log();
-  EXPECT_TRUE(starts_with_entry_head(text)) << text;
-  EXPECT_NE(text.find(":\nescaped\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("fatal signal"), std::string::npos) << "the abort after a terminate is not a second fault";
+  struct Case {
+    const char* message;
+    void (*terminate)();
+  };
+  const Case cases[] = {
+      {"escaped", [] { terminate_while_handling(std::runtime_error("escaped")); }},
+      {"escaped text", [] { terminate_while_handling(std::string("escaped text")); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          install();
+          c.terminate();
+        },
+        c.message);
+    const auto text = log();
+    EXPECT_TRUE(starts_with_entry_head(text)) << text;
+    EXPECT_NE(text.find(std::string(":\n") + c.message + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fatal signal"), std::string::npos) << "the abort after a terminate is not a second fault";
+  }
 }
 
 TEST_F(PanicLogFaults, FatalSignalIsRecordedThenRaisedAgain) {

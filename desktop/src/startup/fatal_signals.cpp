@@ -112,16 +112,10 @@ void on_fatal_signal(int signal) {
 }
 
 [[noreturn]] void on_terminate() {
+  // The active exception's text as a crashed task's would be told: a thrown
+  // string is text too.
   std::string message = "terminate called without an active exception";
-  if (auto active = std::current_exception()) {
-    try {
-      std::rethrow_exception(active);
-    } catch (const std::exception& error) {
-      message = error.what();
-    } catch (...) {
-      message.clear();  // no text to report
-    }
-  }
+  if (auto active = std::current_exception()) message = calyra_app_shared::runtime::detail::panic_message(active);
   surface::report_fatal(message);
   // The abort below is this report's own end, not a second fault.
   ::signal(SIGABRT, SIG_DFL);

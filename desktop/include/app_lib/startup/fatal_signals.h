@@ -5,8 +5,9 @@
 //   install_fatal_handlers()  once, at process start. A task's crash is
 //                             passed to the fatal-error hook, located where
 //                             the runtime caught it. A terminate passes the
-//                             active exception's what() to the fatal-error
-//                             hook, then aborts. A fatal signal writes
+//                             active exception's text (its what(), or the
+//                             string thrown) to the fatal-error hook, then
+//                             aborts. A fatal signal writes
 //                             "fatal signal N (NAME)" as a fatal-error report
 //                             to standard error and, once the panic log is
 //                             installed, to the log, with async-signal-safe
