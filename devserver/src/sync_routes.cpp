@@ -133,14 +133,12 @@ Reply pull(Service& s, Call& call) {
   TRY(require_verified(s, call.user_id));
   TRY(s.store().touch_device(call.user_id, DeviceSeen{request.device_id, request.device_name, request.platform,
                                                       request.client_version}));
+  // Read before the page: an operation pushed in between then lies above
+  // this number, so an empty page never claims to reach past an operation
+  // it did not carry (the client moves its cursor to latest_seq).
+  LET(current, s.store().latest_seq(call.user_id));
   LET(ops, s.store().operations_after(call.user_id, request.last_seq, s.options().pull_page_size));
-  std::int64_t latest = 0;
-  if (ops.empty()) {
-    LET(current, s.store().latest_seq(call.user_id));
-    latest = current;
-  } else {
-    latest = *ops.back().seq;
-  }
+  const std::int64_t latest = ops.empty() ? current : *ops.back().seq;
   LET(usage, s.store().usage(call.user_id));
 
   json::Writer out;

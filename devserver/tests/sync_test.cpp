@@ -2,6 +2,12 @@
 // operations and per-route statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <numeric>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "calyra_app_shared/api/api_error.h"
@@ -148,6 +154,63 @@ TEST_F(SyncTest, PullPagesEndWithLatestSeq) {
   EXPECT_EQ(page(0).latest_seq, 2);
   EXPECT_EQ(page(2).operations.size(), 1u);
   EXPECT_EQ(page(2).latest_seq, 3);
+}
+
+// Devices that are caught up pull empty pages while others push: a page's
+// latest_seq must not reach past an operation the page left out, or the
+// puller's cursor steps over that operation for good.
+TEST_F(SyncTest, PullsBesidePushesMissNoOperation) {
+  constexpr int kPushers = 3;
+  constexpr int kPullers = 4;
+  constexpr int kPushesEach = 300;
+  TempDir dir;
+  auto plain = Server::start(test_options(dir.path(), false));
+  ASSERT_TRUE(plain.has_value()) << plain.error();
+  const ClientConfig config = (*plain)->client_config();
+  const std::string t = DevClient(config).sign_up("a@example.com").first;
+
+  std::atomic<int> pushing = kPushers;
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kPushers; ++p) {
+    threads.emplace_back([&, p] {
+      const DevClient c(config);
+      for (int i = 0; i < kPushesEach; ++i) {
+        const auto op = task_op("t" + std::to_string(p) + "-" + std::to_string(i));
+        EXPECT_EQ(c.call("POST", "/api/sync/push", calyra_sync::to_json(calyra_sync::PushRequest{"d", {op}}), t).status, 200);
+      }
+      --pushing;
+    });
+  }
+  // Each puller follows the client's rule: the cursor becomes the page's
+  // latest_seq; an empty page ends a round. One last round after the pushes.
+  std::vector<std::vector<std::int64_t>> seen(kPullers);
+  for (int q = 0; q < kPullers; ++q) {
+    threads.emplace_back([&, q] {
+      const DevClient c(config);
+      std::int64_t cursor = 0;
+      for (bool last = false; !last;) {
+        last = pushing == 0;
+        for (bool more = true; more;) {
+          const Reply r = c.call("POST", "/api/sync/pull", calyra_sync::to_json(calyra_sync::PullRequest{"d", cursor, {}, {}, {}}), t);
+          const auto page = calyra_sync::parse_pull_response(r.body);
+          ASSERT_TRUE(page.has_value()) << r.body;
+          for (const SyncOperation& op : page->operations) seen[q].push_back(op.seq.value_or(0));
+          cursor = page->latest_seq;
+          more = !page->operations.empty();
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::int64_t> all(kPushers * kPushesEach);
+  std::iota(all.begin(), all.end(), 1);
+  for (const auto& pulled : seen) {
+    std::vector<std::int64_t> missed;
+    std::set_difference(all.begin(), all.end(), pulled.begin(), pulled.end(), std::back_inserter(missed));
+    EXPECT_TRUE(missed.empty()) << "missed " << ::testing::PrintToString(missed);
+    EXPECT_EQ(pulled.size(), all.size());
+  }
 }
 
 TEST_F(SyncTest, SavedPageGetsArchivedContentAnnouncedByTheServer) {
