@@ -170,4 +170,4 @@ void BM_ApplyPulledTaskOps(benchmark::State& state) {
 
 BENCHMARK(BM_ApplyPulledTaskOps)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

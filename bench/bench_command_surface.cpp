@@ -136,4 +136,4 @@ BENCHMARK(BM_SetTitle)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

@@ -207,4 +207,4 @@ BENCHMARK(BM_ListTasks)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

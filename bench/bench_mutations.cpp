@@ -192,4 +192,4 @@ void BM_SetTitleMutations(benchmark::State& state) {
 
 BENCHMARK(BM_SetTitleMutations)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

@@ -122,4 +122,4 @@ void BM_NoteAttachmentData(benchmark::State& state) {
 
 BENCHMARK(BM_NoteAttachmentData)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

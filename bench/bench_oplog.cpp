@@ -129,4 +129,4 @@ void BM_RecordLocalOps(benchmark::State& state) {
 
 BENCHMARK(BM_RecordLocalOps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

@@ -204,4 +204,4 @@ void BM_PullOneHundredThousandOps(benchmark::State& state) {
 // most of a minute.
 BENCHMARK(BM_PullOneHundredThousandOps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

@@ -207,4 +207,4 @@ BENCHMARK(BM_HistoryFeed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

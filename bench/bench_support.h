@@ -19,6 +19,7 @@
 #include "calyra_core/db.h"
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
+#include "calyra_core/sqlite_library.h"
 
 namespace qiro_bench {
 
@@ -106,3 +107,15 @@ void compare_rounds(benchmark::State& state, int ops_per_round, Raw&& raw, Ours&
 }
 
 }  // namespace qiro_bench
+
+// BENCHMARK_MAIN with SQLite set up as the application sets it up, before
+// anything in the benchmark uses it.
+#define QIRO_BENCHMARK_MAIN()                                          \
+  int main(int argc, char** argv) {                                    \
+    calyra_core::sql::configure_sqlite_library();                      \
+    ::benchmark::Initialize(&argc, argv);                              \
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+    ::benchmark::RunSpecifiedBenchmarks();                             \
+    ::benchmark::Shutdown();                                           \
+    return 0;                                                          \
+  }

@@ -170,4 +170,4 @@ void BM_UnlockVault(benchmark::State& state) {
 
 BENCHMARK(BM_UnlockVault)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+QIRO_BENCHMARK_MAIN()

@@ -24,6 +24,7 @@
 #include "app_lib/startup/setup.h"
 #include "app_lib/surface/call.h"
 #include "app_lib/surface/invoke_handler.h"
+#include "calyra_core/sqlite_library.h"
 #ifdef QIRO_TEST_CONTROL
 #include "app_lib/gtk/test_control.h"
 #endif
@@ -74,6 +75,8 @@ GApplication* registered_application() {
 
 int main(int argc, char** argv) {
   app_lib::startup::install_fatal_handlers();
+  // First, while nothing in the process has used SQLite yet.
+  calyra_core::sql::configure_sqlite_library();
   gtk_init(&argc, &argv);
 
   auto api = app_lib::commands::ApiClient::from_environment();
