@@ -25,6 +25,10 @@ struct Listener {
   std::uint64_t handler;
 };
 
+// An address as a log line shows it: without its query and fragment, which
+// can carry a token (a server mail page's content token, say).
+std::string_view without_query(std::string_view uri) { return uri.substr(0, uri.find_first_of("?#")); }
+
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
   return text;
@@ -384,7 +388,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     const char* uri = webkit_web_view_get_uri(web_view);
     if (uri && !impl->is_app_page(uri)) {
       if (impl->options.diagnose)
-        impl->options.diagnose(std::string("[navigation] the top frame left for ") + uri + "; the interface is reloaded");
+        impl->options.diagnose("[navigation] the top frame left for " + std::string(without_query(uri)) +
+                               "; the interface is reloaded");
       webkit_web_view_load_uri(web_view, impl->options.start_url.c_str());
     }
   }

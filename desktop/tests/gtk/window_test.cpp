@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -222,8 +223,9 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   spin_for(300);
   EXPECT_EQ(page.run("return location.href;")["ok"], "qiro://localhost/");
 
-  // A script sending the top frame to a web page: the interface comes back.
-  page.run("location.href = " + json(foreign.url("/top")).dump() + "; return null;");
+  // A script sending the top frame to a web page: the interface comes back,
+  // and the log line leaves out the address's query, which may hold a token.
+  page.run("location.href = " + json(foreign.url("/top?ct=secret#part")).dump() + "; return null;");
   spin_until([&] { return foreign.top_requested(); }, 5000);
   json where;
   for (int attempt = 0; attempt < 50; ++attempt) {
@@ -236,6 +238,10 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   ASSERT_TRUE(where["ok"].is_object()) << where.dump();
   EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
   EXPECT_EQ(where["ok"]["bridge"], "object");
+  const auto lines_after = page.diagnostics();
+  EXPECT_NE(std::find(lines_after.begin(), lines_after.end(),
+                      "[navigation] the top frame left for " + foreign.url("/top") + "; the interface is reloaded"),
+            lines_after.end());
 }
 
 // A development build's window: the page comes from a web server, and its
