@@ -1,5 +1,10 @@
 #include "calyra_core/paths.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -66,6 +71,34 @@ bool is_folder(const fs::directory_entry& entry, std::error_code& ec) {
 // The sibling folder a copied tree is assembled in before it takes its name.
 fs::path copy_staging_dir(const fs::path& current) {
   return current.parent_path() / ("." + current.filename().string() + ".copying");
+}
+
+// An exclusive lock on a folder, held by one start's move at a time: two
+// starts copying into the one staging folder would each discard the other's
+// files, and the first to finish would put an incomplete tree in place and
+// remove the legacy data. Released with the object, or when the process
+// ends. Where the file system offers no such lock the move runs unlocked.
+class MoveLock {
+ public:
+  explicit MoveLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) held_elsewhere_ = errno == EWOULDBLOCK;
+  }
+  ~MoveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MoveLock(const MoveLock&) = delete;
+  MoveLock& operator=(const MoveLock&) = delete;
+
+  bool held_elsewhere() const { return held_elsewhere_; }
+
+ private:
+  int fd_;
+  bool held_elsewhere_ = false;
+};
+
+bool exists_followed(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::status(p, ec));
 }
 
 }  // namespace
@@ -176,9 +209,14 @@ MoveOps system_move_ops() {
 }
 
 CoreResult<LegacyMove> move_data_dir(const fs::path& legacy, const fs::path& current, const MoveOps& ops) {
-  std::error_code ec;
-  if (!fs::exists(fs::status(legacy, ec))) return LegacyMove::NothingMoved;
+  if (!exists_followed(legacy)) return LegacyMove::NothingMoved;
+  if (auto r = create_dirs(current.parent_path()); !r) return fail(r.error());
+  const MoveLock lock(current.parent_path());
+  if (lock.held_elsewhere()) return LegacyMove::NothingMoved;  // another start is moving it
+  // A start that finished since the first look has moved it already.
+  if (!exists_followed(legacy)) return LegacyMove::NothingMoved;
 
+  std::error_code ec;
   const auto current_status = fs::symlink_status(current, ec);
   if (fs::exists(current_status)) {
     auto has_files = dir_has_files(current);
@@ -186,7 +224,6 @@ CoreResult<LegacyMove> move_data_dir(const fs::path& legacy, const fs::path& cur
     if (*has_files) return LegacyMove::NothingMoved;  // the current data win
     if (auto err = ops.remove_all(current)) return fail(io_error(err));
   }
-  if (auto r = create_dirs(current.parent_path()); !r) return fail(r.error());
 
   if (!ops.rename(legacy, current)) return LegacyMove::Renamed;
 

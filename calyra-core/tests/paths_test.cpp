@@ -269,6 +269,31 @@ TEST_F(LegacyMoveTest, FailedPlacementOfTheCopyLeavesNoPartialTreeBehind) {
   expect_legacy_untouched();
 }
 
+TEST_F(LegacyMoveTest, ASecondStartDuringACopyLeavesTheMoveToTheFirst) {
+  // The second start's own copy never completes (its window is closed, say).
+  auto second = cross_volume();
+  second.copy = [](const fs::path&, const fs::path&) -> CoreResult<std::uint64_t> {
+    return fail(CoreError::path("Interrupted system call"));
+  };
+  std::optional<CoreResult<LegacyMove>> second_outcome;
+  auto first = cross_volume();
+  // The first start copies auth.json, the second start runs, then the first
+  // copies the rest.
+  first.copy = [&](const fs::path& from, const fs::path& to) -> CoreResult<std::uint64_t> {
+    fs::create_directories(to);
+    fs::copy_file(from / "auth.json", to / "auth.json");
+    second_outcome = move_data_dir(legacy_, current_, second);
+    auto rest = copy_dir_recursive(from / "users", to / "users");
+    if (!rest) return rest;
+    return *rest + 1;
+  };
+  EXPECT_EQ(move_data_dir(legacy_, current_, first).value(), LegacyMove::Copied);
+  EXPECT_EQ(tree_of(current_), legacy_tree_);
+  EXPECT_FALSE(fs::exists(staging()));
+  ASSERT_TRUE(second_outcome && *second_outcome);
+  EXPECT_EQ(**second_outcome, LegacyMove::NothingMoved);
+}
+
 TEST_F(LegacyMoveTest, ACopyLeftByAnInterruptedStartIsDiscarded) {
   write_file(staging() / "users" / "u1.db", "trunc");
   EXPECT_EQ(move_data_dir(legacy_, current_, cross_volume()).value(), LegacyMove::Copied);

@@ -100,7 +100,9 @@ MoveOps system_move_ops();
 // copy is complete, so a failed copy never leaves a partial tree that would
 // win over the legacy data at the next start: the partial copy is removed
 // and the legacy directory stays as it was. After a copy the legacy
-// directory is removed; a failure of that removal is ignored.
+// directory is removed; a failure of that removal is ignored. The move holds
+// a lock on the parent of `current`; a start that finds it held by another
+// start's move moves nothing and leaves the move to that one.
 CoreResult<LegacyMove> move_data_dir(const fs::path& legacy, const fs::path& current, const MoveOps& ops);
 
 }  // namespace calyra_core::paths
