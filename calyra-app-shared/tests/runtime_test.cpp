@@ -104,6 +104,26 @@ TEST(Runtime, TasksNotStartedAtShutdownAreCancelled) {
   for (auto& task : busy) EXPECT_EQ(task.join().value(), 1);
 }
 
+// A running task finishes at shutdown, also when it still hands a step to
+// the blocking pool (as the offline sweep writes a page): the pool must be
+// there to run it, or the shutdown waits for that task for ever.
+TEST(Runtime, ARunningTaskStillGetsItsBlockingStepDoneAtShutdown) {
+  auto rt = std::make_unique<Runtime>();
+  std::latch started(1);
+  std::latch go_on(1);
+  auto task = rt->spawn([&started, &go_on, pool = rt.get()] {
+    started.count_down();
+    go_on.wait();
+    return pool->spawn_blocking([] { return 7; }).join().value_or(0);
+  });
+  started.wait();
+  std::thread shutdown([&] { rt.reset(); });
+  std::this_thread::sleep_for(100ms);  // the shutdown has stopped the pools by now
+  go_on.count_down();
+  shutdown.join();
+  EXPECT_EQ(task.join().value(), 7);
+}
+
 // Two long tasks hold two workers (as the sync loop and the offline sweep
 // do), and the other two each wait for a task they spawned (as two sync_now
 // calls do): no worker is left to start those, yet both must finish.

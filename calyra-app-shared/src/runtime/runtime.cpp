@@ -42,10 +42,12 @@ Runtime::Runtime(std::size_t workers, std::shared_ptr<Clock> clock)
 
 Runtime::~Runtime() {
   // Tasks not yet started are dropped (and report kCancelled); running ones
-  // finish first.
+  // finish first. The workers go first: a running task may still hand a
+  // step to the blocking pool and wait for it, and a stopped pool would
+  // never run that step.
   workers_.stop();
-  blocking_.stop();
   workers_.join();
+  blocking_.stop();
   blocking_.join();
 }
 

@@ -13,8 +13,9 @@
 // The clock (clock.h) is the runtime's: the system's steady clock, or a
 // manual clock that tests advance by hand.
 //
-// Destroying the runtime stops both pools: running tasks finish, tasks not
-// yet started are dropped and report kCancelled.
+// Destroying the runtime stops both pools, the workers first: running tasks
+// finish (the blocking pool still runs what they hand it meanwhile), tasks
+// not yet started are dropped and report kCancelled.
 #pragma once
 
 // A standard header first: asio reads the standard library's configuration
