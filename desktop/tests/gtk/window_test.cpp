@@ -227,6 +227,14 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   // and the log line leaves out the address's query, which may hold a token.
   page.run("location.href = " + json(foreign.url("/top?ct=secret#part")).dump() + "; return null;");
   spin_until([&] { return foreign.top_requested(); }, 5000);
+  // The page is back only once the window has seen the foreign page arrive.
+  const auto left_line = [&] {
+    const auto lines = page.diagnostics();
+    return std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+             return line.starts_with("[navigation]");
+           }) != lines.end();
+  };
+  ASSERT_TRUE(spin_until(left_line, 10000)) << ::testing::PrintToString(page.diagnostics());
   json where;
   for (int attempt = 0; attempt < 50; ++attempt) {
     where = page.run(
@@ -241,7 +249,8 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   const auto lines_after = page.diagnostics();
   EXPECT_NE(std::find(lines_after.begin(), lines_after.end(),
                       "[navigation] the top frame left for " + foreign.url("/top") + "; the interface is reloaded"),
-            lines_after.end());
+            lines_after.end())
+      << ::testing::PrintToString(lines_after);
 }
 
 // A development build's window: the page comes from a web server, and its
