@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/app_fixture.h"
@@ -286,6 +288,49 @@ TEST_F(UpdaterTest, AStepThatOutlastsItsLimitTimesOutAndKeepsNothing) {
     expect_image_untouched();
     hosts.release_all();
   }
+}
+
+// While the sync loop and the offline sweep hold two workers and the
+// command a third, a long download must still leave a worker for every
+// other asynchronous command (sync_now, sign-in, mail).
+TEST_F(UpdaterTest, ADownloadLeavesAWorkerForOtherCommands) {
+  publish("1.0.11", "new program");
+  hosts.hold(kDownloads);
+  auto& runtime = *state().runtime;
+  std::latch let_go(1);
+  std::vector<calyra_app_shared::runtime::TaskHandle<int>> busy;
+  for (std::size_t i = 0; i + 1 < calyra_app_shared::runtime::Runtime::kMinWorkers; ++i) {
+    busy.push_back(runtime.spawn([&let_go] {
+      let_go.wait();
+      return 0;
+    }));
+  }
+  CommandResult<std::optional<std::string>> answer = std::nullopt;
+  std::thread command([&] { answer = check_update(app(), state()); });
+  for (int i = 0; i < 1000 && hosts.seen().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(hosts.seen(), feed_and_download(kFeedA, "1.0.11"));
+
+  std::mutex mutex;
+  std::condition_variable ran_cv;
+  bool ran = false;
+  auto other = runtime.spawn([&] {
+    std::lock_guard lock(mutex);
+    ran = true;
+    ran_cv.notify_all();
+    return 0;
+  });
+  bool ran_during_download = false;
+  {
+    std::unique_lock lock(mutex);
+    ran_during_download = ran_cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran; });
+  }
+  hosts.release_all();
+  command.join();
+  let_go.count_down();
+  for (auto& task : busy) EXPECT_EQ(task.join().value(), 0);
+  EXPECT_EQ(other.join().value(), 0);
+  EXPECT_TRUE(ran_during_download);
+  EXPECT_EQ(shown(answer), "1.0.11");
 }
 
 TEST_F(UpdaterTest, AnInstallReplacesTheAppImageKeepingItsModeAndAsksForARestart) {

@@ -22,10 +22,13 @@ using release_feed::Release;
 
 constexpr std::string_view kDownloadFailed = "update download failed: status ";
 
-// Runs `step` as its own task and waits for it until `limit` of the
-// runtime's clock has passed. Nothing when the limit passed first: the
-// step's `cancelled` is raised and whatever it still returns is dropped. A
-// crash of the step passes on to the caller.
+// Runs `step` as its own task on the blocking pool and waits for it until
+// `limit` of the runtime's clock has passed. Nothing when the limit passed
+// first: the step's `cancelled` is raised and whatever it still returns is
+// dropped. A crash of the step passes on to the caller. Not on a worker: the
+// background tasks hold two and the waiting command a third, and a download
+// of up to half an hour on the last one would hold up every other
+// asynchronous command meanwhile.
 template <class T>
 std::optional<T> within_limit(Runtime& runtime, std::chrono::nanoseconds limit,
                               std::function<T(const std::atomic<bool>& cancelled)> step) {
@@ -39,7 +42,7 @@ std::optional<T> within_limit(Runtime& runtime, std::chrono::nanoseconds limit,
   };
   auto shared = std::make_shared<Shared>();
   const auto deadline = runtime.clock().now() + limit;
-  runtime.spawn([shared, step = std::move(step)] {
+  runtime.spawn_blocking([shared, step = std::move(step)] {
     std::optional<T> result;
     std::exception_ptr crash;
     try {

@@ -3,7 +3,8 @@
 // Two pools of threads (standalone Asio thread pools): the workers, for the
 // asynchronous commands and the background tasks, and the blocking pool, for
 // long CPU or file work (the offline page conversion, writing downloaded
-// pages). The server calls block their thread for the length of a request,
+// pages) and the update's feed check and download, which may take half an
+// hour. The server calls block their thread for the length of a request,
 // so a task is an ordinary function; a task that waits for another one it
 // spawned holds its worker meanwhile, which is why the worker pool is never
 // smaller than kMinWorkers. The background tasks keep two workers for as
