@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -124,6 +125,17 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheReplacedFileAsItWas) {
   }
   EXPECT_EQ(read_file(file), "precious");
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"keep.txt"});
+}
+
+TEST_F(SaveFileTest, AWriteProtectedFileIsNotReplaced) {
+  // The superuser may write any file; the protection holds for everyone else.
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes past file modes";
+  const fs::path file = dir_ / "locked.txt";
+  write_file(file, "precious");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(save("new", file).error(), "Permission denied");
+  EXPECT_EQ(read_file(file), "precious");
+  EXPECT_EQ(names_in(dir_), std::set<std::string>{"locked.txt"});
 }
 
 TEST_F(SaveFileTest, WhereNoTemporaryFileFitsTheFileIsWrittenInPlace) {

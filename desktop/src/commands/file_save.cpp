@@ -118,6 +118,9 @@ CommandResult<void> write_file_replacing(const fs::path& target, std::span<const
   const bool exists = ::stat(file.c_str(), &existing) == 0;
   // A folder, a device or a pipe is no file to replace; the system answers.
   if (exists && !S_ISREG(existing.st_mode)) return write_in_place(file, data);
+  // A file the user may not write keeps its protection: a new file renamed
+  // over it would replace it all the same.
+  if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return write_in_place(file, data);
 
   const fs::path temp = file.parent_path() / ("." + file.filename().string() + "." + calyra_core::new_uuid() + ".part");
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
