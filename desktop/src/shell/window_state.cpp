@@ -43,6 +43,25 @@ std::optional<int> optional_position(const json& entry, const char* key, bool& o
   return found->get<int>();
 }
 
+// Far deeper than any entry of the file nests; writing a document back
+// recurses once per level, so one nested past this is not kept.
+constexpr int kMaxKeptNesting = 64;
+
+// The readable file's document whose other entries a save keeps: an object
+// nested no deeper than kMaxKeptNesting, else an empty one.
+json kept_document(std::string_view text) {
+  bool too_deep = false;
+  json document = json::parse(
+      text,
+      [&too_deep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxKeptNesting) too_deep = true;
+        return !too_deep;
+      },
+      false);
+  if (too_deep || !document.is_object()) return json::object();
+  return document;
+}
+
 json to_json(const WindowState& state) {
   json entry = {{"width", state.width},         {"height", state.height},       {"maximized", state.maximized},
                 {"visible", state.visible},     {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
@@ -87,10 +106,7 @@ std::optional<WindowState> load_window_state(const std::filesystem::path& file, 
 std::expected<void, std::string> save_window_state(const std::filesystem::path& file, std::string_view label,
                                                    const WindowState& state) {
   json document = json::object();
-  if (auto text = read_file(file)) {
-    json old = json::parse(*text, nullptr, false);
-    if (old.is_object()) document = std::move(old);
-  }
+  if (auto text = read_file(file)) document = kept_document(*text);
   document[std::string(label)] = to_json(state);
 
   std::error_code error;

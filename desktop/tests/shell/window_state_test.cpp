@@ -77,6 +77,18 @@ TEST(WindowStateParse, BadFilesAreIgnored) {
   EXPECT_TRUE(parse_window_state(std::string(R"({"main": {"width": 800, "height": 600, )") + flags + "}}", "main"));
 }
 
+TEST_F(WindowStateFile, AFileNestedPastAnyStateIsStartedAfresh) {
+  // Deep enough that writing it back would run out of stack.
+  const std::size_t depth = 1'000'000;
+  write(R"({"other": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  WindowState state;
+  state.width = 800;
+  state.height = 600;
+  ASSERT_TRUE(save_window_state(file, "main", state));
+  EXPECT_EQ(load_window_state(file, "main"), state);
+  EXPECT_LT(std::filesystem::file_size(file), 1000u);
+}
+
 TEST(WindowStateParse, MissingFileGivesNothing) {
   EXPECT_FALSE(load_window_state("/nonexistent/qiro/.window-state.json", "main"));
 }

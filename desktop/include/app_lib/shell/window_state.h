@@ -41,7 +41,8 @@ std::optional<WindowState> parse_window_state(std::string_view text, std::string
 std::optional<WindowState> load_window_state(const std::filesystem::path& file, std::string_view label);
 
 // Writes `state` as the entry of `label`, keeping other labels' entries of a
-// readable file, atomically. The error is the system's text.
+// readable file (not of one nested far deeper than any state, which starts
+// afresh), atomically. The error is the system's text.
 std::expected<void, std::string> save_window_state(const std::filesystem::path& file, std::string_view label,
                                                    const WindowState& state);
 
