@@ -9,6 +9,9 @@ json::Result<std::vector<std::optional<std::string>>> read_strings(std::string_v
   std::vector<std::optional<std::string>> out(fields.size());
   auto done = json::parse(body, [&](json::Reader& in) {
     return in.read_struct({record, fields}, [&](std::size_t index, json::Reader& r) {
+      // A required member given as null is a wrong type, not an absent value:
+      // the routes read required entries without looking.
+      if (fields[index].need == json::Need::Required) return json::assign(out[index], r.read_string());
       return json::assign_optional(out[index], r, &json::Reader::read_string);
     });
   });

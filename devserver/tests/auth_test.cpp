@@ -86,6 +86,9 @@ TEST_F(AuthTest, RefusedCredentialsAndTokens) {
       {"short password", "/api/auth/register", api::to_json(api::RegisterRequest{"c@example.com", "short", {}}), 400},
       {"no address", "/api/auth/register", api::to_json(api::RegisterRequest{"nobody", "password1", {}}), 400},
       {"unknown refresh token", "/api/auth/refresh", refresh_body("0000"), 401},
+      {"null address", "/api/auth/login", R"({"email":null,"password":"password1"})", 400},
+      {"null refresh token", "/api/auth/refresh", R"({"refresh_token":null})", 400},
+      {"null reset token", "/api/auth/reset-password", R"({"token":null,"new_password":"password2"})", 400},
   };
   for (const auto& c : cases) EXPECT_EQ(client().call("POST", c.path, c.body).status, c.status) << c.name;
   EXPECT_EQ(client().call("GET", "/api/auth/me", std::nullopt, "not.a.token").status, 401);
