@@ -165,6 +165,28 @@ TEST_F(PushTest, RejectedOperationsAreMarkedAndCounted) {
   EXPECT_TRUE(logged("server rejected op — " + uuid_n(5) + ": worse"));
 }
 
+TEST_F(PushTest, TheRejectedCountStopsAtTheLargestItCanHold) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::int64_t added;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one below the top", "9223372036854775806", 1, "9223372036854775807"},
+      {"at the top", "9223372036854775807", 1, "9223372036854775807"},
+      {"past the top by more", "9223372036854775800", 200, "9223372036854775807"},
+      {"the lowest stored", "-9223372036854775808", 2, "-9223372036854775806"},
+  };
+  const auto& conn = *lock_db(*slot).conn();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calyra_core::sync::set_sync_state(conn, "sync_rejected", c.stored).value();
+    ASSERT_TRUE(add_rejected_count(conn, c.added).has_value());
+    EXPECT_EQ(calyra_core::sync::get_sync_state(conn, "sync_rejected").value(), c.expected);
+  }
+}
+
 TEST_F(PushTest, TheFirstFailedBatchEndsTheSending) {
   std::atomic<int> requests{0};
   server.script([&](const httplib::Request&) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -253,7 +254,11 @@ std::vector<PushBatch> batch_push_ops(std::vector<PushItem> items) {
 calyra_core::CoreResult<void> add_rejected_count(const calyra_core::sql::Connection& conn, std::int64_t count) {
   auto stored = sync::get_sync_state(conn, kSyncRejectedKey);
   if (!stored) return std::unexpected(stored.error());
-  const std::int64_t sum = read_count(*stored) + count;
+  // The count only grows: one stored at the top stays there rather than
+  // wrapping round to a negative that no longer shows.
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t before = read_count(*stored);
+  const std::int64_t sum = count > 0 && before > kMax - count ? kMax : before + count;
   return sync::set_sync_state(conn, kSyncRejectedKey, std::to_string(sum));
 }
 
