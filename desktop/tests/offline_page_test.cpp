@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -170,14 +171,23 @@ TEST_F(OfflinePageTest, APageGoneFromTheServerIsNotSavedHere) {
 
 class OfflineWithoutServerTest : public SurfaceTest {};
 
+// libcurl names how long the failed connection took ("after 1 ms"), which
+// differs between two attempts.
+std::string without_elapsed_time(const std::string& message) {
+  static const std::regex elapsed(R"(after [0-9]+ ms)");
+  return std::regex_replace(message, elapsed, "after some ms");
+}
+
 TEST_F(OfflineWithoutServerTest, OfflineTheAnswerSaysTheArticleIsNotSavedAndWhy) {
   sign_in(state());
   const auto network = calyra_app_shared::api::get_bytes(state().api, kUuid, std::string(kUser));
   ASSERT_FALSE(network);
-  EXPECT_EQ(call("read_offline_page", {{"pageUuid", kUuid}}).error(),
-            "This article isn't saved on this device yet \u2014 connect to the internet once and it will be kept "
-            "for offline reading. (" +
-                network.error().display() + ")");
+  const std::string expected =
+      "This article isn't saved on this device yet \u2014 connect to the internet once and it will be kept "
+      "for offline reading. (" +
+      network.error().display() + ")";
+  EXPECT_EQ(without_elapsed_time(call("read_offline_page", {{"pageUuid", kUuid}}).error()),
+            without_elapsed_time(expected));
 }
 
 }  // namespace
