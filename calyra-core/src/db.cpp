@@ -54,7 +54,12 @@ CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_vi
     if (!*need) return {};
   }
 
-  if (auto r = conn.execute_batch("BEGIN DEFERRED"); !r) {
+  // A rebuild alone reads (the check below) before it writes, and a deferred
+  // transaction cannot turn such a read into a write once another program
+  // has committed to the file since: SQLite fails it at once, busy time-out
+  // or not. Taking the write lock first waits for the other program instead.
+  // A catch-up writes with its first statement, which waits anyway.
+  if (auto r = conn.execute_batch(pending ? "BEGIN DEFERRED" : "BEGIN IMMEDIATE"); !r) {
     return fail(CoreError::migration("could not begin: " + r.error().message()));
   }
   auto abort_with = [&](CoreError err) -> CoreResult<void> {

@@ -11,6 +11,7 @@
 #include "calyra_core/models/note_block.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/note_search.h"
+#include "calyra_core/sync/sync_state.h"
 #include "support/result_helpers.h"
 #include "support/temp_db.h"
 
@@ -87,6 +88,39 @@ std::int64_t data_version(const sql::Connection& watcher) {
   return watcher.query_row<std::int64_t>("PRAGMA data_version").value();
 }
 
+// Another program with the same file open: the moment the connection it
+// watches starts rebuilding a note index, the other program commits a write
+// of its own (its sync loop storing the pull cursor). A write it cannot make
+// then, because the file is locked, it makes once the watched open is over,
+// as its busy wait would.
+class OtherProgramWritesDuringRebuild {
+ public:
+  explicit OtherProgramWritesDuringRebuild(const std::string& path) : other_(sql::Connection::open(path).value()) {}
+
+  void watch(sql::Connection& conn) { sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT, &on_statement, this); }
+
+  void finish() {
+    if (!written_) written_ = sync::set_last_server_seq(other_, kCursor).has_value();
+  }
+
+  static constexpr std::int64_t kCursor = 7;
+
+ private:
+  static int on_statement(unsigned, void* self, void*, void* text) {
+    auto& me = *static_cast<OtherProgramWritesDuringRebuild*>(self);
+    const std::string_view sql(static_cast<const char*>(text));
+    if (!me.tried_ && sql.find("('rebuild')") != std::string_view::npos) {
+      me.tried_ = true;
+      me.written_ = sync::set_last_server_seq(me.other_, kCursor).has_value();
+    }
+    return 0;
+  }
+
+  sql::Connection other_;
+  bool tried_ = false;
+  bool written_ = false;
+};
+
 }  // namespace
 
 TEST(NoteIndexRepair, DatabaseFromOlderProgramIsRebuiltOnce) {
@@ -150,4 +184,25 @@ TEST(NoteIndexRepair, IndexThatLostItsRowsIsRebuilt) {
   auto conn = db::open(path);
   ASSERT_TRUE(conn) << conn.error().display();
   expect_old_notes_editable_and_found(*conn);
+}
+
+// Two programs started together on a database an older program left: one
+// rebuilds the note indexes while the other commits a change. The rebuild
+// waits its turn instead of failing the open on a read made before that
+// change.
+TEST(NoteIndexRepair, ChangeOfAnotherProgramDuringTheRebuildDoesNotFailTheOpen) {
+  TempDir dir;
+  const std::string path = (dir.path() / "shared.db").string();
+  write_with_older_program(path, db::latest_version());
+  OtherProgramWritesDuringRebuild other(path);
+
+  auto raw = sql::Connection::open(path).value();
+  other.watch(raw);
+  auto conn = db::init(std::move(raw));
+  ASSERT_TRUE(conn) << conn.error().display();
+  sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
+  other.finish();
+
+  expect_old_notes_editable_and_found(*conn);
+  EXPECT_EQ(must(sync::get_last_server_seq(*conn)), OtherProgramWritesDuringRebuild::kCursor);
 }

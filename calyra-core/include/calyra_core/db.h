@@ -23,10 +23,11 @@ CoreResult<Connection> open(const std::string& path);
 
 // Reads user_version first and fails when it is above the latest version;
 // then applies the connection settings and every pending migration. In the
-// same transaction (one of its own when no migration is pending) it rebuilds
-// the note search indexes of a database an older program migrated without
-// indexing its notes, or whose indexes no longer match their tables, and
-// marks them rebuilt in sync_state. On failure the connection is closed and
+// same transaction (one of its own, holding the write lock from its start,
+// when no migration is pending) it rebuilds the note search indexes of a
+// database an older program migrated without indexing its notes, or whose
+// indexes no longer match their tables, and marks them rebuilt in
+// sync_state. On failure the connection is closed and
 // the error returned.
 CoreResult<Connection> init(Connection conn);
 
