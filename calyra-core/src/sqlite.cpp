@@ -256,9 +256,15 @@ CoreResult<int> Connection::execute(std::string_view sql, Params params) const {
   return stmt->run();
 }
 
-CoreResult<Transaction> Transaction::begin(const Connection& conn) {
+CoreResult<Transaction> Transaction::begin(const Connection& conn) { return begin_with(conn, "BEGIN DEFERRED"); }
+
+CoreResult<Transaction> Transaction::begin_immediate(const Connection& conn) {
+  return begin_with(conn, "BEGIN IMMEDIATE");
+}
+
+CoreResult<Transaction> Transaction::begin_with(const Connection& conn, std::string_view begin_statement) {
   if (!conn.is_autocommit()) return savepoint(conn);
-  if (auto r = conn.execute_cached("BEGIN DEFERRED"); !r) return fail(r.error());
+  if (auto r = conn.execute_cached(begin_statement); !r) return fail(r.error());
   return Transaction(&conn, false);
 }
 

@@ -47,7 +47,9 @@ class PageApplier {
   PageApplier(const Connection& conn, const PageContext& context) : conn_(conn), context_(context) {}
 
   CoreResult<PageCounts> run(const std::vector<SyncOperation>& ops, std::int64_t latest_seq) {
-    LET(page, Transaction::begin(conn_));
+    // Every applier looks at a row before it writes it: the write lock is
+    // taken first, or another program's commit in between fails the page.
+    LET(page, Transaction::begin_immediate(conn_));
     std::vector<SyncOperation> vault_ops;
     for (const SyncOperation& op : ops) {
       if (is_vault_type(op.entity_type)) vault_ops.push_back(op);

@@ -311,6 +311,12 @@ class Connection {
 class Transaction {
  public:
   static CoreResult<Transaction> begin(const Connection& conn);
+  // The same, but outside a transaction it takes the write lock at once
+  // (BEGIN IMMEDIATE), waiting out another connection's write within the
+  // busy time-out. For work that reads before it writes on a file another
+  // program may write: a deferred transaction that has read cannot take the
+  // lock after that program's commit, and SQLite fails it at once.
+  static CoreResult<Transaction> begin_immediate(const Connection& conn);
   // Always a savepoint, even outside a transaction.
   static CoreResult<Transaction> savepoint(const Connection& conn);
 
@@ -325,6 +331,7 @@ class Transaction {
 
  private:
   Transaction(const Connection* conn, bool is_savepoint) : conn_(conn), is_savepoint_(is_savepoint) {}
+  static CoreResult<Transaction> begin_with(const Connection& conn, std::string_view begin_statement);
   const Connection* conn_;
   bool is_savepoint_;
 };

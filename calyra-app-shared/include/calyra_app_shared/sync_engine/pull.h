@@ -20,7 +20,9 @@
 // its own, so an operation that is skipped leaves none of its writes, and a
 // failure of the database itself (busy, locked, full, I/O) rolls the whole
 // page back with the cursor before it: the page is fetched again next time
-// instead of being lost.
+// instead of being lost. The transaction holds the write lock from its
+// start, so another program's write to the file is waited out rather than
+// failing the page.
 //
 // The outcome carries the number of operations applied even when the pull
 // ended with an error, since pages applied before the error stay applied and
