@@ -163,6 +163,34 @@ TEST_F(FrameTest, ASuccessfulMutationCommitsItsWriteWithItsLogAndHistory) {
   EXPECT_EQ(must(conn().query_row<std::int64_t>("SELECT position FROM siblings WHERE uuid = 's1'")), 0);
 }
 
+// A second window of the program, with the same database file open, commits
+// an edit while a mutation is between the look at its row (a delete reads
+// the row first) and its write. The mutation waits for it instead of failing
+// with "database is locked".
+TEST_F(FrameTest, AnEditOfAnotherProgramBetweenTheLookAndTheWriteIsWaitedOut) {
+  add_siblings();
+  // Without a busy wait: an edit it cannot write at once it writes after the
+  // mutation, as its wait would.
+  auto other = calyra_core::sql::Connection::open(sqlite3_db_filename(conn().handle(), "main")).value();
+  auto other_edits = [&other] {
+    return other.execute("UPDATE siblings SET position = 5 WHERE uuid = 's3'").has_value();
+  };
+  std::optional<bool> edited;
+  auto r = mutations::in_transaction(conn(), [&]() -> MutationResult<void> {
+    must(conn().query_row<std::int64_t>("SELECT position FROM siblings WHERE uuid = 's1'"));
+    edited = other_edits();
+    if (auto gone = conn().execute("DELETE FROM siblings WHERE uuid = 's1'"); !gone) {
+      return std::unexpected(MutationError(gone.error()));
+    }
+    return mutations::record_delete_op(conn(), EntityType::Task, "s1", fake.hook());
+  });
+  ASSERT_TRUE(r) << r.error().display();
+  EXPECT_TRUE(*edited || other_edits());
+  EXPECT_EQ(count("siblings"), 2);
+  EXPECT_EQ(count("sync_log"), 1);
+  EXPECT_EQ(must(conn().query_row<std::int64_t>("SELECT position FROM siblings WHERE uuid = 's3'")), 5);
+}
+
 TEST_F(FrameTest, TheDefaultHookAnswersNotHandled) {
   auto answer = vaults::vault_reseal_hook(conn(), "task", "t-1", "update", "title", R"("x")");
   ASSERT_TRUE(answer);

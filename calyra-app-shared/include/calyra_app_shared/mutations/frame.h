@@ -79,9 +79,12 @@ const ResealHook& vault_hook();
 // succeeds. On its error, or when the transaction cannot begin or commit,
 // everything since the start is rolled back and the error is returned.
 // Models and the hook that take transactions of their own nest inside it.
+// The transaction holds the write lock from its start: a mutation that
+// reads before it writes would otherwise fail at its write when another
+// program has written the file since the read.
 template <class F>
 auto in_transaction(const calyra_core::sql::Connection& conn, F&& body) -> decltype(body()) {
-  auto tx = calyra_core::sql::Transaction::begin(conn);
+  auto tx = calyra_core::sql::Transaction::begin_immediate(conn);
   if (!tx) return std::unexpected(MutationError(tx.error()));
   auto done = body();
   if (!done) return done;  // the transaction rolls back as it goes
