@@ -12,12 +12,14 @@
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/note_search.h"
 #include "calyra_core/sync/sync_state.h"
+#include "support/other_program.h"
 #include "support/result_helpers.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
 using calyra_core::testing::must;
 using calyra_core::testing::open_at_version;
+using calyra_core::testing::OtherProgram;
 using calyra_core::testing::TempDir;
 
 namespace {
@@ -87,39 +89,6 @@ void expect_old_notes_editable_and_found(const sql::Connection& conn) {
 std::int64_t data_version(const sql::Connection& watcher) {
   return watcher.query_row<std::int64_t>("PRAGMA data_version").value();
 }
-
-// Another program with the same file open: the moment the connection it
-// watches starts rebuilding a note index, the other program commits a write
-// of its own (its sync loop storing the pull cursor). A write it cannot make
-// then, because the file is locked, it makes once the watched open is over,
-// as its busy wait would.
-class OtherProgramWritesDuringRebuild {
- public:
-  explicit OtherProgramWritesDuringRebuild(const std::string& path) : other_(sql::Connection::open(path).value()) {}
-
-  void watch(sql::Connection& conn) { sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT, &on_statement, this); }
-
-  void finish() {
-    if (!written_) written_ = sync::set_last_server_seq(other_, kCursor).has_value();
-  }
-
-  static constexpr std::int64_t kCursor = 7;
-
- private:
-  static int on_statement(unsigned, void* self, void*, void* text) {
-    auto& me = *static_cast<OtherProgramWritesDuringRebuild*>(self);
-    const std::string_view sql(static_cast<const char*>(text));
-    if (!me.tried_ && sql.find("('rebuild')") != std::string_view::npos) {
-      me.tried_ = true;
-      me.written_ = sync::set_last_server_seq(me.other_, kCursor).has_value();
-    }
-    return 0;
-  }
-
-  sql::Connection other_;
-  bool tried_ = false;
-  bool written_ = false;
-};
 
 }  // namespace
 
@@ -194,15 +163,14 @@ TEST(NoteIndexRepair, ChangeOfAnotherProgramDuringTheRebuildDoesNotFailTheOpen) 
   TempDir dir;
   const std::string path = (dir.path() / "shared.db").string();
   write_with_older_program(path, db::latest_version());
-  OtherProgramWritesDuringRebuild other(path);
+  OtherProgram other(path);
 
   auto raw = sql::Connection::open(path).value();
-  other.watch(raw);
+  other.write_when(raw, "('rebuild')");
   auto conn = db::init(std::move(raw));
   ASSERT_TRUE(conn) << conn.error().display();
-  sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
-  other.finish();
+  EXPECT_TRUE(other.finish());
 
   expect_old_notes_editable_and_found(*conn);
-  EXPECT_EQ(must(sync::get_last_server_seq(*conn)), OtherProgramWritesDuringRebuild::kCursor);
+  EXPECT_EQ(must(sync::get_sync_state(*conn, OtherProgram::kKey)), "1");
 }
