@@ -9,10 +9,12 @@
 #include "calyra_core/sync/sync_state.h"
 #include "calyra_core/util.h"
 #include "calyra_core/uuid.h"
+#include "support/other_program.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::sync;
+using calyra_core::testing::OtherProgram;
 using calyra_core::testing::TempDb;
 
 namespace {
@@ -184,6 +186,20 @@ TEST_F(OpLog, RecordingJoinsTheCallersTransaction) {
   record_title("\"c\"");
   ASSERT_TRUE(tx.commit());
   EXPECT_EQ(count("sync_log"), 1);
+}
+
+// The vault commands record their operations outside any transaction of
+// theirs. Another program with the same file open commits between the
+// clock's read and the log row: the operation waits for it and is recorded,
+// rather than lost behind a change already written.
+TEST_F(OpLog, ACommitOfAnotherProgramBeforeTheLogRowIsWaitedOut) {
+  OtherProgram other(db.path());
+  other.write_when(conn, "INSERT INTO sync_log");
+  auto recorded = record_local_op(conn, "task", kTask, "update", "title", R"("b")");
+  const bool other_wrote = other.finish();
+  ASSERT_TRUE(recorded) << recorded.error().display();
+  EXPECT_TRUE(other_wrote);
+  EXPECT_EQ(pending_ops(conn).value().size(), 1u);
 }
 
 TEST_F(OpLog, PendingOpsAndMarkingSynced) {

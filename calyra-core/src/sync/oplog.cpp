@@ -10,8 +10,11 @@ namespace calyra_core::sync {
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
                                  std::optional<std::string_view> field, std::optional<std::string_view> value) {
-  // Outside any transaction the savepoint is the transaction.
-  auto savepoint = sql::Transaction::savepoint(conn);
+  // A savepoint inside the caller's transaction. Outside one, a transaction
+  // holding the write lock from its start: the clock is read before the log
+  // row is written, and another program's commit in between would otherwise
+  // fail the write at once.
+  auto savepoint = sql::Transaction::begin_immediate(conn);
   if (!savepoint) return fail(savepoint.error());
   SqlConnAdapter engine(conn);
 

@@ -29,12 +29,13 @@ struct SyncLogEntry {
 // (util::now_ts), appends the log row, stamps the entity's row with that
 // timestamp as its updated_at (whether the row is live or deleted; a missing
 // row is fine) and writes the history row with its scope (none for vault and
-// vault-blob operations). All in one savepoint, inside the caller's
-// transaction when there is one: on any error nothing is queued, stamped or
-// recorded. A failure of the log insert or the stamp is CoreError::Sqlite;
-// one of the clock or the history writer is CoreError::InvalidArg with the
-// engine's text, unless the database itself failed (busy, locked, full, I/O,
-// out of memory), which stays CoreError::Sqlite (is_transient()).
+// vault-blob operations). All in one savepoint inside the caller's
+// transaction when there is one, else in a transaction of its own that takes
+// the write lock first: on any error nothing is queued, stamped or recorded.
+// A failure of the log insert or the stamp is CoreError::Sqlite; one of the
+// clock or the history writer is CoreError::InvalidArg with the engine's
+// text, unless the database itself failed (busy, locked, full, I/O, out of
+// memory), which stays CoreError::Sqlite (is_transient()).
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
                                  std::optional<std::string_view> field, std::optional<std::string_view> value);
