@@ -192,6 +192,10 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(Options option
   impl->http->Patch(".*", dispatch);
   impl->http->Delete(".*", dispatch);
   impl->http->set_payload_max_length(options.max_body_bytes);
+  // An answer's body follows its headers in a second write, which would
+  // otherwise wait for the client's delayed acknowledgement (some 40 ms on
+  // loopback) on every answer that carries one.
+  impl->http->set_tcp_nodelay(true);
   impl->http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const Answer a = error_answer(res.status, reason_text(res.status));
