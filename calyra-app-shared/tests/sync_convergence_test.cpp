@@ -132,6 +132,9 @@ constexpr Edit kCompletion{"completed"};
 constexpr Edit kMove{"(SELECT l.uuid FROM lists l WHERE l.id = list_id)"};
 constexpr Edit kArchive{"archived_at IS NOT NULL"};
 constexpr Edit kFavorite{"favorite"};
+constexpr Edit kDue{"COALESCE(due_date, '-')"};
+constexpr Edit kIcon{"COALESCE(icon, '-')"};
+constexpr Edit kParent{"COALESCE((SELECT p.uuid FROM note_pages p WHERE p.id = parent_id), '-')"};
 constexpr Edit kBlock{"content || ' ' || plain_text || ' ' || position"};
 constexpr Edit kTag{"name || ' ' || COALESCE(color, '-')"};
 
@@ -262,7 +265,7 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
         });
         return;
       case 1: {
-        const Edit edit = std::array{kTitle, kNotes, kCompletion, kMove}[rng() % 4];
+        const Edit edit = std::array{kTitle, kNotes, kCompletion, kMove, kDue, kArchive}[rng() % 6];
         const auto list = fixed_list();
         on(d, [&](const Connection& c) {
           created(c, "tasks", must(m::add_task(c, list, name, std::nullopt, std::nullopt)), edit);
@@ -276,7 +279,7 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
         return;
       }
       case 3: {
-        const Edit edit = rng() % 2 ? kTitle : kFavorite;
+        const Edit edit = std::array{kTitle, kFavorite, kIcon, kParent}[rng() % 4];
         const std::optional<std::int64_t> parent =
             rng() % 2 ? std::optional(id_of(*lock_db(*d.slot).conn(), "note_pages", fixed_page)) : std::nullopt;
         on(d, [&](const Connection& c) {
@@ -332,6 +335,8 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
              : is(kTitle)      ? m::set_title(c, id, name)
              : is(kNotes)      ? m::set_notes(c, id, "notes " + name)
              : is(kCompletion) ? m::set_completed(c, id, flag, done)
+             : is(kDue)        ? m::set_due_date(c, id, done)
+             : is(kArchive)    ? m::set_archived(c, id, flag)
                                : m::move_task(c, id, list));
       } else if (table == "sections") {
         must(erase       ? m::delete_section(c, id)
@@ -343,9 +348,12 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
       } else if (table == "note_tags") {
         must(erase ? m::delete_note_tag(c, id) : m::update_note_tag(c, id, name, color));
       } else {
-        must(erase        ? m::delete_note_page(c, id)
-             : is(kTitle) ? m::set_note_page_title(c, id, name)
-                          : m::set_note_page_favorite(c, id, flag));
+        const auto parent = flag ? std::optional(id_of(c, "note_pages", fixed_page)) : std::nullopt;
+        must(erase           ? m::delete_note_page(c, id)
+             : is(kTitle)    ? m::set_note_page_title(c, id, name)
+             : is(kFavorite) ? m::set_note_page_favorite(c, id, flag)
+             : is(kIcon)     ? m::set_note_page_icon(c, id, color)
+                             : m::set_note_page_parent(c, id, parent));
       }
       edited(c, uuid);
     });
