@@ -4,7 +4,10 @@
 // the real push and pull, some pulls going again over operations already
 // applied (a rewound cursor, an epoch reset). After a last full exchange
 // both databases must hold the same synced rows, and every edited field the
-// value of its latest edit, wherever that was made.
+// value of its latest edit, wherever that was made. A second test does the
+// same for calendars and events, projects, items and links, note databases,
+// attachments, and tags on pages and on other entities (its own rules are
+// told above it).
 //
 // What the generator keeps away from, because the conflict rules settle it
 // per device and not per row:
@@ -32,16 +35,22 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "calyra_app_shared/mutations/calendar.h"
+#include "calyra_app_shared/mutations/entity_tag.h"
 #include "calyra_app_shared/mutations/list.h"
+#include "calyra_app_shared/mutations/note_attachment.h"
 #include "calyra_app_shared/mutations/note_block.h"
+#include "calyra_app_shared/mutations/note_db.h"
 #include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/note_tag.h"
+#include "calyra_app_shared/mutations/project.h"
 #include "calyra_app_shared/mutations/reading_list.h"
 #include "calyra_app_shared/mutations/section.h"
 #include "calyra_app_shared/mutations/task.h"
@@ -62,10 +71,19 @@ constexpr int kPageSize = 3;  // so that a pull walks several pages
 constexpr int kSteps = 72;
 
 // The synced columns of a live row of each table (alias r), as one text.
+// A link table (live_only) is compared on its live rows only: a link that
+// loses to another of its key is tombstoned on one device and never stored
+// on the other.
 struct SyncedTable {
   std::string_view name;
   const char* live;
+  bool live_only = false;
 };
+
+#define NOTE_PAGE_COLUMNS                                                                                  \
+  "quote(r.title) || ' ' || quote(r.icon) || ' ' || r.favorite || ' ' || r.position || ' ' || r.kind || ' ' || " \
+  "quote((SELECT p.uuid FROM note_pages p WHERE p.id = r.parent_id))"
+#define NOTE_TAG_COLUMNS "quote(r.name) || ' ' || quote(r.color) || ' ' || r.position"
 
 constexpr SyncedTable kTables[] = {
     {"lists", "quote(r.name) || ' ' || r.kind || ' ' || quote((SELECT p.uuid FROM lists p WHERE p.id = r.parent_id))"},
@@ -78,13 +96,11 @@ constexpr SyncedTable kTables[] = {
     {"sections",
      "quote(r.name) || ' ' || r.position || ' ' || quote(r.archived_at) || ' ' || "
      "(SELECT l.uuid FROM lists l WHERE l.id = r.list_id)"},
-    {"note_pages",
-     "quote(r.title) || ' ' || quote(r.icon) || ' ' || r.favorite || ' ' || r.position || ' ' || r.kind || ' ' || "
-     "quote((SELECT p.uuid FROM note_pages p WHERE p.id = r.parent_id))"},
+    {"note_pages", NOTE_PAGE_COLUMNS},
     {"note_blocks",
      "quote(r.block_type) || ' ' || quote(r.content) || ' ' || quote(r.plain_text) || ' ' || r.position || ' ' || "
      "(SELECT p.uuid FROM note_pages p WHERE p.id = r.page_id)"},
-    {"note_tags", "quote(r.name) || ' ' || quote(r.color) || ' ' || r.position"},
+    {"note_tags", NOTE_TAG_COLUMNS},
     {"reading_lists", "quote(r.name) || ' ' || r.position"},
     {"saved_pages",
      "quote(r.url) || ' ' || quote(r.title) || ' ' || r.completed || ' ' || quote(r.completed_at) || ' ' || "
@@ -97,7 +113,8 @@ std::vector<std::string> synced_rows(const Connection& conn, const SyncedTable& 
   const std::string sql = fmt::format(
       "SELECT r.uuid || ' ' || CASE WHEN r.deleted_at IS NULL THEN {} ELSE 'deleted' END FROM {} r{} "
       "ORDER BY r.uuid",
-      table.live, table.name, table.name == "lists" ? " WHERE r.id != 1" : "");
+      table.live, table.name,
+      table.name == "lists" ? " WHERE r.id != 1" : table.live_only ? " WHERE r.deleted_at IS NULL" : "");
   auto rows = conn.query_map(sql, {}, [](const Row& r) { return r.get<std::string>(0); });
   EXPECT_TRUE(rows) << rows.error().display();
   return rows.value_or(std::vector<std::string>{});
@@ -256,6 +273,44 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
     row.deleted = row.deleted || row.value == "deleted";
   }
 
+  // After a first exchange, `steps` random steps on either device: bursts
+  // of `mutate`, pushes, pulls and pulls over what was applied; then a last
+  // full exchange.
+  template <class Mutate>
+  void run(std::mt19937& rng, int steps, Mutate mutate) {
+    exchange();
+    for (int step = 0; step < steps && !HasFailure(); ++step) {
+      Device& d = devices[rng() % 2];
+      const auto roll = rng() % 20;
+      if (roll < 13) {
+        for (auto burst = rng() % 3 + 1; burst-- > 0;) mutate(d);
+      } else if (roll < 16) {
+        push(d);
+      } else if (roll < 18) {
+        pull(d);
+      } else {
+        pull_again(d, roll == 19);
+      }
+    }
+    exchange();
+  }
+
+  // Both devices hold the same rows of `tables`, and every expected row its
+  // latest edit.
+  template <class Tables>
+  void expect_converged(const Tables& tables) {
+    auto first_db = lock_db(*devices[0].slot);
+    auto second_db = lock_db(*devices[1].slot);
+    for (const auto& table : tables) {
+      EXPECT_EQ(synced_rows(*first_db.conn(), table), synced_rows(*second_db.conn(), table)) << table.name;
+    }
+    for (const auto& [uuid, row] : expected) {
+      const std::string want = row.deleted ? "deleted" : row.value;
+      EXPECT_EQ(field_of(*first_db.conn(), row, uuid), want) << row.table << " " << uuid;
+      EXPECT_EQ(field_of(*second_db.conn(), row, uuid), want) << row.table << " " << uuid;
+    }
+  }
+
   static std::int64_t must(m::MutationResult<std::int64_t> r) {
     EXPECT_TRUE(r) << r.error().display();
     return r.value_or(-1);
@@ -402,8 +457,7 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
 
 TEST_P(SyncConvergenceTest, TwoDevicesEndWithTheSameRowsAndEveryLatestEdit) {
   std::mt19937 rng(GetParam());
-  auto& first = devices[0];
-  on(first, [&](const Connection& c) {
+  on(devices[0], [&](const Connection& c) {
     for (const char* name : {"Home", "Work"}) {
       fixed_lists.push_back(uuid_of(c, "lists", must(m::add_task_list(c, name, std::nullopt, "list"))));
     }
@@ -412,36 +466,396 @@ TEST_P(SyncConvergenceTest, TwoDevicesEndWithTheSameRowsAndEveryLatestEdit) {
     }
     fixed_page = uuid_of(c, "note_pages", must(m::add_note_page(c, std::nullopt, "Notes", "page", std::nullopt)));
   });
-  exchange();
-
-  for (int step = 0; step < kSteps && !HasFailure(); ++step) {
-    Device& d = devices[rng() % 2];
-    const auto roll = rng() % 20;
-    if (roll < 13) {
-      for (auto burst = rng() % 3 + 1; burst-- > 0;) mutate(d, rng);
-    } else if (roll < 16) {
-      push(d);
-    } else if (roll < 18) {
-      pull(d);
-    } else {
-      pull_again(d, roll == 19);
-    }
-  }
-  exchange();
-
-  auto first_db = lock_db(*devices[0].slot);
-  auto second_db = lock_db(*devices[1].slot);
-  for (const auto& table : kTables) {
-    EXPECT_EQ(synced_rows(*first_db.conn(), table), synced_rows(*second_db.conn(), table)) << table.name;
-  }
-  for (const auto& [uuid, row] : expected) {
-    const std::string want = row.deleted ? "deleted" : row.value;
-    EXPECT_EQ(field_of(*first_db.conn(), row, uuid), want) << row.table << " " << uuid;
-    EXPECT_EQ(field_of(*second_db.conn(), row, uuid), want) << row.table << " " << uuid;
-  }
+  run(rng, kSteps, [&](Device& d) { mutate(d, rng); });
+  expect_converged(kTables);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncConvergenceTest, ::testing::Values(7u, 42u, 1234u));
+
+// The key of a link (alias r) as the uuids and kinds it joins, one text.
+#define TAG_OF_LINK "(SELECT t.uuid FROM note_tags t WHERE t.id = r.tag_id)"
+#define PAGE_TAG_KEY "(SELECT p.uuid FROM note_pages p WHERE p.id = r.page_id) || ' ' || " TAG_OF_LINK
+#define ENTITY_TAG_KEY "r.entity_kind || ' ' || r.entity_uuid || ' ' || " TAG_OF_LINK
+#define PROJECT_LINK_KEY                                                   \
+  "(SELECT i.uuid FROM project_items i WHERE i.id = r.pred_id) || ' ' || " \
+  "(SELECT i.uuid FROM project_items i WHERE i.id = r.succ_id)"
+
+constexpr SyncedTable kMoreTables[] = {
+    {"calendars", "quote(r.name) || ' ' || quote(r.color) || ' ' || r.position"},
+    {"events",
+     "quote(r.title) || ' ' || quote(r.start_at) || ' ' || quote(r.end_at) || ' ' || r.all_day || ' ' || "
+     "quote(r.notes) || ' ' || (SELECT c.uuid FROM calendars c WHERE c.id = r.calendar_id)"},
+    {"projects", "quote(r.name) || ' ' || quote(r.description) || ' ' || r.status || ' ' || r.position"},
+    {"project_items",
+     "quote(r.name) || ' ' || quote(r.notes) || ' ' || quote(r.start_date) || ' ' || quote(r.end_date) || ' ' || "
+     "r.is_milestone || ' ' || r.percent_complete || ' ' || r.not_applicable || ' ' || r.position || ' ' || "
+     "(SELECT p.uuid FROM projects p WHERE p.id = r.project_id) || ' ' || "
+     "quote((SELECT i.uuid FROM project_items i WHERE i.id = r.parent_id))"},
+    {"note_pages", NOTE_PAGE_COLUMNS},
+    {"note_db_tables",
+     "quote(r.name) || ' ' || r.visible || ' ' || r.position || ' ' || "
+     "(SELECT p.uuid FROM note_pages p WHERE p.id = r.page_id)"},
+    {"note_db_fields",
+     "quote(r.name) || ' ' || quote(r.field_type) || ' ' || quote(r.config) || ' ' || r.position || ' ' || "
+     "(SELECT t.uuid FROM note_db_tables t WHERE t.id = r.table_id)"},
+    {"note_db_rows",
+     "quote(r.data) || ' ' || r.position || ' ' || (SELECT t.uuid FROM note_db_tables t WHERE t.id = r.table_id)"},
+    {"note_db_views",
+     "quote(r.name) || ' ' || quote(r.view_type) || ' ' || quote(r.config) || ' ' || r.visible || ' ' || "
+     "r.is_default || ' ' || r.position || ' ' || (SELECT p.uuid FROM note_pages p WHERE p.id = r.page_id)"},
+    {"note_tags", NOTE_TAG_COLUMNS},
+    {"note_attachments",
+     "quote(r.mime) || ' ' || quote(r.filename) || ' ' || r.size_bytes || ' ' || hex(r.data) || ' ' || "
+     "(SELECT p.uuid FROM note_pages p WHERE p.id = r.page_id)"},
+    {"note_page_tags", PAGE_TAG_KEY, true},
+    {"entity_tags", ENTITY_TAG_KEY, true},
+    {"project_links", PROJECT_LINK_KEY " || ' ' || r.lag_days", true},
+};
+
+// A link family: its table and the text of a link's key.
+struct Link {
+  std::string_view table;
+  const char* key;
+};
+constexpr Link kLinks[] = {{"note_page_tags", PAGE_TAG_KEY}, {"entity_tags", ENTITY_TAG_KEY},
+                           {"project_links", PROJECT_LINK_KEY}};
+
+constexpr Edit kWhole{"1"};  // rows that are only created and deleted
+constexpr Edit kStatus{"status"};
+constexpr Edit kDates{"COALESCE(start_date, '-') || ' ' || COALESCE(end_date, '-') || ' ' || is_milestone"};
+constexpr Edit kPercent{"percent_complete"};
+constexpr Edit kProgress{"not_applicable || ' ' || percent_complete"};
+constexpr Edit kPosition{"position"};
+constexpr Edit kItemMove{
+    "COALESCE((SELECT p.uuid FROM project_items p WHERE p.id = parent_id), '-') || ' ' || position"};
+constexpr Edit kConfig{"config"};
+constexpr Edit kData{"data"};
+
+// Calendars and events, projects with their items and links, a note
+// database's tables, fields, rows and views, attachments, and the links of
+// tags to pages and to other entities, under the rules of the test above,
+// and for the links these:
+// - a key (page and tag, entity and tag, predecessor and successor) may be
+//   linked on both devices at once, and both keep the link of the smaller
+//   uuid; but a link is removed only once both devices hold that same link,
+//   and its key is never linked again: a removal tombstones only the links
+//   its device holds, and the tombstone shuts out every older link of the
+//   key that arrives later, so a link the other device made meanwhile
+//   would stay there alone;
+// - links are compared on their live rows, and a link's lag is only
+//   compared between the devices, since an edit of a link that then loses
+//   to another of its key is lost with it;
+// - an item's progress edit always carries its percentage: one without it
+//   sets the flag alone, which is another field of the row;
+// - calendars are never deleted (no mutation does), so events always find
+//   theirs; items go only into a project never deleted and only under its
+//   items never moved or deleted; fields and rows go only into a table
+//   never deleted, tables and views only onto a page never deleted.
+class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
+ protected:
+  // What a seed exercises, so that few steps reach every edit: an even one
+  // plans (calendars, events, projects, items and their links), an odd one
+  // writes notes (a database's tables, fields, rows and views, attachments,
+  // page tags); both tag entities with note tags they make and edit.
+  static bool notes() { return GetParam() % 2 == 1; }
+
+  Device& other(const Device& d) { return &d == &devices[0] ? devices[1] : devices[0]; }
+
+  // The smallest live link of `key`, or "".
+  static std::string live_link(const Connection& c, const Link& link, const std::string& key) {
+    return c
+        .query_row<std::string>(fmt::format("SELECT r.uuid FROM {} r WHERE r.deleted_at IS NULL AND {} = ?1 "
+                                            "ORDER BY r.uuid LIMIT 1",
+                                            link.table, link.key),
+                                {key})
+        .value_or("");
+  }
+  // The first `n` rows of a query of (id, uuid) on the device.
+  std::vector<std::pair<std::int64_t, std::string>> first(Device& d, std::string_view sql,
+                                                          calyra_core::sql::Params params, std::size_t n) {
+    auto rows = lock_db(*d.slot).conn()->query_map(
+        sql, params, [](const Row& r) { return std::pair(r.get<std::int64_t>(0), r.get<std::string>(1)); });
+    EXPECT_TRUE(rows) << rows.error().display();
+    auto out = rows.value_or(decltype(rows)::value_type{});
+    if (out.size() > n) out.resize(n);
+    return out;
+  }
+  template <class T>
+  static const T& any(std::mt19937& rng, const std::vector<T>& from) {
+    return from[rng() % from.size()];
+  }
+
+  // A new link of a random key, or a removal or lag edit of a live one.
+  void link_step(Device& d, std::mt19937& rng) {
+    const int family = notes() ? static_cast<int>(rng() % 2) : static_cast<int>(rng() % 2 + 1);
+    const Link& link = kLinks[family];
+    const auto tags = first(d, "SELECT id, uuid FROM note_tags WHERE deleted_at IS NULL ORDER BY id", {}, 3);
+    const auto items = first(d,
+                             "SELECT id, uuid FROM project_items WHERE deleted_at IS NULL AND project_id = "
+                             "(SELECT id FROM projects WHERE uuid = ?1) ORDER BY id",
+                             {fixed_project}, 4);
+    const auto lag = static_cast<std::int64_t>(rng() % 9) - 2;
+    if (rng() % 3 != 0) {
+      if (tags.empty() || items.size() < 2) return;
+      const auto& tag = any(rng, tags);
+      const auto& pred = any(rng, items);
+      const auto& succ = any(rng, items);
+      const std::string page = any(rng, fixed_pages);
+      const std::string kind = rng() % 2 ? "task" : "event";
+      const std::string entity = testing::uuid_n(900);
+      const std::string key = family == 0   ? page + " " + tag.second
+                              : family == 1 ? kind + " " + entity + " " + tag.second
+                                            : pred.second + " " + succ.second;
+      if (retired.contains({family, key}) || pred.first == succ.first) return;
+      on(d, [&](const Connection& c) {
+        if (!live_link(c, link, key).empty()) return;
+        if (family == 0) must(m::add_note_page_tag(c, id_of(c, "note_pages", page), tag.first));
+        if (family == 1) must(m::add_entity_tag(c, kind, entity, tag.first));
+        if (family == 2) must(m::add_project_link(c, pred.first, succ.first, lag));
+      });
+      return;
+    }
+    const auto keys = lock_db(*d.slot).conn()->query_map(
+        fmt::format("SELECT {} FROM {} r WHERE r.deleted_at IS NULL ORDER BY r.id LIMIT 2", link.key, link.table), {},
+        [](const Row& r) { return r.get<std::string>(0); });
+    ASSERT_TRUE(keys) << keys.error().display();
+    if (keys->empty()) return;
+    const std::string key = any(rng, *keys);
+    const std::string mine = live_link(*lock_db(*d.slot).conn(), link, key);
+    const bool edit_lag = family == 2 && rng() % 2;
+    if (!edit_lag && mine != live_link(*lock_db(*other(d).slot).conn(), link, key)) return;
+    std::vector<std::string> parts;
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1) {
+      end = key.find(' ', at);
+      parts.push_back(key.substr(at, end - at));
+    }
+    on(d, [&](const Connection& c) {
+      if (family == 0) {
+        must(m::remove_note_page_tag(c, id_of(c, "note_pages", parts[0]), id_of(c, "note_tags", parts[1])));
+      }
+      if (family == 1) must(m::remove_entity_tag(c, parts[0], parts[1], id_of(c, "note_tags", parts[2])));
+      if (family == 2) {
+        const auto id = id_of(c, "project_links", mine);
+        must(edit_lag ? m::set_project_link_lag(c, id, lag) : m::delete_project_link(c, id));
+      }
+    });
+    if (!edit_lag) retired.insert({family, key});
+  }
+
+  // What a mutation does: create a row of a table, make or undo a link, or
+  // edit or delete a row.
+  enum class Act { Calendar, Event, Project, Item, Table, Field, DbRow, View, Tag, Attachment, Relink, Change };
+
+  // One random mutation on `d`.
+  void mutate(Device& d, std::mt19937& rng) {
+    const int n = ++names;
+    const std::string name = fmt::format("w{}", n);
+    const std::string day = fmt::format("2099-03-{:02}", rng() % 28 + 1);
+    const bool flag = rng() % 2 == 0;
+    const auto position = static_cast<std::int64_t>(rng() % 5000);
+    using A = Act;
+    constexpr std::array kPlanning{A::Calendar, A::Event,  A::Project, A::Item,   A::Item,   A::Item,
+                                   A::Tag,      A::Relink, A::Relink,  A::Relink, A::Change, A::Change,
+                                   A::Change,   A::Change, A::Change,  A::Change};
+    constexpr std::array kNoting{A::Table,  A::Field,  A::DbRow,  A::View,   A::Tag,    A::Attachment,
+                                 A::Relink, A::Relink, A::Relink, A::Change, A::Change, A::Change};
+    switch (notes() ? kNoting[rng() % kNoting.size()] : kPlanning[rng() % kPlanning.size()]) {
+      case Act::Calendar: {
+        const auto color = flag ? std::optional<std::string>("#c0" + name) : std::nullopt;
+        on(d, [&](const Connection& c) { created(c, "calendars", must(m::add_calendar(c, name, color)), kWhole); });
+        return;
+      }
+      case Act::Event: {
+        const std::string calendar = any(rng, fixed_calendars);
+        on(d, [&](const Connection& c) {
+          created(c, "events",
+                  must(m::add_event(c, id_of(c, "calendars", calendar), name, day, flag ? day : day + "T10:00:00",
+                                    flag)),
+                  kWhole);
+        });
+        return;
+      }
+      case Act::Project: {
+        const Edit edit = flag ? kName : kStatus;
+        on(d, [&](const Connection& c) { created(c, "projects", must(m::add_project(c, name)), edit); });
+        return;
+      }
+      case Act::Item: {
+        const Edit edit = std::array{kName, kNotes, kDates, kPercent, kProgress, kPosition, kItemMove}[rng() % 7];
+        const std::string parent = any(rng, fixed_items);
+        const bool top = rng() % 2;
+        const auto start = flag ? std::optional(day) : std::nullopt;
+        on(d, [&](const Connection& c) {
+          const auto parent_id = top ? std::nullopt : std::optional(id_of(c, "project_items", parent));
+          created(c, "project_items",
+                  must(m::add_project_item(c, id_of(c, "projects", fixed_project), parent_id, name, std::nullopt,
+                                           start, std::nullopt, !flag, position % 101,
+                                           flag ? std::optional(position) : std::nullopt)),
+                  edit);
+        });
+        return;
+      }
+      case Act::Table:
+        on(d, [&](const Connection& c) {
+          created(c, "note_db_tables", must(m::add_note_db_table(c, id_of(c, "note_pages", fixed_page), name)),
+                  kName);
+        });
+        return;
+      case Act::Field: {
+        const Edit edit = flag ? kName : kConfig;
+        on(d, [&](const Connection& c) {
+          created(c, "note_db_fields",
+                  must(m::add_note_db_field(c, id_of(c, "note_db_tables", fixed_table), name, "text", "{}")), edit);
+        });
+        return;
+      }
+      case Act::DbRow:
+        on(d, [&](const Connection& c) {
+          created(c, "note_db_rows",
+                  must(m::add_note_db_row(c, id_of(c, "note_db_tables", fixed_table), R"({"a":")" + name + R"("})")),
+                  kData);
+        });
+        return;
+      case Act::View:
+        on(d, [&](const Connection& c) {
+          created(c, "note_db_views",
+                  must(m::add_note_db_view(c, id_of(c, "note_pages", fixed_page), name, "table", "{}")), kName);
+        });
+        return;
+      case Act::Tag: {
+        const auto color = flag ? std::optional<std::string_view>("#d0") : std::nullopt;
+        on(d, [&](const Connection& c) { created(c, "note_tags", must(m::add_note_tag(c, name, color)), kTag); });
+        return;
+      }
+      case Act::Attachment: {
+        const std::vector<std::uint8_t> bytes(name.begin(), name.end());
+        const std::string page = any(rng, fixed_pages);
+        on(d, [&](const Connection& c) {
+          created(c, "note_attachments",
+                  must(m::add_note_attachment(c, id_of(c, "note_pages", page), "text/plain", name + ".txt", bytes)),
+                  kWhole);
+        });
+        return;
+      }
+      case Act::Relink:
+        link_step(d, rng);
+        return;
+      case Act::Change:
+        edit_or_delete(d, rng, name, day, position);
+    }
+  }
+
+  // An edit (three times in four) or a delete of one of the first two live
+  // rows of a table; a row that is only created and deleted is only deleted.
+  void edit_or_delete(Device& d, std::mt19937& rng, const std::string& name, const std::string& day,
+                      std::int64_t position) {
+    constexpr std::array<std::string_view, 7> kPlanned{"events",        "projects",      "project_items",
+                                                       "project_items", "project_items", "project_items",
+                                                       "note_tags"};
+    constexpr std::array<std::string_view, 6> kNoted{"note_db_tables", "note_db_fields", "note_db_rows",
+                                                     "note_db_views",  "note_tags",      "note_attachments"};
+    const std::string_view table = notes() ? kNoted[rng() % kNoted.size()] : kPlanned[rng() % kPlanned.size()];
+    auto rows = live(d, table);
+    if (rows.empty()) return;
+    // The rows of one of the table's edits, so that every edit is made.
+    const char* kind = expected.at(rows[rng() % rows.size()].second).edit.column;
+    std::erase_if(rows, [&](const auto& row) { return expected.at(row.second).edit.column != kind; });
+    const auto& [id, uuid] = rows[rng() % std::min<std::size_t>(rows.size(), 2)];
+    const bool erase = rng() % 4 == 0;
+    const bool flag = rng() % 2 == 0;
+    const std::string parent = any(rng, fixed_items);
+    const auto status = std::array{m::ProjectStatus::Active, m::ProjectStatus::OnHold, m::ProjectStatus::Done,
+                                   m::ProjectStatus::Cancelled}[rng() % 4];
+    const auto percent = static_cast<std::int64_t>(rng() % 101);
+    const std::string text = R"({"b":")" + name + R"("})";
+    const char* field = expected.at(uuid).edit.column;
+    const auto is = [&](const Edit& e) { return std::string_view(field) == e.column; };
+    if (is(kWhole) && !erase) return;
+    on(d, [&](const Connection& c) {
+      const auto day_or = flag ? std::optional(day) : std::nullopt;
+      if (table == "events") {
+        must(m::delete_event(c, id));
+      } else if (table == "note_attachments") {
+        must(m::delete_note_attachment(c, id));
+      } else if (table == "projects") {
+        must(erase ? m::delete_project(c, id)
+             : is(kName) ? m::set_project_name(c, id, name)
+                         : m::set_project_status(c, id, status));
+      } else if (table == "project_items") {
+        const auto parent_id = flag ? std::optional(id_of(c, "project_items", parent)) : std::nullopt;
+        must(erase             ? m::delete_project_item(c, id)
+             : is(kName)       ? m::set_project_item_name(c, id, name)
+             : is(kNotes)      ? m::set_project_item_notes(c, id, "notes " + name)
+             : is(kDates)      ? m::set_project_item_dates(c, id, day_or, std::optional(day), flag)
+             : is(kPercent)    ? m::set_project_item_percent(c, id, percent)
+             : is(kProgress)   ? m::set_project_item_na(c, id, flag, percent)
+             : is(kPosition)   ? m::set_project_item_position(c, id, position)
+                               : m::move_project_item(c, id, parent_id, position));
+      } else if (table == "note_db_tables") {
+        must(erase ? m::delete_note_db_table(c, id) : m::update_note_db_table(c, id, {.name = name}));
+      } else if (table == "note_db_fields") {
+        must(erase       ? m::delete_note_db_field(c, id)
+             : is(kName) ? m::update_note_db_field(c, id, {.name = name})
+                         : m::update_note_db_field(c, id, {.config = text}));
+      } else if (table == "note_db_rows") {
+        must(erase ? m::delete_note_db_row(c, id) : m::update_note_db_row(c, id, {.data = text}));
+      } else if (table == "note_db_views") {
+        must(erase ? m::delete_note_db_view(c, id) : m::update_note_db_view(c, id, {.name = name}));
+      } else {
+        const auto color = flag ? std::optional<std::string_view>("#e0") : std::nullopt;
+        must(erase ? m::delete_note_tag(c, id) : m::update_note_tag(c, id, name, color));
+      }
+      edited(c, uuid);
+    });
+  }
+
+  std::vector<std::string> fixed_calendars;
+  std::vector<std::string> fixed_items;  // of fixed_project, at its top
+  std::vector<std::string> fixed_pages;  // fixed_page, a database, and another
+  std::string fixed_project;
+  std::string fixed_table;
+  std::set<std::pair<int, std::string>> retired;  // (family, key) of the links removed
+};
+
+TEST_P(MoreFamiliesConvergenceTest, TwoDevicesEndWithTheSameRowsAndLinksAndEveryLatestEdit) {
+  std::mt19937 rng(GetParam());
+  on(devices[0], [&](const Connection& c) {
+    for (const char* name : {"Home", "Work"}) {
+      fixed_calendars.push_back(uuid_of(c, "calendars", must(m::add_calendar(c, name, std::nullopt))));
+    }
+    fixed_project = uuid_of(c, "projects", must(m::add_project(c, "Plan")));
+    for (const char* name : {"Design", "Build"}) {
+      fixed_items.push_back(uuid_of(c, "project_items",
+                                    must(m::add_project_item(c, id_of(c, "projects", fixed_project), std::nullopt,
+                                                             name, std::nullopt, std::nullopt, std::nullopt, false, 0,
+                                                             std::nullopt))));
+    }
+    fixed_page = uuid_of(c, "note_pages", must(m::add_note_page(c, std::nullopt, "Base", "database", std::nullopt)));
+    fixed_pages = {fixed_page,
+                   uuid_of(c, "note_pages", must(m::add_note_page(c, std::nullopt, "Log", "page", std::nullopt)))};
+    fixed_table =
+        uuid_of(c, "note_db_tables", must(m::add_note_db_table(c, id_of(c, "note_pages", fixed_page), "Main")));
+    for (const char* name : {"red", "blue"}) must(m::add_note_tag(c, name, std::nullopt));
+  });
+  run(rng, kSteps, [&](Device& d) { mutate(d, rng); });
+  expect_converged(kMoreTables);
+
+  for (auto& d : devices) {
+    const auto& conn = *lock_db(*d.slot).conn();
+    for (int family = 0; family < 3; ++family) {
+      const Link& link = kLinks[family];
+      auto doubled = conn.query_map(
+          fmt::format("SELECT {} FROM {} r WHERE r.deleted_at IS NULL GROUP BY 1 HAVING COUNT(*) > 1", link.key,
+                      link.table),
+          {}, [](const Row& r) { return r.get<std::string>(0); });
+      ASSERT_TRUE(doubled) << doubled.error().display();
+      EXPECT_EQ(*doubled, std::vector<std::string>{}) << link.table;
+    }
+    for (const auto& [family, key] : retired) EXPECT_EQ(live_link(conn, kLinks[family], key), "") << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1007u, 1008u));
 
 }  // namespace
 }  // namespace calyra_app_shared::sync_engine
