@@ -56,6 +56,8 @@
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/vaults/containers.h"
+#include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/sync/sync_state.h"
 #include "support/stand_in_server.h"
 #include "support/sync_test.h"
@@ -856,6 +858,306 @@ TEST_P(MoreFamiliesConvergenceTest, TwoDevicesEndWithTheSameRowsAndLinksAndEvery
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1007u, 1008u));
+
+// Vaults across two devices. Both know the password; the first makes a
+// vault and secures a list with tasks and a note page with blocks in it,
+// then both add, edit and delete members (tasks, sections, blocks,
+// sub-pages) while the vault is open on each, lock and unlock it now and
+// then, change its password, and exchange. After a last exchange with
+// the vault open on both, the members' plaintext rows must match, every
+// member hold its latest edit (a deleted one be gone from both), and no
+// operation the server stored after the securing carry a member in the
+// clear: no operation on a member's uuid but the containers' own deletes,
+// and no value holding a text given to a member.
+//
+// The map of unlocked keys is one per process, and both devices live in
+// this one: before a device acts, the map is set to that device's own state
+// of the vault, as its own process would hold it.
+//
+// What the generator keeps away from, because the vault rules settle it so:
+// - pulls over operations from before the securing: the containers' deletes
+//   then arrive in a page without the members' blobs, which leaves their
+//   plaintext rows tombstoned until the next unlock, so a rewound cursor
+//   never goes back past the securing and there is no epoch reset;
+// - for the same reason, the plaintext each device holds once the securing
+//   has come back to it from the server (the securing device pulls its own
+//   operations too) is rebuilt by an unlock before the members are edited:
+//   the first device relocks and unlocks, the other unlocks for the first
+//   time;
+// - one field per member, as above; a deleted member is only compared as
+//   gone: its blob's delete wins over any later edit of it.
+class VaultConvergenceTest : public SyncConvergenceTest {
+ protected:
+  static constexpr std::string_view kPassword = "both know it";
+
+  void TearDown() override { calyra_vault_crypto::vaults::remove_key(vault_uuid); }
+
+  std::size_t index(const Device& d) const { return static_cast<std::size_t>(&d - devices); }
+  // Puts the device's state of the vault in the process's map of keys.
+  void as(const Device& d) {
+    if (unlocked[index(d)]) {
+      calyra_vault_crypto::vaults::remember_key(vault_uuid, key);
+    } else {
+      calyra_vault_crypto::vaults::remove_key(vault_uuid);
+    }
+  }
+  void lock_or_unlock(Device& d) {
+    as(d);
+    auto guard = lock_db(*d.slot);
+    const auto& conn = *guard.conn();
+    if (unlocked[index(d)]) {
+      auto locked = vaults::relock_vault(conn, vault_uuid);
+      ASSERT_TRUE(locked) << locked.error().display();
+    } else {
+      auto opened = unlock(conn);
+      ASSERT_TRUE(opened) << opened.error().display();
+    }
+    unlocked[index(d)] = !unlocked[index(d)];
+  }
+  void vault_exchange() {
+    for (auto& d : devices) {
+      as(d);
+      push(d);
+    }
+    for (auto& d : devices) {
+      as(d);
+      pull(d);
+    }
+  }
+
+  // The operations the server stored for this account after `seq`, as
+  // (entity type, uuid, operation, value).
+  std::vector<std::array<std::string, 4>> server_ops_after(std::int64_t seq) {
+    return server_query<std::array<std::string, 4>>(
+        "SELECT entity_type, entity_uuid, operation, COALESCE(value, '') FROM operations "
+        "WHERE user_id = ?1 AND seq > ?2 ORDER BY seq",
+        seq, [](const Row& r) {
+          return std::array{r.get<std::string>(0), r.get<std::string>(1), r.get<std::string>(2),
+                            r.get<std::string>(3)};
+        });
+  }
+  std::int64_t server_seq() {
+    const auto latest = server_query<std::int64_t>(
+        "SELECT COALESCE(MAX(seq), ?2) FROM operations WHERE user_id = ?1 AND seq > ?2", 0,
+        [](const Row& r) { return r.get<std::int64_t>(0); });
+    return latest.empty() ? 0 : latest.front();
+  }
+  template <class T, class F>
+  std::vector<T> server_query(std::string_view sql, std::int64_t seq, F&& read) {
+    auto db = Connection::open((server->state_dir() / "devserver.db").string());
+    EXPECT_TRUE(db) << db.error().display();
+    if (!db) return {};
+    auto rows = db->query_map(sql, {devices[0].api->tokens()->user_id, seq}, read);
+    EXPECT_TRUE(rows) << rows.error().display();
+    return rows.value_or(std::vector<T>{});
+  }
+
+  // A text given to a member, told apart from every other.
+  std::string secret(int n) {
+    secrets.push_back(fmt::format("secret{}x", n));
+    return secrets.back();
+  }
+
+  // One random change of a member on `d`, whose vault is open there:
+  // a new task (in a section or not), section, block or sub-page, or an edit
+  // or delete of one. Sections, the list and the page are never deleted;
+  // sub-pages get nothing under them.
+  void change_member(Device& d, std::mt19937& rng) {
+    const int n = ++names;
+    const std::string text = secret(n);
+    const std::string block = R"({"text":")" + text + R"("})";
+    const auto position = static_cast<std::int64_t>(rng() % 5000);
+    const bool flag = rng() % 2 == 0;
+    const auto sections = live(d, "sections");
+    const auto section =
+        flag && !sections.empty() ? std::optional(sections[rng() % sections.size()].first) : std::nullopt;
+    switch (rng() % 10) {
+      case 0: {
+        const Edit edit = std::array{kTitle, kNotes, kCompletion}[rng() % 3];
+        on(d, [&](const Connection& c) {
+          created(c, "tasks", must(m::add_task(c, id_of(c, "lists", list_uuid), text, section, std::nullopt)), edit);
+        });
+        return;
+      }
+      case 1:
+        on(d, [&](const Connection& c) {
+          created(c, "note_blocks",
+                  must(m::add_note_block(c, testing::uuid_n(n), id_of(c, "note_pages", page_uuid), "paragraph",
+                                         block, text, position)),
+                  kBlock);
+        });
+        return;
+      case 2:
+        on(d, [&](const Connection& c) {
+          created(c, "sections", must(m::add_section(c, id_of(c, "lists", list_uuid), text)),
+                  flag ? kName : kArchive);
+        });
+        return;
+      case 3:
+        on(d, [&](const Connection& c) {
+          created(c, "note_pages",
+                  must(m::add_note_page(c, id_of(c, "note_pages", page_uuid), text, "page", std::nullopt)),
+                  flag ? kTitle : kIcon);
+        });
+        return;
+      default:
+        edit_member(d, rng, text, block, position);
+    }
+  }
+
+  void edit_member(Device& d, std::mt19937& rng, const std::string& text, const std::string& block,
+                   std::int64_t position) {
+    const std::string_view table = std::array<std::string_view, 6>{"tasks",    "note_blocks", "lists",
+                                                                   "sections", "note_pages",  "tasks"}[rng() % 6];
+    const auto rows = live(d, table);
+    if (rows.empty()) return;
+    const auto& [id, uuid] = rows[rng() % std::min<std::size_t>(rows.size(), 2)];
+    const bool erase = rng() % 5 == 0 && table != "lists" && table != "sections" && uuid != page_uuid;
+    const bool flag = rng() % 2 == 0;
+    const char* field = expected.at(uuid).edit.column;
+    const auto is = [&](const Edit& e) { return std::string_view(field) == e.column; };
+    on(d, [&](const Connection& c) {
+      if (table == "tasks") {
+        must(erase             ? m::delete_task(c, id)
+             : is(kTitle)      ? m::set_title(c, id, text)
+             : is(kNotes)      ? m::set_notes(c, id, text)
+                               : m::set_completed(c, id, flag, std::nullopt));
+      } else if (table == "note_blocks") {
+        must(erase ? m::delete_note_block(c, id) : m::update_note_block(c, id, block, text, "paragraph", position));
+      } else if (table == "lists") {
+        must(m::rename_task_list(c, id, text));
+      } else if (table == "sections") {
+        must(is(kName) ? m::rename_section(c, id, text) : m::set_section_archived(c, id, flag));
+      } else {
+        const auto icon = flag ? std::optional<std::string_view>(text) : std::nullopt;
+        must(erase       ? m::delete_note_page(c, id)
+             : is(kTitle) ? m::set_note_page_title(c, id, text)
+                          : m::set_note_page_icon(c, id, icon));
+      }
+      edited(c, uuid);
+      if (erase) expected.at(uuid).deleted = true;
+    });
+  }
+
+  // A new password, set on `d`; every device keeps opening the vault with
+  // whichever of the passwords its copy of the vault holds.
+  void change_password(Device& d) {
+    const std::string next = fmt::format("password {}", passwords.size());
+    auto guard = lock_db(*d.slot);
+    clock.stamp(*guard.conn());
+    auto changed = vaults::change_vault_password(*guard.conn(), vault_uuid, passwords.back(), next);
+    if (!changed && changed.error().is_wrong_secret()) return;  // this copy still holds an older one
+    ASSERT_TRUE(changed) << changed.error().display();
+    passwords.push_back(next);
+  }
+  vaults::VaultResult<calyra_vault_crypto::SecretKey> unlock(const Connection& conn) {
+    for (auto password = passwords.rbegin(); password != passwords.rend(); ++password) {
+      auto opened = vaults::unlock_vault(conn, vault_uuid, *password);
+      if (opened || !opened.error().is_wrong_secret()) return opened;
+    }
+    return std::unexpected(vaults::VaultError(vaults::WrongSecret{}));
+  }
+
+  std::string vault_uuid;
+  calyra_vault_crypto::SecretKey key;
+  bool unlocked[2] = {true, false};
+  std::string list_uuid;
+  std::string page_uuid;
+  std::vector<std::string> secrets;
+  std::vector<std::string> passwords{std::string(kPassword)};
+};
+
+TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNoneInTheClear) {
+  std::mt19937 rng(GetParam());
+  on(devices[0], [&](const Connection& c) {
+    auto made = vaults::create_vault(c, "Private", kPassword, {"todo", "notes"}, {"argon2id", 8, 1, 1});
+    ASSERT_TRUE(made) << made.error().display();
+    vault_uuid = made->uuid;
+    key = made->key;
+    const auto list = must(m::add_task_list(c, "Plans", std::nullopt, "list"));
+    list_uuid = uuid_of(c, "lists", list);
+    created(c, "lists", list, kName);
+    for (const Edit& edit : {kTitle, kNotes, kCompletion}) {
+      created(c, "tasks", must(m::add_task(c, list, "open", std::nullopt, std::nullopt)), edit);
+    }
+    const auto page = must(m::add_note_page(c, std::nullopt, "Diary", "page", std::nullopt));
+    page_uuid = uuid_of(c, "note_pages", page);
+    created(c, "note_pages", page, kTitle);
+    created(c, "note_blocks", must(m::add_note_block(c, testing::uuid_n(0), page, "paragraph", "{}", "", 0)),
+            kBlock);
+  });
+  vault_exchange();
+  const std::int64_t before_securing = server_seq();
+  as(devices[0]);
+  on(devices[0], [&](const Connection& c) {
+    for (const auto& [type, uuid] : {std::pair{"list", list_uuid}, std::pair{"note_page", page_uuid}}) {
+      auto secured = vaults::secure_container(c, vault_uuid, type, uuid);
+      ASSERT_TRUE(secured) << secured.error().display();
+    }
+  });
+  vault_exchange();
+  lock_or_unlock(devices[0]);
+  lock_or_unlock(devices[0]);
+  lock_or_unlock(devices[1]);
+  const std::int64_t settled = server_seq();
+
+  for (int step = 0; step < kSteps && !HasFailure(); ++step) {
+    Device& d = devices[rng() % 2];
+    as(d);
+    const auto roll = rng() % 20;
+    if (roll < 11) {
+      if (unlocked[index(d)]) {
+        for (auto burst = rng() % 3 + 1; burst-- > 0;) change_member(d, rng);
+      }
+    } else if (roll < 14) {
+      push(d);
+    } else if (roll < 16) {
+      pull(d);
+    } else if (roll < 17 && rng() % 4 == 0) {
+      change_password(d);
+    } else if (roll < 17) {
+      {
+        auto guard = lock_db(*d.slot);
+        const auto cursor = calyra_core::sync::get_last_server_seq(*guard.conn()).value_or(0);
+        ASSERT_TRUE(calyra_core::sync::set_last_server_seq(*guard.conn(), std::max(cursor / 2, settled)));
+      }
+      pull(d);
+    } else {
+      lock_or_unlock(d);
+    }
+  }
+  for (auto& d : devices) {
+    if (!unlocked[index(d)]) lock_or_unlock(d);
+  }
+  vault_exchange();
+
+  {
+    auto first_db = lock_db(*devices[0].slot);
+    auto second_db = lock_db(*devices[1].slot);
+    constexpr std::array<std::string_view, 5> kMemberTables{"lists", "sections", "tasks", "note_pages",
+                                                            "note_blocks"};
+    for (const auto& table : kTables) {
+      if (std::ranges::find(kMemberTables, table.name) == kMemberTables.end()) continue;
+      EXPECT_EQ(synced_rows(*first_db.conn(), table), synced_rows(*second_db.conn(), table)) << table.name;
+    }
+    for (const auto& [uuid, row] : expected) {
+      const std::string want = row.deleted ? "missing" : row.value;
+      EXPECT_EQ(field_of(*first_db.conn(), row, uuid), want) << row.table << " " << uuid;
+      EXPECT_EQ(field_of(*second_db.conn(), row, uuid), want) << row.table << " " << uuid;
+    }
+  }
+
+  for (const auto& [type, uuid, operation, value] : server_ops_after(before_securing)) {
+    const bool sealed = type == "vault" || type == "vault_blob";
+    const bool container_delete = operation == "delete" && (uuid == list_uuid || uuid == page_uuid);
+    EXPECT_TRUE(sealed || container_delete || !expected.contains(uuid)) << type << " " << operation << " " << uuid;
+    for (const std::string& text : secrets) {
+      EXPECT_EQ(value.find(text), std::string::npos) << type << " " << operation << " " << uuid << ": " << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VaultConvergenceTest, ::testing::Values(32u, 33u));
 
 }  // namespace
 }  // namespace calyra_app_shared::sync_engine

@@ -24,6 +24,8 @@ class StandInServer {
   StandInServer& operator=(const StandInServer&) = delete;
 
   devserver::Server& server() { return *server_; }
+  // The folder of the server's state; its operations are in "devserver.db".
+  const std::filesystem::path& state_dir() const { return state_dir_; }
   bool running() const { return server_ != nullptr; }
 
   // A new client (its own token slot, as another device would have) signed
