@@ -8,7 +8,9 @@
 #include "calyra_app_shared/mutations/error.h"
 #include "calyra_app_shared/mutations/frame.h"
 #include "calyra_app_shared/vaults/reseal_hook.h"
+#include "calyra_core/sync/sync_state.h"
 #include "support/mutation_db.h"
+#include "support/other_program.h"
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -169,26 +171,21 @@ TEST_F(FrameTest, ASuccessfulMutationCommitsItsWriteWithItsLogAndHistory) {
 // with "database is locked".
 TEST_F(FrameTest, AnEditOfAnotherProgramBetweenTheLookAndTheWriteIsWaitedOut) {
   add_siblings();
-  // Without a busy wait: an edit it cannot write at once it writes after the
-  // mutation, as its wait would.
-  auto other = calyra_core::sql::Connection::open(sqlite3_db_filename(conn().handle(), "main")).value();
-  auto other_edits = [&other] {
-    return other.execute("UPDATE siblings SET position = 5 WHERE uuid = 's3'").has_value();
-  };
-  std::optional<bool> edited;
+  calyra_core::testing::OtherProgram other(sqlite3_db_filename(conn().handle(), "main"));
+  other.write_when(conn(), "DELETE FROM siblings");
   auto r = mutations::in_transaction(conn(), [&]() -> MutationResult<void> {
     must(conn().query_row<std::int64_t>("SELECT position FROM siblings WHERE uuid = 's1'"));
-    edited = other_edits();
     if (auto gone = conn().execute("DELETE FROM siblings WHERE uuid = 's1'"); !gone) {
       return std::unexpected(MutationError(gone.error()));
     }
     return mutations::record_delete_op(conn(), EntityType::Task, "s1", fake.hook());
   });
+  const bool other_wrote = other.finish();
   ASSERT_TRUE(r) << r.error().display();
-  EXPECT_TRUE(*edited || other_edits());
+  EXPECT_TRUE(other_wrote);
   EXPECT_EQ(count("siblings"), 2);
   EXPECT_EQ(count("sync_log"), 1);
-  EXPECT_EQ(must(conn().query_row<std::int64_t>("SELECT position FROM siblings WHERE uuid = 's3'")), 5);
+  EXPECT_EQ(must(calyra_core::sync::get_sync_state(conn(), calyra_core::testing::OtherProgram::kKey)), "1");
 }
 
 TEST_F(FrameTest, TheDefaultHookAnswersNotHandled) {

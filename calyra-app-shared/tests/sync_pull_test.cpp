@@ -9,8 +9,9 @@
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #include "calyra_core/sync/oplog.h"
-#include "support/temp_db.h"
+#include "support/other_program.h"
 #include "support/sync_test.h"
+#include "support/temp_db.h"
 
 namespace calyra_app_shared::sync_engine {
 namespace {
@@ -316,27 +317,25 @@ TEST_F(PullTest, AnEditOfAnotherProgramMidPageDoesNotFailThePull) {
   calyra_core::testing::TempDir dir;
   const std::string path = (dir.path() / "shared.db").string();
   lock_db(*slot).set_database(OpenDatabase{calyra_core::db::open(path).value(), "user-1"});
-  // Without a busy wait: an edit it cannot write at once it writes after the
-  // pull, as its wait would.
-  auto other = calyra_core::sql::Connection::open(path).value();
-  auto other_edits = [&other] { return calyra_core::sync::set_sync_state(other, "other-edit", "1").has_value(); };
-  std::optional<bool> edited;
-  FakeApplier::behaviour = [&](calyra_core::SqlConn& conn, std::string_view, std::string_view uuid) {
+  calyra_core::testing::OtherProgram other(path);
+  // Its edit comes just before the applier's write, which is mark's insert.
+  other.write_when(*lock_db(*slot).conn(), "VALUES (?1, 'written')");
+  FakeApplier::behaviour = [](calyra_core::SqlConn& conn, std::string_view, std::string_view uuid) {
     // Like every applier: a look at the row, then the write.
     EXPECT_TRUE(conn.query_opt("SELECT 1 FROM sync_state WHERE key = ?1",
                                {calyra_core::SqlValue("w-" + std::string(uuid))}));
-    if (!edited) edited = other_edits();
     auto written = mark(conn, uuid);
     if (!written) return calyra_core::EngineResult<OpOutcome>(std::unexpected(written.error()));
     return calyra_core::EngineResult<OpOutcome>(OpOutcome::Applied);
   };
   serve({page({wire_op(1, "task", uuid_n(1))}, 1)});
   const auto outcome = pull();
+  const bool other_wrote = other.finish();
   ASSERT_FALSE(outcome.error) << outcome.error->display();
   EXPECT_EQ(outcome.applied, 1u);
   EXPECT_EQ(cursor(), 1);
-  EXPECT_TRUE(*edited || other_edits());
-  EXPECT_EQ(state("other-edit"), "1");
+  EXPECT_TRUE(other_wrote);
+  EXPECT_EQ(state(calyra_core::testing::OtherProgram::kKey), "1");
   lock_db(*slot).clear();
 }
 
