@@ -874,18 +874,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1
 // this one: before a device acts, the map is set to that device's own state
 // of the vault, as its own process would hold it.
 //
+// The securing's blobs and the containers' deletes span pages, and a
+// rewound cursor may go back past the securing: after every pull, an open
+// vault must still have a live row for each of its live blobs.
+//
 // What the generator keeps away from, because the vault rules settle it so:
-// - pulls over operations from before the securing: the containers' deletes
-//   then arrive in a page without the members' blobs, which leaves their
-//   plaintext rows tombstoned until the next unlock, so a rewound cursor
-//   never goes back past the securing and there is no epoch reset;
-// - for the same reason, the plaintext each device holds once the securing
-//   has come back to it from the server (the securing device pulls its own
-//   operations too) is rebuilt by an unlock before the members are edited:
-//   the first device relocks and unlocks, the other unlocks for the first
-//   time;
-// - one field per member, as above; a deleted member is only compared as
-//   gone: its blob's delete wins over any later edit of it.
+// one field per member, as above; a deleted member is only compared as
+// gone: its blob's delete wins over any later edit of it.
 class VaultConvergenceTest : public SyncConvergenceTest {
  protected:
   static constexpr std::string_view kPassword = "both know it";
@@ -919,10 +914,23 @@ class VaultConvergenceTest : public SyncConvergenceTest {
       as(d);
       push(d);
     }
-    for (auto& d : devices) {
-      as(d);
-      pull(d);
-    }
+    for (auto& d : devices) vault_pull(d);
+  }
+  // A pull, after which an open vault has a live row for every live blob
+  // (a delete in the clear, the securing's among them, tombstones none for
+  // good).
+  void vault_pull(Device& d) {
+    as(d);
+    pull(d);
+    if (!unlocked[index(d)]) return;
+    auto rowless = lock_db(*d.slot).conn()->query_map(
+        "SELECT uuid FROM vault_blobs b WHERE deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM (SELECT uuid FROM "
+        "lists WHERE deleted_at IS NULL UNION ALL SELECT uuid FROM sections WHERE deleted_at IS NULL UNION ALL "
+        "SELECT uuid FROM tasks WHERE deleted_at IS NULL UNION ALL SELECT uuid FROM note_pages WHERE deleted_at "
+        "IS NULL UNION ALL SELECT uuid FROM note_blocks WHERE deleted_at IS NULL) r WHERE r.uuid = b.uuid)",
+        {}, [](const Row& r) { return r.get<std::string>(0); });
+    ASSERT_TRUE(rowless) << rowless.error().display();
+    EXPECT_EQ(*rowless, std::vector<std::string>{}) << "device " << index(d);
   }
 
   // The operations the server stored for this account after `seq`, as
@@ -1096,10 +1104,7 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
     }
   });
   vault_exchange();
-  lock_or_unlock(devices[0]);
-  lock_or_unlock(devices[0]);
   lock_or_unlock(devices[1]);
-  const std::int64_t settled = server_seq();
 
   for (int step = 0; step < kSteps && !HasFailure(); ++step) {
     Device& d = devices[rng() % 2];
@@ -1112,16 +1117,16 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
     } else if (roll < 14) {
       push(d);
     } else if (roll < 16) {
-      pull(d);
+      vault_pull(d);
     } else if (roll < 17 && rng() % 4 == 0) {
       change_password(d);
     } else if (roll < 17) {
       {
         auto guard = lock_db(*d.slot);
         const auto cursor = calyra_core::sync::get_last_server_seq(*guard.conn()).value_or(0);
-        ASSERT_TRUE(calyra_core::sync::set_last_server_seq(*guard.conn(), std::max(cursor / 2, settled)));
+        ASSERT_TRUE(calyra_core::sync::set_last_server_seq(*guard.conn(), cursor / 2));
       }
-      pull(d);
+      vault_pull(d);
     } else {
       lock_or_unlock(d);
     }

@@ -5,8 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "calyra_app_shared/mutations/list.h"
+#include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/vaults/containers.h"
+#include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/sync/sync_state.h"
 #include "support/stand_in_server.h"
@@ -44,6 +48,15 @@ class SyncEndToEndTest : public ::testing::Test {
   }
 
   PullOutcome laptop_pulls() { return sync_pull(*laptop, *laptop_db); }
+  void phone_syncs() {
+    phone_pushes_all();
+    auto pulled = sync_pull(*phone, *phone_db);
+    ASSERT_FALSE(pulled.error) << pulled.error->display();
+  }
+  void phone_pushes_all() {
+    auto pushed = sync_push(*phone, *phone_db);
+    ASSERT_TRUE(pushed) << pushed.error().display();
+  }
 
   template <class T>
   T on_laptop(std::string_view sql, const std::string& param) {
@@ -97,6 +110,58 @@ TEST_F(SyncEndToEndTest, OneDevicePushesTheOtherPullsTheRowsAndItsCursorMoves) {
   EXPECT_EQ(later.applied, 1u);
   EXPECT_EQ(laptop_cursor(), 6);
   EXPECT_EQ(on_laptop<std::string>("SELECT title FROM tasks WHERE uuid = ?1", task), "Milk, two cartons");
+}
+
+// Securing a list sends its members' blobs, then the list's delete in the
+// clear, and the phone pulls its own operations back. When the delete comes
+// in a later page than the blobs, its cascade must not leave the open
+// vault's list and tasks tombstoned here: the list would vanish, and the
+// next delete of any other member would prune every blob without a live
+// row, losing the list on every device.
+TEST_F(SyncEndToEndTest, ASecuredListKeepsItsRowsWhenItsDeleteComesBackInALaterPage) {
+  namespace m = calyra_app_shared::mutations;
+  std::string vault_uuid;
+  const auto on_phone = [&](auto&& body) {
+    auto guard = lock_db(*phone_db);
+    body(*guard.conn());
+  };
+  const auto count = [](const Connection& c, std::string_view sql) {
+    return c.query_row<std::int64_t>(sql, {}).value_or(-1);
+  };
+  const auto secure = [&](const Connection& c, std::string_view name) {
+    auto list = c.query_row<std::string>("SELECT uuid FROM lists WHERE name = ?1", {std::string(name)});
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(vaults::secure_container(c, vault_uuid, "list", *list));
+  };
+  on_phone([&](const Connection& c) {
+    auto made = vaults::create_vault(c, "Private", "pw", {"todo"}, {"argon2id", 8, 1, 1});
+    ASSERT_TRUE(made) << made.error().display();
+    vault_uuid = made->uuid;
+    ASSERT_TRUE(m::add_task_list(c, "Kept", std::nullopt, "list"));
+    auto list = m::add_task_list(c, "Secret", std::nullopt, "list");
+    ASSERT_TRUE(list);
+    for (const char* title : {"one", "two", "three"}) {
+      ASSERT_TRUE(m::add_task(c, *list, title, std::nullopt, std::nullopt));
+    }
+  });
+  phone_syncs();
+  on_phone([&](const Connection& c) { secure(c, "Kept"); });  // its blob and its delete: one page
+  phone_syncs();
+  on_phone([&](const Connection& c) { secure(c, "Secret"); });  // four blobs in two pages, the delete in a third
+  phone_syncs();
+
+  on_phone([&](const Connection& c) {
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM lists WHERE name IN ('Kept', 'Secret') AND deleted_at IS NULL"), 2);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM tasks WHERE list_id != 1 AND deleted_at IS NULL"), 3);
+    auto kept = c.query_row<std::int64_t>("SELECT id FROM lists WHERE name = 'Kept'", {});
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(m::delete_task_list(c, *kept));
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 4);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM sync_log WHERE entity_type = 'vault_blob' AND operation = 'delete' "
+                       "AND synced = 0"),
+              1);
+  });
+  calyra_vault_crypto::vaults::remove_key(vault_uuid);
 }
 
 }  // namespace

@@ -51,11 +51,17 @@ class PageApplier {
     // taken first, or another program's commit in between fails the page.
     LET(page, Transaction::begin_immediate(conn_));
     std::vector<SyncOperation> vault_ops;
+    std::vector<std::string> deleted;
     for (const SyncOperation& op : ops) {
-      if (is_vault_type(op.entity_type)) vault_ops.push_back(op);
+      if (is_vault_type(op.entity_type)) {
+        vault_ops.push_back(op);
+      } else if (op.operation == calyra_sync::OpKind::Delete && op.entity_type != EntityType::Unknown) {
+        deleted.push_back(op.entity_uuid);
+      }
       TRY(apply_one(op));
     }
-    if (!vault_ops.empty()) TRY(rehydrate(vault_ops));
+    if (!vault_ops.empty()) TRY(rehydrate([&] { return vaults::rehydrate_after_pull(conn_, vault_ops); }));
+    if (!deleted.empty()) TRY(rehydrate([&] { return vaults::rebuild_after_plaintext_deletes(conn_, deleted); }));
     TRY(sync::set_last_server_seq(conn_, latest_seq));
     if (counts_.skipped > 0 || context_.cursor_was_zero) {
       TRY(sync::set_sync_state(conn_, kSyncUnsupportedKey, std::to_string(counts_.skipped)));
@@ -113,11 +119,14 @@ class PageApplier {
     return {};
   }
 
-  CoreResult<void> rehydrate(const std::vector<SyncOperation>& vault_ops) {
+  // A vault step that fails is logged and undone; the page goes on, unless
+  // the database itself failed.
+  template <class Step>
+  CoreResult<void> rehydrate(Step step) {
     LET(savepoint, Transaction::savepoint(conn_));
-    auto done = vaults::rehydrate_after_pull(conn_, vault_ops);
+    auto done = step();
     if (!done) {
-      if (const auto* core = done.error().as<calyra_core::CoreError>(); core && core->is_transient()) {
+      if (const auto* core = done.error().template as<calyra_core::CoreError>(); core && core->is_transient()) {
         return std::unexpected(*core);
       }
       savepoint.rollback();

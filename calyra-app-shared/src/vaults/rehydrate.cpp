@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "calyra_core/try.h"
 #include "calyra_core/vault_members.h"
 #include "calyra_sync_engine/vault/purge.h"
+#include "calyra_sync_engine/vault/rekey.h"
 #include "calyra_sync_engine/vault/replay.h"
 #include "calyra_vault_crypto/unlocked_keys.h"
 
@@ -134,6 +136,17 @@ VaultResult<Hanging> hanging_in_other_vaults(const Connection& conn, const vault
   return out;
 }
 
+// True when a live blob of the vault has no live row: a member the cascade
+// of a delete in the clear has just tombstoned.
+VaultResult<bool> has_member_without_row(const Connection& conn, std::int64_t vault_id) {
+  LET(uuids, vault::blob_uuids(conn, vault_id));
+  for (const std::string& uuid : uuids) {
+    LET(live, engine::live_row_exists(conn, uuid));
+    if (!live) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VaultResult<std::size_t> rehydrate_vault(const Connection& conn, std::string_view vault_uuid,
@@ -188,6 +201,24 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
     }
   }
   TRY(purge_deleted());
+  return {};
+}
+
+VaultResult<void> rebuild_after_plaintext_deletes(const Connection& conn, std::span<const std::string> deleted) {
+  std::set<std::int64_t> holders;
+  for (const std::string& uuid : deleted) {
+    LET(holder, vault::vault_id_of_blob(conn, uuid));
+    if (holder) holders.insert(*holder);
+  }
+  for (std::int64_t holder : holders) {
+    LET(v, vault::get(conn, holder));
+    const auto key = calyra_vault_crypto::vaults::unlocked_key(v.uuid);
+    if (!key) continue;
+    LET(stale, has_member_without_row(conn, v.id));
+    if (!stale) continue;
+    LET(placed, rehydrate_vault(conn, v.uuid, *key));
+    (void)placed;
+  }
   return {};
 }
 

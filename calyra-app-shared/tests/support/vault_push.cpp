@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calyra_app_shared/vaults/rehydrate.h"
@@ -16,9 +17,11 @@ namespace calyra_app_shared::testing {
 namespace {
 
 // One page: each operation through the apply entry, then its vault and
-// vault_blob operations to the rehydration.
+// vault_blob operations to the rehydration, and its other deletes to the
+// rebuild that follows them.
 void apply_page(const calyra_core::sql::Connection& to, std::span<const calyra_core::sync::SyncLogEntry> ops) {
   std::vector<calyra_sync::SyncOperation> vault_ops;
+  std::vector<std::string> deleted;
   for (const auto& op : ops) {
     std::optional<std::string_view> field, value;
     if (op.field) field = *op.field;
@@ -32,10 +35,14 @@ void apply_page(const calyra_core::sql::Connection& to, std::span<const calyra_c
       s.entity_uuid = op.entity_uuid;
       s.operation = *calyra_sync::op_kind_from_text(op.operation);
       vault_ops.push_back(std::move(s));
+    } else if (op.operation == "delete") {
+      deleted.push_back(op.entity_uuid);
     }
   }
   auto r = vaults::rehydrate_after_pull(to, vault_ops);
   ASSERT_TRUE(r) << r.error().display();
+  auto rebuilt = vaults::rebuild_after_plaintext_deletes(to, deleted);
+  ASSERT_TRUE(rebuilt) << rebuilt.error().display();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Handing one device's unsent operations to another as a pull would: each
 // through the apply entry, then the page's vault and vault_blob operations
-// to the rehydration after a pull; the sender marks them synced. Test
-// failures are recorded at the failing operation.
+// to the rehydration after a pull and its other deletes to the rebuild after
+// them; the sender marks them synced. Test failures are recorded at the
+// failing operation.
 #pragma once
 
 #include <cstddef>
