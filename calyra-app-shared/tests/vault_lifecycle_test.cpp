@@ -386,6 +386,45 @@ TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
   EXPECT_EQ(all.plaintext(), 0);
 }
 
+// Only live rows are sealed, so a row deleted before its container was
+// secured is no member; it must not keep the container's row, and with it
+// its name or title, in the clear once the vault is locked.
+TEST(VaultLifecycle, AContainerWithDeletedRowsUnderItLeavesNothingInTheClearOnceLocked) {
+  struct Case {
+    const char *type, *table, *value, *child_type, *child_value;
+  };
+  const Case cases[] = {
+      {"list", "lists", R"({"name":"zebralist"})", "task", R"({"list_uuid":"X","title":"gone"})"},
+      {"list", "lists", R"({"name":"zebralist"})", "section", R"({"list_uuid":"X","name":"gone"})"},
+      {"note_page", "note_pages", R"({"title":"zebrapage"})", "note_block", R"({"page_uuid":"X"})"},
+      {"note_page", "note_pages", R"({"title":"zebrapage"})", "note_page", R"({"parent_uuid":"X","title":"g"})"},
+      {"project", "projects", R"({"name":"zebraproject"})", "project_item", R"({"project_uuid":"X","name":"g"})"},
+      {"calendar", "calendars", R"({"name":"zebracalendar"})", "event",
+       R"({"calendar_uuid":"X","start_at":"2024-05-02 10:00","end_at":"2024-05-02 11:00","title":"g"})"},
+      {"reading_list", "reading_lists", R"({"name":"zebrareading"})", "saved_page",
+       R"({"reading_list_uuid":"X","url":"https://example.org/","title":"g"})"},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    auto created = create_vault(d.conn(), "V", "pw", {}, kFast);
+    ASSERT_TRUE(created);
+    d.make(c.type, "X", c.value);
+    d.make(c.child_type, "gone", c.child_value);
+    ASSERT_TRUE(calyra_sync_engine::apply_incoming_op(d.conn(), c.child_type, "gone", "delete", std::nullopt,
+                                                      std::nullopt, "2024-05-01 11:00:00.000"));
+    ASSERT_TRUE(secure_container(d.conn(), created->uuid, c.type, "X"));
+    ASSERT_TRUE(relock_vault(d.conn(), created->uuid));
+    const std::string row = "SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE uuid = 'X'";
+    EXPECT_EQ(d.count(row), 0) << c.type << " with a deleted " << c.child_type;
+    auto found = calyra_core::models::global_search::search(d.conn(), "zebra*");
+    ASSERT_TRUE(found) << found.error().display();
+    EXPECT_TRUE(found->empty()) << c.type << " with a deleted " << c.child_type;
+    ASSERT_EQ(error_text(unlock_vault(d.conn(), created->uuid, "pw")), "ok");
+    EXPECT_EQ(d.count(row), 1) << c.type << " with a deleted " << c.child_type;
+    relock_all(d.conn());
+  }
+}
+
 // An unlock that cannot place every member places none: a blob that does not
 // open is the wrong secret, a member its applier refuses ends the replay,
 // and either way the vault stays locked with no row in the clear.

@@ -160,6 +160,50 @@ TEST_F(VaultReplay, PurgeNeverCascadesIntoRowsThatAreNotMembers) {
   EXPECT_EQ(fk_faults(), "0");
 }
 
+// Rows deleted before their container was secured are no members (only
+// live rows are sealed), yet they still refer to it: they go with it, or a
+// locked vault would keep the container's row, its name and title in the
+// clear, for as long as one deleted task, block or item lay under it. A
+// deleted row that a live row of no vault still refers to stays, as any
+// row that is not purged keeps what it refers to.
+TEST_F(VaultReplay, PurgeTakesTheDeletedRowsUnderItsMembersAlong) {
+  make("list", "L", R"({"name":"Plans"})");
+  make("section", "S-gone", R"({"list_uuid":"L"})");
+  make("task", "t-gone", R"({"list_uuid":"L"})");
+  make("task", "t-gone-sub", R"({"list_uuid":"L","parent_uuid":"t-gone"})");
+  make("list", "L-gone", R"({"name":"Sub","parent_uuid":"L"})");
+  make("task", "t-in-gone", R"({"list_uuid":"L-gone"})");
+  make("note_page", "NP", R"({"title":"p"})");
+  make("note_block", "NB-gone", R"({"page_uuid":"NP"})");
+  make("note_page", "NP-gone", R"({"title":"c","parent_uuid":"NP"})");
+  make("note_block", "NB-in-gone", R"({"page_uuid":"NP-gone"})");
+  make("project", "P", R"({"name":"Pr"})");
+  make("project_item", "I-gone", R"({"project_uuid":"P"})");
+  make("calendar", "C", R"({"name":"Cal"})");
+  make("event", "E-gone", R"({"calendar_uuid":"C","start_at":"a","end_at":"b"})");
+  make("reading_list", "R", R"({"name":"Later"})");
+  make("saved_page", "SP-gone", R"({"reading_list_uuid":"R","url":"u"})");
+  // A deleted task that a live task of no vault hangs under: both stay, and
+  // so does their list.
+  make("list", "L2", R"({"name":"Held"})");
+  make("task", "t2-gone", R"({"list_uuid":"L2"})");
+  make("task", "stranger", R"({"list_uuid":"L2","parent_uuid":"t2-gone"})");
+  for (const char* table : {"tasks", "sections", "lists", "note_pages", "note_blocks", "project_items", "events",
+                            "saved_pages"}) {
+    db.exec("UPDATE " + std::string(table) + " SET deleted_at = 'x' WHERE uuid LIKE '%-gone%'");
+  }
+  vault_of({{"L", true}, {"NP", true}, {"P", true}, {"C", true}, {"R", true}, {"L2", true}});
+  ASSERT_TRUE(vault::purge_vault_member_rows(db.conn(), std::string_view("V")));
+  EXPECT_EQ(uuids("tasks"), "stranger,t2-gone");
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM lists WHERE uuid IN ('L', 'L-gone')"), 0);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM lists WHERE uuid = 'L2'"), 1);
+  for (const char* table : {"sections", "note_pages", "note_blocks", "project_items", "projects", "events",
+                            "calendars", "saved_pages", "reading_lists"}) {
+    EXPECT_EQ(uuids(table), "") << table;
+  }
+  EXPECT_EQ(fk_faults(), "0");
+}
+
 TEST_F(VaultReplay, PurgesBySetAndByUuid) {
   make("note_page", "A", R"({"title":"a"})");
   make("note_page", "B", R"({"title":"b","parent_uuid":"A"})");

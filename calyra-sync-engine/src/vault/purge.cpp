@@ -43,19 +43,62 @@ constexpr auto kMemberTables = std::to_array<MemberTable>({
      "id NOT IN (SELECT page_id FROM note_db_views)"},
 });
 
-// Deletes the rows whose uuid `members` selects, leaves first, until a
-// round over the tables deletes nothing. Every round but the last deletes a
-// row, so it ends.
+// A column of a member table that refers to a row of a member table.
+struct Reference {
+  std::string_view table;
+  std::string_view column;
+  std::string_view parent;
+};
+
+constexpr auto kReferences = std::to_array<Reference>({
+    {"tasks", "parent_id", "tasks"},
+    {"tasks", "section_id", "sections"},
+    {"tasks", "list_id", "lists"},
+    {"sections", "list_id", "lists"},
+    {"lists", "parent_id", "lists"},
+    {"saved_pages", "reading_list_id", "reading_lists"},
+    {"events", "calendar_id", "calendars"},
+    {"project_links", "pred_id", "project_items"},
+    {"project_links", "succ_id", "project_items"},
+    {"project_items", "parent_id", "project_items"},
+    {"project_items", "project_id", "projects"},
+    {"note_page_tags", "page_id", "note_pages"},
+    {"note_attachments", "page_id", "note_pages"},
+    {"note_blocks", "page_id", "note_pages"},
+    {"note_pages", "parent_id", "note_pages"},
+});
+
+// The uuids `members` selects, with those of the deleted rows that lie
+// under them and are no vault's members, as one JSON array. Only live rows
+// are sealed, so a row deleted before its container was secured is no
+// member, yet it still refers to the container and would keep it (its name
+// or title in the clear) past every relock. A deleted member of another
+// vault is left to that vault's own purge or prune.
+std::string purged_set(std::string_view members) {
+  std::string sql = "WITH RECURSIVE purged(uuid) AS (" + std::string(members);
+  for (const Reference& r : kReferences) {
+    sql += " UNION SELECT c.uuid FROM " + std::string(r.table) + " c JOIN " + std::string(r.parent) +
+           " p ON p.id = c." + std::string(r.column) + " JOIN purged s ON s.uuid = p.uuid WHERE c.deleted_at " +
+           "IS NOT NULL AND NOT EXISTS (SELECT 1 FROM vault_blobs b WHERE b.uuid = c.uuid)";
+  }
+  return sql + ") SELECT json_group_array(uuid) FROM purged";
+}
+
+// Deletes the rows whose uuid `members` selects, and the deleted rows under
+// them, leaves first, until a round over the tables deletes nothing. Every
+// round but the last deletes a row, so it ends.
 EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializer_list<SqlValue> params) {
+  LET(set, conn.query_opt(purged_set(members), params));
+  const SqlValue uuids = set ? set->at(0) : SqlValue(std::string("[]"));
   std::vector<std::string> statements;
   for (const MemberTable& t : kMemberTables) {
-    statements.push_back("DELETE FROM " + std::string(t.table) + " WHERE uuid IN (" + std::string(members) +
-                         ") AND " + std::string(t.unreferenced));
+    statements.push_back("DELETE FROM " + std::string(t.table) +
+                         " WHERE uuid IN (SELECT value FROM json_each(?1)) AND " + std::string(t.unreferenced));
   }
   for (;;) {
     std::int64_t deleted = 0;
     for (const std::string& sql : statements) {
-      LET(n, conn.execute(sql, params));
+      LET(n, conn.execute(sql, {uuids}));
       deleted += n;
     }
     if (deleted == 0) return {};
@@ -74,7 +117,7 @@ calyra_core::CoreResult<T> as_core(EngineResult<T> r) {
 
 }  // namespace
 
-EngineResult<void> purge_entity_uuid(SqlConn& conn, std::string_view uuid) { return purge(conn, "?1", {uuid}); }
+EngineResult<void> purge_entity_uuid(SqlConn& conn, std::string_view uuid) { return purge(conn, "SELECT ?1", {uuid}); }
 
 EngineResult<void> purge_entity_uuids(SqlConn& conn, std::span<const std::string> uuids) {
   if (uuids.empty()) return {};

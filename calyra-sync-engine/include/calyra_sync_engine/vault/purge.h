@@ -7,13 +7,15 @@
 // They record no operation and no history and leave the blobs untouched;
 // the search indexes lose the rows through their delete triggers.
 //
-// Only members are deleted, and never through a cascade: a row goes only
-// once no other row refers to it, so the visits repeat until a round
-// deletes nothing (children first, then their parents). A member that a row
-// outside the purged set still refers to (a task of another vault or none
-// in one of its sections, a child list that is no member, a note database on
-// a page) is kept, with everything above it, so that no row that is not
-// being purged is ever lost; foreign keys stay checked throughout.
+// Only members are deleted, with the deleted rows under them (a task or
+// block deleted before its container was secured is no member, yet refers
+// to it), and never through a cascade: a row goes only once no other row
+// refers to it, so the visits repeat until a round deletes nothing
+// (children first, then their parents). A member that a row outside the
+// purged set still refers to (a live task of another vault or none in one
+// of its sections, a child list that is no member, a note database on a
+// page) is kept, with everything above it, so that no row that is not being
+// purged is ever lost; foreign keys stay checked throughout.
 //
 // No transaction is taken; each runs in the caller's when there is one.
 #pragma once
