@@ -6,8 +6,9 @@
 // both databases must hold the same synced rows, and every edited field the
 // value of its latest edit, wherever that was made. A second test does the
 // same for calendars and events, projects, items and links, note databases,
-// attachments, and tags on pages and on other entities (its own rules are
-// told above it).
+// attachments, and tags on pages and on other entities, and a third the
+// same for the mail the stand-in server brings and the devices edit (the
+// rules of each are told above it).
 //
 // What the generator keeps away from, because the conflict rules settle it
 // per device and not per row:
@@ -31,6 +32,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,7 +45,9 @@
 
 #include <fmt/format.h>
 
+#include "calyra_app_shared/api/request_road.h"
 #include "calyra_app_shared/mutations/calendar.h"
+#include "calyra_app_shared/mutations/email.h"
 #include "calyra_app_shared/mutations/entity_tag.h"
 #include "calyra_app_shared/mutations/list.h"
 #include "calyra_app_shared/mutations/note_attachment.h"
@@ -1163,6 +1168,197 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VaultConvergenceTest, ::testing::Values(32u, 33u));
+
+// Mail across two devices. The stand-in server connects two accounts over
+// a small mailbox (folders Archive, Inbox and Sent, one message with an
+// attachment) and announces them as its own operations; both devices then
+// mark messages read or starred, move them among their account's folders,
+// delete them, set folders' offline policies, and write, edit, queue and
+// delete drafts. A queued draft the server sends puts a new message in the
+// account's Sent folder, which the devices then edit too. After a last
+// exchange both databases must hold the same accounts, folders, messages,
+// attachments and drafts, and every edited field its latest edit.
+//
+// What the generator keeps away from, under the rules of the first test and
+// these:
+// - one field per row here too: a message's read flag, its star or its
+//   folder; a draft's content or its send state; a folder's offline policy;
+// - deleting accounts (only the server does, on a disconnect; no mutation
+//   deletes a folder): the cascade tombstones the drafts the device holds,
+//   while a draft written on it before the delete reached it is dropped on
+//   the other device, whose account is gone by then, so the one device keeps
+//   a tombstone the other never stores;
+// - the server's answers to a queued draft: it stamps its operations with
+//   its own clock, which is behind the run's, so its "sending" and "sent"
+//   lose to the queue on both devices alike and a draft's send state is
+//   compared as the devices left it.
+constexpr SyncedTable kMailTables[] = {
+    {"email_accounts",
+     "quote(r.provider) || ' ' || quote(r.email_address) || ' ' || quote(r.display_name) || ' ' || r.status || ' ' || "
+     "r.position"},
+    {"email_folders",
+     "quote(r.name) || ' ' || r.kind || ' ' || r.offline_policy || ' ' || quote(r.offline_limit) || ' ' || "
+     "r.position || ' ' || r.unread_count || ' ' || r.total_count || ' ' || "
+     "(SELECT a.uuid FROM email_accounts a WHERE a.id = r.account_id)"},
+    {"email_messages",
+     "quote(r.provider_message_id) || ' ' || quote(r.subject) || ' ' || quote(r.snippet) || ' ' || r.is_read || "
+     "' ' || r.is_starred || ' ' || r.has_attachments || ' ' || r.body_status || ' ' || "
+     "(SELECT a.uuid FROM email_accounts a WHERE a.id = r.account_id) || ' ' || "
+     "(SELECT f.uuid FROM email_folders f WHERE f.id = r.folder_id)"},
+    {"email_attachments",
+     "quote(r.filename) || ' ' || quote(r.mime) || ' ' || r.size_bytes || ' ' || "
+     "(SELECT m.uuid FROM email_messages m WHERE m.id = r.message_id)"},
+    {"email_drafts",
+     "quote(r.subject) || ' ' || quote(r.to_addrs) || ' ' || quote(r.cc_addrs) || ' ' || quote(r.bcc_addrs) || ' ' || "
+     "quote(r.body_text) || ' ' || quote(r.body_html) || ' ' || r.reply_kind || ' ' || r.status || ' ' || "
+     "quote(r.send_error) || ' ' || (SELECT a.uuid FROM email_accounts a WHERE a.id = r.account_id)"},
+};
+
+constexpr Edit kRead{"is_read"};
+constexpr Edit kStarred{"is_starred"};
+constexpr Edit kFolder{"(SELECT f.uuid FROM email_folders f WHERE f.id = folder_id)"};
+constexpr Edit kContent{"subject || ' ' || to_addrs || ' ' || body_text || ' ' || body_html"};
+constexpr Edit kSendState{"status || ' ' || COALESCE(send_error, '-')"};
+constexpr Edit kPolicy{"offline_policy || ' ' || COALESCE(offline_limit, '-')"};
+
+class MailConvergenceTest : public SyncConvergenceTest {
+ protected:
+  // The mailbox anew for each seed: connecting takes it as it is, and each
+  // sent draft leaves a message file in it.
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const fs::path box = server->state_dir() / "mailbox";
+    fs::remove_all(box);
+    for (const char* folder : {"Archive", "Inbox", "Sent"}) fs::create_directories(box / folder);
+    for (int n = 1; n <= 4; ++n) {
+      std::ofstream(box / "Inbox" / fmt::format("{}.eml", n), std::ios::binary)
+          << fmt::format("From: Dan <dan@example.com>\r\nTo: me@example.com\r\nSubject: Note {}\r\n"
+                         "Date: 0{} Mar 2026 09:00:00 +0000\r\n\r\nLine {}.\r\n",
+                         n, n, n);
+    }
+    std::ofstream(box / "Archive" / "5.eml", std::ios::binary)
+        << "From: Ann <ann@example.com>\r\nTo: me@example.com\r\nSubject: Report\r\n"
+           "Date: Tue, 03 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+           "--b1\r\nContent-Type: text/plain\r\n\r\nNumbers.\r\n"
+           "--b1\r\nContent-Type: text/csv; name=\"q1.csv\"\r\n"
+           "Content-Disposition: attachment; filename=\"q1.csv\"\r\n\r\na,b\r\n--b1--\r\n";
+    SyncConvergenceTest::SetUp();
+  }
+
+  // Connects an account of `provider` as the user's browser finishes it.
+  void connect(const std::string& provider) {
+    const api::ApiClient& client = *devices[0].api;
+    auto started = api::authorized_call(
+        client, api::Call{.method = "POST", .path = "/api/mail/oauth/" + provider + "/start", .json_body = "{}"});
+    ASSERT_TRUE(started) << started.error().display();
+    auto url = api::parse_oauth_start_response(started->body);
+    ASSERT_TRUE(url) << started->body;
+    http::Request visit;
+    visit.url = url->auth_url;
+    auto visited = api::send_signed(client, visit);
+    ASSERT_TRUE(visited) << visited.error().display();
+    ASSERT_EQ(visited->status, 200) << visited->body;
+  }
+
+  // Gives every live folder and message the device holds that the run has
+  // not met yet its one field, as the server made it.
+  void meet_new_rows(Device& d, std::mt19937& rng) {
+    auto guard = lock_db(*d.slot);
+    const Connection& c = *guard.conn();
+    for (const std::string_view table : {"email_folders", "email_messages"}) {
+      auto uuids = c.query_map(fmt::format("SELECT uuid FROM {} WHERE deleted_at IS NULL ORDER BY id", table), {},
+                               [](const Row& r) { return r.get<std::string>(0); });
+      ASSERT_TRUE(uuids) << uuids.error().display();
+      for (const std::string& uuid : *uuids) {
+        if (expected.contains(uuid)) continue;
+        const Edit edit = table == "email_folders" ? kPolicy : std::array{kRead, kStarred, kFolder}[rng() % 3];
+        expected[uuid] = Expected{table, edit, ""};
+        edited(c, uuid);
+      }
+    }
+  }
+
+  // The local ids of `sql`'s rows on the device, for one parameter.
+  std::vector<std::int64_t> ids(Device& d, std::string_view sql, calyra_core::sql::Params params) {
+    auto rows = lock_db(*d.slot).conn()->query_map(sql, params, [](const Row& r) { return r.get<std::int64_t>(0); });
+    EXPECT_TRUE(rows) << rows.error().display();
+    return rows.value_or(std::vector<std::int64_t>{});
+  }
+
+  // One random mutation on `d`: a new draft, an edit or delete of a draft
+  // or (most often) a message, or a folder's offline policy.
+  void mutate(Device& d, std::mt19937& rng) {
+    meet_new_rows(d, rng);
+    const int n = ++names;
+    const std::string name = fmt::format("m{}", n);
+    const bool flag = rng() % 2 == 0;
+    const bool erase = rng() % 8 == 0;
+    const auto roll = rng() % 9;
+    const std::string_view table = roll < 3 ? "email_drafts" : roll == 3 ? "email_folders" : "email_messages";
+    if (roll == 0 || (roll < 3 && live(d, table).empty())) {
+      const auto accounts = ids(d, "SELECT id FROM email_accounts WHERE deleted_at IS NULL ORDER BY uuid", {});
+      ASSERT_FALSE(accounts.empty());
+      const auto account = accounts[rng() % accounts.size()];
+      const Edit edit = rng() % 2 ? kContent : kSendState;
+      on(d, [&](const Connection& c) {
+        m::NewEmailDraft draft;
+        draft.account_id = account;
+        draft.subject = name;
+        draft.to_addrs = R"(["Ann <ann@example.com>"])";
+        draft.body_text = "text " + name;
+        created(c, "email_drafts", must(m::add_email_draft(c, draft)), edit);
+      });
+      return;
+    }
+    auto rows = live(d, table);
+    if (rows.empty()) return;
+    // The rows of one of the table's edits, so that every edit is made.
+    const char* kind = expected.at(rows[rng() % rows.size()].second).edit.column;
+    std::erase_if(rows, [&](const auto& row) { return expected.at(row.second).edit.column != kind; });
+    const auto& [id, uuid] = rows[rng() % std::min<std::size_t>(rows.size(), 2)];
+    const char* field = expected.at(uuid).edit.column;
+    const auto is = [&](const Edit& e) { return std::string_view(field) == e.column; };
+    // A move goes to a folder of the message's own account.
+    const auto folders = is(kFolder) ? ids(d,
+                                           "SELECT f.id FROM email_folders f JOIN email_messages m ON "
+                                           "m.account_id = f.account_id WHERE m.id = ?1 AND f.deleted_at IS NULL "
+                                           "ORDER BY f.uuid",
+                                           {id})
+                                     : std::vector<std::int64_t>{};
+    const auto folder = folders.empty() ? -1 : folders[rng() % folders.size()];
+    const auto limit = rng() % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(rng() % 50);
+    on(d, [&](const Connection& c) {
+      if (table == "email_drafts") {
+        m::EmailDraftContent content;
+        content.to_addrs = fmt::format(R"(["{} <{}@example.com>"])", name, name);
+        content.subject = "Re " + name;
+        content.body_text = "text " + name;
+        content.body_html = "<p>" + name + "</p>";
+        must(erase          ? m::delete_email_draft(c, id)
+             : is(kContent) ? m::update_email_draft_content(c, id, content)
+                            : m::queue_email_draft_send(c, id));
+      } else if (table == "email_folders") {
+        must(m::set_email_folder_offline_policy(c, id, flag ? "offline" : "online", limit));
+      } else {
+        must(erase          ? m::delete_email_message(c, id)
+             : is(kRead)    ? m::set_email_message_read(c, id, flag)
+             : is(kStarred) ? m::set_email_message_starred(c, id, flag)
+                            : m::move_email_message(c, id, folder));
+      }
+      edited(c, uuid);
+    });
+  }
+};
+
+TEST_P(MailConvergenceTest, TwoDevicesEndWithTheSameMailAndEveryLatestEdit) {
+  std::mt19937 rng(GetParam());
+  for (const char* provider : {"gmail", "outlook"}) connect(provider);
+  run(rng, kSteps, [&](Device& d) { mutate(d, rng); });
+  expect_converged(kMailTables);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MailConvergenceTest, ::testing::Values(51u, 52u));
 
 }  // namespace
 }  // namespace calyra_app_shared::sync_engine
