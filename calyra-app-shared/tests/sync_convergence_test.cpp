@@ -41,6 +41,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -64,6 +65,8 @@
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/sync/sync_state.h"
+#include "calyra_core/uuid.h"
+#include "calyra_core/vault_members.h"
 #include "support/stand_in_server.h"
 #include "support/sync_test.h"
 
@@ -889,6 +892,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1
 class VaultConvergenceTest : public SyncConvergenceTest {
  protected:
   static constexpr std::string_view kPassword = "both know it";
+  // Every table that can hold a vault member.
+  static constexpr const char* kMemberTables[] = {
+      "tasks",         "sections",      "lists",          "saved_pages",      "reading_lists",
+      "events",        "calendars",     "project_links",  "project_items",    "projects",
+      "note_page_tags", "note_attachments", "note_blocks", "note_pages"};
 
   void TearDown() override { calyra_vault_crypto::vaults::remove_key(vault_uuid); }
 
@@ -928,14 +936,27 @@ class VaultConvergenceTest : public SyncConvergenceTest {
     as(d);
     pull(d);
     if (!unlocked[index(d)]) return;
+    std::string live_rows;
+    for (const char* table : kMemberTables) {
+      live_rows += fmt::format("{}SELECT uuid FROM {} WHERE deleted_at IS NULL", live_rows.empty() ? "" : " UNION ALL ",
+                               table);
+    }
     auto rowless = lock_db(*d.slot).conn()->query_map(
-        "SELECT uuid FROM vault_blobs b WHERE deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM (SELECT uuid FROM "
-        "lists WHERE deleted_at IS NULL UNION ALL SELECT uuid FROM sections WHERE deleted_at IS NULL UNION ALL "
-        "SELECT uuid FROM tasks WHERE deleted_at IS NULL UNION ALL SELECT uuid FROM note_pages WHERE deleted_at "
-        "IS NULL UNION ALL SELECT uuid FROM note_blocks WHERE deleted_at IS NULL) r WHERE r.uuid = b.uuid)",
+        "SELECT uuid FROM vault_blobs b WHERE deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM (" + live_rows +
+            ") r WHERE r.uuid = b.uuid)",
         {}, [](const Row& r) { return r.get<std::string>(0); });
     ASSERT_TRUE(rowless) << rowless.error().display();
     EXPECT_EQ(*rowless, std::vector<std::string>{}) << "device " << index(d);
+  }
+
+  // A pull from a rewound cursor, over operations this device has applied.
+  void vault_pull_again(Device& d) {
+    {
+      auto guard = lock_db(*d.slot);
+      const auto cursor = calyra_core::sync::get_last_server_seq(*guard.conn()).value_or(0);
+      ASSERT_TRUE(calyra_core::sync::set_last_server_seq(*guard.conn(), cursor / 2));
+    }
+    vault_pull(d);
   }
 
   // The operations the server stored for this account after `seq`, as
@@ -1031,10 +1052,7 @@ class VaultConvergenceTest : public SyncConvergenceTest {
     const auto is = [&](const Edit& e) { return std::string_view(field) == e.column; };
     on(d, [&](const Connection& c) {
       if (table == "tasks") {
-        must(erase             ? m::delete_task(c, id)
-             : is(kTitle)      ? m::set_title(c, id, text)
-             : is(kNotes)      ? m::set_notes(c, id, text)
-                               : m::set_completed(c, id, flag, std::nullopt));
+        change_task(c, id, uuid, erase, text, flag);
       } else if (table == "note_blocks") {
         must(erase ? m::delete_note_block(c, id) : m::update_note_block(c, id, block, text, "paragraph", position));
       } else if (table == "lists") {
@@ -1050,6 +1068,25 @@ class VaultConvergenceTest : public SyncConvergenceTest {
       edited(c, uuid);
       if (erase) expected.at(uuid).deleted = true;
     });
+  }
+
+  // A delete of the task, or an edit of its field to `text` (a completion:
+  // to `done`).
+  void change_task(const Connection& c, std::int64_t id, const std::string& uuid, bool erase, const std::string& text,
+                   bool done) {
+    const std::string_view field = expected.at(uuid).edit.column;
+    must(erase                    ? m::delete_task(c, id)
+         : field == kTitle.column ? m::set_title(c, id, text)
+         : field == kNotes.column ? m::set_notes(c, id, text)
+                                  : m::set_completed(c, id, done, std::nullopt));
+  }
+
+  // The run's vault, made on `c` and open there.
+  void make_vault(const Connection& c) {
+    auto made = vaults::create_vault(c, "Private", kPassword, {"todo", "notes"}, {"argon2id", 8, 1, 1});
+    ASSERT_TRUE(made) << made.error().display();
+    vault_uuid = made->uuid;
+    key = made->key;
   }
 
   // A new password, set on `d`; every device keeps opening the vault with
@@ -1083,10 +1120,7 @@ class VaultConvergenceTest : public SyncConvergenceTest {
 TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNoneInTheClear) {
   std::mt19937 rng(GetParam());
   on(devices[0], [&](const Connection& c) {
-    auto made = vaults::create_vault(c, "Private", kPassword, {"todo", "notes"}, {"argon2id", 8, 1, 1});
-    ASSERT_TRUE(made) << made.error().display();
-    vault_uuid = made->uuid;
-    key = made->key;
+    make_vault(c);
     const auto list = must(m::add_task_list(c, "Plans", std::nullopt, "list"));
     list_uuid = uuid_of(c, "lists", list);
     created(c, "lists", list, kName);
@@ -1126,12 +1160,7 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
     } else if (roll < 17 && rng() % 4 == 0) {
       change_password(d);
     } else if (roll < 17) {
-      {
-        auto guard = lock_db(*d.slot);
-        const auto cursor = calyra_core::sync::get_last_server_seq(*guard.conn()).value_or(0);
-        ASSERT_TRUE(calyra_core::sync::set_last_server_seq(*guard.conn(), cursor / 2));
-      }
-      vault_pull(d);
+      vault_pull_again(d);
     } else {
       lock_or_unlock(d);
     }
@@ -1168,6 +1197,539 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VaultConvergenceTest, ::testing::Values(32u, 33u));
+
+constexpr Edit kLag{"lag_days"};
+
+// Vaults whose members come and go. The first device makes a vault; lists
+// (one with a sub-list, one spare), note pages, a project with items and a
+// link, a calendar with events and a reading list with saved pages are
+// secured and unsecured again, now on one device and now on the other; tasks
+// move between vaulted and open lists, note pages (one with a sub-page) under
+// a vaulted page, under an open one or to the top level, saved pages between
+// a vaulted and an open reading list, sub-lists into and out of a vaulted
+// list; meanwhile both devices add, edit and delete members and open rows,
+// lock and unlock the vault, and push and pull in random order. After every pull an
+// open vault has a live row for each live blob. After a last exchange with
+// the vault open on both, both devices hold the same rows and the same live
+// blobs, every row its latest edit (under the uuid a move out gave it), and
+// no operation the server stored while a row was a member names it in the
+// clear: no operation on its uuid but the delete that secured it, and no
+// value holding a text given to it, but the creates of its move out under
+// new uuids.
+//
+// What the generator keeps away from, because the vault rules settle it so:
+// - a change of membership (securing, unsecuring, a move into or out of the
+//   vault) racing edits of the same rows on the other device: an edit made
+//   before that device learns of the securing is pushed in the clear and then
+//   replaced by the sealed snapshot, and one made before it learns of a move
+//   out goes to the old uuid, whose blob is gone. So each such change is made
+//   after the other device has pushed and the acting one has pulled, and is
+//   pulled by the other device before it acts again;
+// - a member moved out while its parent stays in the vault (a sub-list of a
+//   vaulted list unsecured alone): it is left as an open row under a parent
+//   that exists only while the vault is open;
+// - the rules of the tests above: one field per row, children only under
+//   rows never deleted, a deleted row only compared as gone: deleted on one
+//   device, it may be missing on the other, as a tombstone goes along with
+//   its container when the vault's rows are purged.
+
+class VaultMovesConvergenceTest : public VaultConvergenceTest {
+ protected:
+  static constexpr int kMoveSteps = 64;
+  static constexpr std::int64_t kNever = INT64_MAX;
+
+  // The server sequence numbers while a row was a member: after `from` and
+  // up to `to`; `secured` ends the operations of the securing itself.
+  struct Span {
+    std::string uuid;
+    std::int64_t from;
+    std::int64_t secured;
+    std::int64_t to = kNever;
+  };
+  // What the run knows of a row across its uuids: the texts given to it and
+  // when it was a member.
+  struct Chain {
+    std::vector<std::string> texts;
+    std::vector<Span> spans;
+  };
+  struct Container {
+    std::string type;
+    std::string uuid;
+  };
+
+  Device& other(const Device& d) { return index(d) == 0 ? devices[1] : devices[0]; }
+
+  static bool vaulted(const Connection& c, const std::string& uuid) {
+    return c.query_row<std::int64_t>("SELECT COUNT(*) FROM vault_blobs WHERE uuid = ?1 AND deleted_at IS NULL", {uuid})
+               .value_or(0) > 0;
+  }
+  static bool is_live(const Connection& c, std::string_view table, const std::string& uuid) {
+    return c.query_row<std::int64_t>(
+                fmt::format("SELECT COUNT(*) FROM {} WHERE uuid = ?1 AND deleted_at IS NULL", table), {uuid})
+               .value_or(0) > 0;
+  }
+  // The device may change the row: it is live there, and its vault open.
+  bool touchable(Device& d, std::string_view table, const std::string& uuid) {
+    const auto& c = *lock_db(*d.slot).conn();
+    return is_live(c, table, uuid) && (unlocked[index(d)] || !vaulted(c, uuid));
+  }
+  static std::string parent_list(const Connection& c, const std::string& uuid) {
+    return c.query_row<std::string>(
+                "SELECT COALESCE((SELECT p.uuid FROM lists p WHERE p.id = l.parent_id), '') FROM lists l "
+                "WHERE l.uuid = ?1",
+                {uuid})
+        .value_or("");
+  }
+
+  // A new row, which the device has just made with `text` in it.
+  void born(const Connection& c, std::string_view table, std::int64_t id, Edit edit, const std::string& text) {
+    created(c, table, id, edit);
+    const std::string uuid = uuid_of(c, table, id);
+    chains[uuid].texts.push_back(text);
+    if (vaulted(c, uuid)) chains[uuid].spans.push_back(Span{uuid, 0, 0});
+  }
+  // A row set up before the vault holds anything; `kept` ones are never
+  // deleted.
+  void plain(const Connection& c, std::string_view table, std::int64_t id, Edit edit, bool kept = false) {
+    created(c, table, id, edit);
+    if (kept) keep.insert(uuid_of(c, table, id));
+  }
+
+  // The row now lives under `to`.
+  void rekey(const std::string& from, const std::string& to) {
+    expected[to] = expected.at(from);
+    expected.erase(from);
+    if (auto chain = chains.extract(from)) {
+      chain.key() = to;
+      chains.insert(std::move(chain));
+    }
+    if (keep.erase(from) > 0) keep.insert(to);
+    for (Container& c : containers) {
+      if (c.uuid == from) c.uuid = to;
+    }
+    for (std::string* uuid : {&open_list, &loose_page, &stray_page, &open_shelf}) {
+      if (*uuid == from) *uuid = to;
+    }
+  }
+
+  // After a change of membership on `d`, whose operations the server stored
+  // after `from` and up to `to`: rows moved out follow their new uuids, and
+  // the members' spans open and close.
+  void follow(Device& d, std::int64_t from, std::int64_t to) {
+    const auto& c = *lock_db(*d.slot).conn();
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const auto& [uuid, row] : expected) {
+      if (id_of(c, row.table, uuid) != -1) continue;
+      const std::string fresh = vaults::resolve_remapped_uuid(uuid);
+      if (fresh != uuid && id_of(c, row.table, fresh) != -1) moved.emplace_back(uuid, fresh);
+    }
+    for (const auto& [old_uuid, fresh] : moved) {
+      auto& spans = chains[old_uuid].spans;
+      if (!spans.empty() && spans.back().to == kNever) spans.back().to = from;
+      rekey(old_uuid, fresh);
+    }
+    for (const auto& [uuid, row] : expected) {
+      if (!is_live(c, row.table, uuid)) continue;
+      auto& spans = chains[uuid].spans;
+      const bool open = !spans.empty() && spans.back().to == kNever;
+      const bool member = vaulted(c, uuid);
+      if (member && !open) spans.push_back(Span{uuid, from, to});
+      if (!member && open) spans.back().to = from;
+    }
+  }
+
+  // A change of membership on `d`, made once the other device has pushed
+  // and `d` has pulled, and pulled by the other device right after.
+  template <class F>
+  void settled(Device& d, F change) {
+    Device& peer = other(d);
+    as(peer);
+    push(peer);
+    as(d);
+    push(d);
+    vault_pull(d);
+    if (HasFailure()) return;
+    const std::int64_t from = server_seq();
+    as(d);
+    if (!change()) return;
+    push(d);
+    const std::int64_t to = server_seq();
+    follow(d, from, to);
+    vault_pull(peer);
+  }
+
+  // Secures or unsecures a container, or moves a task, a page or a list
+  // into or out of a vaulted parent, on `d`, whose vault is open. Answers
+  // whether it changed anything.
+  bool change_membership(Device& d, std::mt19937& rng) {
+    const auto& c = *lock_db(*d.slot).conn();
+    clock.stamp(c);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    switch (rng() % 6) {
+      case 0:
+      case 1: {
+        const Container box = containers[rng() % containers.size()];
+        const std::string table(calyra_core::vault_members::snapshot_table_for(box.type).value_or(""));
+        if (!is_live(c, table, box.uuid)) return false;
+        if (!vaulted(c, box.uuid)) {
+          auto secured = vaults::secure_container(c, vault_uuid, box.type, box.uuid);
+          EXPECT_TRUE(secured) << secured.error().display();
+          return true;
+        }
+        const std::string parent = box.type == "list" ? parent_list(c, box.uuid) : "";
+        if (!parent.empty() && vaulted(c, parent)) return false;
+        auto opened = vaults::unsecure_container(c, vault_uuid, box.type, box.uuid);
+        EXPECT_TRUE(opened) << opened.error().display();
+        return true;
+      }
+      case 2: {
+        const auto tasks = live(d, "tasks");
+        if (tasks.empty()) return false;
+        const auto& [id, uuid] = tasks[rng() % tasks.size()];
+        const std::string list = pick(lists());
+        if (!is_live(c, "lists", list) || c.query_row<std::int64_t>("SELECT list_id FROM tasks WHERE id = ?1", {id})
+                                                  .value_or(-1) == id_of(c, "lists", list)) {
+          return false;
+        }
+        must(m::move_task(c, id, id_of(c, "lists", list)));
+        return true;
+      }
+      case 3: {
+        auto pages = live(d, "note_pages");
+        std::erase_if(pages, [&](const auto& p) { return keep.contains(p.second) && p.second != stray_page; });
+        if (pages.empty()) return false;
+        const auto id = pages[rng() % pages.size()].first;
+        const std::string to = pick({containers[kDiary].uuid, loose_page, ""});
+        const auto parent = to.empty() ? std::nullopt : std::optional(id_of(c, "note_pages", to));
+        if (parent && !is_live(c, "note_pages", to)) return false;
+        if (c.query_row<std::int64_t>("SELECT COALESCE(parent_id, -1) FROM note_pages WHERE id = ?1", {id})
+                .value_or(-1) == parent.value_or(-1)) {
+          return false;
+        }
+        must(m::set_note_page_parent(c, id, parent));
+        return true;
+      }
+      case 4: {
+        const auto pages = live(d, "saved_pages");
+        if (pages.empty()) return false;
+        const auto id = pages[rng() % pages.size()].first;
+        const std::string to = rng() % 2 ? containers[kShelf].uuid : open_shelf;
+        const auto shelf = id_of(c, "reading_lists", to);
+        if (!is_live(c, "reading_lists", to) ||
+            c.query_row<std::int64_t>("SELECT reading_list_id FROM saved_pages WHERE id = ?1", {id}).value_or(-1) ==
+                shelf) {
+          return false;
+        }
+        must(m::move_saved_page(c, id, shelf));
+        return true;
+      }
+      default: {
+        const std::string list = containers[rng() % 2 ? kSub : kSpare].uuid;
+        const std::string to = pick({containers[kPlans].uuid, open_list, ""});
+        if (!is_live(c, "lists", list) || parent_list(c, list) == to) return false;
+        if (to.empty()) {
+          must(m::reorder_list(c, id_of(c, "lists", list), id_of(c, "lists", open_list), false));
+        } else {
+          must(m::move_list_into(c, id_of(c, "lists", list), id_of(c, "lists", to)));
+        }
+        return true;
+      }
+    }
+  }
+
+  // The lists a task may go to.
+  std::vector<std::string> lists() const {
+    return {containers[kPlans].uuid, containers[kSub].uuid, containers[kSpare].uuid, open_list};
+  }
+
+  // A new row under one of the parents that are never deleted, or an edit
+  // or delete of a row, on `d`: whatever `d` can change with its vault open
+  // or locked.
+  void change_row(Device& d, std::mt19937& rng) {
+    const int n = ++names;
+    const std::string text = secret(n);
+    const auto day = fmt::format("2099-04-{:02}", rng() % 28 + 1);
+    const auto in = [&](std::string_view table, const std::string& uuid) { return touchable(d, table, uuid); };
+    switch (rng() % 11) {
+      case 0: {
+        const std::string list = lists()[rng() % 4];
+        const Edit edit = std::array{kTitle, kNotes, kCompletion}[rng() % 3];
+        if (!in("lists", list)) return;
+        on(d, [&](const Connection& c) {
+          born(c, "tasks", must(m::add_task(c, id_of(c, "lists", list), text, std::nullopt, std::nullopt)), edit,
+               text);
+        });
+        return;
+      }
+      case 1: {
+        const std::string page = std::array{containers[kDiary].uuid, loose_page, stray_page}[rng() % 3];
+        const auto position = static_cast<std::int64_t>(rng() % 5000);
+        if (!in("note_pages", page)) return;
+        on(d, [&](const Connection& c) {
+          born(c, "note_blocks",
+               must(m::add_note_block(c, testing::uuid_n(n), id_of(c, "note_pages", page), "paragraph",
+                                      R"({"text":")" + text + R"("})", text, position)),
+               kBlock, text);
+        });
+        return;
+      }
+      case 2: {
+        const std::string page =
+            std::array{containers[kDiary].uuid, loose_page, stray_page, std::string()}[rng() % 4];
+        if (!page.empty() && !in("note_pages", page)) return;
+        on(d, [&](const Connection& c) {
+          const auto parent = page.empty() ? std::nullopt : std::optional(id_of(c, "note_pages", page));
+          born(c, "note_pages", must(m::add_note_page(c, parent, text, "page", std::nullopt)), kTitle, text);
+        });
+        return;
+      }
+      case 3: {
+        const std::string project = containers[kProject].uuid;
+        if (!in("projects", project)) return;
+        on(d, [&](const Connection& c) {
+          born(c, "project_items",
+               must(m::add_project_item(c, id_of(c, "projects", project), std::nullopt, text, std::nullopt,
+                                        std::nullopt, std::nullopt, false, 0, std::nullopt)),
+               kName, text);
+        });
+        return;
+      }
+      case 4: {
+        const std::string calendar = containers[kCalendar].uuid;
+        if (!in("calendars", calendar)) return;
+        on(d, [&](const Connection& c) {
+          born(c, "events", must(m::add_event(c, id_of(c, "calendars", calendar), text, day, day, true)), kWhole,
+               text);
+        });
+        return;
+      }
+      case 5: {
+        const std::string shelf = rng() % 2 ? containers[kShelf].uuid : open_shelf;
+        if (!in("reading_lists", shelf)) return;
+        on(d, [&](const Connection& c) {
+          born(c, "saved_pages",
+               must(m::add_saved_page(c, id_of(c, "reading_lists", shelf), "https://example.com/" + text, text)),
+               kCompletion, text);
+        });
+        return;
+      }
+      default:
+        edit_row(d, rng, text, day);
+    }
+  }
+
+  void edit_row(Device& d, std::mt19937& rng, const std::string& text, const std::string& day) {
+    constexpr std::array<std::string_view, 11> kEdited{
+        "tasks",         "tasks",       "note_blocks", "note_pages",  "project_items", "project_links",
+        "saved_pages",   "events",      "lists",       "projects",    "reading_lists"};
+    const std::string_view table = kEdited[rng() % kEdited.size()];
+    auto rows = live(d, table);
+    std::erase_if(rows, [&](const auto& row) { return !touchable(d, table, row.second); });
+    if (rows.empty()) return;
+    const auto& [id, uuid] = rows[rng() % std::min<std::size_t>(rows.size(), 2)];
+    const bool erase = rng() % 4 == 0 && !keep.contains(uuid) && table != "lists" && table != "projects" &&
+                       table != "reading_lists" && table != "project_links";
+    const bool flag = rng() % 2 == 0;
+    const auto position = static_cast<std::int64_t>(rng() % 5000);
+    const auto lag = static_cast<std::int64_t>(rng() % 9);
+    const auto is = [&](const Edit& e) { return std::string_view(expected.at(uuid).edit.column) == e.column; };
+    if (is(kWhole) && !erase) return;
+    on(d, [&](const Connection& c) {
+      if (table == "tasks") {
+        change_task(c, id, uuid, erase, text, flag);
+      } else if (table == "note_blocks") {
+        must(erase ? m::delete_note_block(c, id)
+                   : m::update_note_block(c, id, R"({"text":")" + text + R"("})", text, "paragraph", position));
+      } else if (table == "note_pages") {
+        must(erase ? m::delete_note_page(c, id) : m::set_note_page_title(c, id, text));
+      } else if (table == "project_items") {
+        must(erase ? m::delete_project_item(c, id) : m::set_project_item_name(c, id, text));
+      } else if (table == "project_links") {
+        must(m::set_project_link_lag(c, id, lag));
+      } else if (table == "saved_pages") {
+        must(erase ? m::delete_saved_page(c, id)
+                   : m::set_page_completed(c, id, flag, flag ? std::optional(day) : std::nullopt));
+      } else if (table == "events") {
+        must(m::delete_event(c, id));
+      } else if (table == "lists") {
+        must(m::rename_task_list(c, id, text));
+      } else if (table == "projects") {
+        must(m::set_project_name(c, id, text));
+      } else {
+        must(m::rename_reading_list(c, id, text));
+      }
+      edited(c, uuid);
+      if (erase || table == "events") expected.at(uuid).deleted = true;
+      if (table != "project_links") chains[uuid].texts.push_back(text);
+    });
+  }
+
+  // Both devices' live blobs.
+  std::vector<std::string> live_blobs(Device& d) {
+    auto uuids = lock_db(*d.slot).conn()->query_map(
+        "SELECT uuid FROM vault_blobs WHERE deleted_at IS NULL ORDER BY uuid", {},
+        [](const Row& r) { return r.get<std::string>(0); });
+    EXPECT_TRUE(uuids) << uuids.error().display();
+    return uuids.value_or(std::vector<std::string>{});
+  }
+
+  enum Box : std::size_t { kPlans, kSub, kSpare, kDiary, kProject, kCalendar, kShelf };
+  std::vector<Container> containers;  // in Box order
+  std::string open_list;               // never vaulted
+  std::string loose_page;              // never vaulted
+  std::string stray_page;              // moved with a sub-page under it
+  std::string open_shelf;              // never vaulted
+  std::set<std::string> keep;          // rows never deleted
+  std::map<std::string, Chain> chains;  // by current uuid
+};
+
+TEST_P(VaultMovesConvergenceTest, MembersMovingInAndOutEndTheSameOnBothDevicesAndNeverInTheClear) {
+  std::mt19937 rng(GetParam());
+  on(devices[0], [&](const Connection& c) {
+    make_vault(c);
+    // A tick per container: the operations of one tick are stamped a
+    // millisecond apart, and the next tick must come after all of them.
+    const auto list = [&](std::string_view name, std::optional<std::int64_t> parent) {
+      clock.stamp(c);
+      const auto id = must(m::add_task_list(c, name, parent, "list"));
+      plain(c, "lists", id, kName, true);
+      plain(c, "tasks", must(m::add_task(c, id, fmt::format("{} task", name), std::nullopt, std::nullopt)), kTitle);
+      return id;
+    };
+    const auto plans = list("Plans", std::nullopt);
+    const auto sub = list("Sub", plans);
+    const auto spare = list("Spare", std::nullopt);
+    open_list = uuid_of(c, "lists", list("Open", std::nullopt));
+    const auto page = [&](std::string_view title) {
+      clock.stamp(c);
+      const auto id = must(m::add_note_page(c, std::nullopt, title, "page", std::nullopt));
+      plain(c, "note_pages", id, kTitle, true);
+      plain(c, "note_blocks", must(m::add_note_block(c, calyra_core::new_uuid(), id, "paragraph", "{}", "", 0)),
+            kBlock);
+      return id;
+    };
+    const auto diary = page("Diary");
+    loose_page = uuid_of(c, "note_pages", page("Loose"));
+    const auto stray = page("Stray");
+    stray_page = uuid_of(c, "note_pages", stray);
+    plain(c, "note_pages", must(m::add_note_page(c, stray, "Leaf", "page", std::nullopt)), kTitle, true);
+    clock.stamp(c);
+    const auto project = must(m::add_project(c, "Plan"));
+    plain(c, "projects", project, kName);
+    std::vector<std::int64_t> items;
+    for (const char* name : {"Design", "Build"}) {
+      items.push_back(must(m::add_project_item(c, project, std::nullopt, name, std::nullopt, std::nullopt,
+                                               std::nullopt, false, 0, std::nullopt)));
+      plain(c, "project_items", items.back(), kName, true);
+    }
+    plain(c, "project_links", must(m::add_project_link(c, items[0], items[1], 1)), kLag);
+    clock.stamp(c);
+    const auto calendar = must(m::add_calendar(c, "Home", std::nullopt));
+    plain(c, "calendars", calendar, kWhole);
+    plain(c, "events", must(m::add_event(c, calendar, "Trip", "2099-03-01", "2099-03-01", true)), kWhole);
+    clock.stamp(c);
+    const auto shelf = must(m::add_reading_list(c, "Later"));
+    plain(c, "reading_lists", shelf, kName);
+    plain(c, "saved_pages", must(m::add_saved_page(c, shelf, "https://example.com/a", "A")), kCompletion);
+    const auto open = must(m::add_reading_list(c, "Open shelf"));
+    open_shelf = uuid_of(c, "reading_lists", open);
+    plain(c, "reading_lists", open, kName, true);
+    plain(c, "saved_pages", must(m::add_saved_page(c, open, "https://example.com/b", "B")), kCompletion);
+    using Box = std::tuple<const char*, const char*, std::int64_t>;
+    for (const auto& [type, table, id] :
+         std::array{Box{"list", "lists", plans}, Box{"list", "lists", sub}, Box{"list", "lists", spare},
+                    Box{"note_page", "note_pages", diary}, Box{"project", "projects", project},
+                    Box{"calendar", "calendars", calendar}, Box{"reading_list", "reading_lists", shelf}}) {
+      containers.push_back(Container{type, uuid_of(c, table, id)});
+    }
+  });
+  vault_exchange();
+  const std::int64_t start = server_seq();
+  lock_or_unlock(devices[1]);
+
+  for (int step = 0; step < kMoveSteps && !HasFailure(); ++step) {
+    Device& d = devices[rng() % 2];
+    as(d);
+    const auto roll = rng() % 20;
+    if (roll < 9) {
+      for (auto burst = rng() % 3 + 1; burst-- > 0;) change_row(d, rng);
+    } else if (roll < 12) {
+      push(d);
+    } else if (roll < 14) {
+      vault_pull(d);
+    } else if (roll < 15) {
+      vault_pull_again(d);
+    } else if (roll < 16) {
+      lock_or_unlock(d);
+    } else if (unlocked[index(d)]) {
+      settled(d, [&] {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+          if (change_membership(d, rng)) return true;
+        }
+        return false;
+      });
+    }
+  }
+  for (auto& d : devices) {
+    if (!unlocked[index(d)]) lock_or_unlock(d);
+  }
+  vault_exchange();
+  if (HasFailure()) return;
+
+  EXPECT_EQ(live_blobs(devices[0]), live_blobs(devices[1]));
+  {
+    auto first_db = lock_db(*devices[0].slot);
+    auto second_db = lock_db(*devices[1].slot);
+    const auto live_rows = [](const Connection& c, const SyncedTable& table) {
+      auto rows = synced_rows(c, table);
+      std::erase_if(rows, [](const std::string& row) { return row.ends_with(" deleted"); });
+      return rows;
+    };
+    for (const auto& table : kTables) {
+      if (table.name == "sections" || table.name == "note_tags") continue;
+      EXPECT_EQ(live_rows(*first_db.conn(), table), live_rows(*second_db.conn(), table)) << table.name;
+    }
+    for (const auto& table : kMoreTables) {
+      if (table.name != "calendars" && table.name != "events" && !table.name.starts_with("project")) continue;
+      EXPECT_EQ(live_rows(*first_db.conn(), table), live_rows(*second_db.conn(), table)) << table.name;
+    }
+    for (const auto& [uuid, row] : expected) {
+      for (const Connection* c : {first_db.conn(), second_db.conn()}) {
+        const std::string value = field_of(*c, row, uuid);
+        if (row.deleted) {
+          EXPECT_TRUE(value == "deleted" || value == "missing") << row.table << " " << uuid << ": " << value;
+        } else {
+          EXPECT_EQ(value, row.value) << row.table << " " << uuid;
+        }
+      }
+    }
+  }
+
+  const auto ops = server_query<std::pair<std::int64_t, std::array<std::string, 4>>>(
+      "SELECT seq, entity_type, entity_uuid, operation, COALESCE(value, '') FROM operations "
+      "WHERE user_id = ?1 AND seq > ?2 ORDER BY seq",
+      start, [](const Row& r) {
+        return std::pair(r.get<std::int64_t>(0), std::array{r.get<std::string>(1), r.get<std::string>(2),
+                                                            r.get<std::string>(3), r.get<std::string>(4)});
+      });
+  for (const auto& [seq, op] : ops) {
+    const auto& [type, uuid, operation, value] = op;
+    if (type == "vault" || type == "vault_blob") continue;
+    for (const auto& [now, chain] : chains) {
+      for (const Span& span : chain.spans) {
+        if (seq <= span.from || seq > span.to) continue;
+        const bool securing = operation == "delete" && seq <= span.secured;
+        EXPECT_TRUE(uuid != span.uuid || securing) << seq << " " << type << " " << operation << " " << uuid;
+        for (const std::string& text : chain.texts) {
+          EXPECT_EQ(value.find(text), std::string::npos) << seq << " " << type << " " << operation << " " << uuid
+                                                         << ": " << text;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VaultMovesConvergenceTest, ::testing::Values(284u, 291u));
 
 // Mail across two devices. The stand-in server connects two accounts over
 // a small mailbox (folders Archive, Inbox and Sent, one message with an
