@@ -392,12 +392,15 @@ TEST(VaultLifecycle, RelockAndUnlockCoverEveryKindOfMember) {
 TEST(VaultLifecycle, AContainerWithDeletedRowsUnderItLeavesNothingInTheClearOnceLocked) {
   struct Case {
     const char *type, *table, *value, *child_type, *child_value;
+    const char *grandchild_type = nullptr, *grandchild_value = nullptr;  // made under the child before its delete
   };
   const Case cases[] = {
       {"list", "lists", R"({"name":"zebralist"})", "task", R"({"list_uuid":"X","title":"gone"})"},
       {"list", "lists", R"({"name":"zebralist"})", "section", R"({"list_uuid":"X","name":"gone"})"},
       {"note_page", "note_pages", R"({"title":"zebrapage"})", "note_block", R"({"page_uuid":"X"})"},
       {"note_page", "note_pages", R"({"title":"zebrapage"})", "note_page", R"({"parent_uuid":"X","title":"g"})"},
+      {"note_page", "note_pages", R"({"title":"zebrapage"})", "note_page",
+       R"({"parent_uuid":"X","title":"g","kind":"database"})", "note_db_table", R"({"page_uuid":"gone","name":"t"})"},
       {"project", "projects", R"({"name":"zebraproject"})", "project_item", R"({"project_uuid":"X","name":"g"})"},
       {"calendar", "calendars", R"({"name":"zebracalendar"})", "event",
        R"({"calendar_uuid":"X","start_at":"2024-05-02 10:00","end_at":"2024-05-02 11:00","title":"g"})"},
@@ -410,6 +413,7 @@ TEST(VaultLifecycle, AContainerWithDeletedRowsUnderItLeavesNothingInTheClearOnce
     ASSERT_TRUE(created);
     d.make(c.type, "X", c.value);
     d.make(c.child_type, "gone", c.child_value);
+    if (c.grandchild_type) d.make(c.grandchild_type, "under-gone", c.grandchild_value);
     ASSERT_TRUE(calyra_sync_engine::apply_incoming_op(d.conn(), c.child_type, "gone", "delete", std::nullopt,
                                                       std::nullopt, "2024-05-01 11:00:00.000"));
     ASSERT_TRUE(secure_container(d.conn(), created->uuid, c.type, "X"));

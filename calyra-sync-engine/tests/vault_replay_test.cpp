@@ -177,6 +177,13 @@ TEST_F(VaultReplay, PurgeTakesTheDeletedRowsUnderItsMembersAlong) {
   make("note_block", "NB-gone", R"({"page_uuid":"NP"})");
   make("note_page", "NP-gone", R"({"title":"c","parent_uuid":"NP"})");
   make("note_block", "NB-in-gone", R"({"page_uuid":"NP-gone"})");
+  // A note database deleted under the page: its tables, fields, rows and
+  // views are deleted with it, and go too.
+  make("note_page", "DB-gone", R"({"title":"d","parent_uuid":"NP","kind":"database"})");
+  make("note_db_table", "T-gone", R"({"page_uuid":"DB-gone","name":"t"})");
+  make("note_db_field", "F-gone", R"({"table_uuid":"T-gone","name":"f"})");
+  make("note_db_row", "W-gone", R"({"table_uuid":"T-gone"})");
+  make("note_db_view", "V-gone", R"({"page_uuid":"DB-gone","name":"v"})");
   make("project", "P", R"({"name":"Pr"})");
   make("project_item", "I-gone", R"({"project_uuid":"P"})");
   make("calendar", "C", R"({"name":"Cal"})");
@@ -188,17 +195,25 @@ TEST_F(VaultReplay, PurgeTakesTheDeletedRowsUnderItsMembersAlong) {
   make("list", "L2", R"({"name":"Held"})");
   make("task", "t2-gone", R"({"list_uuid":"L2"})");
   make("task", "stranger", R"({"list_uuid":"L2","parent_uuid":"t2-gone"})");
+  // So does a deleted note database table that still holds a live row.
+  make("note_page", "NP3", R"({"title":"p3"})");
+  make("note_page", "DB3-gone", R"({"title":"d3","parent_uuid":"NP3","kind":"database"})");
+  make("note_db_table", "T3-gone", R"({"page_uuid":"DB3-gone","name":"t"})");
+  make("note_db_row", "W3", R"({"table_uuid":"T3-gone"})");
   for (const char* table : {"tasks", "sections", "lists", "note_pages", "note_blocks", "project_items", "events",
-                            "saved_pages"}) {
+                            "saved_pages", "note_db_tables", "note_db_fields", "note_db_rows", "note_db_views"}) {
     db.exec("UPDATE " + std::string(table) + " SET deleted_at = 'x' WHERE uuid LIKE '%-gone%'");
   }
-  vault_of({{"L", true}, {"NP", true}, {"P", true}, {"C", true}, {"R", true}, {"L2", true}});
+  vault_of({{"L", true}, {"NP", true}, {"P", true}, {"C", true}, {"R", true}, {"L2", true}, {"NP3", true}});
   ASSERT_TRUE(vault::purge_vault_member_rows(db.conn(), std::string_view("V")));
   EXPECT_EQ(uuids("tasks"), "stranger,t2-gone");
+  EXPECT_EQ(uuids("note_pages"), "DB3-gone,NP3");
+  EXPECT_EQ(uuids("note_db_tables"), "T3-gone");
+  EXPECT_EQ(uuids("note_db_rows"), "W3");
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM lists WHERE uuid IN ('L', 'L-gone')"), 0);
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM lists WHERE uuid = 'L2'"), 1);
-  for (const char* table : {"sections", "note_pages", "note_blocks", "project_items", "projects", "events",
-                            "calendars", "saved_pages", "reading_lists"}) {
+  for (const char* table : {"sections", "note_blocks", "project_items", "projects", "events", "calendars",
+                            "saved_pages", "reading_lists", "note_db_fields", "note_db_views"}) {
     EXPECT_EQ(uuids(table), "") << table;
   }
   EXPECT_EQ(fk_faults(), "0");

@@ -1,6 +1,7 @@
 #include "calyra_sync_engine/vault/purge.h"
 
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "appliers/try.h"
@@ -42,6 +43,27 @@ constexpr auto kMemberTables = std::to_array<MemberTable>({
      "id NOT IN (SELECT page_id FROM note_page_tags) AND id NOT IN (SELECT page_id FROM note_db_tables) AND "
      "id NOT IN (SELECT page_id FROM note_db_views)"},
 });
+
+// What a note database deleted under a purged page leaves: its tables,
+// fields, rows and views, deleted with it (their texts blanked), still
+// refer to the page and would keep it and the pages above it. They are no
+// members and never go through a cascade either: a deleted table goes once
+// no field or row refers to it, so one that still holds a live row stays.
+#define DELETED_UNDER_PURGED_PAGES                                               \
+  "WHERE deleted_at IS NOT NULL AND page_id IN (SELECT id FROM note_pages WHERE " \
+  "uuid IN (SELECT value FROM json_each(?1)))"
+
+constexpr std::string_view kDeletedDatabaseRows[] = {
+    "DELETE FROM note_db_fields WHERE deleted_at IS NOT NULL AND table_id IN (SELECT id FROM note_db_tables "
+    DELETED_UNDER_PURGED_PAGES ")",
+    "DELETE FROM note_db_rows WHERE deleted_at IS NOT NULL AND table_id IN (SELECT id FROM note_db_tables "
+    DELETED_UNDER_PURGED_PAGES ")",
+    "DELETE FROM note_db_views " DELETED_UNDER_PURGED_PAGES,
+    "DELETE FROM note_db_tables " DELETED_UNDER_PURGED_PAGES
+    " AND id NOT IN (SELECT table_id FROM note_db_fields) AND id NOT IN (SELECT table_id FROM note_db_rows)",
+};
+
+#undef DELETED_UNDER_PURGED_PAGES
 
 // A column of a member table that refers to a row of a member table.
 struct Reference {
@@ -85,12 +107,12 @@ std::string purged_set(std::string_view members) {
 }
 
 // Deletes the rows whose uuid `members` selects, and the deleted rows under
-// them, leaves first, until a round over the tables deletes nothing. Every
+// them (a deleted note database's among them), leaves first, until a round over the tables deletes nothing. Every
 // round but the last deletes a row, so it ends.
 EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializer_list<SqlValue> params) {
   LET(set, conn.query_opt(purged_set(members), params));
   const SqlValue uuids = set ? set->at(0) : SqlValue(std::string("[]"));
-  std::vector<std::string> statements;
+  std::vector<std::string> statements(std::begin(kDeletedDatabaseRows), std::end(kDeletedDatabaseRows));
   for (const MemberTable& t : kMemberTables) {
     statements.push_back("DELETE FROM " + std::string(t.table) +
                          " WHERE uuid IN (SELECT value FROM json_each(?1)) AND " + std::string(t.unreferenced));
