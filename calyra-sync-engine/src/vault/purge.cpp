@@ -1,7 +1,6 @@
 #include "calyra_sync_engine/vault/purge.h"
 
 #include <array>
-#include <iterator>
 #include <vector>
 
 #include "appliers/try.h"
@@ -10,62 +9,8 @@
 namespace calyra_sync_engine::vault {
 namespace {
 
-// A member table and the "id NOT IN (...)" tests of every column that refers
-// to its rows: each selects the referring ids (NULLs left out, as NOT IN
-// over a NULL is never true; a row referring to itself does not hold
-// itself back).
-struct MemberTable {
-  std::string_view table;
-  std::string_view unreferenced;
-};
-
-constexpr auto kMemberTables = std::to_array<MemberTable>({
-    {"tasks", "id NOT IN (SELECT parent_id FROM tasks WHERE parent_id IS NOT NULL AND parent_id <> id)"},
-    {"sections", "id NOT IN (SELECT section_id FROM tasks WHERE section_id IS NOT NULL)"},
-    {"lists",
-     "id NOT IN (SELECT list_id FROM tasks) AND id NOT IN (SELECT list_id FROM sections) AND "
-     "id NOT IN (SELECT parent_id FROM lists WHERE parent_id IS NOT NULL AND parent_id <> id)"},
-    {"saved_pages", "1"},
-    {"reading_lists", "id NOT IN (SELECT reading_list_id FROM saved_pages)"},
-    {"events", "1"},
-    {"calendars", "id NOT IN (SELECT calendar_id FROM events)"},
-    {"project_links", "1"},
-    {"project_items",
-     "id NOT IN (SELECT parent_id FROM project_items WHERE parent_id IS NOT NULL AND parent_id <> id) AND "
-     "id NOT IN (SELECT pred_id FROM project_links) AND id NOT IN (SELECT succ_id FROM project_links)"},
-    {"projects", "id NOT IN (SELECT project_id FROM project_items)"},
-    {"note_page_tags", "1"},
-    {"note_attachments", "1"},
-    {"note_blocks", "1"},
-    {"note_pages",
-     "id NOT IN (SELECT parent_id FROM note_pages WHERE parent_id IS NOT NULL AND parent_id <> id) AND "
-     "id NOT IN (SELECT page_id FROM note_blocks) AND id NOT IN (SELECT page_id FROM note_attachments) AND "
-     "id NOT IN (SELECT page_id FROM note_page_tags) AND id NOT IN (SELECT page_id FROM note_db_tables) AND "
-     "id NOT IN (SELECT page_id FROM note_db_views)"},
-});
-
-// What a note database deleted under a purged page leaves: its tables,
-// fields, rows and views, deleted with it (their texts blanked), still
-// refer to the page and would keep it and the pages above it. They are no
-// members and never go through a cascade either: a deleted table goes once
-// no field or row refers to it, so one that still holds a live row stays.
-#define DELETED_UNDER_PURGED_PAGES                                               \
-  "WHERE deleted_at IS NOT NULL AND page_id IN (SELECT id FROM note_pages WHERE " \
-  "uuid IN (SELECT value FROM json_each(?1)))"
-
-constexpr std::string_view kDeletedDatabaseRows[] = {
-    "DELETE FROM note_db_fields WHERE deleted_at IS NOT NULL AND table_id IN (SELECT id FROM note_db_tables "
-    DELETED_UNDER_PURGED_PAGES ")",
-    "DELETE FROM note_db_rows WHERE deleted_at IS NOT NULL AND table_id IN (SELECT id FROM note_db_tables "
-    DELETED_UNDER_PURGED_PAGES ")",
-    "DELETE FROM note_db_views " DELETED_UNDER_PURGED_PAGES,
-    "DELETE FROM note_db_tables " DELETED_UNDER_PURGED_PAGES
-    " AND id NOT IN (SELECT table_id FROM note_db_fields) AND id NOT IN (SELECT table_id FROM note_db_rows)",
-};
-
-#undef DELETED_UNDER_PURGED_PAGES
-
-// A column of a member table that refers to a row of a member table.
+// A column that refers to a row of another table (or of its own), among
+// the tables a purge visits.
 struct Reference {
   std::string_view table;
   std::string_view column;
@@ -88,14 +33,43 @@ constexpr auto kReferences = std::to_array<Reference>({
     {"note_attachments", "page_id", "note_pages"},
     {"note_blocks", "page_id", "note_pages"},
     {"note_pages", "parent_id", "note_pages"},
+    {"note_db_tables", "page_id", "note_pages"},
+    {"note_db_views", "page_id", "note_pages"},
+    {"note_db_fields", "table_id", "note_db_tables"},
+    {"note_db_rows", "table_id", "note_db_tables"},
 });
+
+// The tables a purge visits, each container's rows after the rows under it:
+// the note database's four, whose rows reach the purge's set only as the
+// deleted rows of a database deleted under a purged page, then the fourteen
+// a member can live in.
+constexpr std::string_view kPurgedTables[] = {
+    "note_db_fields", "note_db_rows", "note_db_views", "note_db_tables",
+    "tasks", "sections", "lists", "saved_pages", "reading_lists", "events", "calendars",
+    "project_links", "project_items", "projects", "note_page_tags", "note_attachments", "note_blocks", "note_pages",
+};
+
+// The test that no row refers to a row of `table`, as "id NOT IN (...)" for
+// every column that can (NULLs left out, as NOT IN over a NULL is never
+// true; a row referring to itself does not hold itself back).
+std::string unreferenced(std::string_view table) {
+  std::string test = "1";
+  for (const Reference& r : kReferences) {
+    if (r.parent != table) continue;
+    const std::string column(r.column);
+    test += " AND id NOT IN (SELECT " + column + " FROM " + std::string(r.table) + " WHERE " + column +
+            " IS NOT NULL" + (r.table == table ? " AND " + column + " <> id" : "") + ")";
+  }
+  return test;
+}
 
 // The uuids `members` selects, with those of the deleted rows that lie
 // under them and are no vault's members, as one JSON array. Only live rows
 // are sealed, so a row deleted before its container was secured is no
 // member, yet it still refers to the container and would keep it (its name
-// or title in the clear) past every relock. A deleted member of another
-// vault is left to that vault's own purge or prune.
+// or title in the clear) past every relock; so do the tables, fields, rows
+// and views of a note database deleted under a page. A deleted member of
+// another vault is left to that vault's own purge or prune.
 std::string purged_set(std::string_view members) {
   std::string sql = "WITH RECURSIVE purged(uuid) AS (" + std::string(members);
   for (const Reference& r : kReferences) {
@@ -107,15 +81,15 @@ std::string purged_set(std::string_view members) {
 }
 
 // Deletes the rows whose uuid `members` selects, and the deleted rows under
-// them (a deleted note database's among them), leaves first, until a round over the tables deletes nothing. Every
+// them, leaves first, until a round over the tables deletes nothing. Every
 // round but the last deletes a row, so it ends.
 EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializer_list<SqlValue> params) {
   LET(set, conn.query_opt(purged_set(members), params));
   const SqlValue uuids = set ? set->at(0) : SqlValue(std::string("[]"));
-  std::vector<std::string> statements(std::begin(kDeletedDatabaseRows), std::end(kDeletedDatabaseRows));
-  for (const MemberTable& t : kMemberTables) {
-    statements.push_back("DELETE FROM " + std::string(t.table) +
-                         " WHERE uuid IN (SELECT value FROM json_each(?1)) AND " + std::string(t.unreferenced));
+  std::vector<std::string> statements;
+  for (std::string_view table : kPurgedTables) {
+    statements.push_back("DELETE FROM " + std::string(table) + " WHERE uuid IN (SELECT value FROM json_each(?1)) AND " +
+                         unreferenced(table));
   }
   for (;;) {
     std::int64_t deleted = 0;

@@ -9,10 +9,10 @@
 //
 // Only members are deleted, with the deleted rows under them (a task or
 // block deleted before its container was secured is no member, yet refers
-// to it; so do a deleted note database's tables, fields, rows and views),
-// and never through a cascade: a row goes only once no other row
-// refers to it, so the visits repeat until a round deletes nothing
-// (children first, then their parents). A member that a row outside the
+// to it; so do a deleted note database's tables, fields, rows and views,
+// whose four tables are visited first), and never through a cascade: a row
+// goes only once no other row refers to it, so the visits repeat until a
+// round deletes nothing (children first, then their parents). A member that a row outside the
 // purged set still refers to (a live task of another vault or none in one
 // of its sections, a child list that is no member, a note database on a
 // page) is kept, with everything above it, so that no row that is not being
