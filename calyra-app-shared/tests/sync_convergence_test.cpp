@@ -929,6 +929,13 @@ class VaultConvergenceTest : public SyncConvergenceTest {
     }
     for (auto& d : devices) vault_pull(d);
   }
+  // The last exchange of a run, with the vault open on both devices.
+  void open_on_both_and_exchange() {
+    for (auto& d : devices) {
+      if (!unlocked[index(d)]) lock_or_unlock(d);
+    }
+    vault_exchange();
+  }
   // A pull, after which an open vault has a live row for every live blob
   // (a delete in the clear, the securing's among them, tombstones none for
   // good).
@@ -1165,10 +1172,7 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
       lock_or_unlock(d);
     }
   }
-  for (auto& d : devices) {
-    if (!unlocked[index(d)]) lock_or_unlock(d);
-  }
-  vault_exchange();
+  open_on_both_and_exchange();
 
   {
     auto first_db = lock_db(*devices[0].slot);
@@ -1670,10 +1674,7 @@ TEST_P(VaultMovesConvergenceTest, MembersMovingInAndOutEndTheSameOnBothDevicesAn
       });
     }
   }
-  for (auto& d : devices) {
-    if (!unlocked[index(d)]) lock_or_unlock(d);
-  }
-  vault_exchange();
+  open_on_both_and_exchange();
   if (HasFailure()) return;
 
   EXPECT_EQ(live_blobs(devices[0]), live_blobs(devices[1]));
