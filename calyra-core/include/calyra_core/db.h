@@ -27,8 +27,7 @@ CoreResult<Connection> open(const std::string& path);
 // when no migration is pending) it rebuilds the note search indexes of a
 // database an older program migrated without indexing its notes, or whose
 // indexes no longer match their tables, and marks them rebuilt in
-// sync_state. On failure the connection is closed and
-// the error returned.
+// sync_state. On failure the connection is closed and the error returned.
 CoreResult<Connection> init(Connection conn);
 
 // The ordered migration texts; entry n takes the schema from version n to n + 1.
