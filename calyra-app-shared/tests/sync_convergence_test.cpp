@@ -64,6 +64,7 @@
 #include "calyra_app_shared/sync_engine/push.h"
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
+#include "calyra_core/sync/oplog.h"
 #include "calyra_core/sync/sync_state.h"
 #include "calyra_core/uuid.h"
 #include "calyra_core/vault_members.h"
@@ -264,6 +265,10 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
     for (auto& d : devices) push(d);
     for (auto& d : devices) pull(d);
   }
+  // A push or a pull among the random steps of run(); a test may let the
+  // network fail under it.
+  virtual void step_push(Device& d) { push(d); }
+  virtual void step_pull(Device& d) { pull(d); }
 
   // The local id of one of the never deleted parents `uuids`.
   std::int64_t fixed(Device& d, std::mt19937& rng, std::string_view table, const std::vector<std::string>& uuids) {
@@ -295,9 +300,9 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
       if (roll < 13) {
         for (auto burst = rng() % 3 + 1; burst-- > 0;) mutate(d);
       } else if (roll < 16) {
-        push(d);
+        step_push(d);
       } else if (roll < 18) {
-        pull(d);
+        step_pull(d);
       } else {
         pull_again(d, roll == 19);
       }
@@ -319,6 +324,31 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
       EXPECT_EQ(field_of(*first_db.conn(), row, uuid), want) << row.table << " " << uuid;
       EXPECT_EQ(field_of(*second_db.conn(), row, uuid), want) << row.table << " " << uuid;
     }
+  }
+
+  // The rows of `sql` on the server's database, with the account's user id
+  // as ?1 and `seq` as ?2.
+  template <class T, class F>
+  std::vector<T> server_query(std::string_view sql, std::int64_t seq, F&& read) {
+    auto db = Connection::open((server->state_dir() / "devserver.db").string());
+    EXPECT_TRUE(db) << db.error().display();
+    if (!db) return {};
+    auto rows = db->query_map(sql, {devices[0].api->tokens()->user_id, seq}, read);
+    EXPECT_TRUE(rows) << rows.error().display();
+    return rows.value_or(std::vector<T>{});
+  }
+
+  // The parents that the mutations put rows under and never delete.
+  void make_fixed_parents() {
+    on(devices[0], [&](const Connection& c) {
+      for (const char* name : {"Home", "Work"}) {
+        fixed_lists.push_back(uuid_of(c, "lists", must(m::add_task_list(c, name, std::nullopt, "list"))));
+      }
+      for (const char* name : {"Later", "Someday"}) {
+        fixed_shelves.push_back(uuid_of(c, "reading_lists", must(m::add_reading_list(c, name))));
+      }
+      fixed_page = uuid_of(c, "note_pages", must(m::add_note_page(c, std::nullopt, "Notes", "page", std::nullopt)));
+    });
   }
 
   static std::int64_t must(m::MutationResult<std::int64_t> r) {
@@ -467,20 +497,130 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
 
 TEST_P(SyncConvergenceTest, TwoDevicesEndWithTheSameRowsAndEveryLatestEdit) {
   std::mt19937 rng(GetParam());
-  on(devices[0], [&](const Connection& c) {
-    for (const char* name : {"Home", "Work"}) {
-      fixed_lists.push_back(uuid_of(c, "lists", must(m::add_task_list(c, name, std::nullopt, "list"))));
-    }
-    for (const char* name : {"Later", "Someday"}) {
-      fixed_shelves.push_back(uuid_of(c, "reading_lists", must(m::add_reading_list(c, name))));
-    }
-    fixed_page = uuid_of(c, "note_pages", must(m::add_note_page(c, std::nullopt, "Notes", "page", std::nullopt)));
-  });
+  make_fixed_parents();
   run(rng, kSteps, [&](Device& d) { mutate(d, rng); });
   expect_converged(kTables);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncConvergenceTest, ::testing::Values(7u, 42u, 1234u));
+
+// The same run over a network that fails at the worst moments: a push or a
+// pull of the random steps may have its answer cut off or badly signed
+// after the server acted (the push's operations stored, so the next push
+// sends them again), or get a 5xx before it did, or have its access token
+// refused on the way so that it refreshes and sends again, or refused with
+// a refresh that fails, which may end a pull after some of its pages. A
+// call that failed must say so; in the end both devices hold what the
+// plain run would.
+class FlakyNetworkConvergenceTest : public SyncConvergenceTest {
+ protected:
+  enum class Fault { CutAnswer, BadSignature, Unavailable, TokenRefused, RefreshFails };
+  static constexpr Fault kFaults[] = {Fault::CutAnswer, Fault::BadSignature, Fault::Unavailable,
+                                      Fault::TokenRefused, Fault::RefreshFails};
+
+  void TearDown() override { clear_faults(); }
+
+  void step_push(Device& d) override {
+    if (const auto fault = next_fault()) {
+      const bool pending = !calyra_core::sync::pending_ops(*lock_db(*d.slot).conn()).value().empty();
+      set_fault(*fault, "POST /api/sync/push");
+      auto pushed = sync_push(*d.api, *d.slot);
+      clear_faults();
+      if (*fault == Fault::RefreshFails) return;  // the token may last the push or not
+      if (*fault == Fault::TokenRefused || !pending) {
+        ASSERT_TRUE(pushed) << pushed.error().display();
+      } else {
+        EXPECT_FALSE(pushed) << "a push whose answer was lost or refused reported success";
+      }
+      return;
+    }
+    push(d);
+  }
+  void step_pull(Device& d) override {
+    if (const auto fault = next_fault()) {
+      set_fault(*fault, "POST /api/sync/pull");
+      auto pulled = sync_pull(*d.api, *d.slot);
+      clear_faults();
+      if (*fault == Fault::RefreshFails) return;  // the token may last the pull or not
+      if (*fault == Fault::TokenRefused) {
+        ASSERT_FALSE(pulled.error) << pulled.error->display();
+      } else {
+        EXPECT_TRUE(pulled.error) << "a pull whose answer was lost or refused reported success";
+      }
+      return;
+    }
+    pull(d);
+  }
+
+ private:
+  // About one call in two meets one of the faults.
+  std::optional<Fault> next_fault() {
+    if (faults() % 2 == 0) return std::nullopt;
+    return kFaults[faults() % std::size(kFaults)];
+  }
+  void set_fault(Fault fault, const std::string& route) {
+    auto& switches = server->server().switches();
+    switch (fault) {
+      case Fault::CutAnswer:
+        switches.set_body_cut(route, devserver::BodyCut{faults() % 8, faults() % 2 == 0});
+        return;
+      case Fault::BadSignature:
+        switches.set_signature_mode(devserver::SignatureMode::Bad);
+        return;
+      case Fault::Unavailable:
+        switches.set_status(route, devserver::StatusOverride{faults() % 2 ? 503 : 500, 1, "", false});
+        return;
+      case Fault::TokenRefused:
+        // Every token refused after one or two requests: a pull of several
+        // pages refreshes between them.
+        switches.set_access_request_limit(static_cast<int>(faults() % 2 + 1));
+        return;
+      case Fault::RefreshFails:
+        switches.set_access_request_limit(1);
+        switches.set_status("POST /api/auth/refresh", devserver::StatusOverride{503, 1, "", false});
+        return;
+    }
+  }
+  void clear_faults() {
+    auto& switches = server->server().switches();
+    switches.set_body_cut("POST /api/sync/push", std::nullopt);
+    switches.set_body_cut("POST /api/sync/pull", std::nullopt);
+    switches.set_signature_mode(devserver::SignatureMode::Good);
+    switches.clear_statuses();
+    switches.set_access_request_limit(std::nullopt);
+  }
+
+  std::mt19937 faults{GetParam()};
+};
+
+TEST_P(FlakyNetworkConvergenceTest, TwoDevicesEndWithTheSameRowsAndEveryLatestEditWhenAnswersAreLost) {
+  std::mt19937 rng(GetParam());
+  make_fixed_parents();
+  run(rng, kSteps, [&](Device& d) { mutate(d, rng); });
+  expect_converged(kTables);
+
+  // Every operation the devices logged reached the server, some more than
+  // once, and the server holds none of theirs that they did not log.
+  constexpr const char* kOpText = "entity_uuid || ' ' || operation || ' ' || COALESCE(field, '-') || ' ' || timestamp";
+  const auto op_text = [](const Row& r) { return r.get<std::string>(0); };
+  std::set<std::string> logged;
+  for (auto& d : devices) {
+    const auto& conn = *lock_db(*d.slot).conn();
+    const auto device_id = calyra_core::sync::get_or_create_device_id(conn).value();
+    auto ops = conn.query_map(fmt::format("SELECT ?1 || ' ' || {} FROM sync_log WHERE entity_uuid != 'clock'", kOpText),
+                              {device_id}, op_text);
+    ASSERT_TRUE(ops) << ops.error().display();
+    logged.insert(ops->begin(), ops->end());
+  }
+  const auto stored = server_query<std::string>(
+      fmt::format("SELECT device_id || ' ' || {} FROM operations WHERE user_id = ?1 AND seq > ?2 AND "
+                  "device_id != 'server'",
+                  kOpText),
+      0, op_text);
+  EXPECT_EQ(logged, std::set<std::string>(stored.begin(), stored.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FlakyNetworkConvergenceTest, ::testing::Values(11u, 4242u));
 
 // The key of a link (alias r) as the uuids and kinds it joins, one text.
 #define TAG_OF_LINK "(SELECT t.uuid FROM note_tags t WHERE t.id = r.tag_id)"
@@ -983,16 +1123,6 @@ class VaultConvergenceTest : public SyncConvergenceTest {
         [](const Row& r) { return r.get<std::int64_t>(0); });
     return latest.empty() ? 0 : latest.front();
   }
-  template <class T, class F>
-  std::vector<T> server_query(std::string_view sql, std::int64_t seq, F&& read) {
-    auto db = Connection::open((server->state_dir() / "devserver.db").string());
-    EXPECT_TRUE(db) << db.error().display();
-    if (!db) return {};
-    auto rows = db->query_map(sql, {devices[0].api->tokens()->user_id, seq}, read);
-    EXPECT_TRUE(rows) << rows.error().display();
-    return rows.value_or(std::vector<T>{});
-  }
-
   // A text given to a member, told apart from every other.
   std::string secret(int n) {
     secrets.push_back(fmt::format("secret{}x", n));
