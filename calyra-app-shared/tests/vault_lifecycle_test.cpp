@@ -9,6 +9,7 @@
 #include <cctype>
 #include <functional>
 
+#include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/member_blob.h"
@@ -58,6 +59,33 @@ class Device {
   }
 
   void push_to(Device& peer) { calyra_app_shared::testing::push_ops(conn(), peer.conn()); }
+
+  // The sender's unsent operations as one page of this device's pull, with
+  // their history rows and the vault steps after the page; the sender's log
+  // ids stand in for the server's sequence numbers.
+  void pull_page_from(Device& sender) {
+    auto entries = calyra_core::sync::pending_ops(sender.conn());
+    ASSERT_TRUE(entries);
+    std::vector<calyra_sync::SyncOperation> ops;
+    std::vector<std::int64_t> ids;
+    for (const auto& e : *entries) {
+      calyra_sync::SyncOperation op;
+      op.seq = e.id;
+      op.device_id = "sender";
+      op.entity_type = calyra_sync::entity_type_from_text(e.entity_type);
+      op.entity_uuid = e.entity_uuid;
+      op.operation = *calyra_sync::op_kind_from_text(e.operation);
+      op.field = e.field;
+      if (e.value) op.value = nlohmann::json::parse(*e.value);
+      op.timestamp = e.timestamp;
+      ops.push_back(std::move(op));
+      ids.push_back(e.id);
+    }
+    const sync_engine::PageContext context{"receiver", false, sync_engine::default_dispatcher()};
+    auto applied = sync_engine::apply_pulled_ops(conn(), ops, ids.empty() ? 0 : ids.back(), context);
+    ASSERT_TRUE(applied) << applied.error().display();
+    ASSERT_TRUE(calyra_core::sync::mark_ops_synced(sender.conn(), ids));
+  }
 
   // The log's operations on `type` so far: "create,update:content,...".
   std::string logged(std::string_view type, std::string_view uuid) {
@@ -427,6 +455,34 @@ TEST(VaultLifecycle, AContainerWithDeletedRowsUnderItLeavesNothingInTheClearOnce
     EXPECT_EQ(d.count(row), 1) << c.type << " with a deleted " << c.child_type;
     relock_all(d.conn());
   }
+}
+
+// The vault steps after a pulled page keep what they did before one of them
+// fails: the members that entered the vault in that page leave no readable
+// history here, even though a later blob of the page does not open.
+TEST(VaultLifecycle, ABlobThatFailsInAPulledPageLeavesTheScrubsBeforeIt) {
+  Device sealer, receiver;
+  auto created = create_vault(sealer.conn(), "V", "pw", {}, kFast);
+  ASSERT_TRUE(created);
+  for (auto [type, uuid, value] : {std::array<const char*, 3>{"list", "L", R"({"name":"zebralist"})"},
+                                   {"task", "T", R"({"list_uuid":"L","title":"zebratask"})"},
+                                   {"note_page", "P", R"({"title":"zebrapage"})"}}) {
+    ASSERT_TRUE(calyra_core::sync::record_local_op(sealer.conn(), type, uuid, "create", std::nullopt, value));
+    sealer.make(type, uuid, value);
+  }
+  const std::string readable = "SELECT COUNT(*) FROM history_log WHERE instr(COALESCE(value, ''), 'zebra') > 0";
+  receiver.pull_page_from(sealer);
+  ASSERT_EQ(receiver.count(readable), 3);
+
+  ASSERT_TRUE(secure_container(sealer.conn(), created->uuid, "list", "L"));
+  ASSERT_TRUE(secure_container(sealer.conn(), created->uuid, "note_page", "P"));
+  // The page's last blob reaches the receiver, where the vault is open too,
+  // damaged.
+  ASSERT_TRUE(sealer.conn().execute("UPDATE sync_log SET value = json_set(value, '$.ciphertext', 'AAAA') WHERE "
+                                    "entity_type = 'vault_blob' AND entity_uuid = 'P'"));
+  receiver.pull_page_from(sealer);
+  EXPECT_EQ(receiver.count(readable), 0);
+  relock_all(receiver.conn());
 }
 
 // An unlock that cannot place every member places none: a blob that does not

@@ -119,21 +119,20 @@ class PageApplier {
     return {};
   }
 
-  // A vault step that fails is logged and undone; the page goes on, unless
-  // the database itself failed.
+  // A vault step that fails is logged and the page goes on, unless the
+  // database itself failed. What the step did before its error stays: each
+  // member's refresh undoes itself, and the history scrubs of the members
+  // handled before it must not come back.
   template <class Step>
   CoreResult<void> rehydrate(Step step) {
-    LET(savepoint, Transaction::savepoint(conn_));
     auto done = step();
     if (!done) {
       if (const auto* core = done.error().template as<calyra_core::CoreError>(); core && core->is_transient()) {
         return std::unexpected(*core);
       }
-      savepoint.rollback();
       log_sync("vault rehydrate after pull failed: " + done.error().display());
-      return {};
     }
-    return savepoint.commit();
+    return {};
   }
 
   const Connection& conn_;

@@ -96,9 +96,9 @@ struct PageContext {
 //     and this device's own operations echoed back; a failed row is logged.
 // Then the vault operations go to vaults::rehydrate_after_pull and the
 // uuids of the other deletes to vaults::rebuild_after_plaintext_deletes (a
-// failure of either is logged), the cursor becomes latest_seq, and the
-// skipped count is stored under "sync_unsupported" when there was one or
-// the cursor was 0.
+// failure of either is logged, and what it did before the failure stays),
+// the cursor becomes latest_seq, and the skipped count is stored under
+// "sync_unsupported" when there was one or the cursor was 0.
 // A failure of the database itself (CoreError::is_transient) anywhere, or
 // any error of the bookkeeping, rolls the whole page back and is returned.
 calyra_core::CoreResult<PageCounts> apply_pulled_ops(const calyra_core::sql::Connection& conn,
