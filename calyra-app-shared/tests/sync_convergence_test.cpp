@@ -189,13 +189,14 @@ class SyncConvergenceTest : public ::testing::TestWithParam<std::uint32_t> {
     SharedDbSlot slot = make_db_slot();
   };
 
-  // One server for every seed, each seed with an account of its own.
+  // One server for every seed, each test and seed with an account of its own.
   static void SetUpTestSuite() { server = std::make_unique<testing::StandInServer>(kPageSize); }
   static void TearDownTestSuite() { server.reset(); }
 
   void SetUp() override {
     ASSERT_TRUE(server->running());
-    const std::string email = fmt::format("converge-{}@example.com", GetParam());
+    const std::string email = fmt::format("converge-{}-{}@example.com",
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name(), GetParam());
     for (auto& d : devices) {
       d.api = server->signed_in_client(email);
       ASSERT_TRUE(d.api);
@@ -1123,6 +1124,35 @@ class VaultConvergenceTest : public SyncConvergenceTest {
         [](const Row& r) { return r.get<std::int64_t>(0); });
     return latest.empty() ? 0 : latest.front();
   }
+  // The device's answer to a count, or -1.
+  static std::int64_t count(Device& d, const std::string& sql) {
+    return lock_db(*d.slot).conn()->query_row<std::int64_t>(sql).value_or(-1);
+  }
+  // The number of rows of members, of any vault and in any state, as an
+  // SQL expression.
+  static std::string member_rows() {
+    std::string sum;
+    for (const char* table : kMemberTables) {
+      sum += fmt::format("{}(SELECT COUNT(*) FROM {} WHERE uuid IN (SELECT uuid FROM vault_blobs))",
+                         sum.empty() ? "" : " + ", table);
+    }
+    return sum;
+  }
+
+  // No operation the server stored after `seq` names a member in the clear
+  // (but the deletes that secured its containers) or holds a text given to
+  // one.
+  void expect_none_in_the_clear_since(std::int64_t seq) {
+    for (const auto& [type, uuid, operation, value] : server_ops_after(seq)) {
+      const bool sealed = type == "vault" || type == "vault_blob";
+      const bool container_delete = operation == "delete" && (uuid == list_uuid || uuid == page_uuid);
+      EXPECT_TRUE(sealed || container_delete || !expected.contains(uuid)) << type << " " << operation << " " << uuid;
+      for (const std::string& text : secrets) {
+        EXPECT_EQ(value.find(text), std::string::npos) << type << " " << operation << " " << uuid << ": " << text;
+      }
+    }
+  }
+
   // A text given to a member, told apart from every other.
   std::string secret(int n) {
     secrets.push_back(fmt::format("secret{}x", n));
@@ -1218,6 +1248,38 @@ class VaultConvergenceTest : public SyncConvergenceTest {
                                   : m::set_completed(c, id, done, std::nullopt));
   }
 
+  // The run's vault, made on the first device with a list of three tasks
+  // and a page with a block secured into it, all pulled by the second,
+  // where the vault stays locked. Gives the server's sequence number from
+  // before the securing.
+  std::int64_t make_and_secure_members() {
+    on(devices[0], [&](const Connection& c) {
+      make_vault(c);
+      const auto list = must(m::add_task_list(c, "Plans", std::nullopt, "list"));
+      list_uuid = uuid_of(c, "lists", list);
+      created(c, "lists", list, kName);
+      for (const Edit& edit : {kTitle, kNotes, kCompletion}) {
+        created(c, "tasks", must(m::add_task(c, list, "open", std::nullopt, std::nullopt)), edit);
+      }
+      const auto page = must(m::add_note_page(c, std::nullopt, "Diary", "page", std::nullopt));
+      page_uuid = uuid_of(c, "note_pages", page);
+      created(c, "note_pages", page, kTitle);
+      created(c, "note_blocks", must(m::add_note_block(c, testing::uuid_n(0), page, "paragraph", "{}", "", 0)),
+              kBlock);
+    });
+    vault_exchange();
+    const std::int64_t before_securing = server_seq();
+    as(devices[0]);
+    on(devices[0], [&](const Connection& c) {
+      for (const auto& [type, uuid] : {std::pair{"list", list_uuid}, std::pair{"note_page", page_uuid}}) {
+        auto secured = vaults::secure_container(c, vault_uuid, type, uuid);
+        ASSERT_TRUE(secured) << secured.error().display();
+      }
+    });
+    vault_exchange();
+    return before_securing;
+  }
+
   // The run's vault, made on `c` and open there.
   void make_vault(const Connection& c) {
     auto made = vaults::create_vault(c, "Private", kPassword, {"todo", "notes"}, {"argon2id", 8, 1, 1});
@@ -1256,30 +1318,7 @@ class VaultConvergenceTest : public SyncConvergenceTest {
 
 TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNoneInTheClear) {
   std::mt19937 rng(GetParam());
-  on(devices[0], [&](const Connection& c) {
-    make_vault(c);
-    const auto list = must(m::add_task_list(c, "Plans", std::nullopt, "list"));
-    list_uuid = uuid_of(c, "lists", list);
-    created(c, "lists", list, kName);
-    for (const Edit& edit : {kTitle, kNotes, kCompletion}) {
-      created(c, "tasks", must(m::add_task(c, list, "open", std::nullopt, std::nullopt)), edit);
-    }
-    const auto page = must(m::add_note_page(c, std::nullopt, "Diary", "page", std::nullopt));
-    page_uuid = uuid_of(c, "note_pages", page);
-    created(c, "note_pages", page, kTitle);
-    created(c, "note_blocks", must(m::add_note_block(c, testing::uuid_n(0), page, "paragraph", "{}", "", 0)),
-            kBlock);
-  });
-  vault_exchange();
-  const std::int64_t before_securing = server_seq();
-  as(devices[0]);
-  on(devices[0], [&](const Connection& c) {
-    for (const auto& [type, uuid] : {std::pair{"list", list_uuid}, std::pair{"note_page", page_uuid}}) {
-      auto secured = vaults::secure_container(c, vault_uuid, type, uuid);
-      ASSERT_TRUE(secured) << secured.error().display();
-    }
-  });
-  vault_exchange();
+  const std::int64_t before_securing = make_and_secure_members();
   lock_or_unlock(devices[1]);
 
   for (int step = 0; step < kSteps && !HasFailure(); ++step) {
@@ -1320,14 +1359,75 @@ TEST_P(VaultConvergenceTest, TwoDevicesEndWithTheSameMembersAndTheServerHoldsNon
     }
   }
 
-  for (const auto& [type, uuid, operation, value] : server_ops_after(before_securing)) {
-    const bool sealed = type == "vault" || type == "vault_blob";
-    const bool container_delete = operation == "delete" && (uuid == list_uuid || uuid == page_uuid);
-    EXPECT_TRUE(sealed || container_delete || !expected.contains(uuid)) << type << " " << operation << " " << uuid;
-    for (const std::string& text : secrets) {
-      EXPECT_EQ(value.find(text), std::string::npos) << type << " " << operation << " " << uuid << ": " << text;
+  expect_none_in_the_clear_since(before_securing);
+}
+
+// The vault deleted on the first device while the second has changed
+// members it has not pushed and holds the vault open (even seeds, and goes
+// on changing them, then pulls the delete before it pushes) or has locked it
+// again (odd seeds, and pushes first), after each device in turn changed
+// settings of it (both keep the later value of each). Afterwards neither
+// device keeps a row of a member, a live blob, a ciphertext or a history row
+// of a member's text, the second no key, no pull fails and nothing waits to
+// be pushed, and the server never saw a member in the clear.
+TEST_P(VaultConvergenceTest, ADeleteWhileTheOtherDeviceEditsLeavesNoMemberAnywhere) {
+  std::mt19937 rng(GetParam());
+  const std::int64_t before_securing = make_and_secure_members();
+  lock_or_unlock(devices[1]);
+  on(devices[0], [&](const Connection& c) {
+    ASSERT_TRUE(vaults::update_vault_settings(c, vault_uuid, "Work", 60, std::nullopt));
+  });
+  vault_exchange();
+  on(devices[1], [&](const Connection& c) {
+    ASSERT_TRUE(vaults::update_vault_settings(c, vault_uuid, std::nullopt, 900, std::vector<std::string>{"notes"}));
+  });
+  vault_exchange();
+
+  for (Device& d : devices) {
+    as(d);
+    for (int n = 0; n < 6; ++n) change_member(d, rng);
+  }
+  vault_exchange();
+  as(devices[1]);
+  for (int n = 0; n < 6; ++n) change_member(devices[1], rng);
+  const bool open_on_second = GetParam() % 2 == 0;
+  if (!open_on_second) lock_or_unlock(devices[1]);
+  as(devices[0]);
+  on(devices[0], [&](const Connection& c) { ASSERT_TRUE(vaults::delete_vault(c, vault_uuid)); });
+  unlocked[0] = false;
+  push(devices[0]);
+  as(devices[1]);
+  for (int n = 0; open_on_second && n < 6; ++n) change_member(devices[1], rng);
+  EXPECT_GT(count(devices[1], "SELECT COUNT(*) FROM sync_log WHERE synced = 0 AND entity_type = 'vault_blob'"), 0);
+  if (!open_on_second) push(devices[1]);
+  vault_pull(devices[1]);
+  EXPECT_FALSE(calyra_vault_crypto::vaults::is_unlocked(vault_uuid));
+  unlocked[1] = false;
+  EXPECT_EQ(count(devices[1], "SELECT " + member_rows()), 0);
+  vault_exchange();
+  vault_exchange();
+
+  for (Device& d : devices) {
+    EXPECT_EQ(count(d, "SELECT " + member_rows()), 0) << "device " << index(d);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL OR length(ciphertext) > 0"), 0)
+        << "device " << index(d);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM sync_log WHERE synced = 0"), 0) << "device " << index(d);
+    auto guard = lock_db(*d.slot);
+    const Connection& c = *guard.conn();
+    EXPECT_EQ(c.query_row<std::string>("SELECT name || ' ' || auto_relock_secs || ' ' || apps || ' ' || "
+                                       "(deleted_at IS NOT NULL) FROM vaults WHERE uuid = ?1",
+                                       {vault_uuid})
+                  .value_or("missing"),
+              R"(Work 900 ["notes"] 1)")
+        << "device " << index(d);
+    auto history = c.query_map("SELECT COALESCE(value, '') FROM history_log", {},
+                               [](const Row& r) { return r.get<std::string>(0); });
+    ASSERT_TRUE(history) << history.error().display();
+    for (const std::string& value : *history) {
+      for (const std::string& text : secrets) EXPECT_EQ(value.find(text), std::string::npos) << value;
     }
   }
+  expect_none_in_the_clear_since(before_securing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VaultConvergenceTest, ::testing::Values(32u, 33u));
