@@ -39,10 +39,9 @@ auto in_transaction(const Connection& conn, F&& body) -> decltype(body()) {
   return done;
 }
 
-std::vector<std::string> columns_to_copy(const Connection& conn, std::string_view table) {
-  auto names = conn.query_map("SELECT name FROM pragma_table_info(?1) WHERE name NOT IN ('id', 'uuid', 'created_at')",
-                              {table}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
-  return names ? std::move(*names) : std::vector<std::string>{};
+calyra_core::CoreResult<std::vector<std::string>> columns_to_copy(const Connection& conn, std::string_view table) {
+  return conn.query_map("SELECT name FROM pragma_table_info(?1) WHERE name NOT IN ('id', 'uuid', 'created_at')",
+                        {table}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
 }
 
 // Link rows settle on their natural key, so a second row of the same key
@@ -72,8 +71,9 @@ VaultResult<void> refresh_member(const Connection& conn, engine::CreateOp op) {
   (void)placed;
   LET(new_id, conn.query_optional<std::int64_t>("SELECT id FROM " + t + " WHERE uuid = ?1", {op.uuid}));
   if (new_id) {
+    LET(columns, columns_to_copy(conn, t));
     std::string cols, from;
-    for (const std::string& c : columns_to_copy(conn, t)) {
+    for (const std::string& c : columns) {
       cols += (cols.empty() ? "\"" : ", \"") + c + "\"";
     }
     TRY(conn.execute("UPDATE " + t + " SET (" + cols + ") = (SELECT " + cols + " FROM " + t +
