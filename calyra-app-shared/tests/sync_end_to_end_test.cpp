@@ -1,11 +1,21 @@
 // Push and pull end to end: two devices of one user against the stand-in
 // server over loopback HTTPS with signed answers, through the real applier.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include <fmt/format.h>
+
+#include "calyra_app_shared/api/request_road.h"
 #include "calyra_app_shared/mutations/list.h"
+#include "calyra_app_shared/mutations/note_block.h"
+#include "calyra_app_shared/mutations/note_db.h"
+#include "calyra_app_shared/mutations/note_page.h"
 #include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/sync_engine/push.h"
@@ -13,16 +23,23 @@
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/sync/sync_state.h"
+#include "support/mutation_db.h"
 #include "support/stand_in_server.h"
+#include "support/statement_fault.h"
 #include "support/sync_test.h"
 
 namespace calyra_app_shared::sync_engine {
 namespace {
 
+namespace m = calyra_app_shared::mutations;
 using calyra_core::sql::Connection;
 
 constexpr const char* kEmail = "two-devices@example.com";
 constexpr int kPageSize = 2;  // so a pull of a few operations walks several pages
+
+// A text of words no other call gives: the search indexes hold each row
+// under words of its own.
+std::string words(int n) { return fmt::format("w{0}x0 w{0}x1 w{0}x2", n); }
 
 class SyncEndToEndTest : public ::testing::Test {
  protected:
@@ -119,7 +136,6 @@ TEST_F(SyncEndToEndTest, OneDevicePushesTheOtherPullsTheRowsAndItsCursorMoves) {
 // next delete of any other member would prune every blob without a live
 // row, losing the list on every device.
 TEST_F(SyncEndToEndTest, ASecuredListKeepsItsRowsWhenItsDeleteComesBackInALaterPage) {
-  namespace m = calyra_app_shared::mutations;
   std::string vault_uuid;
   const auto on_phone = [&](auto&& body) {
     auto guard = lock_db(*phone_db);
@@ -162,6 +178,190 @@ TEST_F(SyncEndToEndTest, ASecuredListKeepsItsRowsWhenItsDeleteComesBackInALaterP
               1);
   });
   calyra_vault_crypto::vaults::remove_key(vault_uuid);
+}
+
+// A pulled page whose application meets a failing database (full, failing
+// I/O, out of memory) at any one statement.
+class SyncPullFaultTest : public SyncEndToEndTest {
+ protected:
+  void TearDown() override { calyra_vault_crypto::vaults::remove_key(vault_uuid); }
+
+  template <class F>
+  auto with_laptop(F&& body) {
+    auto guard = lock_db(*laptop_db);
+    return body(*guard.conn());
+  }
+  template <class F>
+  void with_phone(F&& body) {
+    auto guard = lock_db(*phone_db);
+    body(*guard.conn());
+  }
+  // The laptop's whole database, without what its own clock stamps.
+  std::string laptop_snapshot() {
+    return with_laptop(
+        [](const Connection& c) { return testing::database_snapshot(c, {"created_at", "recorded_at"}); });
+  }
+
+  // Keeps a copy of the laptop's database / puts a fresh copy back.
+  // (The copy is migrated already, so opening it runs no migration.)
+  void keep_laptop() {
+    saved = Connection::open_in_memory().value();
+    copy(*lock_db(*laptop_db).conn(), *saved);
+  }
+  void restore_laptop() {
+    auto fresh = Connection::open_in_memory().value();
+    copy(*saved, fresh);
+    lock_db(*laptop_db).set_database({calyra_core::db::init(std::move(fresh)).value(), laptop->tokens()->user_id});
+  }
+  static void copy(const Connection& from, const Connection& to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
+  }
+  static std::int64_t id_of(const Connection& c, std::string_view table, std::string_view where) {
+    return c.query_row<std::int64_t>(fmt::format("SELECT id FROM {} WHERE {}", table, where)).value_or(-1);
+  }
+
+  // What both devices hold before the page: plain lists and tasks, note
+  // pages with blocks, a note database, and a vault holding a secured list.
+  void first_exchange() {
+    with_phone([&](const Connection& c) {
+      auto made = vaults::create_vault(c, "Private", "pw", {"todo", "notes"}, {"argon2id", 8, 1, 1});
+      ASSERT_TRUE(made) << made.error().display();
+      vault_uuid = made->uuid;
+      int n = 0;
+      for (const auto& [name, tasks] : {std::pair("Groceries", 2), std::pair("Secret", 1), std::pair("Later", 1)}) {
+        const auto list = m::add_task_list(c, name, std::nullopt, "list");
+        ASSERT_TRUE(list);
+        for (int i = 0; i < tasks; ++i) ASSERT_TRUE(m::add_task(c, *list, words(++n), std::nullopt, std::nullopt));
+      }
+      const auto plans = m::add_note_page(c, std::nullopt, "Plans", "page", std::nullopt);
+      ASSERT_TRUE(plans && m::add_note_page(c, std::nullopt, "Old", "page", std::nullopt));
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(m::add_note_block(c, testing::uuid_n(100 + i), *plans, "paragraph", "{}", words(++n), i));
+      }
+      const auto base = m::add_note_page(c, std::nullopt, "Base", "database", std::nullopt);
+      ASSERT_TRUE(base);
+      const auto table = m::add_note_db_table(c, *base, "Books");
+      ASSERT_TRUE(table);
+      ASSERT_TRUE(m::add_note_db_field(c, *table, "Title", "text", "{}"));
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(m::add_note_db_row(c, *table, fmt::format(R"({{"Title":"{}"}})", words(++n))));
+      }
+      const auto secret = c.query_row<std::string>("SELECT uuid FROM lists WHERE name = 'Secret'");
+      ASSERT_TRUE(vaults::secure_container(c, vault_uuid, "list", *secret));
+    });
+    phone_pushes_all();
+    auto pulled = laptop_pulls();
+    ASSERT_FALSE(pulled.error) << pulled.error->display();
+  }
+
+  // The pages under test: creates, updates and deletes of every kind, the
+  // vault's members edited, and a list secured (its blobs, then its delete
+  // in the clear, which the vault rebuild follows).
+  void phone_changes_everything() {
+    with_phone([&](const Connection& c) {
+      int n = 100;
+      const auto groceries = id_of(c, "lists", "name = 'Groceries'");
+      ASSERT_TRUE(m::add_task(c, groceries, words(++n), std::nullopt, std::nullopt));
+      ASSERT_TRUE(m::set_title(c, id_of(c, "tasks", fmt::format("list_id = {} ORDER BY id LIMIT 1", groceries)),
+                               words(++n)));
+      ASSERT_TRUE(
+          m::delete_task(c, id_of(c, "tasks", fmt::format("list_id = {} ORDER BY id DESC LIMIT 1", groceries))));
+      ASSERT_TRUE(m::rename_task_list(c, groceries, "Shopping"));
+      ASSERT_TRUE(m::add_task_list(c, "New", std::nullopt, "list"));
+
+      const auto plans = id_of(c, "note_pages", "title = 'Plans'");
+      ASSERT_TRUE(m::set_note_page_title(c, plans, "Summer plans"));
+      ASSERT_TRUE(m::add_note_block(c, testing::uuid_n(200), plans, "paragraph", "{}", words(++n), 2));
+      ASSERT_TRUE(m::delete_note_page(c, id_of(c, "note_pages", "title = 'Old'")));
+
+      const auto table = id_of(c, "note_db_tables", "name = 'Books'");
+      ASSERT_TRUE(m::add_note_db_row(c, table, fmt::format(R"({{"Title":"{}"}})", words(++n))));
+      const std::string data = fmt::format(R"({{"Title":"{}"}})", words(++n));
+      ASSERT_TRUE(m::update_note_db_row(c, id_of(c, "note_db_rows", "1 ORDER BY id LIMIT 1"), {.data = data}));
+      ASSERT_TRUE(m::delete_note_db_row(c, id_of(c, "note_db_rows", "1 ORDER BY id DESC LIMIT 1")));
+
+      const auto secret = id_of(c, "lists", "name = 'Secret'");
+      ASSERT_TRUE(m::add_task(c, secret, words(++n), std::nullopt, std::nullopt));
+      ASSERT_TRUE(m::set_title(c, id_of(c, "tasks", fmt::format("list_id = {} ORDER BY id LIMIT 1", secret)),
+                               words(++n)));
+      ASSERT_TRUE(m::delete_task(c, id_of(c, "tasks", fmt::format("list_id = {} ORDER BY id DESC LIMIT 1", secret))));
+
+      const auto later = c.query_row<std::string>("SELECT uuid FROM lists WHERE name = 'Later'");
+      ASSERT_TRUE(vaults::secure_container(c, vault_uuid, "list", *later));
+    });
+    phone_pushes_all();
+  }
+
+  std::string vault_uuid;
+  std::optional<Connection> saved;
+};
+
+// Each page the laptop pulls after the phone's changes, applied with the
+// database failing at each of its statements in turn: the page is applied
+// whole, or it fails with nothing of it kept (its cursor included), and
+// applying it again then gives what applying it once without a fault gives.
+TEST_F(SyncPullFaultTest, AStatementFailingAnywhereInAPageLeavesThePageWholeOrUndone) {
+  first_exchange();
+  ASSERT_FALSE(HasFailure());
+  phone_changes_everything();
+  ASSERT_FALSE(HasFailure());
+  const std::string device =
+      with_laptop([](const Connection& c) { return calyra_core::sync::get_or_create_device_id(c).value(); });
+  std::vector<calyra_sync::PullResponse> pages;
+  for (std::int64_t cursor = laptop_cursor();;) {
+    auto page = api::call_pull(*laptop, {device, cursor, std::string(kAppVersion), std::nullopt, std::nullopt},
+                               laptop->tokens()->user_id);
+    ASSERT_TRUE(page);
+    if (page->operations.empty()) break;
+    cursor = page->latest_seq;
+    pages.push_back(std::move(*page));
+  }
+  // The securing's delete in the clear comes alone, after its blobs: the
+  // vault rebuild follows it.
+  ASSERT_EQ(pages.size(), 9u);
+  ASSERT_EQ(pages.back().operations.size(), 1u);
+  const PageContext context{device, false, default_dispatcher()};
+  const auto apply = [&](const calyra_sync::PullResponse& page) {
+    return with_laptop(
+        [&](const Connection& c) { return apply_pulled_ops(c, page.operations, page.latest_seq, context); });
+  };
+
+  for (std::size_t p = 0; p < pages.size() && !HasFailure(); ++p) {
+    keep_laptop();
+    const std::string untouched = laptop_snapshot();
+    std::int64_t statements = 0;
+    {
+      testing::StatementFault none(*lock_db(*laptop_db).conn(), INT64_MAX);
+      ASSERT_TRUE(apply(pages[p]));
+      statements = none.started();
+    }
+    const std::string applied = laptop_snapshot();
+    int failed = 0;
+    for (std::int64_t n = 0; n < statements && !HasFailure(); ++n) {
+      SCOPED_TRACE(fmt::format("page {}, statement {} of {} fails", p, n, statements));
+      restore_laptop();
+      calyra_core::CoreResult<PageCounts> faulted;
+      {
+        testing::StatementFault fault(*lock_db(*laptop_db).conn(), n);
+        faulted = apply(pages[p]);
+      }
+      if (faulted) {  // the statement needed no memory
+        EXPECT_EQ(laptop_snapshot(), applied);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(laptop_snapshot(), untouched);
+      auto again = apply(pages[p]);
+      ASSERT_TRUE(again) << again.error().display();
+      EXPECT_EQ(laptop_snapshot(), applied);
+    }
+    EXPECT_GT(failed, 0);
+    restore_laptop();
+    ASSERT_TRUE(apply(pages[p]));
+  }
 }
 
 }  // namespace

@@ -16,8 +16,13 @@ std::string cell_text(const calyra_core::sql::Value& v) {
     std::string operator()(double d) const { return fmt::format("{}", d); }
     std::string operator()(const std::string& s) const { return fmt::format("'{}'", s); }
     std::string operator()(const calyra_core::sql::Blob& b) const {
+      static constexpr char kDigits[] = "0123456789abcdef";
       std::string hex = "x'";
-      for (std::uint8_t byte : b) hex += fmt::format("{:02x}", byte);
+      hex.reserve(b.size() * 2 + 3);
+      for (std::uint8_t byte : b) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xf];
+      }
       return hex + "'";
     }
   };
@@ -83,22 +88,23 @@ std::string MutationTest::last_timestamp() {
   return must(conn().query_row<std::string>("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1"));
 }
 
-std::string MutationTest::snapshot() {
-  const auto tables = must(conn().query_map(
+std::string database_snapshot(const calyra_core::sql::Connection& conn, const std::set<std::string_view>& left_out) {
+  const auto tables = must(conn.query_map(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
       [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); }));
   std::string out;
   for (const std::string& table : tables) {
     out += table + ":\n";
     // Names come from the schema itself; this is a test reading its own file.
-    const auto rows = must(conn().query_map(fmt::format("SELECT * FROM \"{}\" ORDER BY 1", table), {},
-                                            [](const calyra_core::sql::Row& r) {
-                                              std::string line;
-                                              for (int i = 0; i < r.column_count(); ++i) {
-                                                line += (i ? "|" : "") + cell_text(r.value(i));
-                                              }
-                                              return line;
-                                            }));
+    const auto rows = must(conn.query_map(fmt::format("SELECT * FROM \"{}\" ORDER BY 1", table), {},
+                                          [&](const calyra_core::sql::Row& r) {
+                                            std::string line;
+                                            for (int i = 0; i < r.column_count(); ++i) {
+                                              if (left_out.contains(r.column_name(i))) continue;
+                                              line += (i ? "|" : "") + cell_text(r.value(i));
+                                            }
+                                            return line;
+                                          }));
     for (const std::string& line : rows) out += line + "\n";
   }
   return out;

@@ -18,6 +18,7 @@
 #include <set>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calyra_app_shared/mutations/frame.h"
@@ -62,6 +63,12 @@ class FakeHook {
   mutations::ResealHook hook();
 };
 
+// Every row of every table of `conn` as text: equal snapshots, equal
+// databases. Columns named in `left_out` (those a local clock fills, say)
+// are not shown.
+std::string database_snapshot(const calyra_core::sql::Connection& conn,
+                              const std::set<std::string_view>& left_out = {});
+
 // One call that must fail: `run` returns error_of(the mutation's result),
 // which must be `error`.
 struct Refusal {
@@ -82,8 +89,8 @@ class MutationTest : public calyra_core::testing::DbTest {
   std::vector<HistoryRow> history_rows();
   // The timestamp of the newest log row.
   std::string last_timestamp();
-  // Every row of every table as text: equal snapshots, equal databases.
-  std::string snapshot();
+  // database_snapshot of the test's database.
+  std::string snapshot() { return database_snapshot(conn()); }
 
   FakeHook fake;
 };
