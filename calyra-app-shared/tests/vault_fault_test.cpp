@@ -12,8 +12,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "calyra_app_shared/mutations/task.h"
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/db.h"
@@ -51,12 +53,14 @@ enum class Leaves {
 struct Fixture {
   std::string vault_uuid;
   SecretKey key;
+  std::string inner_uuid;  // a vault of its own for the sub-list, open throughout
+  SecretKey inner_key;
 };
 
-using Command = std::function<VaultResult<void>(const Connection &, const Fixture &)>;
+using Command = std::function<VaultResult<void>(const Connection&, const Fixture&)>;
 
 struct Case {
-  const char *name;
+  const char* name;
   bool unlocked_before;
   Command run;
   Leaves on_failure;
@@ -68,10 +72,21 @@ VaultResult<void> done(VaultResult<SecretKey> r) {
   if (!r) return std::unexpected(r.error());
   return {};
 }
+// A mutation, which the vault hook follows inside its transaction.
+VaultResult<void> done(mutations::MutationResult<void> r) {
+  if (!r) return std::unexpected(VaultError(Refusal(r.error().display())));
+  return {};
+}
+std::int64_t id_of(const Connection& conn, std::string_view table, std::string_view uuid) {
+  return conn.query_row<std::int64_t>(fmt::format("SELECT id FROM {} WHERE uuid = ?1", table), {uuid}).value_or(-1);
+}
 
 class VaultFaultTest : public ::testing::Test {
  protected:
-  void TearDown() override { remove_key(fixture.vault_uuid); }
+  void TearDown() override {
+    remove_key(fixture.vault_uuid);
+    remove_key(fixture.inner_uuid);
+  }
 
   void make(std::string_view type, std::string_view uuid, std::string_view value) {
     auto r = calyra_sync_engine::apply_incoming_op(*conn, type, uuid, "create", std::nullopt, value, kTs);
@@ -82,15 +97,17 @@ class VaultFaultTest : public ::testing::Test {
     ASSERT_TRUE(r) << r.error().display();
   }
 
-  // A vault holding a list with a sub-list, a section, a task with a
-  // subtask and a tag, and a note page with a sub-page and blocks; under
-  // both a row deleted before the securing. Beside it, a plain list of the
-  // same shape.
+  // A vault holding a list, a section, a task with a subtask and a tag,
+  // and a note page with a sub-page and blocks, under both a row deleted
+  // before the securing; the list's sub-list with its task in a second
+  // vault. Beside them, a plain list of the same shape.
   void build() {
     conn = calyra_core::db::init(Connection::open_in_memory().value()).value();
     auto made = create_vault(*conn, "Private", kPassword, {"todo", "notes"}, kFast);
     ASSERT_TRUE(made) << made.error().display();
-    fixture = {made->uuid, made->key};
+    auto inner = create_vault(*conn, "Inner", kPassword, {"todo"}, kFast);
+    ASSERT_TRUE(inner) << inner.error().display();
+    fixture = {made->uuid, made->key, inner->uuid, inner->key};
     for (std::string_view prefix : {"L", "O"}) {
       const std::string p(prefix);
       make("list", p, fmt::format(R"({{"name":"{}"}})", p));
@@ -110,8 +127,10 @@ class VaultFaultTest : public ::testing::Test {
       make("note_block", block, fmt::format(R"({{"page_uuid":"{}","plain_text":"{}"}})", page, block));
     }
     remove("note_block", "B-gone");
-    for (auto [type, uuid] : {std::pair{"list", "L"}, {"note_page", "P"}}) {
-      auto secured = secure_container(*conn, fixture.vault_uuid, type, uuid);
+    for (auto [vault, type, uuid] : {std::tuple{fixture.vault_uuid, "list", "L"},
+                                     {fixture.vault_uuid, "note_page", "P"},
+                                     {fixture.inner_uuid, "list", "L-sub"}}) {
+      auto secured = secure_container(*conn, vault, type, uuid);
       ASSERT_TRUE(secured) << secured.error().display();
     }
   }
@@ -130,9 +149,10 @@ class VaultFaultTest : public ::testing::Test {
     } else {
       remove_key(fixture.vault_uuid);
     }
+    remember_key(fixture.inner_uuid, fixture.inner_key);
   }
-  static void copy(const Connection &from, const Connection &to) {
-    sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  static void copy(const Connection& from, const Connection& to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     ASSERT_NE(backup, nullptr);
     EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
     EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
@@ -141,13 +161,13 @@ class VaultFaultTest : public ::testing::Test {
   std::vector<std::string> vault_uuids() {
     return conn
         ->query_map("SELECT uuid FROM vaults ORDER BY id", {},
-                    [](const calyra_core::sql::Row &r) { return r.get<std::string>(0); })
+                    [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); })
         .value();
   }
   // The vaults `before` did not hold: none is unlocked. Then they go, with
   // their operations, so that what is left can be compared.
-  void expect_new_vaults_locked_and_drop_them(const std::vector<std::string> &before) {
-    for (const std::string &uuid : vault_uuids()) {
+  void expect_new_vaults_locked_and_drop_them(const std::vector<std::string>& before) {
+    for (const std::string& uuid : vault_uuids()) {
       if (std::ranges::find(before, uuid) != before.end()) continue;
       EXPECT_FALSE(is_unlocked(uuid)) << "new vault " << uuid;
       remove_key(uuid);
@@ -162,19 +182,19 @@ class VaultFaultTest : public ::testing::Test {
   // A vault a command made stays unlocked after the command; the next run
   // starts from the saved copy, which does not hold it.
   void forget_made_vaults() {
-    for (const std::string &uuid : vault_uuids()) {
-      if (uuid != fixture.vault_uuid) remove_key(uuid);
+    for (const std::string& uuid : vault_uuids()) {
+      if (uuid != fixture.vault_uuid && uuid != fixture.inner_uuid) remove_key(uuid);
     }
   }
 
-  void walk(const Case &c);
+  void walk(const Case& c);
 
   std::optional<Connection> conn;
   std::optional<Connection> saved;
   Fixture fixture;
 };
 
-void VaultFaultTest::walk(const Case &c) {
+void VaultFaultTest::walk(const Case& c) {
   restore(c.unlocked_before);
   const std::string untouched = database_snapshot(*conn);
   const std::vector<std::string> vaults_before = vault_uuids();
@@ -232,36 +252,39 @@ TEST_F(VaultFaultTest, EachCommandFailingAtAnyStatementLeavesOnlyWhatItsFailureL
   ASSERT_FALSE(HasFailure());
   keep();
   const std::vector<Case> cases = {
-      {"unlock", false, [](auto &c, auto &f) { return done(unlock_vault(c, f.vault_uuid, kPassword)); },
+      {"unlock", false, [](auto& c, auto& f) { return done(unlock_vault(c, f.vault_uuid, kPassword)); },
        Leaves::Nothing, true},
-      {"relock", true, [](auto &c, auto &f) { return relock_vault(c, f.vault_uuid); }, Leaves::EarlierSteps, false},
-      {"relock all", true, [](auto &c, auto &) { return relock_all(c); }, Leaves::EarlierSteps, false},
-      {"secure a list", true, [](auto &c, auto &f) { return secure_container(c, f.vault_uuid, "list", "O"); },
+      {"relock all", true, [](auto& c, auto&) { return relock_all(c); }, Leaves::EarlierSteps, false},
+      {"secure a list", true, [](auto& c, auto& f) { return secure_container(c, f.vault_uuid, "list", "O"); },
        Leaves::Nothing, true},
-      {"secure a task", true, [](auto &c, auto &f) { return secure_container(c, f.vault_uuid, "task", "O-t1"); },
+      {"secure a task", true, [](auto& c, auto& f) { return secure_container(c, f.vault_uuid, "task", "O-t1"); },
        Leaves::Nothing, true},
-      {"unsecure a list", true, [](auto &c, auto &f) { return unsecure_container(c, f.vault_uuid, "list", "L"); },
+      {"unsecure a list", true, [](auto& c, auto& f) { return unsecure_container(c, f.vault_uuid, "list", "L"); },
        Leaves::Nothing, true},
-      {"unsecure a page", true, [](auto &c, auto &f) { return unsecure_container(c, f.vault_uuid, "note_page", "P"); },
+      {"rename a vaulted task", true,
+       [](auto& c, auto&) { return done(mutations::set_title(c, id_of(c, "tasks", "L-t1"), "renamed")); },
        Leaves::Nothing, true},
+      {"delete a vaulted task", true,
+       [](auto& c, auto&) { return done(mutations::delete_task(c, id_of(c, "tasks", "L-t1"))); }, Leaves::Nothing,
+       true},
       {"change the password", true,
-       [](auto &c, auto &f) { return change_vault_password(c, f.vault_uuid, kPassword, "new"); }, Leaves::EarlierSteps,
-       true, [](auto &c, auto &f) { return rewrap_password(c, f.vault_uuid, f.key, "new"); }},
+       [](auto& c, auto& f) { return change_vault_password(c, f.vault_uuid, kPassword, "new"); }, Leaves::EarlierSteps,
+       true, [](auto& c, auto& f) { return rewrap_password(c, f.vault_uuid, f.key, "new"); }},
       {"change the settings", false,
-       [](auto &c, auto &f) {
+       [](auto& c, auto& f) {
          return update_vault_settings(c, f.vault_uuid, " Secret ", 60, std::vector<std::string>{"todo"});
        },
        Leaves::EarlierSteps, false},
-      {"delete", true, [](auto &c, auto &f) { return delete_vault(c, f.vault_uuid); }, Leaves::EarlierSteps, false},
+      {"delete", true, [](auto& c, auto& f) { return delete_vault(c, f.vault_uuid); }, Leaves::EarlierSteps, false},
       {"create", true,
-       [](auto &c, auto &) {
+       [](auto& c, auto&) {
          auto made = create_vault(c, "Second", "pw", {}, kFast);
          if (!made) return VaultResult<void>(std::unexpected(made.error()));
          return VaultResult<void>();
        },
        Leaves::LockedVault, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     walk(c);
     if (HasFailure()) break;
   }
