@@ -11,7 +11,7 @@ StatementFault::~StatementFault() {
   lift();
 }
 
-int StatementFault::on_statement(unsigned event, void* self, void* stmt, void*) {
+int StatementFault::on_statement(unsigned event, void* self, void* stmt, void* text) {
   auto& me = *static_cast<StatementFault*>(self);
   // The statement has finished (or failed): the limit goes before anything
   // else, another connection's statement included, can run into it.
@@ -20,6 +20,7 @@ int StatementFault::on_statement(unsigned event, void* self, void* stmt, void*) 
     return 0;
   }
   const std::int64_t index = me.started_++;
+  me.texts_.emplace_back(text ? static_cast<const char*>(text) : "");
   if (index == me.n_) {
     me.limited_stmt_ = stmt;
     // Negative arguments read the limits without changing them.
