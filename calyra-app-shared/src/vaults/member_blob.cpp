@@ -56,11 +56,8 @@ VaultResult<void> seal_member(const calyra_core::sql::Connection& conn, const va
   if (!snapshot) return std::unexpected(VaultError(engine_error(snapshot.error())));
   if (!*snapshot) return {};
 
-  // Decided before anything is written. A failed read is no missing blob:
-  // SQLite may have rolled back the caller's transaction with it, and every
-  // write after it would stand alone.
-  auto existing = vault::get_blob_by_uuid(conn, entity_uuid);
-  if (!existing && !existing.error().is_no_rows()) return std::unexpected(existing.error());
+  // Decided before anything is written.
+  LET(existing, calyra_core::none_if_no_rows(vault::get_blob_by_uuid(conn, entity_uuid)));
   const bool live = existing && !existing->deleted_at;
   const bool moves = live && existing->vault_id != v.id;
 

@@ -87,10 +87,7 @@ VaultResult<void> refresh_member(const Connection& conn, engine::CreateOp op) {
 
 VaultResult<void> blob_changed(const Connection& conn, const std::string& uuid) {
   TRY(calyra_core::history::scrub_history(conn, std::span<const std::string>(&uuid, 1)));
-  auto blob = vault::get_blob_by_uuid(conn, uuid);
-  // A failed read is no missing blob: SQLite may have rolled back the
-  // caller's transaction with it, and every write after it would stand alone.
-  if (!blob && !blob.error().is_no_rows()) return std::unexpected(blob.error());
+  LET(blob, calyra_core::none_if_no_rows(vault::get_blob_by_uuid(conn, uuid)));
   if (!blob || blob->deleted_at || blob->ciphertext.empty()) return {};
   LET(owner, vault::get(conn, blob->vault_id));
   auto key = calyra_vault_crypto::vaults::unlocked_key(owner.uuid);

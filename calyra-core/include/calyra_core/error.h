@@ -10,6 +10,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -72,5 +73,15 @@ using CoreResult = std::expected<T, CoreError>;
 
 // Shorthand for returning an error from a CoreResult function.
 inline std::unexpected<CoreError> fail(CoreError e) { return std::unexpected(std::move(e)); }
+
+// A read of one row as an optional: none when it found no row, any other
+// error kept. A failed read must never pass for a missing row: SQLite may
+// have rolled back the caller's whole transaction with it.
+template <class T>
+CoreResult<std::optional<T>> none_if_no_rows(CoreResult<T> r) {
+  if (r) return std::optional<T>(std::move(*r));
+  if (r.error().is_no_rows()) return std::optional<T>();
+  return fail(r.error());
+}
 
 }  // namespace calyra_core

@@ -256,10 +256,7 @@ class Connection {
   // The first column of the first row, or std::nullopt when there is none.
   template <class T>
   CoreResult<std::optional<T>> query_optional(std::string_view sql, Params params = {}) const {
-    auto r = query_row<T>(sql, params);
-    if (r) return std::optional<T>(std::move(*r));
-    if (r.error().is_no_rows()) return std::optional<T>();
-    return fail(r.error());
+    return none_if_no_rows(query_row<T>(sql, params));
   }
   // The first row mapped by `f(const Row&)`; "Query returned no rows" when empty.
   template <class F>
