@@ -12,11 +12,12 @@
 // to it; so do a deleted note database's tables, fields, rows and views,
 // whose four tables are visited first), and never through a cascade: a row
 // goes only once no other row refers to it, so the visits repeat until a
-// round deletes nothing (children first, then their parents). A member that a row outside the
-// purged set still refers to (a live task of another vault or none in one
-// of its sections, a child list that is no member, a note database on a
-// page) is kept, with everything above it, so that no row that is not being
-// purged is ever lost; foreign keys stay checked throughout.
+// round deletes nothing (children first, then their parents). A member
+// that a row outside the purged set still refers to (a live task of another
+// vault or none in one of its sections, a child list that is no member, a
+// note database on a page) is kept, with everything above it, so that no
+// row that is not being purged is ever lost; foreign keys stay checked
+// throughout.
 //
 // No transaction is taken; each runs in the caller's when there is one.
 #pragma once
