@@ -158,15 +158,9 @@ class MutationFaultTest : public ::testing::Test {
   // Keeps a copy of the database / puts it back.
   void keep() {
     saved_db = Connection::open_in_memory().value();
-    copy(db, *saved_db);
+    copy_database(db, *saved_db);
   }
-  void restore() { copy(*saved_db, db); }
-  static void copy(const Connection& from, const Connection& to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    ASSERT_NE(backup, nullptr) << sqlite3_errmsg(to.handle());
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
-  }
+  void restore() { copy_database(*saved_db, db); }
   // A digest of the database file's bytes: equal digests, equal databases,
   // far cheaper than snapshots.
   std::size_t image() const {

@@ -1,7 +1,6 @@
 // Push and pull end to end: two devices of one user against the stand-in
 // server over loopback HTTPS with signed answers, through the real applier.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <optional>
 #include <string>
@@ -206,18 +205,12 @@ class SyncPullFaultTest : public SyncEndToEndTest {
   // (The copy is migrated already, so opening it runs no migration.)
   void keep_laptop() {
     saved = Connection::open_in_memory().value();
-    copy(*lock_db(*laptop_db).conn(), *saved);
+    testing::copy_database(*lock_db(*laptop_db).conn(), *saved);
   }
   void restore_laptop() {
     auto fresh = Connection::open_in_memory().value();
-    copy(*saved, fresh);
+    testing::copy_database(*saved, fresh);
     lock_db(*laptop_db).set_database({calyra_core::db::init(std::move(fresh)).value(), laptop->tokens()->user_id});
-  }
-  static void copy(const Connection& from, const Connection& to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    ASSERT_NE(backup, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
   }
   static std::int64_t id_of(const Connection& c, std::string_view table, std::string_view where) {
     return c.query_row<std::int64_t>(fmt::format("SELECT id FROM {} WHERE {}", table, where)).value_or(-1);

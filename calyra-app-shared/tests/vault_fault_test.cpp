@@ -6,7 +6,6 @@
 // leave what its failure is documented to leave.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +25,7 @@
 namespace calyra_app_shared::vaults {
 namespace {
 
+using calyra_app_shared::testing::copy_database;
 using calyra_app_shared::testing::database_snapshot;
 using calyra_app_shared::testing::StatementFault;
 using calyra_core::sql::Connection;
@@ -138,11 +138,11 @@ class VaultFaultTest : public ::testing::Test {
   // Keeps a copy of the database / puts a fresh copy back.
   void keep() {
     saved = Connection::open_in_memory().value();
-    copy(*conn, *saved);
+    copy_database(*conn, *saved);
   }
   void restore(bool unlocked) {
     auto fresh = Connection::open_in_memory().value();
-    copy(*saved, fresh);
+    copy_database(*saved, fresh);
     conn = calyra_core::db::init(std::move(fresh)).value();
     if (unlocked) {
       remember_key(fixture.vault_uuid, fixture.key);
@@ -150,12 +150,6 @@ class VaultFaultTest : public ::testing::Test {
       remove_key(fixture.vault_uuid);
     }
     remember_key(fixture.inner_uuid, fixture.inner_key);
-  }
-  static void copy(const Connection& from, const Connection& to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    ASSERT_NE(backup, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
   }
 
   std::vector<std::string> vault_uuids() {

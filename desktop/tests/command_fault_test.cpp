@@ -8,7 +8,6 @@
 // for byte as it was; only an add whose read-back failed leaves the row its
 // mutation wrote.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -33,6 +32,7 @@
 namespace app_lib::commands {
 namespace {
 
+using calyra_app_shared::testing::copy_database;
 using calyra_app_shared::testing::database_snapshot;
 using calyra_app_shared::testing::StatementFault;
 using calyra_core::sql::Connection;
@@ -84,15 +84,9 @@ class CommandFaultTest : public testing::AppTest {
 
   void keep() {
     saved = Connection::open_in_memory().value();
-    copy(*conn, *saved);
+    copy_database(*conn, *saved);
   }
-  void restore() { copy(*saved, *conn); }
-  static void copy(const Connection& from, const Connection& to) {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    ASSERT_NE(backup, nullptr) << sqlite3_errmsg(to.handle());
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
-  }
+  void restore() { copy_database(*saved, *conn); }
 
   void walk(const std::vector<Case>& cases) {
     keep();

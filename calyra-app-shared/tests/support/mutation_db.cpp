@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 namespace calyra_app_shared::testing {
@@ -86,6 +88,13 @@ void MutationTest::expect_refused(const std::vector<Refusal>& cases) {
 
 std::string MutationTest::last_timestamp() {
   return must(conn().query_row<std::string>("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1"));
+}
+
+void copy_database(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  ASSERT_NE(backup, nullptr) << sqlite3_errmsg(to.handle());
+  EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
 }
 
 std::string database_snapshot(const calyra_core::sql::Connection& conn, const std::set<std::string_view>& left_out) {

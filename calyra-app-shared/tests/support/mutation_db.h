@@ -69,6 +69,10 @@ class FakeHook {
 std::string database_snapshot(const calyra_core::sql::Connection& conn,
                               const std::set<std::string_view>& left_out = {});
 
+// Makes `to`'s database a copy of `from`'s, through SQLite's backup: the
+// fault walks put the fixture back this way before each run.
+void copy_database(const calyra_core::sql::Connection& from, const calyra_core::sql::Connection& to);
+
 // One call that must fail: `run` returns error_of(the mutation's result),
 // which must be `error`.
 struct Refusal {
