@@ -645,6 +645,78 @@ TEST(VaultLifecycle, UnreadableVaultRowsKeepTheirOwnErrors) {
   EXPECT_FALSE(is_unlocked(created->uuid));
 }
 
+// Two devices that move two rows under each other at the same time leave
+// their parent links in a loop on both once each has the other's move. A
+// container secured with such a loop in it: once locked, none of its rows is
+// left in the clear, here or on the other device, and an unlock brings every
+// one of them back with its content.
+TEST(VaultLifecycle, AContainerWithAParentLoopInItIsLockedWholeAndUnlockedWhole) {
+  struct Case {
+    const char *container_type, *container;
+    std::vector<std::array<const char*, 3>> rows;  // type, uuid, create value
+    std::array<const char*, 3> move;  // type, field, and the value with %s for the new parent
+    const char *first, *second;       // the rows moved under each other
+    const char* tables;               // (uuid, content) over the member tables
+  };
+  const std::vector<Case> cases{
+      {"list",
+       "A",
+       {{"list", "A", R"({"name":"zebraa"})"},
+        {"list", "B", R"({"name":"zebrab"})"},
+        {"task", "T", R"({"list_uuid":"B","title":"zebratask"})"}},
+       {"list", "parent_uuid", R"("%s")"},
+       "A",
+       "B",
+       "SELECT uuid, name AS content FROM lists UNION ALL SELECT uuid, title FROM tasks"},
+      {"note_page",
+       "A",
+       {{"note_page", "A", R"({"title":"zebraa"})"},
+        {"note_page", "B", R"({"title":"zebrab"})"},
+        {"note_block", "K", R"({"page_uuid":"B","plain_text":"zebrablock"})"}},
+       {"note_page", "parent_uuid", R"("%s")"},
+       "A",
+       "B",
+       "SELECT uuid, title AS content FROM note_pages UNION ALL SELECT uuid, plain_text FROM note_blocks"},
+  };
+  auto move = [](Device& d, const Case& c, const char* uuid, const char* parent, std::string_view ts) {
+    const auto& [type, field, format] = c.move;
+    std::string value = format;
+    value.replace(value.find("%s"), 2, parent);
+    auto r = calyra_sync_engine::apply_incoming_op(d.conn(), type, uuid, "update", field, value, ts);
+    ASSERT_TRUE(r) << r.error().display();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container_type);
+    Device sealer, receiver;
+    for (Device* d : {&sealer, &receiver}) {
+      for (const auto& [type, uuid, value] : c.rows) d->make(type, uuid, value);
+      // Each device's own move, then the other's as pulled.
+      move(*d, c, c.first, c.second, "2024-05-01 11:00:00.000");
+      move(*d, c, c.second, c.first, "2024-05-01 11:00:00.001");
+    }
+    std::string in_clear = "SELECT COUNT(*) FROM (" + std::string(c.tables) + ") WHERE content LIKE 'zebra%'";
+    const std::int64_t all = static_cast<std::int64_t>(c.rows.size());
+    ASSERT_EQ(sealer.count(in_clear), all);
+
+    auto created = create_vault(sealer.conn(), "V", "pw", {}, kFast);
+    ASSERT_TRUE(created);
+    auto secured = secure_container(sealer.conn(), created->uuid, c.container_type, c.container);
+    ASSERT_TRUE(secured) << secured.error().display();
+    EXPECT_EQ(sealer.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), all);
+    sealer.push_to(receiver);
+    ASSERT_TRUE(relock_vault(sealer.conn(), created->uuid));
+    EXPECT_EQ(sealer.count(in_clear), 0) << "locked here";
+    ASSERT_TRUE(relock_vault(receiver.conn(), created->uuid));
+    EXPECT_EQ(receiver.count(in_clear), 0) << "locked on the other device";
+
+    for (Device* d : {&sealer, &receiver}) {
+      ASSERT_EQ(error_text(unlock_vault(d->conn(), created->uuid, "pw")), "ok");
+      EXPECT_EQ(d->count(in_clear), all) << (d == &sealer ? "unlocked here" : "unlocked on the other device");
+      relock_all(d->conn());
+    }
+  }
+}
+
 TEST(VaultBlob, OpeningTakesDefaultsForWhatThePlaintextLacks) {
   const SecretKey key = calyra_vault_crypto::generate_vault_key();
   auto sealed = seal_member_blob(key, "v", "m", "task", "2024-01-01 00:00:00.000",

@@ -80,9 +80,46 @@ std::string purged_set(std::string_view members) {
   return sql + ") SELECT json_group_array(uuid) FROM purged";
 }
 
+// The rows of the set ?1 that a row outside it hangs from, directly or
+// through rows of the set, as the table `held(tbl, id)`: purging one of
+// them would take that row along.
+std::string held_rows() {
+  std::string sql = "WITH RECURSIVE held(tbl, id) AS (SELECT NULL, NULL WHERE 0";
+  for (const Reference& r : kReferences) {
+    const std::string table(r.table), column(r.column), parent(r.parent);
+    sql += " UNION SELECT '" + parent + "', c." + column + " FROM " + table + " c WHERE c." + column +
+           " IN (SELECT id FROM " + parent + " WHERE uuid IN (SELECT value FROM json_each(?1))) AND c.uuid NOT IN " +
+           "(SELECT value FROM json_each(?1))";
+  }
+  for (const Reference& r : kReferences) {
+    const std::string table(r.table), column(r.column), parent(r.parent);
+    sql += " UNION SELECT '" + parent + "', c." + column + " FROM " + table + " c JOIN held h ON h.tbl = '" + table +
+           "' AND h.id = c.id WHERE c." + column + " IS NOT NULL";
+  }
+  return sql + ") ";
+}
+
+// Parent links that arrive from other devices can close a loop (two
+// crossing moves), and a row of a loop is always referred to by the next
+// one, so no round of leaves ever takes it. Once the rounds stall, the
+// parent links of the set's rows that nothing outside the set hangs from are
+// cut; every one of those rows is being purged anyway, and the rounds go on.
+std::vector<std::string> loop_breakers() {
+  std::vector<std::string> out;
+  for (const Reference& r : kReferences) {
+    if (r.table != r.parent) continue;
+    const std::string table(r.table), column(r.column);
+    out.push_back(held_rows() + "UPDATE " + table + " SET " + column + " = NULL WHERE " + column +
+                  " IS NOT NULL AND uuid IN (SELECT value FROM json_each(?1)) AND id NOT IN (SELECT id FROM held " +
+                  "WHERE tbl = '" + table + "')");
+  }
+  return out;
+}
+
 // Deletes the rows whose uuid `members` selects, and the deleted rows under
-// them, leaves first, until a round over the tables deletes nothing. Every
-// round but the last deletes a row, so it ends.
+// them, leaves first, until a round over the tables deletes nothing; then
+// cuts the loops among them and goes on. Every round but the last deletes a
+// row or cuts a link, so it ends.
 EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializer_list<SqlValue> params) {
   LET(set, conn.query_opt(purged_set(members), params));
   const SqlValue uuids = set ? set->at(0) : SqlValue(std::string("[]"));
@@ -92,12 +129,17 @@ EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializ
                          unreferenced(table));
   }
   for (;;) {
-    std::int64_t deleted = 0;
+    std::int64_t changed = 0;
     for (const std::string& sql : statements) {
       LET(n, conn.execute(sql, {uuids}));
-      deleted += n;
+      changed += n;
     }
-    if (deleted == 0) return {};
+    if (changed > 0) continue;
+    for (const std::string& sql : loop_breakers()) {
+      LET(n, conn.execute(sql, {uuids}));
+      changed += n;
+    }
+    if (changed == 0) return {};
   }
 }
 

@@ -1,9 +1,12 @@
 #include "calyra_sync_engine/vault/replay.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "appliers/try.h"
+#include "calyra_core/json/writer.h"
 #include "calyra_core/vault_members.h"
 #include "calyra_sync_engine/dispatcher.h"
 
@@ -52,6 +55,50 @@ bool waits_for_member(const CreateOp& op, const UuidSet& members, const UuidSet&
   return false;
 }
 
+// The pending member that `op`'s create names as its parent, of its own
+// type; nullptr when there is none.
+const CreateOp* pending_parent(const CreateOp& op, const std::unordered_map<std::string, const CreateOp*>& pending) {
+  auto parsed = calyra_core::parse::parse_obj(op.value);
+  if (!parsed) return nullptr;
+  const std::string* uuid = calyra_core::parse::string_member(*parsed, "parent_uuid");
+  if (!uuid || *uuid == op.uuid) return nullptr;
+  auto found = pending.find(*uuid);
+  return found != pending.end() && found->second->entity_type == op.entity_type ? found->second : nullptr;
+}
+
+// Parent links that arrived from other devices can form a loop (two
+// crossing moves), and a loop sealed as it stands waits on itself for ever;
+// note pages and project items are not even created under a parent that is
+// not there. The loop's member with the byte-wise smallest uuid, the one
+// every reader of the tree shows at the top, is the one to place first, at
+// the top: its create without the parent. Nothing when no pending member
+// lies on such a loop.
+std::optional<CreateOp> loop_head(const std::vector<const CreateOp*>& ops) {
+  std::unordered_map<std::string, const CreateOp*> pending;
+  for (const CreateOp* op : ops) pending.emplace(op->uuid, op);
+  std::unordered_map<const CreateOp*, int> state;  // 1 on the current walk, 2 done
+  for (const CreateOp* start : ops) {
+    std::vector<const CreateOp*> path;
+    const CreateOp* at = start;
+    while (at && state[at] == 0) {
+      state[at] = 1;
+      path.push_back(at);
+      at = pending_parent(*at, pending);
+    }
+    if (at && state[at] == 1) {
+      auto first = std::find(path.begin(), path.end(), at);
+      const CreateOp* head =
+          *std::min_element(first, path.end(), [](const CreateOp* a, const CreateOp* b) { return a->uuid < b->uuid; });
+      auto value = calyra_core::parse::parse_obj(head->value);
+      if (!value) return std::nullopt;
+      (*value)["parent_uuid"] = nullptr;
+      return CreateOp{head->entity_type, head->uuid, calyra_core::json::to_compact(*value), head->timestamp};
+    }
+    for (const CreateOp* op : path) state[op] = 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 EngineResult<Hydrated> hydrate_entities(SqlConn& conn, std::span<const CreateOp> ops) {
@@ -64,9 +111,22 @@ EngineResult<Hydrated> hydrate_entities(SqlConn& conn, std::span<const CreateOp>
     pending.push_back(&op);
   }
 
+  // Applies the create; true when its row is live then.
+  auto place = [&](const CreateOp& op, std::string_view table) -> EngineResult<bool> {
+    TRY(apply_remote_operation(conn, op.entity_type, op.uuid, "create", std::nullopt, op.value, op.timestamp));
+    const std::string live_sql = "SELECT 1 FROM " + std::string(table) + " WHERE uuid = ?1 AND deleted_at IS NULL";
+    LET(live, calyra_core::util::exists(conn, live_sql, op.uuid));
+    if (live) {
+      ++out.live;
+      placed.insert(op.uuid);
+    }
+    return live;
+  };
+
   // Passes hold back members that wait for another member; when such a pass
-  // places nothing (a cycle, or a parent that never becomes live), one pass
-  // applies them as they are, then holding back resumes.
+  // places nothing, a loop of parents is broken at its head, or else (a
+  // parent that never becomes live) one pass applies them as they are; then
+  // holding back resumes.
   bool relaxed = false;
   while (!pending.empty()) {
     bool progress = false;
@@ -81,19 +141,23 @@ EngineResult<Hydrated> hydrate_entities(SqlConn& conn, std::span<const CreateOp>
         next.push_back(op);
         continue;
       }
-      TRY(apply_remote_operation(conn, op->entity_type, op->uuid, "create", std::nullopt, op->value,
-                                 op->timestamp));
-      const std::string live_sql = "SELECT 1 FROM " + std::string(*table) + " WHERE uuid = ?1 AND deleted_at IS NULL";
-      LET(live, calyra_core::util::exists(conn, live_sql, op->uuid));
+      LET(live, place(*op, *table));
       if (live) {
-        ++out.live;
-        placed.insert(op->uuid);
         progress = true;
       } else {
         next.push_back(op);
       }
     }
     pending = std::move(next);
+    if (!progress && !relaxed) {
+      if (auto head = loop_head(pending)) {
+        LET(live, place(*head, *calyra_core::vault_members::snapshot_table_for(head->entity_type)));
+        if (live) {
+          std::erase_if(pending, [&](const CreateOp* op) { return op->uuid == head->uuid; });
+          continue;
+        }
+      }
+    }
     if (!progress && relaxed) break;
     relaxed = !progress;
   }

@@ -12,7 +12,10 @@
 // to it; so do a deleted note database's tables, fields, rows and views,
 // whose four tables are visited first), and never through a cascade: a row
 // goes only once no other row refers to it, so the visits repeat until a
-// round deletes nothing (children first, then their parents). A member
+// round deletes nothing (children first, then their parents). Rows whose
+// parent links form a loop each refer to the next; once the rounds stall,
+// the parent links of the set's rows that no row outside it hangs from are
+// cut, and the rounds go on. A member
 // that a row outside the purged set still refers to (a live task of another
 // vault or none in one of its sections, a child list that is no member, a
 // note database on a page) is kept, with everything above it, so that no

@@ -4,7 +4,10 @@
 //
 // Members may come in any order (a task before its list, a child page before
 // its parent): the replay runs in passes, each trying the members still
-// pending, until every member is placed or a pass places none. A member it
+// pending, until every member is placed or a pass places none. Members whose
+// parents form a loop (two devices moved them under each other) are placed
+// from the loop's member with the smallest uuid, which goes to the top
+// level, as every reader of the tree shows it. A member it
 // cannot place (its parent never arrives, its type has no member table, its
 // snapshot makes a deleted row) is not an error: it stays in its blob, and
 // its uuid is reported.
