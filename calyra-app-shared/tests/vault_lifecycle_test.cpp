@@ -677,6 +677,17 @@ TEST(VaultLifecycle, AContainerWithAParentLoopInItIsLockedWholeAndUnlockedWhole)
        "A",
        "B",
        "SELECT uuid, title AS content FROM note_pages UNION ALL SELECT uuid, plain_text FROM note_blocks"},
+      {"project",
+       "J",
+       {{"project", "J", R"({"name":"zebraproject"})"},
+        {"project_item", "A", R"({"name":"zebraa","project_uuid":"J"})"},
+        {"project_item", "B", R"({"name":"zebrab","project_uuid":"J"})"},
+        {"project_item", "C", R"({"name":"zebrac","parent_uuid":"A","project_uuid":"J"})"},
+        {"project_item", "D", R"({"name":"zebratop","project_uuid":"J"})"}},
+       {"project_item", "move", R"({"parent_uuid":"%s","position":1000})"},
+       "A",
+       "B",
+       "SELECT uuid, name AS content FROM projects UNION ALL SELECT uuid, name FROM project_items"},
   };
   auto move = [](Device& d, const Case& c, const char* uuid, const char* parent, std::string_view ts) {
     const auto& [type, field, format] = c.move;

@@ -95,8 +95,14 @@ std::vector<MemberQuery> calendar_members() {
 std::vector<MemberQuery> project_members() {
   return {
       {"project", "SELECT uuid FROM projects WHERE uuid = ?1 AND deleted_at IS NULL"},
+      // Every live item of the project: items whose parent links loop (two
+      // devices moved them under each other) hang from no top-level item,
+      // and would otherwise stay in the clear, and be lost to the other
+      // devices, which drop the project's plaintext rows. An item the walk
+      // does not reach counts as depth 0, as a task does.
       {"project_item",
-       cat({"SELECT it.uuid FROM (", kItemTree, ") s JOIN project_items it ON it.id = s.id ORDER BY s.d, it.uuid"})},
+       cat({"SELECT it.uuid FROM project_items it JOIN projects p ON p.id = it.project_id LEFT JOIN (", kItemTree,
+            ") s ON s.id = it.id WHERE p.uuid = ?1 AND it.deleted_at IS NULL ORDER BY COALESCE(s.d, 0), it.uuid"})},
       {"project_link",
        "SELECT lk.uuid FROM project_links lk JOIN project_items pr ON pr.id = lk.pred_id JOIN projects p ON "
        "p.id = pr.project_id WHERE p.uuid = ?1 AND lk.deleted_at IS NULL ORDER BY lk.uuid"},

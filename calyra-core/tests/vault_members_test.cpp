@@ -131,7 +131,8 @@ TEST(VaultMembers, CyclicParentsEndAtTheDepthBound) {
   EXPECT_EQ(members(c, "list", "la"),
             (std::vector<std::string>{"list:la", "list:lb", "task:t-root", "task:t-x", "task:t-y"}));
   EXPECT_EQ(members(c, "note_page", "pa"), (std::vector<std::string>{"note_page:pa", "note_page:pb"}));
-  EXPECT_EQ(members(c, "project", "P"), (std::vector<std::string>{"project:P", "project_item:i-top"}));
+  EXPECT_EQ(members(c, "project", "P"),
+            (std::vector<std::string>{"project:P", "project_item:i-a", "project_item:i-b", "project_item:i-top"}));
 }
 
 TEST(VaultMembers, WalksReachExactlyOneHundredLevels) {
