@@ -58,6 +58,20 @@ describe("error reporter", () => {
     expect(sent()[0].stack).toHaveLength(8000);
   });
 
+  // Half a surrogate pair is no text the native side reads: the whole report
+  // would be refused there.
+  it.each([
+    ["the message", errorWithStack(`${"x".repeat(492)}😀 and more`, ""), "message", 499],
+    ["the stack", errorWithStack("m", `${"s".repeat(7999)}😀 and more`), "stack", 7999],
+    ["an object's JSON text", { text: `${"x".repeat(490)}😀 and more` }, "message", 499],
+  ])("never cuts %s between the halves of a character", async (_, value, key, length) => {
+    reportClientError(value);
+    await flush();
+    const text: string = sent()[0][key];
+    expect(new TextDecoder().decode(new TextEncoder().encode(text))).toBe(text);
+    expect(text).toHaveLength(length);
+  });
+
   it("masks e-mails in the fingerprint that is sent, without cutting it", async () => {
     reportClientError(`sign-in failed for bob@example.org ${"y".repeat(600)}`, { source: "auth" });
     await flush();

@@ -26,6 +26,17 @@ export function maskEmails(text: string): string {
   return text.replace(EMAIL, "[email]");
 }
 
+/**
+ * The first `limit` UTF-16 units of the text, one fewer when the cut would
+ * keep the first half of a surrogate pair: a lone half is no text that the
+ * native side reads, and it would refuse the whole report.
+ */
+function cut(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const code = text.charCodeAt(limit - 1);
+  return text.slice(0, code >= 0xd800 && code <= 0xdbff ? limit - 1 : limit);
+}
+
 /** The crash-report SDK, once started: the two calls the reporter makes. */
 export interface CrashSdk {
   captureException(error: unknown, tags: { source: string }): void;
@@ -62,7 +73,7 @@ function normalise(error: unknown): { message: string; stack: string } {
   try {
     text = JSON.stringify(error);
     if (text === undefined) text = String(error);
-    else text = text.slice(0, MESSAGE_LIMIT);
+    else text = cut(text, MESSAGE_LIMIT);
   } catch {
     text = String(error);
   }
@@ -106,8 +117,8 @@ export function reportClientError(error: unknown, context: ReportContext = {}): 
 
     const fullStack = context.componentStack ? `${stack}\n${context.componentStack}` : stack;
     const report: ErrorReport = {
-      message: maskEmails(message).slice(0, MESSAGE_LIMIT),
-      stack: maskEmails(fullStack).slice(0, STACK_LIMIT),
+      message: cut(maskEmails(message), MESSAGE_LIMIT),
+      stack: cut(maskEmails(fullStack), STACK_LIMIT),
       route: currentRoute(),
       platform: detectRuntime(),
       app_version: APP_VERSION,
