@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bodies.h"
+#include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "mail_file.h"
 #include "service.h"
@@ -135,7 +136,16 @@ void announce_message(std::vector<SyncOperation>& ops, const std::string& accoun
   }
 }
 
-// A new account over the mailbox as it is now.
+// Whether the state can name the folder or file: it is JSON, which holds
+// UTF-8 text only, and the name must open the same file again later, so a
+// name in another encoding (file names are bytes) cannot be made to fit.
+bool nameable(const fs::path& path) {
+  const std::string name = path.filename().native();
+  return calyra_core::utf8_lossy(name) == name;
+}
+
+// A new account over the mailbox as it is now; folders and files that the
+// state cannot name are left out of it.
 StoreResult<void> connect_account(Service& s, const std::string& user_id, const std::string& provider) {
   LET(user, s.store().user_by_id(user_id));
   if (!user) return {};
@@ -161,7 +171,7 @@ StoreResult<void> connect_account(Service& s, const std::string& user_id, const 
                                {"status", "connected"}, {"position", state["accounts"].size()}}));
   std::vector<fs::path> dirs;
   for (const auto& entry : fs::directory_iterator(root, ec)) {
-    if (entry.is_directory()) dirs.push_back(entry.path());
+    if (entry.is_directory() && nameable(entry.path())) dirs.push_back(entry.path());
   }
   std::ranges::sort(dirs);
   for (std::size_t position = 0; position < dirs.size(); ++position) {
@@ -169,7 +179,7 @@ StoreResult<void> connect_account(Service& s, const std::string& user_id, const 
     const std::string folder_uuid = calyra_core::new_uuid();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dirs[position], ec)) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
+      if (entry.is_regular_file() && nameable(entry.path())) files.push_back(entry.path());
     }
     std::ranges::sort(files);
     std::vector<SyncOperation> message_ops;

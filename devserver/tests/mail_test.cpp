@@ -261,6 +261,24 @@ TEST_F(MailTest, TextOutsideUtf8ReadsWithReplacementCharacters) {
   EXPECT_EQ(page["messages"][0]["snippet"], "caf\xEF\xBF\xBD");
 }
 
+// File names are bytes: a folder and a message file named in Latin-1 cannot
+// be named in the mail state, so they stay out of the account, and the rest
+// of the mailbox still connects and lists.
+TEST_F(MailTest, NamesOutsideUtf8AreLeftOut) {
+  const fs::path box = state_.path() / "mailbox";
+  fs::create_directories(box / "Caf\xE9");
+  write(box / "Caf\xE9" / "1.eml", plain_message("In a Latin-1 folder", "Thu, 05 Mar 2026 08:00:00 +0000"));
+  write(box / "Inbox" / "caf\xE9.eml", plain_message("In a Latin-1 file", "Thu, 05 Mar 2026 09:00:00 +0000"));
+  connect_and_learn();
+  EXPECT_EQ(folders.size(), 2u);
+  EXPECT_TRUE(folders.contains("Inbox"));
+  EXPECT_TRUE(messages.contains("Newest"));
+  EXPECT_FALSE(messages.contains("In a Latin-1 folder"));
+  EXPECT_FALSE(messages.contains("In a Latin-1 file"));
+  const Json page = get("/api/mail/accounts/" + account + "/folders/" + folders["Inbox"] + "/messages");
+  EXPECT_EQ(page["messages"].size(), 3u);
+}
+
 TEST_F(MailTest, ActionsTravelAsServerOperations) {
   connect_and_learn();
   const auto& [uuid, provider_id] = messages["Older"];
