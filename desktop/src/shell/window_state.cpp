@@ -114,11 +114,18 @@ std::expected<void, std::string> save_window_state(const std::filesystem::path& 
   if (error) return std::unexpected(error.message());
   auto temporary = file;
   temporary += ".tmp-" + std::to_string(::getpid());
+  bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << document.dump(2) << '\n';
     out.flush();
-    if (!out) return std::unexpected("cannot write " + temporary.string());
+    written = static_cast<bool>(out);
+  }
+  if (!written) {
+    // A disk that filled part-way would otherwise keep one such file per
+    // failed close, each under another process id.
+    std::filesystem::remove(temporary, error);
+    return std::unexpected("cannot write " + temporary.string());
   }
   std::filesystem::rename(temporary, file, error);
   if (error) {

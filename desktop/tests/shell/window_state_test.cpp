@@ -4,8 +4,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 namespace app_lib::shell {
 namespace {
@@ -37,6 +40,49 @@ TEST_F(WindowStateFile, SavedStateComesBackAndOtherLabelsAreKept) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("\"other\""), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp-" + std::to_string(::getpid())));
+}
+
+// A disk that fills while the state is written: files may not grow past a
+// few kilobytes, so the new document cannot be written whole.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_;
+};
+
+TEST_F(WindowStateFile, ASaveThatCannotBeWrittenLeavesTheFileAsItWasAndNothingBeside) {
+  WindowState before{.width = 900, .height = 650, .x = 4, .y = 5, .maximized = false, .visible = true,
+                     .decorated = true, .fullscreen = false};
+  ASSERT_TRUE(save_window_state(file, "main", before));
+  // Another window's entry makes the document far larger than the limit.
+  WindowState big = before;
+  big.width = 1000;
+  ASSERT_TRUE(save_window_state(file, "other-" + std::string(64 * 1024, 'w'), big));
+
+  WindowState after = before;
+  after.width = 1200;
+  {
+    FileSizeLimit full(4096);
+    EXPECT_FALSE(save_window_state(file, "main", after));
+  }
+  EXPECT_EQ(load_window_state(file, "main"), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{std::string(kWindowStateFile)});
 }
 
 TEST_F(WindowStateFile, WithoutPositionTheStateHasNone) {
