@@ -54,6 +54,26 @@ describe("sync on becoming visible", () => {
     setVisibility("visible");
     expect(client.syncNow).toHaveBeenCalledTimes(2);
   });
+
+  it("still asks when the clock was set back after the last ask", () => {
+    const client = new FakeClient({ autoUpdate: false } as Capabilities);
+    render(<Triggers client={client} />);
+    setVisibility("hidden");
+    setVisibility("visible");
+    expect(client.syncNow).toHaveBeenCalledTimes(1);
+    // The system clock is corrected an hour back; the next show comes 10 s
+    // later on any clock that does not jump.
+    vi.setSystemTime(1_000_000_000 - 3_600_000);
+    vi.advanceTimersByTime(10_000);
+    setVisibility("hidden");
+    setVisibility("visible");
+    expect(client.syncNow).toHaveBeenCalledTimes(2);
+    // and the 5 s gap holds from the new reading on
+    vi.advanceTimersByTime(2000);
+    setVisibility("hidden");
+    setVisibility("visible");
+    expect(client.syncNow).toHaveBeenCalledTimes(2);
+  });
 });
 
 describe("feature flags", () => {
