@@ -893,5 +893,110 @@ TEST(VaultRoad, AContainerMovedOutOverSeveralPagesLeavesNoOldRowBehind) {
   }
 }
 
+// Two devices that move two rows under each other at the same time leave
+// their parent links in a loop once each has the other's move. A container
+// with such a loop in it, moved out of its vault: every row comes back in
+// the clear, here and on the other device, whether that one holds the vault
+// open, has never opened it or has locked it again; the loop is broken where
+// every reader of the tree already breaks it (its row with the smallest
+// uuid goes to the top), and both devices show that same tree.
+TEST(VaultRoad, AContainerWithAParentLoopInItComesOutWholeOnBothDevices) {
+  struct Case {
+    std::string_view type, uuid;
+    Rows rows;
+    std::array<std::string_view, 3> move;  // type, field, and the value with %s for the new parent
+    std::string_view first, second;        // the rows moved under each other
+    std::string_view after;                // contents on both devices once moved out
+  };
+  const Rows lists{{"list", "A", R"({"name":"zebraa"})"},
+                   {"list", "B", R"({"name":"zebrab"})"},
+                   {"task", "T", R"({"list_uuid":"B","title":"zebratask"})"}};
+  const Rows pages{{"note_page", "A", R"({"title":"zebraa"})"},
+                   {"note_page", "B", R"({"title":"zebrab"})"},
+                   {"note_block", "K", R"({"page_uuid":"B","plain_text":"zebrablock"})"}};
+  const std::string_view list_tree =
+      "list zebraa in - | list zebrab in zebraa | task zebratask in zebrab under - section -";
+  const std::string_view page_tree = "block zebrablock on zebrab | page zebraa under - | page zebrab under zebraa";
+  // Each container moved out both from the row where its loop breaks and
+  // from the other one.
+  const std::vector<Case> cases{
+      {"list", "A", lists, {"list", "parent_uuid", R"("%s")"}, "A", "B", list_tree},
+      {"list", "B", lists, {"list", "parent_uuid", R"("%s")"}, "A", "B", list_tree},
+      {"note_page", "A", pages, {"note_page", "parent_uuid", R"("%s")"}, "A", "B", page_tree},
+      {"note_page", "B", pages, {"note_page", "parent_uuid", R"("%s")"}, "A", "B", page_tree},
+      // A subtask of the loop sorts before the rows of the loop.
+      {"list",
+       "L",
+       {{"list", "L", R"({"name":"zebralist"})"},
+        {"task", "TA", R"({"list_uuid":"L","title":"zebraa"})"},
+        {"task", "TB", R"({"list_uuid":"L","title":"zebrab"})"},
+        {"task", "T0", R"({"list_uuid":"L","parent_uuid":"TB","title":"zebrasub"})"}},
+       {"task", "move_into", R"({"parent_uuid":"%s","position":1000})"},
+       "TA",
+       "TB",
+       "list zebralist in - | task zebraa in zebralist under - section - | task zebrab in zebralist under zebraa "
+       "section - | task zebrasub in zebralist under zebrab section -"},
+      // So does an item below it, between the rows of the loop.
+      {"project",
+       "J",
+       {{"project", "J", R"({"name":"zebraproject"})"},
+        {"project_item", "A", R"({"name":"zebraa","project_uuid":"J"})"},
+        {"project_item", "B", R"({"name":"zebrab","project_uuid":"J"})"},
+        {"project_item", "A0", R"({"name":"zebrasub","parent_uuid":"B","project_uuid":"J"})"},
+        {"project_item", "D", R"({"name":"zebratop","project_uuid":"J"})"}},
+       {"project_item", "move", R"({"parent_uuid":"%s","position":1000})"},
+       "A",
+       "B",
+       "item zebraa in zebraproject under - | item zebrab in zebraproject under zebraa | item zebrasub in "
+       "zebraproject under zebrab | item zebratop in zebraproject under - | project zebraproject"},
+  };
+  auto move = [](const Connection& conn, const Case& c, std::string_view uuid, std::string_view parent,
+                 std::string_view ts) {
+    const auto& [type, field, format] = c.move;
+    std::string value(format);
+    value.replace(value.find("%s"), 2, parent);
+    auto r = calyra_sync_engine::apply_incoming_op(conn, type, uuid, "update", field, value, ts);
+    ASSERT_TRUE(r) << r.error().display();
+  };
+  // What the other device does with the vault while the container is in it.
+  enum class Other { KeepsItOpen, NeverOpensIt, LocksItAgain };
+  for (const Case& c : cases) {
+    for (Other other : {Other::KeepsItOpen, Other::NeverOpensIt, Other::LocksItAgain}) {
+      SCOPED_TRACE(std::string(c.type) + " " + std::string(c.uuid) + ", the other device " +
+                   (other == Other::KeepsItOpen ? "keeps it open" : other == Other::NeverOpensIt ? "never opens it"
+                                                                                                  : "locks it again"));
+      Device a, b;
+      for (Device* d : {&a, &b}) {
+        make_all(d->conn(), c.rows);
+        // Each device's own move, then the other's as pulled.
+        move(d->conn(), c, c.first, c.second, "2024-05-01 11:00:00.000");
+        move(d->conn(), c, c.second, c.first, "2024-05-01 11:00:00.001");
+      }
+      const auto before = sorted_lines(contents(a.conn())).size();
+      ASSERT_EQ(before, c.rows.size());
+      auto created = create_vault(a.conn(), "Road", "pw", {"todo"}, kFast);
+      ASSERT_TRUE(created);
+      ASSERT_EQ(must_ok(secure_container(a.conn(), created->uuid, c.type, c.uuid)), "ok");
+      if (other == Other::NeverOpensIt) remove_key(created->uuid);
+      a.push_to(b);
+      if (other == Other::LocksItAgain) {
+        ASSERT_EQ(must_ok(relock_vault(b.conn(), created->uuid)), "ok");
+      }
+      // This device still holds it open.
+      remember_key(created->uuid, created->key);
+      ASSERT_EQ(must_ok(unsecure_container(a.conn(), created->uuid, c.type, c.uuid)), "ok");
+      if (other != Other::KeepsItOpen) remove_key(created->uuid);
+      a.push_to(b);
+      remove_key(created->uuid);
+
+      EXPECT_EQ(contents(a.conn()), c.after) << "here";
+      EXPECT_EQ(contents(b.conn()), c.after) << "on the other device";
+      for (Device* d : {&a, &b}) {
+        EXPECT_EQ(count(d->conn(), "SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace calyra_app_shared::vaults

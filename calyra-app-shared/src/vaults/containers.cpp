@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/member_blob.h"
@@ -154,6 +155,72 @@ VaultResult<void> reseal_links_into(const sql::Connection& conn, std::string_vie
   return {};
 }
 
+// The tables whose rows hang from a row of their own kind.
+std::optional<std::string_view> nested_table(std::string_view type) {
+  if (type != "list" && type != "task" && type != "note_page" && type != "project_item") return std::nullopt;
+  return calyra_core::vault_members::snapshot_table_for(type);
+}
+
+// Parent links that arrive from other devices can close a loop (two
+// crossing moves). The member order puts parents first only where the tree
+// has a top: a loop starts with a row whose parent is renamed only after it,
+// and a row below a loop can come before its parent. Such a create names an
+// old uuid, which the other devices drop with the vault, and they do not
+// create a note page or project item under a missing parent, nor a list
+// under a deleted one, nor anything below those. Each loop is therefore cut
+// where every reader of the tree already shows it broken, at its row with
+// the byte-wise smallest uuid, which goes to the top here as in its create;
+// then every parent is put before its children.
+VaultResult<std::vector<Member>> parents_first(const sql::Connection& conn, const std::vector<Member>& members) {
+  std::map<Member, std::size_t> index;
+  for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members[i], i);
+  // The member each member hangs from, if it is one.
+  std::vector<std::optional<std::size_t>> parent(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto table = nested_table(members[i].first);
+    if (!table) continue;
+    const std::string t(*table);
+    LET(up, conn.query_optional<std::string>("SELECT p.uuid FROM " + t + " c JOIN " + t +
+                                                 " p ON p.id = c.parent_id WHERE c.uuid = ?1 AND p.uuid IS NOT NULL",
+                                             {members[i].second}));
+    if (!up) continue;
+    if (auto found = index.find(Member{members[i].first, *up}); found != index.end()) parent[i] = found->second;
+  }
+  // Each member is walked up once: 1 while on the current walk, 2 when done.
+  std::vector<int> state(members.size(), 0);
+  for (std::size_t start = 0; start < members.size(); ++start) {
+    std::vector<std::size_t> path;
+    std::optional<std::size_t> at = start;
+    while (at && state[*at] == 0) {
+      state[*at] = 1;
+      path.push_back(*at);
+      at = parent[*at];
+    }
+    if (at && state[*at] == 1) {
+      auto first = std::ranges::find(path, *at);
+      const std::size_t head = *std::min_element(
+          first, path.end(), [&](std::size_t x, std::size_t y) { return members[x].second < members[y].second; });
+      TRY(conn.execute("UPDATE " + std::string(*nested_table(members[head].first)) +
+                           " SET parent_id = NULL WHERE uuid = ?1",
+                       {members[head].second}));
+      parent[head].reset();
+    }
+    for (std::size_t i : path) state[i] = 2;
+  }
+  std::vector<Member> out;
+  out.reserve(members.size());
+  std::vector<bool> placed(members.size(), false);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::vector<std::size_t> chain;
+    for (std::optional<std::size_t> at = i; at && !placed[*at]; at = parent[*at]) chain.push_back(*at);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      placed[*it] = true;
+      out.push_back(members[*it]);
+    }
+  }
+  return out;
+}
+
 VaultResult<void> rekey_all(const sql::Connection& conn, const std::vector<Member>& members,
                             std::map<std::string, std::string, std::less<>>& pairs) {
   for (const auto& [type, old_uuid] : members) {
@@ -213,7 +280,8 @@ VaultResult<void> unsecure_from(const sql::Connection& conn, const vault::Vault&
   LET(members, collect_members(conn, type, uuid));
   std::map<std::string, std::string, std::less<>> pairs;
   LET(tx, sql::Transaction::begin(conn));
-  TRY(rekey_all(conn, members, pairs));
+  LET(ordered, parents_first(conn, members));
+  TRY(rekey_all(conn, ordered, pairs));
   TRY(tx.commit());
   replace_remap(std::move(pairs));
   return {};
