@@ -11,6 +11,7 @@
 #include "calyra_core/json/writer.h"
 #include "calyra_core/sql_conn.h"
 #include "calyra_core/sync/oplog.h"
+#include "calyra_core/tree_loops.h"
 #include "calyra_core/try.h"
 #include "calyra_core/uuid.h"
 #include "calyra_core/vault_members.h"
@@ -186,26 +187,18 @@ VaultResult<std::vector<Member>> parents_first(const sql::Connection& conn, cons
     if (!up) continue;
     if (auto found = index.find(Member{members[i].first, *up}); found != index.end()) parent[i] = found->second;
   }
-  // Each member is walked up once: 1 while on the current walk, 2 when done.
-  std::vector<int> state(members.size(), 0);
-  for (std::size_t start = 0; start < members.size(); ++start) {
-    std::vector<std::size_t> path;
-    std::optional<std::size_t> at = start;
-    while (at && state[*at] == 0) {
-      state[*at] = 1;
-      path.push_back(*at);
-      at = parent[*at];
-    }
-    if (at && state[*at] == 1) {
-      auto first = std::ranges::find(path, *at);
-      const std::size_t head = *std::min_element(
-          first, path.end(), [&](std::size_t x, std::size_t y) { return members[x].second < members[y].second; });
-      TRY(conn.execute("UPDATE " + std::string(*nested_table(members[head].first)) +
-                           " SET parent_id = NULL WHERE uuid = ?1",
-                       {members[head].second}));
-      parent[head].reset();
-    }
-    for (std::size_t i : path) state[i] = 2;
+  std::vector<calyra_core::tree_loops::TreeLink> links;
+  links.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::optional<std::int64_t> up;
+    if (parent[i]) up = static_cast<std::int64_t>(*parent[i]);
+    links.push_back({static_cast<std::int64_t>(i), up, members[i].second});
+  }
+  for (std::int64_t head : calyra_core::tree_loops::loop_heads(links)) {
+    const auto at = static_cast<std::size_t>(head);
+    TRY(conn.execute("UPDATE " + std::string(*nested_table(members[at].first)) + " SET parent_id = NULL WHERE uuid = ?1",
+                     {members[at].second}));
+    parent[at].reset();
   }
   std::vector<Member> out;
   out.reserve(members.size());

@@ -7,6 +7,7 @@
 
 #include "appliers/try.h"
 #include "calyra_core/json/writer.h"
+#include "calyra_core/tree_loops.h"
 #include "calyra_core/vault_members.h"
 #include "calyra_sync_engine/dispatcher.h"
 
@@ -55,48 +56,41 @@ bool waits_for_member(const CreateOp& op, const UuidSet& members, const UuidSet&
   return false;
 }
 
-// The pending member that `op`'s create names as its parent, of its own
-// type; nullptr when there is none.
-const CreateOp* pending_parent(const CreateOp& op, const std::unordered_map<std::string, const CreateOp*>& pending) {
+// The parent uuid that `op`'s create names, when it is a row of its own
+// type among the pending ones other than itself.
+std::optional<std::int64_t> pending_parent(const CreateOp& op,
+                                           const std::unordered_map<std::string_view, std::int64_t>& index,
+                                           const std::vector<const CreateOp*>& ops) {
   auto parsed = calyra_core::parse::parse_obj(op.value);
-  if (!parsed) return nullptr;
+  if (!parsed) return std::nullopt;
   const std::string* uuid = calyra_core::parse::string_member(*parsed, "parent_uuid");
-  if (!uuid || *uuid == op.uuid) return nullptr;
-  auto found = pending.find(*uuid);
-  return found != pending.end() && found->second->entity_type == op.entity_type ? found->second : nullptr;
+  if (!uuid || *uuid == op.uuid) return std::nullopt;
+  auto found = index.find(*uuid);
+  if (found == index.end() || ops[found->second]->entity_type != op.entity_type) return std::nullopt;
+  return found->second;
 }
 
 // Parent links that arrived from other devices can form a loop (two
 // crossing moves), and a loop sealed as it stands waits on itself for ever;
 // note pages and project items are not even created under a parent that is
-// not there. The loop's member with the byte-wise smallest uuid, the one
-// every reader of the tree shows at the top, is the one to place first, at
-// the top: its create without the parent. Nothing when no pending member
-// lies on such a loop.
+// not there. The loop's head, the row every reader of the tree shows at the
+// top, is the one to place first, at the top: its create without the
+// parent. Nothing when no pending member lies on such a loop.
 std::optional<CreateOp> loop_head(const std::vector<const CreateOp*>& ops) {
-  std::unordered_map<std::string, const CreateOp*> pending;
-  for (const CreateOp* op : ops) pending.emplace(op->uuid, op);
-  std::unordered_map<const CreateOp*, int> state;  // 1 on the current walk, 2 done
-  for (const CreateOp* start : ops) {
-    std::vector<const CreateOp*> path;
-    const CreateOp* at = start;
-    while (at && state[at] == 0) {
-      state[at] = 1;
-      path.push_back(at);
-      at = pending_parent(*at, pending);
-    }
-    if (at && state[at] == 1) {
-      auto first = std::find(path.begin(), path.end(), at);
-      const CreateOp* head =
-          *std::min_element(first, path.end(), [](const CreateOp* a, const CreateOp* b) { return a->uuid < b->uuid; });
-      auto value = calyra_core::parse::parse_obj(head->value);
-      if (!value) return std::nullopt;
-      (*value)["parent_uuid"] = nullptr;
-      return CreateOp{head->entity_type, head->uuid, calyra_core::json::to_compact(*value), head->timestamp};
-    }
-    for (const CreateOp* op : path) state[op] = 2;
+  std::unordered_map<std::string_view, std::int64_t> index;
+  for (std::size_t i = 0; i < ops.size(); ++i) index.emplace(ops[i]->uuid, static_cast<std::int64_t>(i));
+  std::vector<calyra_core::tree_loops::TreeLink> links;
+  links.reserve(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    links.push_back({static_cast<std::int64_t>(i), pending_parent(*ops[i], index, ops), ops[i]->uuid});
   }
-  return std::nullopt;
+  const auto heads = calyra_core::tree_loops::loop_heads(links);
+  if (heads.empty()) return std::nullopt;
+  const CreateOp* head = ops[static_cast<std::size_t>(*std::ranges::min_element(heads))];
+  auto value = calyra_core::parse::parse_obj(head->value);
+  if (!value) return std::nullopt;
+  (*value)["parent_uuid"] = nullptr;
+  return CreateOp{head->entity_type, head->uuid, calyra_core::json::to_compact(*value), head->timestamp};
 }
 
 }  // namespace
