@@ -128,6 +128,7 @@ EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializ
     statements.push_back("DELETE FROM " + std::string(table) + " WHERE uuid IN (SELECT value FROM json_each(?1)) AND " +
                          unreferenced(table));
   }
+  const std::vector<std::string> breakers = loop_breakers();
   for (;;) {
     std::int64_t changed = 0;
     for (const std::string& sql : statements) {
@@ -135,7 +136,7 @@ EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializ
       changed += n;
     }
     if (changed > 0) continue;
-    for (const std::string& sql : loop_breakers()) {
+    for (const std::string& sql : breakers) {
       LET(n, conn.execute(sql, {uuids}));
       changed += n;
     }
