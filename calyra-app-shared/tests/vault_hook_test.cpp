@@ -27,6 +27,7 @@
 #include "calyra_sync/entity_type.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/mutation_db.h"
+#include "support/parent_loop.h"
 #include "support/temp_db.h"
 #include "support/vault_push.h"
 
@@ -904,9 +905,9 @@ TEST(VaultRoad, AContainerWithAParentLoopInItComesOutWholeOnBothDevices) {
   struct Case {
     std::string_view type, uuid;
     Rows rows;
-    std::array<std::string_view, 3> move;  // type, field, and the value with %s for the new parent
-    std::string_view first, second;        // the rows moved under each other
-    std::string_view after;                // contents on both devices once moved out
+    calyra_app_shared::testing::ParentMove move;
+    std::string_view first, second;  // the rows moved under each other
+    std::string_view after;          // contents on both devices once moved out
   };
   const Rows lists{{"list", "A", R"({"name":"zebraa"})"},
                    {"list", "B", R"({"name":"zebrab"})"},
@@ -950,14 +951,6 @@ TEST(VaultRoad, AContainerWithAParentLoopInItComesOutWholeOnBothDevices) {
        "item zebraa in zebraproject under - | item zebrab in zebraproject under zebraa | item zebrasub in "
        "zebraproject under zebrab | item zebratop in zebraproject under - | project zebraproject"},
   };
-  auto move = [](const Connection& conn, const Case& c, std::string_view uuid, std::string_view parent,
-                 std::string_view ts) {
-    const auto& [type, field, format] = c.move;
-    std::string value(format);
-    value.replace(value.find("%s"), 2, parent);
-    auto r = calyra_sync_engine::apply_incoming_op(conn, type, uuid, "update", field, value, ts);
-    ASSERT_TRUE(r) << r.error().display();
-  };
   // What the other device does with the vault while the container is in it.
   enum class Other { KeepsItOpen, NeverOpensIt, LocksItAgain };
   for (const Case& c : cases) {
@@ -968,9 +961,7 @@ TEST(VaultRoad, AContainerWithAParentLoopInItComesOutWholeOnBothDevices) {
       Device a, b;
       for (Device* d : {&a, &b}) {
         make_all(d->conn(), c.rows);
-        // Each device's own move, then the other's as pulled.
-        move(d->conn(), c, c.first, c.second, "2024-05-01 11:00:00.000");
-        move(d->conn(), c, c.second, c.first, "2024-05-01 11:00:00.001");
+        calyra_app_shared::testing::make_parent_loop(d->conn(), c.move, c.first, c.second);
       }
       const auto before = sorted_lines(contents(a.conn())).size();
       ASSERT_EQ(before, c.rows.size());

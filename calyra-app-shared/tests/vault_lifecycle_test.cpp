@@ -21,6 +21,7 @@
 #include "calyra_sync_engine/dispatcher.h"
 #include "calyra_vault_crypto/blob.h"
 #include "calyra_vault_crypto/random_keys.h"
+#include "support/parent_loop.h"
 #include "support/temp_db.h"
 #include "support/vault_push.h"
 
@@ -654,8 +655,8 @@ TEST(VaultLifecycle, AContainerWithAParentLoopInItIsLockedWholeAndUnlockedWhole)
   struct Case {
     const char *container_type, *container;
     std::vector<std::array<const char*, 3>> rows;  // type, uuid, create value
-    std::array<const char*, 3> move;  // type, field, and the value with %s for the new parent
-    const char *first, *second;       // the rows moved under each other
+    calyra_app_shared::testing::ParentMove move;
+    const char *first, *second;  // the rows moved under each other
     const char* tables;               // (uuid, content) over the member tables
   };
   const std::vector<Case> cases{
@@ -689,21 +690,12 @@ TEST(VaultLifecycle, AContainerWithAParentLoopInItIsLockedWholeAndUnlockedWhole)
        "B",
        "SELECT uuid, name AS content FROM projects UNION ALL SELECT uuid, name FROM project_items"},
   };
-  auto move = [](Device& d, const Case& c, const char* uuid, const char* parent, std::string_view ts) {
-    const auto& [type, field, format] = c.move;
-    std::string value = format;
-    value.replace(value.find("%s"), 2, parent);
-    auto r = calyra_sync_engine::apply_incoming_op(d.conn(), type, uuid, "update", field, value, ts);
-    ASSERT_TRUE(r) << r.error().display();
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container_type);
     Device sealer, receiver;
     for (Device* d : {&sealer, &receiver}) {
       for (const auto& [type, uuid, value] : c.rows) d->make(type, uuid, value);
-      // Each device's own move, then the other's as pulled.
-      move(*d, c, c.first, c.second, "2024-05-01 11:00:00.000");
-      move(*d, c, c.second, c.first, "2024-05-01 11:00:00.001");
+      calyra_app_shared::testing::make_parent_loop(d->conn(), c.move, c.first, c.second);
     }
     std::string in_clear = "SELECT COUNT(*) FROM (" + std::string(c.tables) + ") WHERE content LIKE 'zebra%'";
     const std::int64_t all = static_cast<std::int64_t>(c.rows.size());
