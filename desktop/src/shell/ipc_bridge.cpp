@@ -1,7 +1,5 @@
 #include "app_lib/shell/ipc_bridge.h"
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "app_lib/shell/app_config.h"
@@ -131,7 +129,10 @@ std::string origin_of(std::string_view url) {
   if (scheme_end == std::string_view::npos) return "";
   auto authority_end = url.find_first_of("/?#", scheme_end + 3);
   std::string origin(url.substr(0, authority_end));
-  for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // ASCII letters only: std::tolower follows the user's locale, and a
+  // Turkish one gives the I of "QIRO" no plain small i.
+  for (char& c : origin)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return origin;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,22 @@ TEST(CallUrl, OriginsAreSchemeAndAuthority) {
   EXPECT_EQ(origin_of("QIRO://LocalHost/x?y"), "qiro://localhost");
   EXPECT_EQ(origin_of("http://127.0.0.1:5173"), "http://127.0.0.1:5173");
   EXPECT_EQ(origin_of("about:srcdoc"), "");
+}
+
+TEST(CallUrl, OriginsLowerAlikeUnderEveryLocale) {
+  // The window runs under the user's locale; a Turkish one lowers the I of
+  // the scheme to a dotless i (or, in UTF-8, leaves it), and the page's
+  // origin would then no longer be the application's.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  int tried = 0;
+  for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "az_AZ.UTF-8"}) {
+    if (!std::setlocale(LC_CTYPE, locale)) continue;
+    ++tried;
+    const std::string origin = origin_of("QIRO://LOCALHOST/ipc/add_task");
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(origin, "qiro://localhost") << locale;
+  }
+  if (tried == 0) GTEST_SKIP() << "no Turkish or Azerbaijani locale on this machine";
 }
 
 TEST(BridgeScript, NamesTheOriginAndTheChannel) {
