@@ -3,7 +3,8 @@
 // statements in turn. SQLite may roll back the whole transaction with such
 // a statement, so an error taken for "nothing there" goes on writing
 // outside any transaction; each command must instead end with its error and
-// leave what its failure is documented to leave.
+// leave what its failure is documented to leave. Then the program killed
+// between two of a command's commits, and started again.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -19,12 +20,14 @@
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_core/db.h"
 #include "calyra_sync_engine/dispatcher.h"
+#include "support/commit_limit.h"
 #include "support/mutation_db.h"
 #include "support/statement_fault.h"
 
 namespace calyra_app_shared::vaults {
 namespace {
 
+using calyra_app_shared::testing::CommitLimit;
 using calyra_app_shared::testing::copy_database;
 using calyra_app_shared::testing::database_snapshot;
 using calyra_app_shared::testing::StatementFault;
@@ -181,6 +184,30 @@ class VaultFaultTest : public ::testing::Test {
     }
   }
 
+  // What the next start finds: no key in memory, the file as it was left,
+  // opened and relocked.
+  void restart() {
+    for (const std::string& uuid : vault_uuids()) remove_key(uuid);
+    auto fresh = Connection::open_in_memory().value();
+    copy_database(*conn, fresh);
+    conn = calyra_core::db::init(std::move(fresh)).value();
+    auto relocked = relock_all(*conn);
+    ASSERT_TRUE(relocked) << relocked.error().display();
+  }
+
+  // The vault rows whose state no operation of the log carries to the
+  // server: a vault without its create, a deleted one without its delete.
+  std::string unsynced_vaults() {
+    return conn
+        ->query_row<std::string>(
+            "SELECT COALESCE(group_concat(v.name || CASE WHEN v.deleted_at IS NULL THEN ' (no create)' ELSE "
+            "' (deleted, no delete)' END, ', '), '') FROM vaults v WHERE NOT EXISTS (SELECT 1 FROM sync_log l "
+            "WHERE l.entity_type = 'vault' AND l.entity_uuid = v.uuid AND l.operation = 'create') OR "
+            "(v.deleted_at IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sync_log l WHERE l.entity_type = 'vault' AND "
+            "l.entity_uuid = v.uuid AND l.operation = 'delete'))")
+        .value();
+  }
+
   void walk(const Case& c);
 
   std::optional<Connection> conn;
@@ -281,6 +308,61 @@ TEST_F(VaultFaultTest, EachCommandFailingAtAnyStatementLeavesOnlyWhatItsFailureL
   for (const Case& c : cases) {
     walk(c);
     if (HasFailure()) break;
+  }
+}
+
+// A kill between two of a command's commits, then the next start: every
+// vault row this device keeps reaches the server as it stands, or the user
+// can still see the vault and give the command again.
+TEST_F(VaultFaultTest, AKillBetweenTwoCommitsLeavesNoVaultThatNeverSyncs) {
+  build();
+  ASSERT_FALSE(HasFailure());
+  keep();
+  struct KillCase {
+    const char* name;
+    Command run;
+    // Whether the user can give the command again while the vault is listed.
+    bool again_while_listed;
+  };
+  const std::vector<KillCase> cases = {
+      {"create",
+       [](auto& c, auto&) {
+         auto made = create_vault(c, "Second", "pw", {}, kFast);
+         if (!made) return VaultResult<void>(std::unexpected(made.error()));
+         return VaultResult<void>();
+       },
+       false},
+      {"delete", [](auto& c, auto& f) { return delete_vault(c, f.vault_uuid); }, true},
+  };
+  for (const KillCase& c : cases) {
+    restore(true);
+    std::int64_t commits = 0;
+    {
+      CommitLimit none(*conn, INT64_MAX);
+      ASSERT_TRUE(c.run(*conn, fixture)) << c.name;
+      commits = none.commits();
+    }
+    forget_made_vaults();
+    ASSERT_GT(commits, 0) << c.name;
+    for (std::int64_t k = 0; k < commits; ++k) {
+      SCOPED_TRACE(fmt::format("{}: killed after commit {} of {}", c.name, k, commits));
+      restore(true);
+      {
+        CommitLimit kill(*conn, k);
+        (void)c.run(*conn, fixture);
+      }
+      forget_made_vaults();
+      restart();
+      EXPECT_EQ(unsynced_vaults(), "");
+      const bool listed =
+          conn->query_row<std::int64_t>("SELECT COUNT(*) FROM vaults WHERE uuid = ?1 AND deleted_at IS NULL",
+                                        {fixture.vault_uuid})
+              .value() == 1;
+      if (c.again_while_listed && listed) {
+        ASSERT_TRUE(c.run(*conn, fixture));
+        EXPECT_EQ(unsynced_vaults(), "");
+      }
+    }
   }
 }
 

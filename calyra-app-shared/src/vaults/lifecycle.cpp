@@ -23,6 +23,7 @@ namespace json = calyra_core::json;
 namespace vault = calyra_core::models::vault;
 namespace crypto = calyra_vault_crypto;
 using calyra_core::sql::Connection;
+using calyra_core::sql::Transaction;
 using crypto::KeySlot;
 
 std::string apps_json(const std::vector<std::string>& apps) {
@@ -97,6 +98,11 @@ VaultResult<CreatedVault> create_vault(const Connection& conn, std::string_view 
   LET(wrapped_rc, crypto::wrap_key(kek_rc, out.key, out.uuid, KeySlot::RecoveryCode));
 
   namespace b64 = calyra_core::base64;
+  // The row and its create commit together: a row left without it (the
+  // program killed in between) never reaches the server, and what is later
+  // sealed into the vault would reach the other devices only as the deletes
+  // of its plaintext rows.
+  LET(tx, Transaction::begin_immediate(conn));
   LET(id, vault::insert(conn, out.uuid, name, crypto::kdf_params_to_json(params), b64::encode(salt_pw),
                         b64::encode(wrapped_pw), b64::encode(salt_rc), b64::encode(wrapped_rc), 300,
                         apps_json(apps)));
@@ -104,6 +110,7 @@ VaultResult<CreatedVault> create_vault(const Connection& conn, std::string_view 
   LET(row, vault::get(conn, id));
   LET(value, create_value(row));
   TRY(calyra_core::sync::record_local_op(conn, "vault", out.uuid, "create", {}, value));
+  TRY(tx.commit());
   remember_key(out.uuid, out.key);
   return out;
 }
@@ -213,8 +220,13 @@ VaultResult<void> delete_vault(const Connection& conn, std::string_view vault_uu
   LET(v, vault::get_by_uuid(conn, vault_uuid));
   remove_key(vault_uuid);
   TRY(purge_locked_members(conn));
+  // The tombstones and the delete commit together: a vault deleted here
+  // without it (the program killed in between) stays on every other device,
+  // and is no longer listed here to be deleted again.
+  LET(tx, Transaction::begin_immediate(conn));
   TRY(vault::soft_delete(conn, v.id));
   TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "delete", {}, {}));
+  TRY(tx.commit());
   return {};
 }
 
