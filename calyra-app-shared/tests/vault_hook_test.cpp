@@ -2,6 +2,7 @@
 // mutations where they exist and through the hook itself for the families
 // whose rows are made here the way a pull makes them.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -987,6 +988,60 @@ TEST(VaultRoad, AContainerWithAParentLoopInItComesOutWholeOnBothDevices) {
       }
     }
   }
+}
+
+// Each run of pulled blob deletes takes along the rows of blobs tombstoned
+// before. A tombstone whose row went long ago (a member deleted or moved
+// out months before) has nothing left to take, and is not handed to the
+// purges: handed to every run, a page of blob edits and deletes in turn
+// cost one pass over all of them per run, minutes for a device offline
+// that long. One whose row is still here goes as before.
+TEST(VaultRoad, PulledBlobDeletesHandThePurgeOnlyTombstonesThatStillHoldARow) {
+  Device d;
+  auto created = create_vault(d.conn(), "Road", "pw", {"todo"}, kFast);
+  ASSERT_TRUE(created);
+  make(d.conn(), "list", "held", R"({"name":"Held"})");
+  const std::uint8_t sealed = 1;
+  for (int i = 0; i <= 20; ++i) {
+    const std::string uuid = i == 20 ? std::string("held") : "rowless-" + std::to_string(i);
+    ASSERT_TRUE(vault::upsert_blob(d.conn(), uuid, created->id, std::span(&sealed, 1)));
+    ASSERT_TRUE(vault::tombstone_blob(d.conn(), uuid));
+  }
+  std::vector<calyra_sync::SyncOperation> page;
+  for (const auto& [uuid, kind] : {std::pair{"d1", calyra_sync::OpKind::Delete}, {"u1", calyra_sync::OpKind::Update},
+                                   {"d2", calyra_sync::OpKind::Delete}, {"u2", calyra_sync::OpKind::Update},
+                                   {"d3", calyra_sync::OpKind::Delete}}) {
+    calyra_sync::SyncOperation op;
+    op.entity_type = calyra_sync::EntityType::VaultBlob;
+    op.entity_uuid = uuid;
+    op.operation = kind;
+    page.push_back(std::move(op));
+  }
+  struct Handed {
+    int purges = 0;
+    int rowless = 0;
+  } handed;
+  auto on_statement = [](unsigned, void* context, void* stmt, void*) -> int {
+    auto& seen = *static_cast<Handed*>(context);
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+    std::string_view text = sql ? sql : "";
+    if (text.starts_with("WITH RECURSIVE purged(")) {
+      ++seen.purges;
+      for (auto at = text.find("rowless-"); at != std::string_view::npos; at = text.find("rowless-", at + 1)) {
+        ++seen.rowless;
+      }
+    }
+    sqlite3_free(sql);
+    return 0;
+  };
+  sqlite3_trace_v2(d.conn().handle(), SQLITE_TRACE_STMT, on_statement, &handed);
+  auto done = rehydrate_after_pull(d.conn(), page);
+  sqlite3_trace_v2(d.conn().handle(), 0, nullptr, nullptr);
+  ASSERT_TRUE(done) << done.error().display();
+  EXPECT_EQ(handed.purges, 3);
+  EXPECT_EQ(handed.rowless, 0);
+  EXPECT_EQ(count(d.conn(), "SELECT COUNT(*) FROM lists WHERE uuid = 'held'"), 0);
+  remove_key(created->uuid);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -177,12 +178,17 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
   // leaving still refers to it, and one uuid at a time would keep it. The
   // rows of blobs deleted before go along too, so that a container whose
   // members leave over several pages goes once its last member has gone.
+  // Only the tombstones that still hold a row have anything to take, and
+  // they are read once: nothing below gives a tombstoned uuid a row again.
   std::vector<std::string> deleted;
+  std::optional<std::vector<std::string>> earlier;
   auto purge_deleted = [&]() -> VaultResult<void> {
     if (deleted.empty()) return {};
-    LET(earlier, conn.query_map("SELECT uuid FROM vault_blobs WHERE deleted_at IS NOT NULL", {},
-                                [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); }));
-    std::ranges::move(earlier, std::back_inserter(deleted));
+    if (!earlier) {
+      LET(held, engine::tombstones_with_rows(conn));
+      earlier = std::move(held);
+    }
+    std::ranges::copy(*earlier, std::back_inserter(deleted));
     TRY(engine::purge_entity_uuids(conn, deleted));
     deleted.clear();
     return {};

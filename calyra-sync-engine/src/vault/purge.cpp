@@ -144,6 +144,16 @@ EngineResult<void> purge(SqlConn& conn, std::string_view members, std::initializ
   }
 }
 
+// The test that a row of a table the purge visits carries `b.uuid`.
+std::string names_a_row() {
+  std::string test;
+  for (std::string_view table : kPurgedTables) {
+    test += std::string(test.empty() ? "" : " OR ") + "EXISTS (SELECT 1 FROM " + std::string(table) +
+            " WHERE uuid = b.uuid)";
+  }
+  return test;
+}
+
 template <class T>
 calyra_core::CoreResult<T> as_core(EngineResult<T> r) {
   if (!r) return calyra_core::fail(calyra_core::CoreError::from_engine_error(r.error()));
@@ -171,6 +181,11 @@ EngineResult<void> purge_vault_member_rows(SqlConn& conn, std::optional<std::str
   if (!vault_uuid) return purge(conn, "SELECT uuid FROM vault_blobs", {});
   return purge(conn, "SELECT b.uuid FROM vault_blobs b JOIN vaults v ON v.id = b.vault_id WHERE v.uuid = ?1",
                {*vault_uuid});
+}
+
+calyra_core::CoreResult<std::vector<std::string>> tombstones_with_rows(const calyra_core::sql::Connection& conn) {
+  return conn.query_map("SELECT b.uuid FROM vault_blobs b WHERE b.deleted_at IS NOT NULL AND (" + names_a_row() + ")",
+                        {}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
 }
 
 calyra_core::CoreResult<void> purge_entity_uuid(const calyra_core::sql::Connection& conn, std::string_view uuid) {

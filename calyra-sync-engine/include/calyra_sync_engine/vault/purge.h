@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
@@ -54,5 +55,9 @@ calyra_core::CoreResult<void> purge_entity_uuids(const calyra_core::sql::Connect
                                                  std::span<const std::string> uuids);
 calyra_core::CoreResult<void> purge_vault_member_rows(const calyra_core::sql::Connection& conn,
                                                       std::optional<std::string_view> vault_uuid);
+
+// The uuids of tombstoned blobs that still name a row in a table the purge
+// visits, live or deleted. A purge finds nothing to do with the others.
+calyra_core::CoreResult<std::vector<std::string>> tombstones_with_rows(const calyra_core::sql::Connection& conn);
 
 }  // namespace calyra_sync_engine::vault
