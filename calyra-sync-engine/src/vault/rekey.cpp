@@ -24,10 +24,15 @@ constexpr std::string_view kLiveRowExists =
     "SELECT 1 FROM note_blocks WHERE uuid = ?1 AND deleted_at IS NULL UNION ALL "
     "SELECT 1 FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL)";
 
+// Asked once for every blob of a vault whenever one of its members is
+// deleted: the fourteen-table text is compiled once, not once per blob.
 calyra_core::CoreResult<bool> live_row_exists(const sql::Connection& conn, std::string_view uuid) {
-  auto found = conn.query_optional<std::int64_t>(kLiveRowExists, {std::string(uuid)});
+  auto stmt = conn.prepare_cached(kLiveRowExists);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = (*stmt)->bind({std::string(uuid)}); !bound) return std::unexpected(bound.error());
+  auto found = (*stmt)->step();
   if (!found) return std::unexpected(found.error());
-  return found->has_value();
+  return *found;
 }
 
 calyra_core::CoreResult<void> rewrite_entity_uuid(const sql::Connection& conn, std::string_view entity_type,
