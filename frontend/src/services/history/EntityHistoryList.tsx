@@ -3,6 +3,7 @@ import { useCallback, useMemo, type ReactNode } from "react";
 import type { CalyraClient } from "../../client/client";
 import { groupBursts, type FeedItem } from "./bursts";
 import { inScope, itemMeta, metaLine } from "./entryMeta";
+import { LoadOlderButton } from "./LoadOlderButton";
 import { ENTITY_HISTORY_EMPTY, LOAD_MORE } from "./texts";
 import { usePagedHistory } from "./usePagedHistory";
 
@@ -52,13 +53,9 @@ export function EntityHistoryList({ client, uuid, emptyText = ENTITY_HISTORY_EMP
         })}
       </ul>
       {!history.exhausted && (
-        <button
-          type="button"
-          className="m-2 self-center rounded-md border px-3 py-1 text-sm hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
-          onClick={history.loadOlder}
-        >
-          {LOAD_MORE}
-        </button>
+        <div className="flex justify-center p-2">
+          <LoadOlderButton label={LOAD_MORE} onClick={history.loadOlder} />
+        </div>
       )}
     </div>
   );
