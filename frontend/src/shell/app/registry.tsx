@@ -17,6 +17,7 @@ import {
 import type { ComponentType } from "react";
 import type { PaneContextValue } from "./paneContext";
 import { ModulePlaceholder } from "./ModulePlaceholder";
+import { HistoryScreen } from "../../history/HistoryScreen";
 
 export type ModuleId = "agenda" | "todo" | "reading" | "calendar" | "projects" | "notes" | "email" | "history";
 
@@ -39,7 +40,7 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ModulePlaceholder },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: ModulePlaceholder },
-  { id: "history", label: "History", path: "/history", icon: History, flag: null, component: ModulePlaceholder },
+  { id: "history", label: "History", path: "/history", icon: History, flag: null, component: HistoryScreen },
 ];
 
 export function isModuleId(value: unknown): value is ModuleId {
