@@ -3,6 +3,7 @@
 # make bench  build optimised and run the benchmarks
 # make fuzz   build the libFuzzer targets with clang
 # make devserver  build and run the stand-in server alone (state in build/run/)
+# make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -10,7 +11,7 @@ BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps frontend test build-test bench fuzz fuzz-run run devserver clean
+.PHONY: all deps frontend test build-test bench fuzz fuzz-run run devserver shots clean
 
 all: build-test
 
@@ -73,6 +74,12 @@ run: deps frontend $(TEST_DIR)/build.ninja
 devserver: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-devserver
 	scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver -
+
+# Every module screen of an account seeded through the commands, at 1280×800
+# and 700 px wide, on the test bridge and the stand-in server.
+shots: deps frontend $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
+	cd frontend && npm run shots
 
 clean:
 	rm -rf build

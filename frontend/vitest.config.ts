@@ -25,6 +25,21 @@ export default defineConfig({
           fileParallelism: true,
         },
       },
+      // Screenshots of every module screen: only `npm run shots` runs them.
+      ...(process.env.QIRO_SHOTS
+        ? [
+            {
+              test: {
+                name: "shots",
+                environment: "node",
+                include: ["tests/shots/**/*.test.ts"],
+                globalSetup: ["tests/browser/support/global-setup.ts"],
+                testTimeout: 120_000,
+                hookTimeout: 300_000,
+              },
+            },
+          ]
+        : []),
     ],
   },
 });
