@@ -4,6 +4,7 @@
 
 import type { ReactNode } from "react";
 import { useAuth } from "../auth/useAuth";
+import { ViewFilterProvider } from "../../services/tags/ViewFilterContext";
 
 export function DueTodayNotifier() {
   return null;
@@ -13,8 +14,9 @@ export function VaultRelockPoll() {
   return null;
 }
 
+/** The window's one tag view filter, shared by every module in either pane. */
 export function TagViewFilter({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return <ViewFilterProvider>{children}</ViewFilterProvider>;
 }
 
 export function Tour({ children }: { children: ReactNode }) {
