@@ -86,16 +86,18 @@ export function FilterPopover({ tags, filter, recents, setFilter, clear, onClose
         {shown.length === 0 && <p className="px-2 py-1.5 text-muted-foreground">{tags.length === 0 ? TEXT.noTagsYet : TEXT.noMatch}</p>}
       </div>
       {!isEmptyFilter(filter) && (
-        <button
-          type="button"
-          className="w-full rounded-md border-t px-2 py-1.5 text-left text-muted-foreground hover:bg-accent hover:text-foreground"
-          onClick={() => {
-            clear();
-            onClose();
-          }}
-        >
-          {TEXT.clearFilter}
-        </button>
+        <div className="border-t pt-1">
+          <button
+            type="button"
+            className="w-full rounded-md px-2 py-1.5 text-left text-muted-foreground hover:bg-accent hover:text-foreground focus-visible:bg-accent focus-visible:outline-none"
+            onClick={() => {
+              clear();
+              onClose();
+            }}
+          >
+            {TEXT.clearFilter}
+          </button>
+        </div>
       )}
     </div>
   );
