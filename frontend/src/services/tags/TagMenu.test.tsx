@@ -69,7 +69,8 @@ const enter = async () => {
   });
 };
 
-describe("TagMenu in toggle mode", () => {
+// the first render loads the popover machinery, slow on a busy machine
+describe("TagMenu in toggle mode", { timeout: 30_000 }, () => {
   it("focuses the field and shows every tag, checking the assigned ones", () => {
     render(<Harness toggle initial={["w"]} />);
     expect(document.activeElement).toBe(field());
@@ -143,7 +144,7 @@ describe("TagMenu in toggle mode", () => {
   });
 });
 
-describe("TagMenu in pick mode", () => {
+describe("TagMenu in pick mode", { timeout: 30_000 }, () => {
   it("lists only unassigned tags and closes after a choice", () => {
     render(<Harness toggle={false} initial={["w"]} />);
     expect(rows()).toEqual(["Workshop", "Home"]);

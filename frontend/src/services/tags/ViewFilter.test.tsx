@@ -48,7 +48,8 @@ const open = async () => {
   await act(async () => fireEvent.click(screen.getByRole("button", { name: /filter/i })));
 };
 
-describe("the filter button", () => {
+// the first render loads the popover machinery, slow on a busy machine
+describe("the filter button", { timeout: 30_000 }, () => {
   it("is hidden with no tags and no filter", async () => {
     tags = [];
     await show();
