@@ -19,5 +19,7 @@ export const TEXT = {
   cycleTooltip: "Click to cycle: include → exclude → off",
   noTagsYet: "No tags yet — add one from any app.",
   clearFilter: "Clear filter",
+  includedState: ", included",
+  excludedState: ", excluded",
   missingTag: "?",
 } as const;
