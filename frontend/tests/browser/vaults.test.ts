@@ -112,13 +112,13 @@ describe("vaults in the todo sidebar", { timeout: ROAD_TIMEOUT }, () => {
     await sidebar(page).getByText("Taxes").waitFor();
     expect(await taskTitles(a, listUuid)).toEqual(["File the return"]);
 
-    // Escape closes the dialog without unlocking
+    // Escape closes the dialog without unlocking and gives the focus back to the row
     await lockFromSidebar(page);
     await lockedRow(page).click();
     await unlockDialog(page).waitFor();
     await page.keyboard.press("Escape");
     await unlockDialog(page).waitFor({ state: "detached" });
-    await lockedRow(page).waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent === "Finance locked");
   });
 
   it("locks a vault set to 60 s after 75 s without activity", async () => {
