@@ -1,6 +1,6 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { Lock } from "lucide-react";
-import { useRef, type ReactNode, type RefObject } from "react";
+import { useRef, useState, type ReactNode, type RefObject } from "react";
 
 /**
  * The modal frame of the vault dialogs: a dimmed backdrop, a lock icon
@@ -27,6 +27,9 @@ export function VaultDialog({
   children: ReactNode;
 }) {
   const pressedBackdrop = useRef(false);
+  // Opened without a trigger of its own, the dialog gives the focus back to
+  // whatever held it before.
+  const [returnFocus] = useState(() => (typeof document === "undefined" ? null : document.activeElement));
   return (
     <Dialog.Root open onOpenChange={(open) => !open && dismissable && onClose()}>
       <Dialog.Portal>
@@ -49,6 +52,10 @@ export function VaultDialog({
             onInteractOutside={(e) => e.preventDefault()}
             onEscapeKeyDown={(e) => {
               if (!dismissable) e.preventDefault();
+            }}
+            onCloseAutoFocus={(e) => {
+              e.preventDefault();
+              if (returnFocus instanceof HTMLElement && returnFocus.isConnected) returnFocus.focus();
             }}
             onOpenAutoFocus={(e) => {
               if (!initialFocus?.current) return;

@@ -96,6 +96,18 @@ describe("vault section", () => {
     expect(screen.queryByText("Groceries")).toBeNull();
   });
 
+  it("gives the focus back to the locked row when the unlock dialog closes", async () => {
+    draw([vault("b", { name: "Health", locked: true })], []);
+    const row = screen.getByRole("button", { name: "Health locked" });
+    row.focus();
+    fireEvent.click(row);
+    expect(document.activeElement).toBe(screen.getByLabelText("Vault password"));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(row);
+  });
+
   it("closes the unlock dialog after a successful unlock", async () => {
     const { client } = draw([vault("b", { name: "Health", locked: true })], []);
     fireEvent.click(screen.getByRole("button", { name: "Health locked" }));
