@@ -119,4 +119,24 @@ describe("History screen", { timeout: ROAD_TIMEOUT }, () => {
     expect(await shared.count()).toBe(0);
     expect(b.errors).toEqual([]);
   });
+
+  it("shows a page's edits made close together as one row that opens the page", async () => {
+    const device = await road.device({ syncIntervalMs: 600_000 });
+    await device.signUp();
+    const pageUuid = await device.invoke<string>("add_note_page", { parentUuid: null, title: "Plan", kind: "page" });
+    for (const [i, text] of ["Budget", "Rooms", "Dates"].entries()) {
+      const uuid = crypto.randomUUID();
+      const content = JSON.stringify([{ type: "text", text, styles: {} }]);
+      await device.invoke("add_note_block", { uuid, pageUuid, blockType: "paragraph", content, plainText: text, position: i });
+      await device.invoke("update_note_block", { uuid, content, plainText: `${text}!`, blockType: "paragraph", position: i });
+    }
+    const page = await device.open("/#/history");
+    const burst = page.getByRole("button", { name: /^Edited “Plan” \(6 changes\)\s*just now$/ });
+    await burst.waitFor();
+    expect((await sentences(page)).slice(0, 2)).toEqual(["Edited “Plan” (6 changes)", "Created page “Plan”"]);
+    await burst.click();
+    await page.waitForFunction(() => location.hash === "#/notes");
+    await page.getByRole("region", { name: "Notes pane (active)" }).waitFor();
+    expect(device.errors).toEqual([]);
+  });
 });
