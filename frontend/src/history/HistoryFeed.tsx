@@ -1,6 +1,8 @@
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { useCallback, useMemo, useRef, type ReactNode } from "react";
+import { localDate } from "../client/dates";
 import type { FeedItem } from "../services/history/bursts";
+import { useNow } from "../services/history/useNow";
 import { dayHeading, daySections, destinationOf, type Destination } from "./feed";
 import { FeedRow } from "./FeedRow";
 
@@ -14,14 +16,16 @@ type Row = { kind: "day"; key: string; heading: string } | { kind: "item"; key: 
  */
 export function HistoryFeed({ items, onOpen, footer }: { items: readonly FeedItem[]; onOpen(destination: Destination): void; footer: ReactNode }) {
   const scroller = useRef<HTMLDivElement>(null);
-  const now = Date.now();
+  const now = useNow();
+  // "Today" moves on at midnight, so the headings follow the clock too.
+  const day = localDate(new Date(now));
   const rows = useMemo<Row[]>(() => {
     const today = new Date();
     return daySections(items).flatMap((section) => [
       { kind: "day" as const, key: `day-${section.day}`, heading: dayHeading(section.day, today) },
       ...section.items.map((item) => ({ kind: "item" as const, key: item.key, item })),
     ]);
-  }, [items]);
+  }, [items, day]);
   const headings = useMemo(() => rows.flatMap((row, index) => (row.kind === "day" ? [index] : [])), [rows]);
   const activeHeading = useRef(0);
 

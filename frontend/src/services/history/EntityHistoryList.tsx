@@ -5,6 +5,7 @@ import { groupBursts, type FeedItem } from "./bursts";
 import { inScope, itemMeta, metaLine } from "./entryMeta";
 import { LoadOlderButton } from "./LoadOlderButton";
 import { ENTITY_HISTORY_EMPTY, LOAD_MORE } from "./texts";
+import { useNow } from "./useNow";
 import { usePagedHistory } from "./usePagedHistory";
 
 export const ENTITY_HISTORY_PAGE = 100;
@@ -26,6 +27,7 @@ export function EntityHistoryList({ client, uuid, emptyText = ENTITY_HISTORY_EMP
   );
   const history = usePagedHistory(client, read, ENTITY_HISTORY_PAGE);
   const items = useMemo(() => groupBursts(history.entries), [history.entries]);
+  const now = useNow();
   if (!history.loaded) return null;
   if (items.length === 0) {
     return (
@@ -35,7 +37,6 @@ export function EntityHistoryList({ client, uuid, emptyText = ENTITY_HISTORY_EMP
       </div>
     );
   }
-  const now = Date.now();
   return (
     <div className="flex flex-col">
       <ul className="flex flex-col">
