@@ -12,27 +12,14 @@ import {
   parsePredecessorText,
   predecessorText,
   projectPercent,
+  scheduleRows,
   todayText,
   type DateEdit,
   type DateTriple,
   type ScheduleItem,
   type ScheduleLink,
 } from "./schedule";
-
-function item(uuid: string, fields: Partial<ScheduleItem> = {}): ScheduleItem {
-  return {
-    uuid,
-    parentUuid: null,
-    name: uuid,
-    startDate: null,
-    endDate: null,
-    isMilestone: false,
-    percentComplete: 0,
-    notApplicable: false,
-    position: 1000,
-    ...fields,
-  };
-}
+import { testItem as item } from "./testItems";
 
 const link = (pred: string, succ: string, lagDays = 0): ScheduleLink => ({
   uuid: `${pred}>${succ}`,
@@ -415,5 +402,27 @@ describe("predecessor text", () => {
     ["spaces around pieces", "  1.1  ,4  ", [{ predUuid: "oneone", lagDays: 0 }, { predUuid: "four", lagDays: 0 }]],
   ])("%s", (_name, text, expected) => {
     expect(parsePredecessorText(text, "two", schedule)).toEqual(expected);
+  });
+});
+
+describe("scheduleRows", () => {
+  it("lists the items depth first in outline order, with their depths", () => {
+    const items = [
+      item("b", { position: 2000 }),
+      item("b1", { parentUuid: "b" }),
+      item("a", { position: 1000 }),
+      item("a2", { parentUuid: "a", position: 2 }),
+      item("a1", { parentUuid: "a", position: 1 }),
+      item("a1x", { parentUuid: "a1" }),
+    ];
+    const rows = scheduleRows(items, computeSchedule(items, []));
+    expect(rows.map((r) => `${r.entry.wbs} ${r.item.uuid} ${r.depth}${r.hasChildren ? "+" : ""}`)).toEqual([
+      "1 a 0+",
+      "1.1 a1 1+",
+      "1.1.1 a1x 2",
+      "1.2 a2 1",
+      "2 b 0+",
+      "2.1 b1 1",
+    ]);
   });
 });

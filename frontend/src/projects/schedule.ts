@@ -124,27 +124,34 @@ export function compareSiblings(a: ScheduleItem, b: ScheduleItem): number {
 /**
  * Each item's parent within the tree: its stored parent when that is an item
  * of the list whose parent chain does not come back to the item; otherwise
- * null, so damaged data (cycles, missing parents) still makes a tree.
+ * null, so damaged data (cycles, missing parents) still makes a tree. An
+ * item's chain comes back to it exactly when the item lies on a cycle of
+ * parent links, so the cycles are found once, in linear time.
  */
 export function effectiveParents(items: readonly ScheduleItem[]): Map<string, string | null> {
-  const byUuid = new Map(items.map((i) => [i.uuid, i]));
-  const parents = new Map<string, string | null>();
+  const listedParent = new Map<string, string | null>();
+  for (const item of items) listedParent.set(item.uuid, null);
   for (const item of items) {
-    let parent: string | null = null;
-    if (item.parentUuid !== null && byUuid.has(item.parentUuid)) {
-      parent = item.parentUuid;
-      let current: string | null = item.parentUuid;
-      for (let step = 0; step < items.length && current !== null; step++) {
-        if (current === item.uuid) {
-          parent = null;
-          break;
-        }
-        const up: string | null | undefined = byUuid.get(current)?.parentUuid;
-        current = up !== undefined && up !== null && byUuid.has(up) ? up : null;
-      }
-    }
-    parents.set(item.uuid, parent);
+    if (item.parentUuid !== null && listedParent.has(item.parentUuid)) listedParent.set(item.uuid, item.parentUuid);
   }
+  const onCycle = new Set<string>();
+  const done = new Set<string>();
+  for (const startUuid of listedParent.keys()) {
+    const path: string[] = [];
+    const onPath = new Map<string, number>();
+    let current: string | null = startUuid;
+    while (current !== null && !done.has(current) && !onPath.has(current)) {
+      onPath.set(current, path.length);
+      path.push(current);
+      current = listedParent.get(current) ?? null;
+    }
+    if (current !== null && onPath.has(current)) {
+      for (let i = onPath.get(current)!; i < path.length; i++) onCycle.add(path[i]);
+    }
+    for (const uuid of path) done.add(uuid);
+  }
+  const parents = new Map<string, string | null>();
+  for (const [uuid, parent] of listedParent) parents.set(uuid, onCycle.has(uuid) ? null : parent);
   return parents;
 }
 
@@ -511,4 +518,26 @@ export function parsePredecessorText(text: string, itemUuid: string, schedule: S
     refs.set(predUuid, match[2] === undefined ? 0 : Number(match[2]));
   }
   return [...refs].map(([predUuid, lagDays]) => ({ predUuid, lagDays }));
+}
+
+// ---- rows ----
+
+export interface ScheduleRow<T extends ScheduleItem = ScheduleItem> {
+  item: T;
+  depth: number;
+  hasChildren: boolean;
+  entry: ScheduleEntry;
+}
+
+/** Every item in outline order (by outline number), with its depth. */
+export function scheduleRows<T extends ScheduleItem>(items: readonly T[], schedule: Schedule): ScheduleRow<T>[] {
+  const rows: ScheduleRow<T>[] = [];
+  const seen = new Set<string>();
+  for (const item of items) {
+    const entry = schedule.get(item.uuid);
+    if (!entry || seen.has(item.uuid)) continue;
+    seen.add(item.uuid);
+    rows.push({ item, depth: entry.wbs.split(".").length - 1, hasChildren: entry.hasChildren, entry });
+  }
+  return rows.sort((a, b) => compareWbs(a.entry.wbs, b.entry.wbs));
 }
