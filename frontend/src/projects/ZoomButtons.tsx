@@ -4,7 +4,7 @@ import { ZOOMS, type Zoom } from "./timeline";
 /** The timeline's three zoom levels as pressed-or-not buttons. */
 export function ZoomButtons({ zoom, onZoom }: { zoom: Zoom; onZoom(zoom: Zoom): void }) {
   return (
-    <div role="group" aria-label={TEXTS.zoomGroup} className="flex shrink-0 rounded-md border p-0.5">
+    <div role="group" aria-label={TEXTS.zoomGroup} className="flex shrink-0 rounded-md border bg-background p-0.5">
       {ZOOMS.map((z) => (
         <button
           key={z}
