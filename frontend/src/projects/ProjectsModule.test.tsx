@@ -79,6 +79,18 @@ describe("ProjectsModule", () => {
     expect(sidebar.getByRole("button", { name: "Kitchen" }).getAttribute("aria-current")).toBe("true");
   });
 
+  it("shows none of the previous project's rows while the next one's are on their way", async () => {
+    const { sidebar } = renderModule();
+    await screen.findByText("First leaf");
+    let arrive: (detail: ProjectDetailDto) => void = () => {};
+    mockBridge().handle("project_detail", () => new Promise((resolve) => (arrive = resolve)));
+    fireEvent.click(sidebar.getByRole("button", { name: "Kitchen" }));
+    await screen.findByRole("heading", { name: "Kitchen" });
+    expect(screen.queryByText("First leaf")).toBeNull();
+    await act(async () => arrive(details[2]));
+    expect(await screen.findByText("Cabinets")).toBeTruthy();
+  });
+
   it("redraws the timeline at each zoom, week first", async () => {
     renderModule();
     await screen.findByText("First leaf");
