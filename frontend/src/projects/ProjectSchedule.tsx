@@ -13,8 +13,8 @@ const OVERSCAN = 10;
 
 /**
  * The selected project's rows, read-only (outline number and name), beside
- * the timeline. Both scroll together vertically; the timeline also scrolls
- * sideways inside its own area.
+ * the timeline. Both scroll together vertically; sideways the timeline
+ * scrolls under the outline, which stays in place.
  */
 export function ProjectSchedule({
   project,
@@ -49,13 +49,13 @@ export function ProjectSchedule({
         {narrow ? <span className="flex-1" /> : <h1 className="min-w-0 flex-1 truncate text-lg font-semibold">{project.name}</h1>}
         <ZoomButtons zoom={zoom} onZoom={setZoom} />
       </header>
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto">
-        <div className="flex" style={{ height }}>
+      <div ref={scroller} className="min-h-0 flex-1 overflow-auto">
+        <div className="flex w-max min-w-full" style={{ height }}>
           <div
             role="table"
             aria-label={TEXTS.outlineLabel}
             aria-rowcount={rows.length + 1}
-            className={`relative shrink-0 border-r ${narrow ? "w-48" : "w-72"}`}
+            className={`sticky left-0 z-10 shrink-0 border-r bg-background ${narrow ? "w-48" : "w-72"}`}
           >
             <div role="row" className="flex h-8 items-center border-b text-xs font-medium text-muted-foreground">
               <span role="columnheader" className="w-14 shrink-0 px-2">
@@ -70,9 +70,7 @@ export function ProjectSchedule({
             ))}
             {rows.length === 0 && <p className="px-2 py-2 text-sm text-muted-foreground">{TEXTS.emptyProject}</p>}
           </div>
-          <div className="min-w-0 flex-1 overflow-x-auto overflow-y-hidden">
-            <Timeline rows={rows} schedule={schedule} zoom={zoom} today={today} rowWindow={rowWindow} />
-          </div>
+          <Timeline rows={rows} schedule={schedule} zoom={zoom} today={today} rowWindow={rowWindow} />
         </div>
       </div>
     </div>
