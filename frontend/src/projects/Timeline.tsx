@@ -61,16 +61,17 @@ export function Timeline({ rows, schedule, zoom, today, rowWindow }: TimelinePro
       {bars.map((b) => (
         <BarShape key={b.row} bar={b} />
       ))}
+      {/* Without rows the line would have no length: an empty project shows only the scale. */}
       {rows.length > 0 && (
-      <line
-        x1={layout.todayX}
-        x2={layout.todayX}
-        y1={HEADER_HEIGHT}
-        y2={height}
-        strokeDasharray="4 3"
-        className="stroke-destructive"
-        data-part="today"
-      />
+        <line
+          x1={layout.todayX}
+          x2={layout.todayX}
+          y1={HEADER_HEIGHT}
+          y2={height}
+          strokeDasharray="4 3"
+          className="stroke-destructive"
+          data-part="today"
+        />
       )}
     </svg>
   );
