@@ -47,7 +47,7 @@ beforeEach(() => {
   resetClientForTests();
   clearIntentsForTests();
   // the virtual list draws what fits its box, which jsdom gives no size
-  vi.spyOn(Element.prototype, "clientHeight", "get").mockReturnValue(100_000);
+  vi.spyOn(Element.prototype, "clientHeight", "get").mockReturnValue(2000);
   vi.spyOn(Element.prototype, "clientWidth", "get").mockReturnValue(1000);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockReturnValue({ height: 40, width: 1000 } as DOMRect);
 });
