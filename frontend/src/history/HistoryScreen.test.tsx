@@ -53,7 +53,8 @@ beforeEach(() => {
 });
 afterEach(() => resetClientForTests());
 
-describe("History screen", () => {
+// The whole shell renders in jsdom here, which a busy machine makes slow.
+describe("History screen", { timeout: 20_000 }, () => {
   it("asks for the newest 200 of every type, and for a module's types once it is toggled", async () => {
     serve(() => [historyEntry({ id: 2, entityType: "event", opTimestamp: now() }), ...tasks(1)]);
     historyPage();
