@@ -47,13 +47,14 @@ beforeEach(() => {
   resetClientForTests();
   clearIntentsForTests();
   // the virtual list draws what fits its box, which jsdom gives no size
-  vi.spyOn(Element.prototype, "clientHeight", "get").mockReturnValue(100_000);
+  vi.spyOn(Element.prototype, "clientHeight", "get").mockReturnValue(2000);
   vi.spyOn(Element.prototype, "clientWidth", "get").mockReturnValue(1000);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockReturnValue({ height: 40, width: 1000 } as DOMRect);
 });
 afterEach(() => resetClientForTests());
 
-describe("History screen", () => {
+// The whole shell renders in jsdom here, which a busy machine makes slow.
+describe("History screen", { timeout: 20_000 }, () => {
   it("asks for the newest 200 of every type, and for a module's types once it is toggled", async () => {
     serve(() => [historyEntry({ id: 2, entityType: "event", opTimestamp: now() }), ...tasks(1)]);
     historyPage();

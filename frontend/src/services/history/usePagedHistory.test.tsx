@@ -72,3 +72,14 @@ describe("usePagedHistory", () => {
     expect(out.current!.exhausted).toBe(true);
   });
 });
+
+describe("usePagedHistory with a malformed answer", () => {
+  it("treats an answer that is no list as a failed read", async () => {
+    const client = new BareClient();
+    const { read, requests } = pendingReader();
+    const out = { current: null as PagedHistory | null };
+    render(<Probe client={client} read={read} out={out} />);
+    await act(async () => requests[0].resolve(null as unknown as HistoryEntryDto[]));
+    expect(out.current).toMatchObject({ entries: [], loaded: false });
+  });
+});

@@ -38,7 +38,8 @@ export function usePagedHistory(client: CalyraClient, read: HistoryPageReader, p
       const ticket = ++latest;
       read(null).then(
         (page) => {
-          if (generation.current !== mine || ticket !== latest) return;
+          // an answer that is no list counts as a failed read
+          if (generation.current !== mine || ticket !== latest || !Array.isArray(page)) return;
           setState((s) => ({ ...mergeFirstPage(s, page, pageSize), loaded: true }));
         },
         () => {},
@@ -61,6 +62,7 @@ export function usePagedHistory(client: CalyraClient, read: HistoryPageReader, p
       (page) => {
         if (generation.current !== mine) return;
         olderPending.current = false;
+        if (!Array.isArray(page)) return;
         setState((s) => ({ ...appendOlderPage(s, page, pageSize), loaded: s.loaded }));
       },
       () => {
