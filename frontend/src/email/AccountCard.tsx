@@ -19,7 +19,7 @@ function FolderRow({ client, folder }: { client: CalyraClient; folder: EmailFold
     }
   };
   return (
-    <tr className="border-t">
+    <tr className="h-10 border-t">
       <td className="py-1.5 pr-3">
         <span className="flex items-center gap-1.5">
           <span className="truncate">{folder.name}</span>
@@ -94,7 +94,14 @@ export function AccountCard({ client, account, folders }: { client: CalyraClient
         <p className="mt-3 text-sm text-muted-foreground">{TEXT.noProviderFolders}</p>
       ) : (
         <div className="mt-3 overflow-x-auto">
-          <table className="w-full text-left text-sm">
+          <table className="w-full min-w-[30rem] table-fixed text-left text-sm">
+            <colgroup>
+              <col />
+              <col className="w-24" />
+              <col className="w-24" />
+              <col className="w-20" />
+              <col className="w-28" />
+            </colgroup>
             <thead className="text-xs text-muted-foreground">
               <tr>
                 <th className="py-1 pr-3 font-medium">{TEXT.columnFolder}</th>

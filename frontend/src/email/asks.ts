@@ -2,7 +2,7 @@
 // provider connection. Inside the desktop window the boxes are native
 // message boxes; in a browser they are the browser's own.
 
-import { alertBox, confirmBox } from "../client/bridge";
+import { alertBox, confirmBox } from "../services/dialogs";
 import type { CalyraClient } from "../client/client";
 import { errorText } from "../client/errorText";
 import { detectRuntime } from "../client/platform";
