@@ -5,13 +5,14 @@ import { readLocal, writeLocal } from "../services/storage";
 import { ModulePage } from "../shell/app/ModulePage";
 import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
 import { useShell } from "../shell/app/shellContext";
+import { useIntent } from "../shell/app/useIntent";
 import { ComposeScreen } from "./ComposeScreen";
 import { EmailSettings } from "./EmailSettings";
 import { EmailSidebar } from "./EmailSidebar";
 import type { ComposeState, EmailFrame, Selection } from "./frame";
 import { MailColumns } from "./MailColumns";
 import { currentFolder, type Banner } from "./mailbox";
-import { ACTIVE_FOLDER_KEY, TEXT } from "./texts";
+import { ACTIVE_FOLDER_KEY, OPEN_MESSAGE_INTENT, TEXT } from "./texts";
 import { useBanner } from "./useBanner";
 import { useMailbox } from "./useMailbox";
 import { useProviderReturn } from "./useProviderReturn";
@@ -58,6 +59,14 @@ export function EmailModule({ pane }: { pane: PaneContextValue }) {
     },
     [storageKey, closeDrawer],
   );
+  // a search hit opens its message here: its folder becomes current
+  useIntent([OPEN_MESSAGE_INTENT], (intent) => {
+    const { folderUuid, messageId } = intent;
+    if (typeof folderUuid !== "string" || typeof messageId !== "number") return;
+    selectFolder(folderUuid);
+    setSelection({ kind: "local", id: messageId });
+  });
+
   const openSettings = () => {
     setView("settings");
     closeDrawer();
@@ -88,7 +97,7 @@ export function EmailModule({ pane }: { pane: PaneContextValue }) {
       highlightedUuid={view === "mail" && !compose ? (choice.folder?.uuid ?? null) : null}
       settingsActive={view === "settings"}
       canCompose={choice.account !== null}
-      onCompose={() => choice.account && frame.openCompose({ accountId: choice.account.id, draftId: null, prefill: null })}
+      onCompose={() => choice.account && frame.openCompose({ accountId: choice.account.id, draftId: null, prefill: null, draft: null })}
       onSelectFolder={(folder) => selectFolder(folder.uuid)}
       onSettings={openSettings}
     />

@@ -1,7 +1,7 @@
 // What the email frame hands to the message list, the readers and compose.
 
 import type { CalyraClient } from "../client/client";
-import type { EmailAccountDto, EmailFolderDto } from "../client/types";
+import type { EmailAccountDto, EmailDraftDto, EmailFolderDto } from "../client/types";
 
 /** The selected message: a local one by id, an online one by its provider id. */
 export type Selection = { kind: "local"; id: number } | { kind: "online"; id: string } | null;
@@ -23,6 +23,8 @@ export interface ComposeState {
   accountId: number;
   draftId: number | null;
   prefill: ReplyPrefill | null;
+  /** the draft opened, whose fields the screen starts with */
+  draft: EmailDraftDto | null;
 }
 
 export interface EmailFrame {

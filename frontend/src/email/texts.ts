@@ -3,6 +3,9 @@
 /** The uuid of the pane's current folder (the second pane's key ends in "~2"). */
 export const ACTIVE_FOLDER_KEY = "qiro_email_active_folder";
 
+/** The navigation intent that opens a local message in its folder. */
+export const OPEN_MESSAGE_INTENT = "email:open-message";
+
 /** How long a banner stays. */
 export const BANNER_MS = 6000;
 
@@ -49,3 +52,59 @@ export const onlineOnlyQuestion = (name: string) =>
   `Make "${name}" online-only? This removes its locally stored copies on all devices; the mail stays in your provider mailbox.`;
 
 export const keepOfflineLabel = (name: string) => `Keep ${name} offline`;
+
+export const MAIL_TEXT = {
+  unknownSender: "(unknown sender)",
+  noSubject: "(no subject)",
+  star: "Star",
+  unstar: "Unstar",
+  archive: "Archive",
+  delete: "Delete",
+  attachment: "Has attachments",
+  loading: "Loading…",
+  loadMore: "Load more",
+  noMessagesOffline: "No messages in this folder.",
+  noMessagesOnline: "No messages.",
+  providerError: "Couldn't reach the provider: ",
+  local: " local",
+  onServer: " on server",
+  moveTo: "Move to",
+  online: "online",
+  noOtherFolders: "No other folders",
+  selectMessage: "Select a message to read it.",
+  noLongerAvailable: "This message is no longer available.",
+  bodyFailed: "The message body couldn't be downloaded.",
+  bodyPending: "Body not downloaded yet — it will appear after the next server sync.",
+  messageBody: "Message body",
+  loadImages: "Load images",
+  backToList: "Back to list",
+  reply: "Reply",
+  replyAll: "Reply all",
+  forward: "Forward",
+  to: "To: ",
+  cc: "Cc: ",
+  download: "Download ",
+  onlineAttachment: "Attachments on online-only messages download after the message is moved to an offline folder",
+  loadFailed: "Couldn't load the message: ",
+  noDrafts: "No drafts.",
+  noRecipients: "No recipients",
+  deleteDraft: "Delete draft",
+  editDraft: "Edit draft",
+  newMessage: "New message",
+  replyHeading: "Reply",
+  closeCompose: "Close compose",
+  send: "Send",
+  discard: "Discard",
+  discardQuestion: "Discard this draft?",
+  saving: "Saving…",
+  bodyPlaceholder: "Write your message…",
+  toPlaceholder: "ann@example.com, bob@example.com",
+  fieldTo: "To",
+  fieldCc: "Cc",
+  fieldBcc: "Bcc",
+  fieldSubject: "Subject",
+  fieldBody: "Message",
+} as const;
+
+export const movesOnlineOnlyQuestion = (name: string) =>
+  `"${name}" is online-only — this will remove the local copy once moved. Continue?`;
