@@ -225,3 +225,19 @@ describe("email settings", () => {
     expect(mockBridge().callsOf("disconnect_mail_account")).toEqual(calls);
   });
 });
+
+describe("Keep field", () => {
+  it("compares a second edit with the limit just sent, before the folder list reloads", async () => {
+    mockBridge().handle("list_email_folders", ({ accountId }) => (accountId === 1 ? [folder(10, 1, "Inbox")] : []));
+    await showEmail();
+    fireEvent.click(sidebar().getByRole("button", { name: "Settings" }));
+    await act(async () => {});
+    const field = screen.getByRole("textbox", { name: "Keep Inbox" });
+    fireEvent.change(field, { target: { value: "0" } });
+    fireEvent.blur(field);
+    fireEvent.change(field, { target: { value: "" } });
+    fireEvent.blur(field);
+    await act(async () => {});
+    expect(mockBridge().callsOf("set_email_folder_offline_policy").map((c) => c.limit)).toEqual([0, null]);
+  });
+});

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { parseKeep } from "./mailbox";
 import { TEXT } from "./texts";
 
@@ -11,12 +11,20 @@ const shown = (limit: number | null) => (limit === null ? "" : String(limit));
  */
 export function KeepField({ name, stored, onCommit }: { name: string; stored: number | null; onCommit(limit: number | null): void }) {
   const [text, setText] = useState(shown(stored));
-  useEffect(() => setText(shown(stored)), [stored]);
+  // the limit as last sent, until the stored one catches up: a second edit
+  // made before the folder list reloads compares with what was just sent
+  const current = useRef(stored);
+  useEffect(() => {
+    current.current = stored;
+    setText(shown(stored));
+  }, [stored]);
 
   const commit = () => {
-    const result = parseKeep(text, stored);
-    if (result.kind === "send") onCommit(result.limit);
-    else setText(shown(stored));
+    const result = parseKeep(text, current.current);
+    if (result.kind === "send") {
+      current.current = result.limit;
+      onCommit(result.limit);
+    } else setText(shown(current.current));
   };
 
   return (

@@ -2,8 +2,12 @@
 // connected through its one-time consent address, its folders in the
 // settings and the sidebar, the provider's return banner, one current folder
 // per pane, and disconnecting.
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Page, Request } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface Folder {
@@ -165,6 +169,268 @@ describe("email accounts and folders", { timeout: ROAD_TIMEOUT }, () => {
     await page.reload();
     await page.getByRole("region", { name: "Email pane", exact: true }).getByRole("heading", { name: "Sent" }).waitFor();
     await page.getByRole("region", { name: "Email pane (active)" }).getByRole("heading", { name: "Inbox" }).waitFor();
+    expect(device.errors).toEqual([]);
+  });
+});
+
+// ---- messages, readers and compose -------------------------------------------
+
+const mailbox = mkdtempSync(join(tmpdir(), "qiro-email-mailbox-"));
+for (const folder of ["Inbox", "Sent", "Drafts", "Archive"]) mkdirSync(join(mailbox, folder));
+
+const dateOf = (n: number) => new Date(Date.UTC(2026, 0, 1, 8, 0, 0) + n * 3_600_000).toUTCString();
+
+/** A plain message file; `n` orders them (the higher, the newer). */
+function plainMessage(n: number, extra = ""): string {
+  return [
+    `From: Sender ${n} <sender${n}@example.org>`,
+    "To: someone@example.org",
+    `Subject: Message ${n}`,
+    `Date: ${dateOf(n)}`,
+    `Message-ID: <m${n}@example.org>`,
+    extra,
+    "MIME-Version: 1.0",
+    "Content-Type: text/plain; charset=utf-8",
+    "",
+    `Body of message ${n}.`,
+    "",
+  ]
+    .filter((line, i) => line !== "" || i > 5)
+    .join("\r\n");
+}
+
+function withAttachment(n: number): string {
+  return [
+    `From: Sender ${n} <sender${n}@example.org>`,
+    "To: someone@example.org",
+    `Subject: Message ${n}`,
+    `Date: ${dateOf(n)}`,
+    `Message-ID: <m${n}@example.org>`,
+    "MIME-Version: 1.0",
+    'Content-Type: multipart/mixed; boundary="b1"',
+    "",
+    "--b1",
+    "Content-Type: text/plain; charset=utf-8",
+    "",
+    `Body of message ${n}.`,
+    "--b1",
+    'Content-Type: text/plain; name="notes.txt"',
+    'Content-Disposition: attachment; filename="notes.txt"',
+    "",
+    "the attached notes",
+    "--b1--",
+    "",
+  ].join("\r\n");
+}
+
+function htmlMessage(n: number, html: string): string {
+  return [
+    `From: Newsletter <news@example.org>`,
+    "To: someone@example.org",
+    `Subject: Message ${n}`,
+    `Date: ${dateOf(n)}`,
+    `Message-ID: <m${n}@example.org>`,
+    "MIME-Version: 1.0",
+    "Content-Type: text/html; charset=utf-8",
+    "",
+    html,
+    "",
+  ].join("\r\n");
+}
+
+// 60 messages: the newest one carries an attachment
+for (let n = 1; n <= 59; n++) writeFileSync(join(mailbox, "Inbox", `m${n}.eml`), plainMessage(n));
+writeFileSync(join(mailbox, "Inbox", "m60.eml"), withAttachment(60));
+
+describe("email messages, readers and compose", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad({ flags: ["email"], mailbox });
+  // a loopback server standing in for a newsletter's tracking pixel
+  let pixel: Server;
+  let pixelHits = 0;
+  let pixelUrl = "";
+
+  beforeAll(async () => {
+    pixel = createServer((_req, res) => {
+      pixelHits++;
+      res.writeHead(200, { "content-type": "image/gif" });
+      res.end(Buffer.from("R0lGODlhAQABAAAAACw=", "base64"));
+    });
+    await new Promise<void>((resolve) => pixel.listen(0, "127.0.0.1", resolve));
+    const address = pixel.address();
+    pixelUrl = `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}/pixel.gif`;
+  });
+  afterAll(async () => {
+    await new Promise((resolve) => pixel?.close(resolve));
+    rmSync(mailbox, { recursive: true, force: true });
+  });
+
+  const messageList = (page: Page) => page.getByRole("listbox", { name: "Messages" });
+  const openFolder = (page: Page, name: string) =>
+    page.getByTestId("sidebar-slot").getByRole("button", { name: new RegExp(`^${name}`) }).click();
+  const listHeight = (page: Page) => messageList(page).evaluate((el) => (el as HTMLElement).style.height);
+
+  it("lists the Inbox newest first, reads a message, downloads its attachment and loads more", async () => {
+    const device = await road.device();
+    await device.signUp();
+    await connectThroughCommands(device);
+    const page = await openEmail(device);
+    await openFolder(page, "Inbox");
+    const list = messageList(page);
+    const first = list.getByRole("option").first();
+    await first.getByText("Message 60").waitFor();
+    await page.getByText("60 local").waitFor();
+    expect(await first.getByText("Sender 60").evaluate((el) => Number(getComputedStyle(el).fontWeight))).toBeGreaterThanOrEqual(600);
+    // 50 rows are loaded, and only those near the view are drawn
+    expect(await listHeight(page)).toBe(`${50 * 64}px`);
+    expect(await list.getByRole("option").count()).toBeLessThan(40);
+
+    const opened = watchCommand(page, "open_external_url");
+    await first.click();
+    const reader = page.getByRole("article", { name: "Message 60" });
+    await reader.getByText("sender60@example.org").waitFor();
+    await page.frameLocator('iframe[title="Message body"]').getByText("Body of message 60.").waitFor();
+    const [newest] = await device.invoke<{ id: number; isRead: boolean }[]>("list_email_messages", {
+      folderId: (await folderNamed(device, "Inbox")).id,
+      offset: 0,
+      limit: 1,
+    });
+    await eventually(async () => (await device.invoke<{ isRead: boolean }>("get_email_message", { messageId: newest.id })).isRead).toBe(true);
+    await eventually(() => first.getByText("Sender 60").evaluate((el) => Number(getComputedStyle(el).fontWeight))).toBeLessThan(600);
+
+    await reader.getByTitle("Download notes.txt").click();
+    await eventually(() => opened.length).toBe(1);
+    expect(opened[0].url).toMatch(/\/api\/mail\/messages\/[0-9a-f-]+\/attachments\/[0-9a-f-]+\?ct=/);
+
+    const scroller = page.getByTestId("message-scroller");
+    await scroller.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await page.getByRole("button", { name: "Load more" }).click();
+    await eventually(() => listHeight(page)).toBe(`${60 * 64}px`);
+    await scroller.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await list.getByText("Message 1", { exact: true }).waitFor();
+    expect(await list.getByRole("option").count()).toBeLessThan(40);
+    await eventually(() => page.getByRole("button", { name: "Load more" }).count()).toBe(0);
+    expect(device.errors).toEqual([]);
+  });
+
+  it("pages an online-only Inbox from the server, stars and deletes there, and loads remote images only when asked", async () => {
+    writeFileSync(join(mailbox, "Inbox", "m61.eml"), htmlMessage(61, `<p>Our December news</p><img src="${pixelUrl}" alt="pixel">`));
+    const device = await road.device();
+    await device.signUp();
+    await connectThroughCommands(device);
+    const [account] = await device.invoke<{ uuid: string }[]>("list_email_accounts");
+    const inbox = await folderNamed(device, "Inbox");
+    await device.invoke("set_email_folder_offline_policy", { folderId: inbox.id, policy: "online", limit: null });
+    await device.invoke("sync_now");
+    const onServer = async () =>
+      (await device.invoke<{ messages: { subject: string; isStarred: boolean }[] }>("list_online_messages", {
+        accountUuid: account.uuid,
+        folderUuid: inbox.uuid,
+        pageToken: null,
+        limit: 100,
+      })).messages;
+
+    const page = await openEmail(device);
+    await openFolder(page, "Inbox");
+    const list = messageList(page);
+    await list.getByRole("option").first().getByText("Message 61").waitFor();
+    expect(await listHeight(page)).toBe(`${50 * 64}px`);
+    const scroller = page.getByTestId("message-scroller");
+    await scroller.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await page.getByRole("button", { name: "Load more" }).click();
+    await eventually(() => listHeight(page)).toBe(`${61 * 64}px`);
+    await scroller.evaluate((el) => el.scrollTo(0, 0));
+
+    const second = list.getByRole("option").nth(1);
+    await second.getByText("Message 60").waitFor();
+    await second.getByRole("button", { name: "Star" }).click();
+    await second.getByRole("button", { name: "Unstar" }).waitFor();
+    expect((await onServer()).find((m) => m.subject === "Message 60")?.isStarred).toBe(true);
+    const third = list.getByRole("option").nth(2);
+    await third.getByText("Message 59").waitFor();
+    await third.hover();
+    await third.getByRole("button", { name: "Delete" }).click();
+    await list.getByText("Message 59", { exact: true }).waitFor({ state: "detached" });
+    expect((await onServer()).map((m) => m.subject)).not.toContain("Message 59");
+
+    await list.getByRole("option").first().click();
+    const body = page.frameLocator('iframe[title="Message body"]');
+    await body.getByText("Our December news").waitFor();
+    await page.waitForTimeout(500);
+    expect(pixelHits).toBe(0);
+    await page.getByRole("button", { name: "Load images" }).click();
+    await eventually(() => pixelHits).toBeGreaterThan(0);
+    expect(device.errors).toEqual([]);
+  });
+
+  it("sends a new message through the outbox into the mailbox's Sent folder", async () => {
+    const device = await road.device({ syncIntervalMs: 600_000 });
+    await device.signUp();
+    await connectThroughCommands(device);
+    const page = await openEmail(device);
+    await page.getByTestId("sidebar-slot").getByRole("button", { name: "Compose" }).click();
+    await page.getByRole("heading", { name: "New message" }).waitFor();
+    await page.getByLabel("To", { exact: true }).fill("friend@example.org");
+    await page.getByLabel("Subject", { exact: true }).fill("Hello from the road");
+    await page.getByPlaceholder("Write your message…").fill("See you on Friday.");
+    const [account] = await device.invoke<{ id: number }[]>("list_email_accounts");
+    await eventually(async () => (await device.invoke<{ subject: string }[]>("list_email_drafts", { accountId: account.id })).map((d) => d.subject)).toEqual([
+      "Hello from the road",
+    ]);
+    // the server takes no pushes for now, so the queued draft waits in the outbox
+    await road.server.control("/_dev/status", { route: "POST /api/sync/push", status: 503 });
+    const entry = page.getByRole("button", { name: /Hello from the road/ });
+    try {
+      await page.getByRole("button", { name: "Send", exact: true }).click();
+      await page.getByRole("heading", { name: "New message" }).waitFor({ state: "detached" });
+      await page.getByTestId("sidebar-slot").getByRole("button", { name: /Drafts/ }).click();
+      await entry.getByText("Queued").waitFor();
+    } finally {
+      await fetch(`${road.server.url}/_dev/status`, { method: "DELETE" });
+    }
+    await eventually(async () => {
+      await device.invoke("sync_now");
+      return entry.getByText("Sent", { exact: true }).count();
+    }).toBe(1);
+    const sentFiles = readdirSync(join(mailbox, "Sent")).map((f) => readFileSync(join(mailbox, "Sent", f), "utf8"));
+    expect(sentFiles.some((text) => text.includes("Subject: Hello from the road") && text.includes("friend@example.org"))).toBe(true);
+    expect(device.errors).toEqual([]);
+  });
+
+  it("leaves the own address out of a reply to all, and asks before moving into an online-only folder", async () => {
+    const device = await road.device();
+    const email = road.newEmail("reply");
+    writeFileSync(
+      join(mailbox, "Inbox", "m62.eml"),
+      plainMessage(62, `Cc: dave@example.org, ${email.toUpperCase()}`).replace("To: someone@example.org", `To: ${email.toUpperCase()}, carol@example.org`),
+    );
+    await device.signUp(email);
+    await connectThroughCommands(device);
+    const archive = await folderNamed(device, "Archive");
+    await device.invoke("set_email_folder_offline_policy", { folderId: archive.id, policy: "online", limit: null });
+    const page = await openEmail(device);
+    await openFolder(page, "Inbox");
+    const row = messageList(page).getByRole("option").first();
+    await row.getByText("Message 62").waitFor();
+    await row.click();
+    await page.getByRole("button", { name: "Reply all" }).click();
+    await page.getByRole("heading", { name: "Re: Message 62" }).waitFor();
+    expect(await page.getByLabel("To", { exact: true }).inputValue()).toBe("sender62@example.org, carol@example.org");
+    expect(await page.getByLabel("Cc", { exact: true }).inputValue()).toBe("dave@example.org");
+    await page.getByRole("button", { name: "Close compose" }).click();
+
+    await device.queueDialogs({ kind: "message", answer: false });
+    await row.click({ button: "right" });
+    const menu = page.getByRole("menu", { name: "Move to" });
+    await menu.getByRole("menuitem", { name: /Archive/ }).getByText("online").waitFor();
+    await menu.getByRole("menuitem", { name: /Archive/ }).click();
+    await eventually(async () => (await device.dialogs()).map((d) => d.message)).toEqual([
+      '"Archive" is online-only — this will remove the local copy once moved. Continue?',
+    ]);
+    await page.waitForTimeout(500);
+    const inbox = await folderNamed(device, "Inbox");
+    const subjects = (await device.invoke<{ subject: string }[]>("list_email_messages", { folderId: inbox.id, offset: 0, limit: 5 })).map((m) => m.subject);
+    expect(subjects).toContain("Message 62");
+    await row.getByText("Message 62").waitFor();
     expect(device.errors).toEqual([]);
   });
 });

@@ -160,9 +160,11 @@ let emailCounter = 0;
 /**
  * Starts the file's stand-in server and browser, and stops every device after
  * each test. `unverified`: new accounts start unverified (to test the mail);
- * `flags`: the feature flags the server gives every account (say ["email"]).
+ * `flags`: the feature flags the server gives every account (say ["email"]);
+ * `mailbox`: the folder of the stand-in's local mailbox (one sub-folder per
+ * mail folder, one message file each), read when an account connects.
  */
-export function realRoad(options: { unverified?: boolean; flags?: string[] } = {}): Road {
+export function realRoad(options: { unverified?: boolean; flags?: string[]; mailbox?: string } = {}): Road {
   let serverProcess: Started | undefined;
   let serverFolder: string | undefined;
   let browser: Browser | undefined;
@@ -198,6 +200,7 @@ export function realRoad(options: { unverified?: boolean; flags?: string[] } = {
     const args = ["--state-dir", serverFolder];
     if (options.unverified) args.push("--unverified");
     if (options.flags?.length) args.push("--flags", options.flags.join(","));
+    if (options.mailbox) args.push("--mailbox", options.mailbox);
     [serverProcess, browser] = await Promise.all([
       startProgram(program("devserver/qiro-devserver"), args),
       launchChromium(),
