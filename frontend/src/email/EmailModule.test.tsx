@@ -241,3 +241,26 @@ describe("Keep field", () => {
     expect(mockBridge().callsOf("set_email_folder_offline_policy").map((c) => c.limit)).toEqual([0, null]);
   });
 });
+
+describe("Keep field while typing", () => {
+  it("keeps what the user typed when the stored limit arrives meanwhile, and follows it otherwise", async () => {
+    let limit: number | null = null;
+    mockBridge().handle("list_email_folders", ({ accountId }) => (accountId === 1 ? [folder(10, 1, "Inbox", { offlineLimit: limit })] : []));
+    await showEmail();
+    fireEvent.click(sidebar().getByRole("button", { name: "Settings" }));
+    await act(async () => {});
+    const field = screen.getByRole("textbox", { name: "Keep Inbox" }) as HTMLInputElement;
+    limit = 7;
+    mockBridge().emit("changed");
+    await act(async () => {});
+    expect(field.value).toBe("7");
+    fireEvent.change(field, { target: { value: "" } });
+    limit = 8;
+    mockBridge().emit("changed");
+    await act(async () => {});
+    expect(field.value).toBe("");
+    fireEvent.blur(field);
+    await act(async () => {});
+    expect(mockBridge().callsOf("set_email_folder_offline_policy").map((c) => c.limit)).toEqual([null]);
+  });
+});

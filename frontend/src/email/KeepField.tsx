@@ -14,12 +14,15 @@ export function KeepField({ name, stored, onCommit }: { name: string; stored: nu
   // the limit as last sent, until the stored one catches up: a second edit
   // made before the folder list reloads compares with what was just sent
   const current = useRef(stored);
+  // once the user has typed, a reload of the folder list leaves the text alone
+  const editing = useRef(false);
   useEffect(() => {
     current.current = stored;
-    setText(shown(stored));
+    if (!editing.current) setText(shown(stored));
   }, [stored]);
 
   const commit = () => {
+    editing.current = false;
     const result = parseKeep(text, current.current);
     if (result.kind === "send") {
       current.current = result.limit;
@@ -36,7 +39,10 @@ export function KeepField({ name, stored, onCommit }: { name: string; stored: nu
       placeholder={TEXT.keepPlaceholder}
       value={text}
       className="w-20 rounded-md border bg-background px-2 py-1 text-sm tabular-nums focus-visible:outline-2 focus-visible:outline-ring"
-      onChange={(e) => setText(e.target.value)}
+      onChange={(e) => {
+        editing.current = true;
+        setText(e.target.value);
+      }}
       onBlur={commit}
       onKeyDown={(e) => {
         // leaving the field commits, so Enter only has to leave it

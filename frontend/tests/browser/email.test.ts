@@ -180,63 +180,43 @@ for (const folder of ["Inbox", "Sent", "Drafts", "Archive"]) mkdirSync(join(mail
 
 const dateOf = (n: number) => new Date(Date.UTC(2026, 0, 1, 8, 0, 0) + n * 3_600_000).toUTCString();
 
-/** A plain message file; `n` orders them (the higher, the newer). */
-function plainMessage(n: number, extra = ""): string {
+/** A message file; `n` orders them (the higher, the newer). */
+function messageFile(n: number, { from = `Sender ${n} <sender${n}@example.org>`, to = "someone@example.org", headers = [] as string[], type = "text/plain; charset=utf-8", body = `Body of message ${n}.` } = {}): string {
   return [
-    `From: Sender ${n} <sender${n}@example.org>`,
-    "To: someone@example.org",
-    `Subject: Message ${n}`,
-    `Date: ${dateOf(n)}`,
-    `Message-ID: <m${n}@example.org>`,
-    extra,
-    "MIME-Version: 1.0",
-    "Content-Type: text/plain; charset=utf-8",
-    "",
-    `Body of message ${n}.`,
-    "",
-  ]
-    .filter((line, i) => line !== "" || i > 5)
-    .join("\r\n");
-}
-
-function withAttachment(n: number): string {
-  return [
-    `From: Sender ${n} <sender${n}@example.org>`,
-    "To: someone@example.org",
+    `From: ${from}`,
+    `To: ${to}`,
+    ...headers,
     `Subject: Message ${n}`,
     `Date: ${dateOf(n)}`,
     `Message-ID: <m${n}@example.org>`,
     "MIME-Version: 1.0",
-    'Content-Type: multipart/mixed; boundary="b1"',
+    `Content-Type: ${type}`,
     "",
-    "--b1",
-    "Content-Type: text/plain; charset=utf-8",
-    "",
-    `Body of message ${n}.`,
-    "--b1",
-    'Content-Type: text/plain; name="notes.txt"',
-    'Content-Disposition: attachment; filename="notes.txt"',
-    "",
-    "the attached notes",
-    "--b1--",
+    body,
     "",
   ].join("\r\n");
 }
 
-function htmlMessage(n: number, html: string): string {
-  return [
-    `From: Newsletter <news@example.org>`,
-    "To: someone@example.org",
-    `Subject: Message ${n}`,
-    `Date: ${dateOf(n)}`,
-    `Message-ID: <m${n}@example.org>`,
-    "MIME-Version: 1.0",
-    "Content-Type: text/html; charset=utf-8",
-    "",
-    html,
-    "",
-  ].join("\r\n");
-}
+const plainMessage = (n: number) => messageFile(n);
+
+const withAttachment = (n: number) =>
+  messageFile(n, {
+    type: 'multipart/mixed; boundary="b1"',
+    body: [
+      "--b1",
+      "Content-Type: text/plain; charset=utf-8",
+      "",
+      `Body of message ${n}.`,
+      "--b1",
+      'Content-Type: text/plain; name="notes.txt"',
+      'Content-Disposition: attachment; filename="notes.txt"',
+      "",
+      "the attached notes",
+      "--b1--",
+    ].join("\r\n"),
+  });
+
+const htmlMessage = (n: number, html: string) => messageFile(n, { from: "Newsletter <news@example.org>", type: "text/html; charset=utf-8", body: html });
 
 // 60 messages: the newest one carries an attachment
 for (let n = 1; n <= 59; n++) writeFileSync(join(mailbox, "Inbox", `m${n}.eml`), plainMessage(n));
@@ -401,7 +381,7 @@ describe("email messages, readers and compose", { timeout: ROAD_TIMEOUT }, () =>
     const email = road.newEmail("reply");
     writeFileSync(
       join(mailbox, "Inbox", "m62.eml"),
-      plainMessage(62, `Cc: dave@example.org, ${email.toUpperCase()}`).replace("To: someone@example.org", `To: ${email.toUpperCase()}, carol@example.org`),
+      messageFile(62, { to: `${email.toUpperCase()}, carol@example.org`, headers: [`Cc: dave@example.org, ${email.toUpperCase()}`] }),
     );
     await device.signUp(email);
     await connectThroughCommands(device);
