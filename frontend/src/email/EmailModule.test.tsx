@@ -1,34 +1,9 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { MemoryRouter, useLocation } from "react-router";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
-import { resetFlagsForTests } from "../client/useFeatureFlags";
-import { AppRoutes } from "../shell/AppRoutes";
-import { AuthContext } from "../shell/auth/useAuth";
 import { account, folder } from "./fixtures.test-support";
-
-function Location() {
-  const { pathname, search } = useLocation();
-  return <output data-testid="location">{pathname + search}</output>;
-}
-
-async function showEmail(path = "/email", panes = 1) {
-  const ids = ["a", "b"].slice(0, panes);
-  localStorage.setItem(
-    "qiro_workspace",
-    JSON.stringify({ panes: ids.map((id) => ({ id, moduleId: "email" })), activeId: "a", ratio: 0.5 }),
-  );
-  render(
-    <MemoryRouter initialEntries={[path]}>
-      <AuthContext.Provider value={{ email: "me@example.com", signOut: async () => {} }}>
-        <AppRoutes />
-        <Location />
-      </AuthContext.Provider>
-    </MemoryRouter>,
-  );
-  await act(async () => {});
-}
+import { freshEmailShell, showEmail } from "./screen.test-support";
 
 /** The answer the mock shell's message box gives to questions (OK is true). */
 function answerQuestions(yes: boolean) {
@@ -38,11 +13,7 @@ function answerQuestions(yes: boolean) {
 const sidebar = () => within(screen.getByTestId("sidebar-slot"));
 
 beforeEach(() => {
-  mockBridge().reset();
-  resetClientForTests();
-  resetFlagsForTests();
-  localStorage.setItem("qiro_flags:me@example.com", JSON.stringify(["email"]));
-  mockBridge().respond("feature_flags", ["email"]);
+  freshEmailShell();
   mockBridge().respond("list_email_accounts", [account(2), account(1)]);
   mockBridge().handle("list_email_folders", ({ accountId }) =>
     accountId === 1
