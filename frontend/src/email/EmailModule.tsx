@@ -41,6 +41,8 @@ export function EmailModule({ pane }: { pane: PaneContextValue }) {
   const [storedUuid, setStoredUuid] = useState(() => readLocal(storageKey));
   const [view, setView] = useState<"mail" | "settings">("mail");
   const [compose, setCompose] = useState<ComposeState | null>(null);
+  // each opening is a fresh compose screen, even for the same draft or a second new message
+  const [composeSerial, setComposeSerial] = useState(0);
   const [selection, setSelection] = useState<Selection>(null);
   const { banner, showBanner } = useBanner();
   const { accounts, folders } = useMailbox(client);
@@ -83,6 +85,7 @@ export function EmailModule({ pane }: { pane: PaneContextValue }) {
     select: setSelection,
     openCompose: (state) => {
       setCompose(state);
+      setComposeSerial((n) => n + 1);
       setView("mail");
       closeDrawer();
     },
@@ -105,7 +108,7 @@ export function EmailModule({ pane }: { pane: PaneContextValue }) {
 
   let screen;
   if (view === "settings") screen = <EmailSettings client={client} accounts={accounts} folders={folders} onBack={() => setView("mail")} />;
-  else if (compose) screen = <ComposeScreen key={`${compose.accountId}:${compose.draftId}`} frame={frame} compose={compose} />;
+  else if (compose) screen = <ComposeScreen key={composeSerial} frame={frame} compose={compose} />;
   else if (accounts.length === 0)
     screen = (
       <Centered>

@@ -147,3 +147,13 @@ describe("compose", () => {
     expect(mockBridge().callsOf("plugin:dialog|message")).toEqual([]);
   });
 });
+
+describe("compose openings", () => {
+  it("starts a fresh new message when Compose is pressed again", async () => {
+    await showEmail();
+    fireEvent.click(screen.getByRole("button", { name: "Compose" }));
+    fireEvent.change(screen.getByLabelText("Subject"), { target: { value: "First" } });
+    fireEvent.click(screen.getByRole("button", { name: "Compose" }));
+    expect((screen.getByLabelText("Subject") as HTMLInputElement).value).toBe("");
+  });
+});
