@@ -14,7 +14,10 @@ const NO_FOLDERS: FoldersByAccount = new Map();
  * lists shown before.
  */
 export function useMailbox(client: CalyraClient): { accounts: EmailAccountDto[]; folders: FoldersByAccount } {
-  const fetchAccounts = useCallback(() => client.listEmailAccounts(), [client]);
+  const fetchAccounts = useCallback(
+    () => client.listEmailAccounts().then((list) => (Array.isArray(list) ? list : NO_ACCOUNTS)),
+    [client],
+  );
   const accounts = useLiveQuery(client, fetchAccounts, NO_ACCOUNTS, "email:accounts");
 
   const idsKey = accounts.map((a) => a.id).join(",");
@@ -22,7 +25,7 @@ export function useMailbox(client: CalyraClient): { accounts: EmailAccountDto[];
     const ids = idsKey === "" ? [] : idsKey.split(",").map(Number);
     return async (): Promise<FoldersByAccount> => {
       const lists = await Promise.all(ids.map((id) => client.listEmailFolders(id)));
-      return new Map(ids.map((id, i) => [id, lists[i]]));
+      return new Map(ids.map((id, i) => [id, Array.isArray(lists[i]) ? lists[i] : []]));
     };
   }, [client, idsKey]);
   const folders = useLiveQuery(client, fetchFolders, NO_FOLDERS, "email:folders");
