@@ -16,6 +16,7 @@ import {
 } from "lucide-react";
 import type { ComponentType } from "react";
 import type { PaneContextValue } from "./paneContext";
+import { EmailModule } from "../../email/EmailModule";
 import { ModulePlaceholder } from "./ModulePlaceholder";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
@@ -40,7 +41,7 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
-  { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: ModulePlaceholder },
+  { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: EmailModule },
   { id: "history", label: "History", path: "/history", icon: History, flag: null, component: HistoryScreen },
 ];
 

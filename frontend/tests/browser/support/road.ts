@@ -148,6 +148,11 @@ export interface StandInOptions {
   unverified?: boolean;
   /** The feature flags the server gives every account (say ["email"]). */
   flags?: string[];
+  /**
+   * The folder of the stand-in's local mailbox (one sub-folder per mail
+   * folder, one message file each), read when an account connects.
+   */
+  mailbox?: string;
 }
 
 let emailCounter = 0;
@@ -161,6 +166,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const args = ["--state-dir", folder];
   if (options.unverified) args.push("--unverified");
   if (options.flags?.length) args.push("--flags", options.flags.join(","));
+  if (options.mailbox) args.push("--mailbox", options.mailbox);
   const started = await startProgram(program("devserver/qiro-devserver"), args);
   const server: StandInServer = {
     url: started.url,
