@@ -1,0 +1,59 @@
+import { useCallback, useMemo } from "react";
+import type { CalyraClient } from "../client/client";
+import { useLiveQuery } from "../client/liveQuery";
+import type { CountsById, ListDto, SectionDto, TaskCountsDto, TaskDto } from "../client/types";
+import { SOURCES } from "./texts";
+import { useToday } from "./useToday";
+
+const NO_COUNTS: CountsById = {};
+const NO_TASK_COUNTS: Record<string, TaskCountsDto> = {};
+
+export interface ListsData {
+  /** Null until the first answer. */
+  lists: ListDto[] | null;
+  openCounts: CountsById;
+  taskCounts: Record<string, TaskCountsDto>;
+  dueCounts: CountsById;
+}
+
+/** Every list with its counts; the due counts are fetched again when the local date changes. */
+export function useListsData(client: CalyraClient): ListsData {
+  const today = useToday();
+  const lists = useLiveQuery<ListDto[] | null>(client, useCallback(() => client.listLists(), [client]), null, SOURCES.lists);
+  const openCounts = useLiveQuery(client, useCallback(() => client.openTaskCounts(), [client]), NO_COUNTS, SOURCES.openCounts);
+  const taskCounts = useLiveQuery(client, useCallback(() => client.taskCounts(), [client]), NO_TASK_COUNTS, SOURCES.taskCounts);
+  const dueCounts = useLiveQuery(
+    client,
+    useCallback(() => client.dueTaskCounts(today), [client, today]),
+    NO_COUNTS,
+    SOURCES.dueCounts,
+  );
+  return { lists, openCounts, taskCounts, dueCounts };
+}
+
+const NO_TASKS: TaskDto[] = [];
+const NO_SECTIONS: SectionDto[] = [];
+const NOTHING = { listId: null as number | null, tasks: NO_TASKS, sections: NO_SECTIONS };
+
+/**
+ * The selected list's tasks (archived included, sub-lists' too) and sections;
+ * nothing is fetched without a list. Answers are kept with the list they
+ * belong to, so a list just selected never shows the previous one's tasks.
+ */
+export function useListContent(client: CalyraClient, listId: number | null): { tasks: TaskDto[]; sections: SectionDto[] } {
+  const fetchTasks = useMemo(
+    () => (listId === null ? null : () => client.listTasksWithArchived(listId).then((rows) => ({ listId, rows }))),
+    [client, listId],
+  );
+  const fetchSections = useMemo(
+    () => (listId === null ? null : () => client.listSections(listId).then((rows) => ({ listId, rows }))),
+    [client, listId],
+  );
+  const tasks = useLiveQuery(client, fetchTasks, null, SOURCES.tasks);
+  const sections = useLiveQuery(client, fetchSections, null, SOURCES.sections);
+  if (listId === null) return NOTHING;
+  return {
+    tasks: tasks?.listId === listId ? tasks.rows : NO_TASKS,
+    sections: sections?.listId === listId ? sections.rows : NO_SECTIONS,
+  };
+}
