@@ -1,0 +1,4 @@
+// The shared dialogs: the in-page confirmation dialog, and the system's own
+// confirm and alert boxes for quick questions and notices.
+export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { alertBox, confirmBox } from "../../client/bridge";
