@@ -1,0 +1,3 @@
+// Texts the history lists show.
+export const ENTITY_HISTORY_EMPTY = "No history yet.";
+export const LOAD_MORE = "Load more";
