@@ -1,6 +1,7 @@
 import { Archive, CheckCheck, History } from "lucide-react";
 import type { ReactNode } from "react";
-import { FilterButton, ProgressPie } from "./pending";
+import { ProgressPie } from "../services/progress/ProgressPie";
+import { FilterButton } from "./pending";
 import { TEXT } from "./texts";
 
 export interface ListHeaderProps {

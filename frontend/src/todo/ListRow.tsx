@@ -1,13 +1,14 @@
-import * as ContextMenu from "@radix-ui/react-context-menu";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import type { ListDto, TaskCountsDto } from "../client/types";
 import { DueBadge } from "./DueBadge";
 import { listDropZone, type Zone } from "./dropZone";
 import { startDrag, useDrag } from "./dragState";
 import { InlineNameField } from "./InlineNameField";
 import { rowIndent, type SidebarRow } from "./listTree";
-import { ProgressPie } from "./pending";
+import { ContextMenuFrame, MenuItem } from "../services/menus/ContextMenuFrame";
+import { useContextMenu } from "../services/menus/useContextMenu";
+import { ProgressPie } from "../services/progress/ProgressPie";
 import { TEXT } from "./texts";
 
 export interface ListRowProps {
@@ -40,9 +41,7 @@ export function ListRow(props: ListRowProps) {
   const { dragged, setDragged } = useDrag();
   const [zone, setZone] = useState<Zone | "task" | null>(null);
   const [renaming, setRenaming] = useState(false);
-  // The menu gives the focus back to the row as it closes, which would
-  // blur (and so end) the rename field it just opened.
-  const renameFromMenu = useRef(false);
+  const menu = useContextMenu<null>();
 
   const zoneAt = (event: React.DragEvent<HTMLElement>): Zone | "task" | null => {
     if (!dragged) return null;
@@ -89,6 +88,12 @@ export function ListRow(props: ListRowProps) {
     </button>
   );
 
+  const renameKey = (e: React.KeyboardEvent) => {
+    if (e.key !== "F2") return;
+    e.preventDefault();
+    setRenaming(true);
+  };
+
   const name = renaming ? (
     <InlineNameField name={list.name} label={TEXT.rename} onCommit={props.onRename} onDone={() => setRenaming(false)} />
   ) : isGroup ? (
@@ -96,6 +101,7 @@ export function ListRow(props: ListRowProps) {
       tabIndex={0}
       className="min-w-0 flex-1 truncate rounded py-1 text-[0.6875rem] font-semibold tracking-wide text-muted-foreground uppercase focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
       onDoubleClick={() => setRenaming(true)}
+      onKeyDown={renameKey}
     >
       {list.name}
     </span>
@@ -106,6 +112,7 @@ export function ListRow(props: ListRowProps) {
       className="flex min-w-0 flex-1 items-center gap-1.5 rounded py-1 text-left text-sm focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
       onClick={props.onSelect}
       onDoubleClick={() => setRenaming(true)}
+      onKeyDown={renameKey}
     >
       {counts && counts.total > 0 && <ProgressPie open={counts.open} total={counts.total} size={14} />}
       <span className="min-w-0 flex-1 truncate">{list.name}</span>
@@ -114,56 +121,53 @@ export function ListRow(props: ListRowProps) {
   );
 
   return (
-    <ContextMenu.Root>
-      <ContextMenu.Trigger asChild>
-        <div
-          role="listitem"
-          data-list-id={list.id}
-          draggable={!renaming}
-          onDragStart={(e) => {
-            e.stopPropagation();
-            startDrag(e, list.name);
-            setDragged({ kind: "list", list });
-          }}
-          onDragEnd={() => {
-            setZone(null);
-            setDragged(null);
-          }}
-          onDragOver={onDragOver}
-          onDragLeave={() => setZone(null)}
-          onDrop={onDrop}
-          style={{ paddingLeft: rowIndent(depth) }}
-          className={`mx-1 flex items-center gap-1 rounded-md pr-2 ${isGroup ? "mt-2" : ""} ${selected ? "bg-accent font-medium" : "hover:bg-accent/60"} ${dragged?.kind === "list" && dragged.list.id === list.id ? "opacity-50" : ""} ${zone ? zoneClass[zone] : ""}`}
-        >
-          {toggle}
-          {name}
-          <DueBadge count={dueCount} />
-        </div>
-      </ContextMenu.Trigger>
-      <ContextMenu.Portal>
-        <ContextMenu.Content
-          collisionPadding={8}
-          onCloseAutoFocus={(e) => {
-            if (renameFromMenu.current) e.preventDefault();
-            renameFromMenu.current = false;
-          }}
-          className="z-50 min-w-40 rounded-md border bg-popover p-1 text-sm text-popover-foreground shadow-md"
-        >
-          <ContextMenu.Item className="cursor-default rounded px-2 py-1.5 outline-none data-highlighted:bg-accent" onSelect={() => {
-              renameFromMenu.current = true;
-              setRenaming(true);
+    <>
+      <div
+        role="listitem"
+        data-list-id={list.id}
+        draggable={!renaming}
+        onContextMenu={(e) => menu.openAt(e, null)}
+        onDragStart={(e) => {
+          e.stopPropagation();
+          startDrag(e, list.name);
+          setDragged({ kind: "list", list });
+        }}
+        onDragEnd={() => {
+          setZone(null);
+          setDragged(null);
+        }}
+        onDragOver={onDragOver}
+        onDragLeave={() => setZone(null)}
+        onDrop={onDrop}
+        style={{ paddingLeft: rowIndent(depth) }}
+        className={`mx-1 flex items-center gap-1 rounded-md pr-2 ${isGroup ? "mt-2" : ""} ${selected ? "bg-accent font-medium" : "hover:bg-accent/60"} ${dragged?.kind === "list" && dragged.list.id === list.id ? "opacity-50" : ""} ${zone ? zoneClass[zone] : ""}`}
+      >
+        {toggle}
+        {name}
+        <DueBadge count={dueCount} />
+      </div>
+      {menu.menu && (
+        <ContextMenuFrame x={menu.menu.x} y={menu.menu.y} label={list.name} onClose={menu.close}>
+          <MenuItem
+            onSelect={() => {
+              menu.close();
+              // after the menu has given the focus back, so the field keeps it
+              setTimeout(() => setRenaming(true));
             }}
           >
             {TEXT.rename}
-          </ContextMenu.Item>
-          <ContextMenu.Item
-            className="cursor-default rounded px-2 py-1.5 text-destructive outline-none data-highlighted:bg-accent"
-            onSelect={props.onDelete}
+          </MenuItem>
+          <MenuItem
+            destructive
+            onSelect={() => {
+              menu.close();
+              props.onDelete();
+            }}
           >
             {TEXT.deleteList}
-          </ContextMenu.Item>
-        </ContextMenu.Content>
-      </ContextMenu.Portal>
-    </ContextMenu.Root>
+          </MenuItem>
+        </ContextMenuFrame>
+      )}
+    </>
   );
 }

@@ -11,7 +11,9 @@ import { useIntent } from "../shell/app/useIntent";
 import { DragContext, type Dragged } from "./dragState";
 import { ListSidebar } from "./ListSidebar";
 import { sidebarRows } from "./listTree";
-import { ConfirmDialog, EntityHistory, useTodoFilter, useVaultListIds } from "./pending";
+import { ConfirmDialog } from "../services/dialogs";
+import { EntityHistoryList } from "../services/history";
+import { useTodoFilter, useVaultListIds } from "./pending";
 import { resolveSelectedList, type PaneSelection } from "./selection";
 import { SidePanel } from "./SidePanel";
 import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./taskAreas";
@@ -188,7 +190,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     <TaskDetailsPanel task={detailsTask} onClose={() => setDetailsId(null)} />
   ) : activityOpen && selected && !shell.narrow ? (
     <SidePanel title={TEXT.activity} closeLabel={TEXT.closeHistory} onClose={() => setActivityOpen(false)}>
-      <EntityHistory entityKind="list" entityUuid={selected.uuid} emptyText={TEXT.noActivity} />
+      <EntityHistoryList client={client} uuid={selected.uuid} emptyText={TEXT.noActivity} />
     </SidePanel>
   ) : null;
 

@@ -24,7 +24,7 @@ describe("sidebarRows", () => {
     const rows = sidebarRows({
       lists,
       collapsed: new Set(collapsed),
-      visible: visible === null ? null : new Set(visible),
+      visible: visible === null ? null : (l) => visible.includes(l.id),
       hidden: (l) => hidden.includes(l.id),
     });
     expect(shape(rows)).toEqual(expected);

@@ -12,8 +12,8 @@ export interface SidebarTreeInput {
   lists: readonly ListDto[];
   /** Lists kept out of the tree (vault members). */
   hidden?: (list: ListDto) => boolean;
-  /** Ids the view filter lets through, ancestors included; null while no filter is active. */
-  visible?: ReadonlySet<number> | null;
+  /** Whether the view filter lets a list through (ancestors of a passing list pass too); null while no filter is active. */
+  visible?: ((list: ListDto) => boolean) | null;
   /** Uuids of lists whose children are not walked. */
   collapsed: ReadonlySet<string>;
 }
@@ -25,7 +25,7 @@ export interface SidebarTreeInput {
  * and a walk never visits a list twice.
  */
 export function sidebarRows({ lists, hidden, visible = null, collapsed }: SidebarTreeInput): SidebarRow[] {
-  const shown = lists.filter((l) => !(hidden?.(l) ?? false) && (visible === null || visible.has(l.id)));
+  const shown = lists.filter((l) => !(hidden?.(l) ?? false) && (visible === null || visible(l)));
   const children = new Map<number | null, ListDto[]>();
   for (const list of shown) {
     const siblings = children.get(list.parentId);
