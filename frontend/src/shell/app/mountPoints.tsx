@@ -1,15 +1,19 @@
 // Places where shell-wide services mount. Each is empty until its service
-// is built (due-today notifications, vault relock poll, tag view filter,
-// tour, command palette, global search, settings dialog).
+// is built (due-today notifications, tag view filter, tour, command palette,
+// global search, settings dialog).
 
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
+import { getClient } from "../../client/getClient";
+import { NewVaultDialog, useAutoRelock } from "../../services/vaults";
 import { useAuth } from "../auth/useAuth";
 
 export function DueTodayNotifier() {
   return null;
 }
 
+/** Locks idle vaults while the signed-in application is shown. */
 export function VaultRelockPoll() {
+  useAutoRelock(getClient());
   return null;
 }
 
@@ -29,10 +33,15 @@ export function GlobalSearch() {
   return null;
 }
 
-/** Stands in for the settings dialog until it is built: the account and sign-out. */
+/** Stands in for the settings dialog until it is built: the account, sign-out and a new vault. */
 export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { email, signOut } = useAuth();
+  const [creatingVault, setCreatingVault] = useState(false);
   if (!open) return null;
+  // a vault made in the settings starts in the notes module
+  if (creatingVault) {
+    return <NewVaultDialog moduleId="notes" onCreated={() => setCreatingVault(false)} onClose={() => setCreatingVault(false)} />;
+  }
   return (
     <div
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
@@ -47,6 +56,9 @@ export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () =
         <div className="flex gap-2">
           <button type="button" className="rounded-md border px-3 py-1.5 text-sm" onClick={() => void signOut()}>
             Sign out
+          </button>
+          <button type="button" className="rounded-md border px-3 py-1.5 text-sm" onClick={() => setCreatingVault(true)}>
+            New vault
           </button>
           <button type="button" autoFocus className="rounded-md border px-3 py-1.5 text-sm" onClick={onClose}>
             Close
