@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { ListDto, ListKind } from "../client/types";
 import type { ListsData } from "./useTodoData";
 import { DocsLink } from "../client/links";
@@ -5,7 +6,6 @@ import type { Zone } from "./dropZone";
 import { ListRow } from "./ListRow";
 import type { SidebarRow } from "./listTree";
 import { NewListForm } from "./NewListForm";
-import { VaultSection } from "./pending";
 import { DOCS_SLUG, TEXT } from "./texts";
 
 export interface ListSidebarProps {
@@ -20,6 +20,8 @@ export interface ListSidebarProps {
   onDelete(list: ListDto): void;
   onDropList(dragged: ListDto, target: ListDto, zone: Zone): void;
   onDropTask(taskId: number, target: ListDto): void;
+  /** The vaults holding lists, below the tree. */
+  vaultSection: ReactNode;
 }
 
 /** The tree of lists and groups, the vault section and the new-list form. */
@@ -53,7 +55,7 @@ export function ListSidebar(props: ListSidebarProps) {
           ))}
         </div>
       )}
-      <VaultSection onSelect={props.onSelect} />
+      {props.vaultSection}
       <NewListForm onCreate={props.onCreate} />
     </nav>
   );

@@ -10,10 +10,12 @@ import { useShell } from "../shell/app/shellContext";
 import { useIntent } from "../shell/app/useIntent";
 import { DragContext, type Dragged } from "./dragState";
 import { ListSidebar } from "./ListSidebar";
-import { sidebarRows } from "./listTree";
+import { sidebarRows, vaultedLists } from "./listTree";
 import { ConfirmDialog } from "../services/dialogs";
 import { EntityHistoryList } from "../services/history";
-import { useTodoFilter, useVaultListIds } from "./pending";
+import { useVaultMembership, VaultSection } from "../services/vaults";
+import { useTodoFilter } from "./pending";
+import { VaultListRow } from "./VaultListRow";
 import { resolveSelectedList, type PaneSelection } from "./selection";
 import { SidePanel } from "./SidePanel";
 import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./taskAreas";
@@ -24,6 +26,8 @@ import { INTENTS, KEYS, SOURCES, TEXT } from "./texts";
 import { useStoredFlag } from "./useStoredFlag";
 import { useStoredSet } from "./useStoredSet";
 import { useListContent, useListsData } from "./useTodoData";
+
+const MODULE_ID = "todo";
 
 /** A write the user started: its failure is reported, never shown, and nothing changes on screen. */
 function write(promise: Promise<unknown>): void {
@@ -50,9 +54,10 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const selectionKey = paneKey(KEYS.activeList, pane.index);
   const [storedUuid, setStoredUuid] = useState(() => readLocal(selectionKey));
   const data = useListsData(client);
-  const vaultListIds = useVaultListIds();
+  const membership = useVaultMembership(client);
   const filter = useTodoFilter(data.lists ?? []);
   const lists = data.lists ?? [];
+  const vault = useMemo(() => vaultedLists(lists, membership, MODULE_ID), [lists, membership]);
   const selected = resolveSelectedList(lists, storedUuid);
   const listId = selected?.id ?? null;
   const { tasks, sections } = useListContent(client, listId);
@@ -119,8 +124,8 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   }, [pending, data.lists, listId, tasks, selectList]);
 
   const rows = useMemo(
-    () => sidebarRows({ lists, hidden: (l) => vaultListIds.has(l.id), visible: filter.visibleLists, collapsed: collapsedLists }),
-    [lists, vaultListIds, filter.visibleLists, collapsedLists],
+    () => sidebarRows({ lists, hidden: (l) => vault.hidden.has(l.uuid), visible: filter.visibleLists, collapsed: collapsedLists }),
+    [lists, vault, filter.visibleLists, collapsedLists],
   );
 
   const areas = useMemo(
@@ -183,6 +188,24 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
         write(zone === "into" ? client.moveListInto(d.id, t.id) : client.reorderList(d.id, t.id, zone === "before"));
       }}
       onDropTask={(taskId, t) => write(client.moveTask(taskId, t.id))}
+      vaultSection={
+        <VaultSection
+          moduleId={MODULE_ID}
+          vaults={membership.vaults}
+          members={membership.members}
+          containers={vault.tops}
+          client={client}
+          renderContainer={(l) => (
+            <VaultListRow
+              list={l}
+              selected={l.id === listId}
+              openCount={data.openCounts[l.id] ?? 0}
+              dueCount={data.dueCounts[l.id] ?? 0}
+              onSelect={() => selectList(l)}
+            />
+          )}
+        />
+      }
     />
   );
 

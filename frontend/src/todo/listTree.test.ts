@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ListDto } from "../client/types";
-import { rowIndent, sidebarRows } from "./listTree";
+import type { VaultDto } from "../client/types";
+import { rowIndent, sidebarRows, vaultedLists } from "./listTree";
 import { list } from "./testData";
 
 const shape = (rows: ReturnType<typeof sidebarRows>) => rows.map((r) => `${"-".repeat(r.depth)}${r.list.id}${r.hasChildren ? "+" : ""}`);
@@ -35,4 +36,25 @@ describe("sidebarRows", () => {
     [1, "1.125rem"],
     [3, "2.875rem"],
   ])("indents depth %i by %s", (depth, css) => expect(rowIndent(depth)).toBe(css));
+});
+
+describe("vaultedLists", () => {
+  const vault = (uuid: string, apps: string[]) => ({ uuid, name: uuid, apps, locked: false }) as unknown as VaultDto;
+  const membership = (entries: [VaultDto, string[]][]) => ({
+    vaults: entries.map(([v]) => v),
+    members: new Map(entries.map(([v, m]) => [v.uuid, new Set(m)])),
+    vaultOf: new Map(entries.flatMap(([v, m]) => m.map((u) => [u, v.uuid] as [string, string]))),
+  });
+  const lists = [list(1), list(2, 1), list(3, 2), list(4)];
+
+  it.each<[string, [VaultDto, string[]][], string[], number[]]>([
+    ["no vaults", [], [], []],
+    ["a vaulted list with its sub-lists: only the top is listed", [[vault("v", ["todo"]), ["l2", "l3"]]], ["l2", "l3"], [2]],
+    ["a vault of another module keeps its lists in the tree", [[vault("v", ["notes"]), ["l4"]]], [], []],
+    ["two tops in one vault", [[vault("v", ["todo"]), ["l1", "l4"]]], ["l1", "l4"], [1, 4]],
+  ])("%s", (_name, entries, hidden, tops) => {
+    const got = vaultedLists(lists, membership(entries), "todo");
+    expect([...got.hidden].sort()).toEqual(hidden);
+    expect(got.tops.map((l) => l.id)).toEqual(tops);
+  });
 });

@@ -1,6 +1,7 @@
 // The sidebar's tree of lists: which lists show, in which order and depth.
 
 import type { ListDto } from "../client/types";
+import { splitContainers, type VaultMembership } from "../services/vaults";
 
 export interface SidebarRow {
   list: ListDto;
@@ -50,4 +51,23 @@ export function sidebarRows({ lists, hidden, visible = null, collapsed }: Sideba
 /** The indentation of a sidebar row at `depth`, as CSS. */
 export function rowIndent(depth: number): string {
   return `${0.25 + 0.875 * depth}rem`;
+}
+
+/**
+ * The lists a vault shown in this module holds: all of them leave the tree
+ * (`hidden`, by uuid); the vault section lists those whose parent is not
+ * itself a member (`tops`), since a vault holds a list with its sub-lists.
+ */
+export function vaultedLists(
+  lists: readonly ListDto[],
+  membership: VaultMembership,
+  moduleId: string,
+): { hidden: ReadonlySet<string>; tops: ListDto[] } {
+  const { vaulted } = splitContainers(lists, membership, moduleId);
+  const uuidOf = new Map(lists.map((l) => [l.id, l.uuid]));
+  const tops = vaulted.filter((l) => {
+    const parent = l.parentId === null ? undefined : uuidOf.get(l.parentId);
+    return parent === undefined || !membership.vaultOf.has(parent);
+  });
+  return { hidden: new Set(vaulted.map((l) => l.uuid)), tops };
 }

@@ -1,5 +1,5 @@
 // Stand-ins for the shared pieces this screen uses that are still being
-// built elsewhere (view filter, vault membership and section). Each keeps the shape the screen
+// built elsewhere (the view filter). Each keeps the shape the screen
 // needs and is replaced by the shared one when it lands.
 
 import type { ListDto, SectionDto, TaskDto } from "../client/types";
@@ -16,14 +16,4 @@ export function useTodoFilter(_lists: readonly ListDto[]) {
     taskPasses: (_task: TaskDto) => true,
     sectionPasses: (_section: SectionDto) => true,
   };
-}
-
-/** Ids of the lists that belong to a vault. */
-export function useVaultListIds(): ReadonlySet<number> {
-  return EMPTY;
-}
-const EMPTY: ReadonlySet<number> = new Set();
-
-export function VaultSection(_props: { onSelect(list: ListDto): void }) {
-  return null;
 }
