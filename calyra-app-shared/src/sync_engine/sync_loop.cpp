@@ -20,14 +20,15 @@ bool timer_wins_tie() {
 class Loop {
  public:
   Loop(runtime::Runtime& runtime, api::ApiClient api, SharedDbSlot db, runtime::watch::Receiver<bool> stop,
-       ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch)
+       ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch, runtime::Duration interval)
       : runtime_(runtime),
         api_(std::move(api)),
         db_(std::move(db)),
         stop_(std::move(stop)),
         on_changed_(std::move(on_changed)),
         on_status_(std::move(on_status)),
-        dispatch_(dispatch) {}
+        dispatch_(dispatch),
+        interval_(interval) {}
 
   void run() {
     const std::uint64_t generation = db_->generation();
@@ -43,7 +44,7 @@ class Loop {
   // moment and lost the toss ends the loop after the pass.
   bool wait_for_timer() {
     if (stop_seen_) return false;
-    const auto deadline = runtime_.clock().now() + kPassInterval;
+    const auto deadline = runtime_.clock().now() + interval_;
     const Wait waited = stop_.wait_changed_until(runtime_.clock(), deadline);
     const bool stopped = waited != Wait::TimedOut || stop_.has_changed();
     const bool timer_due = waited == Wait::TimedOut || runtime_.clock().now() >= deadline;
@@ -82,6 +83,7 @@ class Loop {
   ChangedCallback on_changed_;
   StatusCallback on_status_;
   RemoteDispatcher dispatch_;
+  runtime::Duration interval_;
   bool stop_seen_ = false;
 };
 
@@ -116,9 +118,10 @@ SyncPassResult sync_pass(runtime::Runtime& runtime, const api::ApiClient& api, c
 }
 
 void sync_loop(runtime::Runtime& runtime, api::ApiClient api, SharedDbSlot db, runtime::watch::Receiver<bool> stop,
-               ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch) {
+               ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch,
+               runtime::Duration interval) {
   Loop(runtime, std::move(api), std::move(db), std::move(stop), std::move(on_changed), std::move(on_status),
-       dispatch)
+       dispatch, interval)
       .run();
 }
 

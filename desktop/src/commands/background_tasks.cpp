@@ -25,7 +25,7 @@ namespace engine = calyra_app_shared::sync_engine;
 
 constexpr std::string_view kChangedEvent = "changed";
 
-void start_loop(BackgroundStart start) {
+void start_loop(BackgroundStart start, calyra_app_shared::runtime::Duration interval) {
   auto* runtime = start.runtime.get();
   if (runtime == nullptr) return;
   std::weak_ptr<AppHandle> app = start.app;
@@ -36,9 +36,9 @@ void start_loop(BackgroundStart start) {
     if (auto shell = app.lock()) emit_sync_status(*shell, std::move(status));
   };
   runtime->spawn([runtime, api = std::move(start.api), db = std::move(start.db), stop = std::move(start.stop),
-                  on_changed = std::move(on_changed), on_status = std::move(on_status)]() mutable {
+                  on_changed = std::move(on_changed), on_status = std::move(on_status), interval]() mutable {
     engine::sync_loop(*runtime, std::move(api), std::move(db), std::move(stop), std::move(on_changed),
-                      std::move(on_status));
+                      std::move(on_status), engine::default_dispatcher(), interval);
     return 0;
   });
 }
@@ -59,9 +59,9 @@ PullOutcome pull_once(calyra_app_shared::runtime::Runtime& runtime, const ApiCli
 
 }  // namespace
 
-BackgroundTasks default_background_tasks() {
+BackgroundTasks default_background_tasks(calyra_app_shared::runtime::Duration sync_interval) {
   return BackgroundTasks{
-      .start_sync_loop = start_loop,
+      .start_sync_loop = [sync_interval](BackgroundStart start) { start_loop(std::move(start), sync_interval); },
       .start_offline_sweep = start_sweep,
       .pull = pull_once,
   };

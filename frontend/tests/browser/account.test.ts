@@ -2,6 +2,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openApp, signedIn } from "./support/app";
 import { launchChromium } from "./support/browser";
+import { ROAD_TIMEOUT, realRoad } from "./support/realRoad";
 import { serveDist, type DistServer } from "./support/server";
 
 let server: DistServer;
@@ -156,5 +157,59 @@ describe("account links", () => {
     await page.getByText("Password updated.").waitFor();
     expect(await app.callsOf("reset_password")).toEqual([{ token: "t1", newPassword: "password-1" }]);
     await app.close();
+  });
+});
+
+describe("account on the real road", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad({ unverified: true });
+
+  it("registers, verifies through the mailed link, signs out and signs in again", async () => {
+    const device = await road.device();
+    const page = await device.open("/#/login");
+    const email = road.newEmail("ann");
+    await page.getByPlaceholder("Email").fill(email);
+    await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
+    await page.getByRole("button", { name: "Register" }).click();
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
+    expect(await page.getByTitle(email).count()).toBe(1);
+    // the native side holds the new session and the account's first list
+    expect(await device.invoke("current_auth")).toMatchObject({ email });
+    expect((await device.invoke<{ name: string }[]>("list_lists")).map((l) => l.name)).toEqual(["Tasks"]);
+    await page.getByText("Verify your email to start syncing.").waitFor();
+
+    const token = await road.server.tokenFor(email);
+    await page.goto(`${device.origin}/verify-email?token=${encodeURIComponent(token)}`);
+    await page.getByText("Your email address is verified. Your devices will start syncing on their next tick.").waitFor();
+    expect(await device.invoke("account_status")).toEqual({ emailVerified: true });
+
+    await page.goto(`${device.origin}/#/todo`);
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
+    expect(await page.getByText("Verify your email to start syncing.").count()).toBe(0);
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.getByPlaceholder("Email").waitFor();
+    expect(await device.invoke("current_auth")).toBeNull();
+
+    await page.getByPlaceholder("Email").fill(email);
+    await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
+    await page.getByRole("button", { name: "Log in" }).click();
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
+    expect(await page.getByTitle(email).count()).toBe(1);
+    expect(device.errors, device.errors.join("\n")).toEqual([]);
+  });
+
+  it("shows the server's refusal of a wrong password as the native side words it", async () => {
+    const device = await road.device();
+    await device.signUp();
+    await device.invoke("logout");
+    const page = await device.open("/");
+    await page.getByPlaceholder("Email").fill(device.email);
+    await page.getByPlaceholder("Password (min 8 chars)").fill("not-the-password");
+    await page.getByRole("button", { name: "Log in" }).click();
+    // the same text the command rejects with, unchanged
+    const refusal: unknown = await device.invoke("login", { email: device.email, password: "not-the-password" }).catch((e) => e);
+    if (typeof refusal !== "string") throw new Error(`login did not reject with a text: ${JSON.stringify(refusal)}`);
+    await page.getByRole("alert").getByText(refusal, { exact: true }).waitFor();
+    expect(await device.invoke("current_auth")).toBeNull();
   });
 });

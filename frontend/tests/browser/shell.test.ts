@@ -2,6 +2,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openApp, signedIn } from "./support/app";
 import { launchChromium } from "./support/browser";
+import { NARROW, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
 import { serveDist, type DistServer } from "./support/server";
 
 let server: DistServer;
@@ -120,5 +121,49 @@ describe("application shell, narrow", () => {
     await page.waitForFunction(() => location.hash === "#/email");
     await page.getByRole("region", { name: "Email pane (active)" }).waitFor();
     await app.close();
+  });
+});
+
+describe("application shell on the real road", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad({ flags: ["email"] });
+
+  it("opens every module of a new account through the menu, without an error screen", async () => {
+    const device = await road.device();
+    await device.signUp();
+    const page = await device.open("/");
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
+    for (const label of LABELS) {
+      await page.getByRole("button", { name: /Split view|^(Agenda|Todo|Reading|Calendar|Projects|Notes|Email|History|Qirō)$/ }).first().click();
+      await page.getByRole("menuitem", { name: label }).click();
+      await page.getByRole("region", { name: `${label} pane (active)` }).waitFor();
+      expect(await page.getByText("Something went wrong").count()).toBe(0);
+    }
+    expect(await page.evaluate(() => localStorage.getItem("qiro_active_module"))).toBe("history");
+    expect(device.errors, device.errors.join("\n")).toEqual([]);
+  });
+
+  it("shows the sync loop's status on the sync line", async () => {
+    const device = await road.device();
+    await device.signUp();
+    const page = await device.open("/#/todo");
+    const line = page.getByTestId("sync-line");
+    await line.getByText("Idle").waitFor();
+    // every pull is refused from now on: the next pass of the loop reports it
+    await road.server.control("/_dev/status", { route: "POST /api/sync/pull", status: 500, count: 1000 });
+    await line.getByText(/Error|Warning|Offline/).waitFor({ timeout: 15_000 });
+    await fetch(`${road.server.url}/_dev/status`, { method: "DELETE" });
+    await line.getByText("Idle").waitFor({ timeout: 15_000 });
+  });
+
+  it("shows the drawer and the tab bar at 700 px", async () => {
+    const device = await road.device();
+    await device.signUp();
+    const page = await device.open("/#/todo", NARROW);
+    const tabs = page.getByRole("navigation", { name: "Apps" });
+    await tabs.waitFor();
+    expect(await tabs.locator("a").allTextContents()).toEqual(["Agenda", "Todo", "Reading", "Calendar"]);
+    await tabs.getByText("More").click();
+    await page.getByRole("dialog", { name: "More" }).getByRole("button", { name: "Email" }).click();
+    await page.getByRole("region", { name: "Email pane (active)" }).waitFor();
   });
 });

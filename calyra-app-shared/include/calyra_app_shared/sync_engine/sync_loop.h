@@ -81,8 +81,11 @@ SyncPassResult sync_pass(runtime::Runtime& runtime, const api::ApiClient& api, c
                          RemoteDispatcher dispatch = default_dispatcher());
 
 // The loop (file comment). Returns when it ends; never fails: every error of
-// a pass goes to the log and into the status. Waits on the runtime's clock.
+// a pass goes to the log and into the status. Waits on the runtime's clock,
+// `interval` between passes (shorter only where tests drive a whole
+// program and cannot wait 15 s for each pass).
 void sync_loop(runtime::Runtime& runtime, api::ApiClient api, SharedDbSlot db, runtime::watch::Receiver<bool> stop,
-               ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch = default_dispatcher());
+               ChangedCallback on_changed, StatusCallback on_status, RemoteDispatcher dispatch = default_dispatcher(),
+               runtime::Duration interval = kPassInterval);
 
 }  // namespace calyra_app_shared::sync_engine

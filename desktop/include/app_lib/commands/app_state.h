@@ -27,6 +27,7 @@
 #include "calyra_app_shared/runtime/watch.h"
 #include "calyra_app_shared/sync_engine/db_slot.h"
 #include "calyra_app_shared/sync_engine/pull.h"
+#include "calyra_app_shared/sync_engine/sync_loop.h"
 
 namespace app_lib::commands {
 
@@ -63,8 +64,10 @@ struct BackgroundTasks {
 // emit_sync_status, its changes as the event "changed" with payload null),
 // offline_cache_sweep over the data root, and spawn_sync_pull (task "sync
 // pull"). The tasks hold the runtime by pointer and the application handle
-// weakly, so that none of them is ever the last owner of either.
-BackgroundTasks default_background_tasks();
+// weakly, so that none of them is ever the last owner of either. The loop
+// waits `sync_interval` between passes (the test bridge shortens it).
+BackgroundTasks default_background_tasks(
+    calyra_app_shared::runtime::Duration sync_interval = calyra_app_shared::sync_engine::kPassInterval);
 
 // The lock around the stop sender of the running pair.
 class StopSlot {

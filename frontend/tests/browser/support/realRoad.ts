@@ -1,0 +1,297 @@
+// The real road for browser tests: the built interface on the real native
+// commands, a fresh database and the stand-in server.
+//
+//   const road = realRoad();                 // in a test file, at the top
+//   it("…", async () => {
+//     const a = await road.device();         // a bridge on a fresh data folder
+//     await a.signUp();                      // a new account, signed in
+//     const page = await a.open("/#/todo");  // the page in chromium, 1280×800
+//     await a.invoke("add_task_list", { name: "Groceries", kind: "list" });
+//   });
+//
+// realRoad() starts one stand-in server and one chromium per file; every
+// device (qiro-test-bridge process, temporary folder, browser context) made
+// in a test is stopped after that test, also when it failed, and the server
+// and the browser after the file. The programs are found in QIRO_BUILD_DIR
+// (default <repo>/build/test); the interface served is this repository's
+// frontend/dist, built beforehand (`npm run build`).
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll } from "vitest";
+import { launchChromium } from "./browser";
+
+const frontendDir = fileURLToPath(new URL("../../../", import.meta.url));
+export const distDir = join(frontendDir, "dist");
+export const buildDir = process.env.QIRO_BUILD_DIR ?? join(frontendDir, "..", "build", "test");
+const bridgeSource = readFileSync(new URL("../../real-bridge.js", import.meta.url), "utf8");
+
+export const WIDE = { width: 1280, height: 800 };
+export const NARROW = { width: 700, height: 800 };
+/**
+ * The time a real-road test may take: programs start, accounts hash their
+ * passwords and pages load under a sanitizer build, often on a busy machine.
+ * Give it to the describe: describe("…", { timeout: ROAD_TIMEOUT }, …).
+ */
+export const ROAD_TIMEOUT = 120_000;
+/** The sync loop's wait between passes on the road (the application waits 15 s). */
+export const SYNC_INTERVAL_MS = 1000;
+
+function program(relative: string): string {
+  const path = join(buildDir, relative);
+  if (!existsSync(path)) throw new Error(`${path} is missing: build it (cmake --build ${buildDir} --target ${relative.split("/").pop()}) or set QIRO_BUILD_DIR`);
+  return path;
+}
+
+/** A running child program that printed its address as its first line. */
+interface Started {
+  child: ChildProcess;
+  url: string;
+  output: () => string;
+}
+
+function startProgram(path: string, args: string[]): Promise<Started> {
+  const child = spawn(path, args, {
+    stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", UBSAN_OPTIONS: "print_stacktrace=1" },
+  });
+  let log = "";
+  child.stderr!.on("data", (chunk) => (log += chunk));
+  return new Promise((resolve, reject) => {
+    let out = "";
+    const fail = (why: string) => reject(new Error(`${path}: ${why}\n${log}`));
+    const timer = setTimeout(() => fail("printed no address within 20 s"), 20_000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      fail(`exited with ${code}`);
+    });
+    child.stdout!.on("data", (chunk) => {
+      out += chunk;
+      const line = out.split("\n");
+      if (line.length < 2) return;
+      clearTimeout(timer);
+      child.removeAllListeners("exit");
+      child.stdout!.removeAllListeners("data");
+      child.stdout!.resume();
+      resolve({ child, url: line[0].trim().replace(/\/+$/, ""), output: () => log });
+    });
+  });
+}
+
+function stopProgram(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const kill = setTimeout(() => child.kill("SIGKILL"), 5_000);
+    child.once("exit", () => {
+      clearTimeout(kill);
+      resolve();
+    });
+    child.kill("SIGTERM");
+  });
+}
+
+async function answer(response: Response): Promise<unknown> {
+  const text = await response.text();
+  if (!response.ok) throw text;
+  return text === "" ? null : JSON.parse(text);
+}
+
+/** The stand-in server of a file's tests. */
+export interface StandInServer {
+  url: string;
+  /** The mails of the outbox: verification and reset tokens. */
+  mail(): Promise<{ kind: string; email: string; token: string }[]>;
+  /** The newest token mailed to `email` ("verify" or "reset" as `kind`). */
+  tokenFor(email: string, kind?: string): Promise<string>;
+  /** POST to one of the stand-in's /_dev/ switches. */
+  control(path: string, body: unknown): Promise<unknown>;
+}
+
+/** A dialog answer (see app_lib/shell/dialog_answers.h). */
+export type DialogAnswer =
+  | { kind: "save" | "open"; path: string | null }
+  | { kind: "message"; answer: boolean };
+
+export interface Device {
+  /** The bridge's address; the page is served from it. */
+  origin: string;
+  /** The bridge's data folder. */
+  folder: string;
+  /** The account signed up by signUp(). */
+  email: string;
+  password: string;
+  /** Calls a native command as the page would; rejects with its error text. */
+  invoke<T = unknown>(command: string, args?: object): Promise<T>;
+  /** Registers a new account through the command and signs it in (with the Tasks list the screen makes). */
+  signUp(email?: string, password?: string): Promise<void>;
+  /** Queues answers for the next dialogs and message boxes (unqueued ones cancel). */
+  queueDialogs(...answers: DialogAnswer[]): Promise<void>;
+  /** Every dialog asked so far, with its answer. */
+  dialogs(): Promise<any[]>;
+  /** Every URL and path the opener was asked to open. */
+  opened(): Promise<string[]>;
+  /** Every notification the page showed. */
+  notifications(): Promise<{ title: string; body: string }[]>;
+  /** Opens the page at `path` (say "/#/todo") in a new browser context. */
+  open(path?: string, viewport?: { width: number; height: number }): Promise<Page>;
+  /** The page opened last. */
+  page: Page;
+  /** Errors thrown in the device's pages. */
+  errors: string[];
+  /** What the bridge wrote on standard error. */
+  log(): string;
+  stop(): Promise<void>;
+}
+
+export interface Road {
+  server: StandInServer;
+  browser: Browser;
+  /** A new device on the file's server; stopped after the test. */
+  device(options?: { syncIntervalMs?: number }): Promise<Device>;
+  /** A fresh address for an account of this run. */
+  newEmail(name?: string): string;
+}
+
+let emailCounter = 0;
+
+/**
+ * Starts the file's stand-in server and browser, and stops every device after
+ * each test. `unverified`: new accounts start unverified (to test the mail);
+ * `flags`: the feature flags the server gives every account (say ["email"]).
+ */
+export function realRoad(options: { unverified?: boolean; flags?: string[] } = {}): Road {
+  let serverProcess: Started | undefined;
+  let serverFolder: string | undefined;
+  let browser: Browser | undefined;
+  const devices: Device[] = [];
+
+  const server: StandInServer = {
+    get url() {
+      if (!serverProcess) throw new Error("the stand-in server is not running");
+      return serverProcess.url;
+    },
+    async mail() {
+      const body = (await answer(await fetch(`${server.url}/_dev/mail`))) as { mail: any[] };
+      return body.mail;
+    },
+    async tokenFor(email, kind = "verify") {
+      const found = (await server.mail()).filter((m) => m.email === email && m.kind.includes(kind));
+      if (found.length === 0) throw new Error(`no ${kind} mail for ${email}`);
+      return found[found.length - 1].token;
+    },
+    async control(path, body) {
+      return answer(
+        await fetch(`${server.url}${path}`, {
+          method: "POST",
+          headers: { "content-type": "application/json" },
+          body: JSON.stringify(body),
+        }),
+      );
+    },
+  };
+
+  beforeAll(async () => {
+    serverFolder = mkdtempSync(join(tmpdir(), "qiro-road-server-"));
+    const args = ["--state-dir", serverFolder];
+    if (options.unverified) args.push("--unverified");
+    if (options.flags?.length) args.push("--flags", options.flags.join(","));
+    [serverProcess, browser] = await Promise.all([
+      startProgram(program("devserver/qiro-devserver"), args),
+      launchChromium(),
+    ]);
+  });
+
+  afterEach(async () => {
+    await Promise.all(devices.splice(0).map((d) => d.stop()));
+  });
+
+  afterAll(async () => {
+    await Promise.all(devices.splice(0).map((d) => d.stop()));
+    await browser?.close();
+    if (serverProcess) await stopProgram(serverProcess.child);
+    if (serverFolder) rmSync(serverFolder, { recursive: true, force: true });
+  });
+
+  async function device(deviceOptions: { syncIntervalMs?: number } = {}): Promise<Device> {
+    if (!browser) throw new Error("the road is not started (call realRoad() at the top of the file)");
+    const folder = mkdtempSync(join(tmpdir(), "qiro-road-device-"));
+    const started = await startProgram(program("desktop/qiro-test-bridge"), [
+      "--server", server.url,
+      "--data", folder,
+      "--dist", distDir,
+      "--sync-interval-ms", String(deviceOptions.syncIntervalMs ?? SYNC_INTERVAL_MS),
+    ]);
+    const origin = started.url;
+    const contexts: BrowserContext[] = [];
+    const get = async (path: string) => answer(await fetch(`${origin}${path}`));
+    const made: Device = {
+      origin,
+      folder,
+      email: "",
+      password: "",
+      page: undefined as unknown as Page,
+      errors: [],
+      async invoke<T>(command: string, args: object = {}) {
+        return (await answer(
+          await fetch(`${origin}/invoke/${encodeURIComponent(command)}`, {
+            method: "POST",
+            headers: { "content-type": "application/json" },
+            body: JSON.stringify(args),
+          }),
+        )) as T;
+      },
+      async signUp(email = road.newEmail(), password = "secret-pass-1") {
+        await made.invoke("register", { email, password });
+        // a new account starts with its Tasks list, as the register screen makes it
+        await made.invoke("add_task_list", { name: "Tasks", kind: "list" });
+        made.email = email;
+        made.password = password;
+      },
+      async queueDialogs(...answers) {
+        await answer(
+          await fetch(`${origin}/_test/dialogs`, {
+            method: "POST",
+            headers: { "content-type": "application/json" },
+            body: JSON.stringify(answers),
+          }),
+        );
+      },
+      dialogs: async () => (await get("/_test/dialogs")) as any[],
+      opened: async () => (await get("/_test/opened")) as string[],
+      notifications: async () => (await get("/_test/notifications")) as { title: string; body: string }[],
+      async open(path = "/", viewport = WIDE) {
+        const context = await browser!.newContext({ viewport });
+        contexts.push(context);
+        await context.addInitScript({ content: bridgeSource });
+        const page = await context.newPage();
+        page.on("pageerror", (e) => made.errors.push(e.message));
+        await page.goto(origin + path);
+        await page.waitForFunction(() => (window as any).__QIRO_ROAD__?.streamOpen() === true);
+        made.page = page;
+        return page;
+      },
+      log: () => started.output(),
+      async stop() {
+        await Promise.all(contexts.splice(0).map((c) => c.close().catch(() => {})));
+        await stopProgram(started.child);
+        rmSync(folder, { recursive: true, force: true });
+      },
+    };
+    devices.push(made);
+    return made;
+  }
+
+  const road: Road = {
+    server,
+    get browser() {
+      if (!browser) throw new Error("the road is not started");
+      return browser;
+    },
+    device,
+    newEmail: (name = "user") => `${name}-${process.pid}-${Date.now()}-${++emailCounter}@example.com`,
+  };
+  return road;
+}
