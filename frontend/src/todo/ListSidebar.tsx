@@ -10,6 +10,8 @@ import { DOCS_SLUG, TEXT } from "./texts";
 
 export interface ListSidebarProps {
   rows: SidebarRow[];
+  /** False until the lists first arrive: no empty text before. */
+  loaded: boolean;
   data: ListsData;
   selectedId: number | null;
   collapsed: ReadonlySet<string>;
@@ -30,10 +32,12 @@ export function ListSidebar(props: ListSidebarProps) {
   return (
     <nav data-tour="todo-sidebar" aria-label="Lists" className="pb-2">
       {rows.length === 0 ? (
-        <p className="px-3 py-2 text-sm text-muted-foreground">
-          {TEXT.noLists}
-          <DocsLink slug={DOCS_SLUG} className="underline underline-offset-2 hover:text-foreground" />
-        </p>
+        props.loaded && (
+          <p className="px-3 py-2 text-sm text-muted-foreground">
+            {TEXT.noLists}
+            <DocsLink slug={DOCS_SLUG} className="underline underline-offset-2 hover:text-foreground" />
+          </p>
+        )
       ) : (
         <div role="list">
           {rows.map((row) => (

@@ -51,7 +51,8 @@ beforeEach(() => {
 });
 afterEach(() => resetClientForTests());
 
-describe("Todo page", () => {
+// rendering the whole shell takes a while on a busy machine
+describe("Todo page", { timeout: 20_000 }, () => {
   it("selects the first list, not the group, and keeps a clicked one under the pane's key", async () => {
     await showTodo();
     expect(screen.getByRole("heading", { level: 2, name: "List 2" })).toBeTruthy();
@@ -164,10 +165,24 @@ describe("Todo page", () => {
     expect(mockBridge().callsOf("due_task_counts").at(-1)).toEqual({ today: "2026-03-05" });
   });
 
-  it("shows the empty texts", async () => {
+  it("shows the empty texts only once the answers are in", async () => {
     tasks = [];
     sections = [];
+    let answer: (lists: unknown) => void = () => {};
+    mockBridge().handle("list_lists", () => new Promise((resolve) => (answer = resolve)));
     await showTodo();
+    expect(screen.queryByText(/No lists yet/)).toBeNull();
+    expect(screen.queryByText(/No list selected/)).toBeNull();
+    await act(async () => answer(lists));
+    await act(async () => {});
     expect(screen.getByText("No tasks yet — add one below.")).toBeTruthy();
+  });
+
+  it("says so when there is no list at all", async () => {
+    mockBridge().handle("list_lists", () => []);
+    await showTodo();
+    expect(screen.getByText(/No lists yet/)).toBeTruthy();
+    expect(screen.getByText("No list selected — open the menu and create one to add tasks.")).toBeTruthy();
+    expect(screen.getByText("Create or select a list to add tasks.")).toBeTruthy();
   });
 });

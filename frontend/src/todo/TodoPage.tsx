@@ -60,7 +60,9 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const vault = useMemo(() => vaultedLists(lists, membership, MODULE_ID), [lists, membership]);
   const selected = resolveSelectedList(lists, storedUuid);
   const listId = selected?.id ?? null;
-  const { tasks, sections } = useListContent(client, listId);
+  const { tasks, sections, loaded: contentLoaded } = useListContent(client, listId);
+  // no empty texts before the first answers: a slow start must not claim there is nothing
+  const listsLoaded = data.lists !== null;
 
   const [collapsedLists, toggleList] = useStoredSet(KEYS.collapsedLists);
   const [collapsedSections, toggleSection] = useStoredSet(KEYS.collapsedSections);
@@ -175,6 +177,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const sidebar = (
     <ListSidebar
       rows={rows}
+      loaded={listsLoaded}
       data={{ lists: data.lists, openCounts: data.openCounts, taskCounts: data.taskCounts, dueCounts: data.dueCounts }}
       selectedId={listId}
       collapsed={collapsedLists}
@@ -238,7 +241,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
             }}
             areas={areas}
             shownSections={shownSections}
-            empty={selected === null || (tasks.length === 0 && sections.length === 0)}
+            empty={listsLoaded && (selected === null || (contentLoaded && tasks.length === 0 && sections.length === 0))}
             showArchived={showArchived}
             selection={selection}
             collapsedSections={collapsedSections}

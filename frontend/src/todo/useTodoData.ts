@@ -33,14 +33,17 @@ export function useListsData(client: CalyraClient): ListsData {
 
 const NO_TASKS: TaskDto[] = [];
 const NO_SECTIONS: SectionDto[] = [];
-const NOTHING = { listId: null as number | null, tasks: NO_TASKS, sections: NO_SECTIONS };
+const NOTHING = { tasks: NO_TASKS, sections: NO_SECTIONS, loaded: true };
 
 /**
  * The selected list's tasks (archived included, sub-lists' too) and sections;
  * nothing is fetched without a list. Answers are kept with the list they
  * belong to, so a list just selected never shows the previous one's tasks.
  */
-export function useListContent(client: CalyraClient, listId: number | null): { tasks: TaskDto[]; sections: SectionDto[] } {
+export function useListContent(
+  client: CalyraClient,
+  listId: number | null,
+): { tasks: TaskDto[]; sections: SectionDto[]; loaded: boolean } {
   const fetchTasks = useMemo(
     () => (listId === null ? null : () => client.listTasksWithArchived(listId).then((rows) => ({ listId, rows }))),
     [client, listId],
@@ -52,8 +55,11 @@ export function useListContent(client: CalyraClient, listId: number | null): { t
   const tasks = useLiveQuery(client, fetchTasks, null, SOURCES.tasks);
   const sections = useLiveQuery(client, fetchSections, null, SOURCES.sections);
   if (listId === null) return NOTHING;
+  const tasksHere = tasks?.listId === listId;
+  const sectionsHere = sections?.listId === listId;
   return {
-    tasks: tasks?.listId === listId ? tasks.rows : NO_TASKS,
-    sections: sections?.listId === listId ? sections.rows : NO_SECTIONS,
+    tasks: tasksHere ? tasks.rows : NO_TASKS,
+    sections: sectionsHere ? sections.rows : NO_SECTIONS,
+    loaded: tasksHere && sectionsHere,
   };
 }
