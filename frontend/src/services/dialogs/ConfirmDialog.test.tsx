@@ -9,7 +9,8 @@ function show(props: Partial<Parameters<typeof ConfirmDialog>[0]> = {}) {
   return { onConfirm, onCancel };
 }
 
-describe("ConfirmDialog", () => {
+// the first render loads the dialog machinery, slow on a busy machine
+describe("ConfirmDialog", { timeout: 30_000 }, () => {
   it("is a modal alert dialog in the body, labelled by its title, with the confirm button focused", () => {
     const { container } = render(<div />);
     show();

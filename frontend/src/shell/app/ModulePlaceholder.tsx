@@ -5,6 +5,7 @@ import { splitContainers, useVaultMembership, VaultSection } from "../../service
 import { moduleById } from "./registry";
 import type { PaneContextValue } from "./paneContext";
 import { ModulePage } from "./ModulePage";
+import { FilterButton } from "../../services/tags/FilterButton";
 
 /** Stands in for a module until it is built: its label and its pane. */
 export function ModulePlaceholder({ pane }: { pane: PaneContextValue }) {
@@ -18,6 +19,9 @@ export function ModulePlaceholder({ pane }: { pane: PaneContextValue }) {
         </>
       }
     >
+      <div className="flex justify-end px-3 pt-2">
+        <FilterButton />
+      </div>
       <div className="flex h-full flex-col items-center justify-center gap-1 text-sm text-muted-foreground">
         <p className="text-base font-medium text-foreground">{label}</p>
         <p>

@@ -6,6 +6,7 @@ import { useState, type ReactNode } from "react";
 import { getClient } from "../../client/getClient";
 import { NewVaultDialog, useAutoRelock } from "../../services/vaults";
 import { useAuth } from "../auth/useAuth";
+import { ViewFilterProvider } from "../../services/tags/ViewFilterContext";
 
 export function DueTodayNotifier() {
   return null;
@@ -17,8 +18,9 @@ export function VaultRelockPoll() {
   return null;
 }
 
+/** The window's one tag view filter, shared by every module in either pane. */
 export function TagViewFilter({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return <ViewFilterProvider>{children}</ViewFilterProvider>;
 }
 
 export function Tour({ children }: { children: ReactNode }) {
