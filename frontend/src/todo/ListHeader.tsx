@@ -1,7 +1,7 @@
 import { Archive, CheckCheck, History } from "lucide-react";
 import type { ReactNode } from "react";
 import { ProgressPie } from "../services/progress/ProgressPie";
-import { FilterButton } from "./pending";
+import { FilterButton } from "../services/tags";
 import { TEXT } from "./texts";
 
 export interface ListHeaderProps {

@@ -9,6 +9,7 @@ import { rowIndent, type SidebarRow } from "./listTree";
 import { ContextMenuFrame, MenuItem } from "../services/menus/ContextMenuFrame";
 import { useContextMenu } from "../services/menus/useContextMenu";
 import { ProgressPie } from "../services/progress/ProgressPie";
+import { EntityTagMenu } from "../services/tags";
 import { TEXT } from "./texts";
 
 export interface ListRowProps {
@@ -42,6 +43,7 @@ export function ListRow(props: ListRowProps) {
   const [zone, setZone] = useState<Zone | "task" | null>(null);
   const [renaming, setRenaming] = useState(false);
   const menu = useContextMenu<null>();
+  const [tagsAt, setTagsAt] = useState<{ x: number; y: number } | null>(null);
 
   const zoneAt = (event: React.DragEvent<HTMLElement>): Zone | "task" | null => {
     if (!dragged) return null;
@@ -158,6 +160,15 @@ export function ListRow(props: ListRowProps) {
             {TEXT.rename}
           </MenuItem>
           <MenuItem
+            onSelect={() => {
+              const at = { x: menu.menu!.x, y: menu.menu!.y };
+              menu.close();
+              setTagsAt(at);
+            }}
+          >
+            {TEXT.tags}
+          </MenuItem>
+          <MenuItem
             destructive
             onSelect={() => {
               menu.close();
@@ -168,6 +179,7 @@ export function ListRow(props: ListRowProps) {
           </MenuItem>
         </ContextMenuFrame>
       )}
+      {tagsAt && <EntityTagMenu entityKind="list" entityUuid={list.uuid} anchor={tagsAt} onClose={() => setTagsAt(null)} />}
     </>
   );
 }

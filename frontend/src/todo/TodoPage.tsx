@@ -14,7 +14,7 @@ import { sidebarRows, vaultedLists } from "./listTree";
 import { ConfirmDialog } from "../services/dialogs";
 import { EntityHistoryList } from "../services/history";
 import { useVaultMembership, VaultSection } from "../services/vaults";
-import { useTodoFilter } from "./pending";
+import { useTodoFilter } from "./useTodoFilter";
 import { VaultListRow } from "./VaultListRow";
 import { resolveSelectedList, type PaneSelection } from "./selection";
 import { SidePanel } from "./SidePanel";
@@ -55,12 +55,12 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const [storedUuid, setStoredUuid] = useState(() => readLocal(selectionKey));
   const data = useListsData(client);
   const membership = useVaultMembership(client);
-  const filter = useTodoFilter(data.lists ?? []);
   const lists = data.lists ?? [];
   const vault = useMemo(() => vaultedLists(lists, membership, MODULE_ID), [lists, membership]);
   const selected = resolveSelectedList(lists, storedUuid);
   const listId = selected?.id ?? null;
   const { tasks, sections, loaded: contentLoaded } = useListContent(client, listId);
+  const filter = useTodoFilter(lists, sections);
   // no empty texts before the first answers: a slow start must not claim there is nothing
   const listsLoaded = data.lists !== null;
 
@@ -125,6 +125,10 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     }
   }, [pending, data.lists, listId, tasks, selectList]);
 
+  const vaultVisible = useMemo(
+    () => (filter.visibleLists ? new Set(vault.tops.filter(filter.visibleLists).map((l) => l.uuid)) : undefined),
+    [filter.visibleLists, vault.tops],
+  );
   const rows = useMemo(
     () => sidebarRows({ lists, hidden: (l) => vault.hidden.has(l.uuid), visible: filter.visibleLists, collapsed: collapsedLists }),
     [lists, vault, filter.visibleLists, collapsedLists],
@@ -197,6 +201,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
           vaults={membership.vaults}
           members={membership.members}
           containers={vault.tops}
+          visible={vaultVisible}
           client={client}
           renderContainer={(l) => (
             <VaultListRow

@@ -8,6 +8,16 @@ import { useToday } from "./useToday";
 const NO_COUNTS: CountsById = {};
 const NO_TASK_COUNTS: Record<string, TaskCountsDto> = {};
 
+// an answer of the wrong shape (a stand-in shell's null) counts as a failed read
+const asList = <T,>(answer: T[]): T[] => {
+  if (!Array.isArray(answer)) throw new Error("not a list");
+  return answer;
+};
+const asMap = <T extends object>(answer: T): T => {
+  if (answer === null || typeof answer !== "object") throw new Error("not a map");
+  return answer;
+};
+
 export interface ListsData {
   /** Null until the first answer. */
   lists: ListDto[] | null;
@@ -19,12 +29,12 @@ export interface ListsData {
 /** Every list with its counts; the due counts are fetched again when the local date changes. */
 export function useListsData(client: CalyraClient): ListsData {
   const today = useToday();
-  const lists = useLiveQuery<ListDto[] | null>(client, useCallback(() => client.listLists(), [client]), null, SOURCES.lists);
-  const openCounts = useLiveQuery(client, useCallback(() => client.openTaskCounts(), [client]), NO_COUNTS, SOURCES.openCounts);
-  const taskCounts = useLiveQuery(client, useCallback(() => client.taskCounts(), [client]), NO_TASK_COUNTS, SOURCES.taskCounts);
+  const lists = useLiveQuery<ListDto[] | null>(client, useCallback(() => client.listLists().then(asList), [client]), null, SOURCES.lists);
+  const openCounts = useLiveQuery(client, useCallback(() => client.openTaskCounts().then(asMap), [client]), NO_COUNTS, SOURCES.openCounts);
+  const taskCounts = useLiveQuery(client, useCallback(() => client.taskCounts().then(asMap), [client]), NO_TASK_COUNTS, SOURCES.taskCounts);
   const dueCounts = useLiveQuery(
     client,
-    useCallback(() => client.dueTaskCounts(today), [client, today]),
+    useCallback(() => client.dueTaskCounts(today).then(asMap), [client, today]),
     NO_COUNTS,
     SOURCES.dueCounts,
   );
@@ -45,11 +55,11 @@ export function useListContent(
   listId: number | null,
 ): { tasks: TaskDto[]; sections: SectionDto[]; loaded: boolean } {
   const fetchTasks = useMemo(
-    () => (listId === null ? null : () => client.listTasksWithArchived(listId).then((rows) => ({ listId, rows }))),
+    () => (listId === null ? null : () => client.listTasksWithArchived(listId).then((rows) => ({ listId, rows: asList(rows) }))),
     [client, listId],
   );
   const fetchSections = useMemo(
-    () => (listId === null ? null : () => client.listSections(listId).then((rows) => ({ listId, rows }))),
+    () => (listId === null ? null : () => client.listSections(listId).then((rows) => ({ listId, rows: asList(rows) }))),
     [client, listId],
   );
   const tasks = useLiveQuery(client, fetchTasks, null, SOURCES.tasks);
