@@ -18,6 +18,9 @@ interface Task {
   sectionId: number | null;
 }
 
+// the road answers slowly on a busy machine
+const POLL = { timeout: 15_000 };
+
 const sidebar = (page: Page) => page.locator('[data-tour="todo-sidebar"]');
 /** The sidebar row of the list or group named `name`. */
 const row = (page: Page, name: string) =>
@@ -69,8 +72,8 @@ describe("Todo lists", { timeout: ROAD_TIMEOUT }, () => {
     const box = (await target.boundingBox())!;
     await row(page, "Work").dragTo(target, { targetPosition: { x: box.width / 2, y: box.height / 2 } });
 
-    await expect.poll(async () => (await listNamed(device, "Work")).parentId).toBe(home.id);
-    await expect.poll(() => row(page, "Work").getAttribute("style")).toContain("padding-left: 1.125rem");
+    await expect.poll(async () => (await listNamed(device, "Work")).parentId, POLL).toBe(home.id);
+    await expect.poll(() => row(page, "Work").getAttribute("style"), POLL).toContain("padding-left: 1.125rem");
     await row(page, "Home").getByText("2", { exact: true }).waitFor();
     await row(page, "Home").getByRole("button", { name: "Collapse" }).click();
     await row(page, "Work").waitFor({ state: "detached" });
@@ -95,7 +98,7 @@ describe("Todo lists", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("region", { name: "Todo pane", exact: true }).waitFor();
     const panes = page.getByRole("region", { name: /^Todo pane/ });
     const titles = async () => Promise.all([0, 1].map((i) => panes.nth(i).locator("header h2").first().textContent()));
-    await expect.poll(titles).toEqual(["Work", "Home"]);
+    await expect.poll(titles, POLL).toEqual(["Work", "Home"]);
     const stored = await page.evaluate(() => [localStorage.getItem("qiro_todo_active_list"), localStorage.getItem("qiro_todo_active_list~2")]);
     expect(stored).toEqual([(await listNamed(device, "Work")).uuid, (await listNamed(device, "Home")).uuid]);
   });
@@ -136,7 +139,7 @@ describe("Todo sections", { timeout: ROAD_TIMEOUT }, () => {
     await composer.fill("Bread");
     await composer.press("Enter");
     await expect
-      .poll(async () => (await device.invoke<Task[]>("list_tasks", { listId: tasks.id })).find((t) => t.title === "Bread")?.sectionId)
+      .poll(async () => (await device.invoke<Task[]>("list_tasks", { listId: tasks.id })).find((t) => t.title === "Bread")?.sectionId, POLL)
       .toBeNull();
 
     await page.getByRole("button", { name: "Unarchive section" }).click();
@@ -148,7 +151,7 @@ describe("Todo sections", { timeout: ROAD_TIMEOUT }, () => {
     await dialog.getByRole("button", { name: "Delete", exact: true }).click();
     await page.getByRole("heading", { level: 3, name: "Shopping" }).waitFor({ state: "detached" });
     await expect
-      .poll(async () => (await device.invoke<Task[]>("list_tasks", { listId: tasks.id })).map((t) => [t.title, t.sectionId]))
+      .poll(async () => (await device.invoke<Task[]>("list_tasks", { listId: tasks.id })).map((t) => [t.title, t.sectionId]), POLL)
       .toEqual(expect.arrayContaining([["Milk", null], ["Bread", null]]));
     expect(device.errors).toEqual([]);
   });
@@ -173,5 +176,43 @@ describe("Todo due badge", { timeout: ROAD_TIMEOUT }, () => {
     await row(page, "Tasks").getByLabel("2 due or overdue").waitFor();
     await page.clock.runFor(2 * 60_000);
     await row(page, "Tasks").getByLabel("3 due or overdue").waitFor();
+  });
+});
+
+describe("Todo tags and the view filter", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad();
+
+  it("tags a list from its menu and filters the tree to it with its ancestors", async () => {
+    const device = await road.device();
+    await device.signUp();
+    const add = (name: string) => device.invoke<number>("add_task_list", { name, kind: "list" });
+    const home = await add("Home");
+    await device.invoke("move_list_into", { draggedId: await add("Work"), newParentId: home });
+    await add("Errands");
+    const work = await listNamed(device, "Work");
+    // commands sent past the page do not notify it, so the page opens on what they made
+    const page = await device.open("/#/todo");
+    await expect.poll(() => row(page, "Work").getAttribute("style"), POLL).toContain("padding-left: 1.125rem");
+
+    await row(page, "Work").getByText("Work", { exact: true }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Tags…" }).click();
+    const find = page.getByPlaceholder("Find or create a tag…");
+    await find.fill("Office");
+    await find.press("Enter");
+    await expect.poll(async () => (await device.invoke<any[]>("list_entity_tags")).map((l) => [l.entityKind, l.entityUuid]), POLL).toEqual([
+      ["list", work.uuid],
+    ]);
+    await page.keyboard.press("Escape");
+
+    await page.getByRole("button", { name: "Filter by tag" }).click();
+    const field = page.getByPlaceholder("Filter by tag… (! excludes)");
+    await field.fill("Office");
+    await field.press("Enter");
+    await page.keyboard.press("Escape");
+    await row(page, "Errands").waitFor({ state: "detached" });
+    await row(page, "Tasks").waitFor({ state: "detached" });
+    await row(page, "Home").waitFor();
+    await row(page, "Work").waitFor();
+    expect(device.errors).toEqual([]);
   });
 });
