@@ -128,7 +128,12 @@ export function ListRow(props: ListRowProps) {
         role="listitem"
         data-list-id={list.id}
         draggable={!renaming}
-        onContextMenu={(e) => menu.openAt(e, null)}
+        onContextMenu={(e) => {
+          // a menu asked for from the keyboard has no pointer: open it under the row
+          const box = e.currentTarget.getBoundingClientRect();
+          const fromKeys = e.clientX === 0 && e.clientY === 0;
+          menu.openAt(fromKeys ? { clientX: box.left + 16, clientY: box.bottom, preventDefault: () => e.preventDefault() } : e, null);
+        }}
         onDragStart={(e) => {
           e.stopPropagation();
           startDrag(e, list.name);

@@ -6,6 +6,7 @@ import { resetClientForTests } from "../client/getClient";
 import { resetFlagsForTests } from "../client/useFeatureFlags";
 import type { SectionDto, TaskDto } from "../client/types";
 import { AppRoutes } from "../shell/AppRoutes";
+import { clearIntentsForTests, postIntent } from "../shell/app/intents";
 import { AuthContext } from "../shell/auth/useAuth";
 import { list, section, task } from "./testData";
 
@@ -163,6 +164,23 @@ describe("Todo page", { timeout: 20_000 }, () => {
     expect(mockBridge().callsOf("due_task_counts")).toEqual([{ today: "2026-03-04" }]);
     await act(async () => vi.advanceTimersByTime(60_000));
     expect(mockBridge().callsOf("due_task_counts").at(-1)).toEqual({ today: "2026-03-05" });
+  });
+
+  it.each<[string, Record<string, unknown>, string, string | null]>([
+    ["todo:open-list selects the list", { kind: "todo:open-list", uuid: "l3" }, "List 3", null],
+    ["todo:open-list of a group selects nothing new", { kind: "todo:open-list", uuid: "l1" }, "List 2", null],
+    ["todo:open-task without a task opens only the list", { kind: "todo:open-task", listId: 3, taskId: null }, "List 3", null],
+    ["todo:open-task opens the list and the task's details", { kind: "todo:open-task", listId: 3, taskId: 7 }, "List 3", "Call the bank"],
+  ])("%s", async (_name, intent, listTitle, details) => {
+    tasks.push(task(7, { listId: 3, title: "Call the bank" }));
+    clearIntentsForTests();
+    await showTodo();
+    await act(async () => postIntent(intent as { kind: string }));
+    await act(async () => {});
+    await act(async () => {});
+    expect(screen.getByRole("heading", { level: 2, name: listTitle })).toBeTruthy();
+    const panel = screen.queryByRole("complementary");
+    expect(panel ? within(panel).getByRole("heading", { level: 2 }).textContent : null).toBe(details);
   });
 
   it("shows the empty texts only once the answers are in", async () => {
