@@ -20,6 +20,7 @@ import { EmailModule } from "../../email/EmailModule";
 import { ModulePlaceholder } from "./ModulePlaceholder";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
+import { TodoPage } from "../../todo/TodoPage";
 
 export type ModuleId = "agenda" | "todo" | "reading" | "calendar" | "projects" | "notes" | "email" | "history";
 
@@ -36,7 +37,7 @@ export const DEFAULT_MODULE: ModuleId = "todo";
 
 export const MODULES: readonly ModuleEntry[] = [
   { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: ModulePlaceholder },
-  { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: ModulePlaceholder },
+  { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: TodoPage },
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },

@@ -1,0 +1,22 @@
+import { X } from "lucide-react";
+import type { ReactNode } from "react";
+
+/** The panel beside the tasks (activity, task details): a title, a close button, its content. */
+export function SidePanel({ title, closeLabel, onClose, children }: { title: string; closeLabel: string; onClose(): void; children: ReactNode }) {
+  return (
+    <aside aria-label={title} className="flex w-80 shrink-0 flex-col border-l bg-background max-lg:w-72">
+      <div className="flex items-center gap-2 border-b px-3 py-2">
+        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{title}</h2>
+        <button
+          type="button"
+          aria-label={closeLabel}
+          onClick={onClose}
+          className="rounded-md p-1 text-muted-foreground hover:bg-accent hover:text-foreground focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
+        >
+          <X className="size-4" />
+        </button>
+      </div>
+      <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+    </aside>
+  );
+}

@@ -1,0 +1,295 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { getClient } from "../client/getClient";
+import { reportClientError } from "../client/report";
+import type { ListDto, SectionDto, TaskDto } from "../client/types";
+import { readLocal, writeLocal } from "../services/storage";
+import type { Intent } from "../shell/app/intents";
+import { ModulePage } from "../shell/app/ModulePage";
+import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
+import { useShell } from "../shell/app/shellContext";
+import { useIntent } from "../shell/app/useIntent";
+import { DragContext, type Dragged } from "./dragState";
+import { ListSidebar } from "./ListSidebar";
+import { sidebarRows, vaultedLists } from "./listTree";
+import { ConfirmDialog } from "../services/dialogs";
+import { EntityHistoryList } from "../services/history";
+import { useVaultMembership, VaultSection } from "../services/vaults";
+import { useTodoFilter } from "./useTodoFilter";
+import { VaultListRow } from "./VaultListRow";
+import { resolveSelectedList, type PaneSelection } from "./selection";
+import { SidePanel } from "./SidePanel";
+import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./taskAreas";
+import { TaskDetailsPanel } from "./TaskDetailsPanel";
+import { TaskPane } from "./TaskPane";
+import { TaskRow } from "./TaskRow";
+import { INTENTS, KEYS, SOURCES, TEXT } from "./texts";
+import { useStoredFlag } from "./useStoredFlag";
+import { useStoredSet } from "./useStoredSet";
+import { useListContent, useListsData } from "./useTodoData";
+
+const MODULE_ID = "todo";
+
+/** A write the user started: its failure is reported, never shown, and nothing changes on screen. */
+function write(promise: Promise<unknown>): void {
+  promise.catch((error) => reportClientError(error, { source: SOURCES.write }));
+}
+
+interface Confirming {
+  title: string;
+  message: string;
+  onConfirm(): void;
+}
+
+type PendingIntent = { kind: "list"; uuid: string } | { kind: "task"; listId: number; taskId: number | null };
+
+const asId = (value: unknown): number | null => {
+  const n = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof n === "number" && Number.isInteger(n) ? n : null;
+};
+
+/** The Todo module in one pane: the list sidebar and the selected list's tasks and sections. */
+export function TodoPage({ pane }: { pane: PaneContextValue }) {
+  const client = getClient();
+  const shell = useShell();
+  const selectionKey = paneKey(KEYS.activeList, pane.index);
+  const [storedUuid, setStoredUuid] = useState(() => readLocal(selectionKey));
+  const data = useListsData(client);
+  const membership = useVaultMembership(client);
+  const lists = data.lists ?? [];
+  const vault = useMemo(() => vaultedLists(lists, membership, MODULE_ID), [lists, membership]);
+  const selected = resolveSelectedList(lists, storedUuid);
+  const listId = selected?.id ?? null;
+  const { tasks, sections, loaded: contentLoaded } = useListContent(client, listId);
+  const filter = useTodoFilter(lists, sections);
+  // no empty texts before the first answers: a slow start must not claim there is nothing
+  const listsLoaded = data.lists !== null;
+
+  const [collapsedLists, toggleList] = useStoredSet(KEYS.collapsedLists);
+  const [collapsedSections, toggleSection] = useStoredSet(KEYS.collapsedSections);
+  const [showCompleted, toggleCompleted] = useStoredFlag(KEYS.showCompleted, true);
+  const [showArchived, toggleArchived] = useStoredFlag(KEYS.showArchived, false);
+  const [selection, setSelection] = useState<PaneSelection>(null);
+  const [detailsId, setDetailsId] = useState<number | null>(null);
+  const [activityOpen, setActivityOpen] = useState(false);
+  const [confirming, setConfirming] = useState<Confirming | null>(null);
+  const [dragged, setDragged] = useState<Dragged>(null);
+  const [pending, setPending] = useState<PendingIntent | null>(null);
+
+  // A new list (chosen, fallen back to, or deleted under us) starts with nothing selected.
+  useEffect(() => {
+    setSelection(null);
+    setDetailsId(null);
+  }, [listId]);
+
+  const selectList = useCallback(
+    (list: ListDto) => {
+      if (list.kind !== "list") return;
+      writeLocal(selectionKey, list.uuid);
+      setStoredUuid(list.uuid);
+      shell.closeDrawer();
+    },
+    [selectionKey, shell],
+  );
+
+  useIntent([INTENTS.openList, INTENTS.openTask], (intent: Intent) => {
+    if (intent.kind === INTENTS.openList && typeof intent.uuid === "string") setPending({ kind: "list", uuid: intent.uuid });
+    if (intent.kind === INTENTS.openTask) {
+      const target = asId(intent.listId);
+      if (target !== null) setPending({ kind: "task", listId: target, taskId: asId(intent.taskId) });
+    }
+  });
+
+  useEffect(() => {
+    if (!pending || data.lists === null) return;
+    const selectable = data.lists.filter((l) => l.kind === "list");
+    if (pending.kind === "list") {
+      const list = selectable.find((l) => l.uuid === pending.uuid);
+      if (list) selectList(list);
+      setPending(null);
+      return;
+    }
+    const list = selectable.find((l) => l.id === pending.listId);
+    if (list && list.id !== listId) {
+      selectList(list);
+      return;
+    }
+    if (pending.taskId === null || !list) {
+      setPending(null);
+      return;
+    }
+    if (tasks.some((t) => t.id === pending.taskId)) {
+      setSelection({ kind: "task", id: pending.taskId });
+      setDetailsId(pending.taskId);
+      setActivityOpen(false);
+      setPending(null);
+    }
+  }, [pending, data.lists, listId, tasks, selectList]);
+
+  const vaultVisible = useMemo(
+    () => (filter.visibleLists ? new Set(vault.tops.filter(filter.visibleLists).map((l) => l.uuid)) : undefined),
+    [filter.visibleLists, vault.tops],
+  );
+  const rows = useMemo(
+    () => sidebarRows({ lists, hidden: (l) => vault.hidden.has(l.uuid), visible: filter.visibleLists, collapsed: collapsedLists }),
+    [lists, vault, filter.visibleLists, collapsedLists],
+  );
+
+  const areas = useMemo(
+    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
+    [tasks, sections, listId, showCompleted, filter.taskPasses],
+  );
+  const shownSections = useMemo(
+    () =>
+      !areas
+        ? []
+        : filter.active
+          ? areas.sections.filter((s) => filter.sectionPasses(s) || (areas.bySection.get(s.id)?.length ?? 0) > 0)
+          : areas.sections,
+    [areas, filter],
+  );
+  const counts = useMemo(
+    () => (listId === null ? { open: 0, total: 0 } : headerCounts(tasks, sections, listId, filter.taskPasses)),
+    [tasks, sections, listId, filter.taskPasses],
+  );
+  const target = listId === null ? null : composerTarget(selection, tasks, sections, listId);
+  const detailsTask = detailsId === null ? undefined : tasks.find((t) => t.id === detailsId);
+
+  const askDelete = (title: string, message: string, action: () => Promise<unknown>) =>
+    setConfirming({ title, message, onConfirm: () => write(action()) });
+
+  const expandSection = (section: SectionDto) => toggleSection(section.uuid, false);
+
+  const renderTask = (task: TaskDto, archived: boolean) => (
+    <TaskRow
+      key={task.id}
+      task={task}
+      selected={selection?.kind === "task" && selection.id === task.id}
+      draggable={!archived && task.archivedAt === null}
+      onSelect={() => {
+        setSelection({ kind: "task", id: task.id });
+        if (detailsId !== null) setDetailsId(task.id);
+      }}
+      onOpen={() => {
+        setSelection({ kind: "task", id: task.id });
+        setDetailsId(task.id);
+      }}
+      onToggleComplete={() => write(client.setCompleted(task.id, !task.completed))}
+      onRestore={archived ? () => write(client.setArchived(task.id, false)) : undefined}
+    />
+  );
+
+  const sidebar = (
+    <ListSidebar
+      rows={rows}
+      loaded={listsLoaded}
+      data={{ lists: data.lists, openCounts: data.openCounts, taskCounts: data.taskCounts, dueCounts: data.dueCounts }}
+      selectedId={listId}
+      collapsed={collapsedLists}
+      onToggle={(l) => toggleList(l.uuid)}
+      onSelect={selectList}
+      onCreate={(name, kind) => write(client.addList(name, kind))}
+      onRename={(l, name) => write(client.renameList(l.id, name))}
+      onDelete={(l) => askDelete(TEXT.deleteList, TEXT.deleteListMessage(l.name), () => client.deleteList(l.id))}
+      onDropList={(d, t, zone) => {
+        if (d.id === t.id) return;
+        write(zone === "into" ? client.moveListInto(d.id, t.id) : client.reorderList(d.id, t.id, zone === "before"));
+      }}
+      onDropTask={(taskId, t) => write(client.moveTask(taskId, t.id))}
+      vaultSection={
+        <VaultSection
+          moduleId={MODULE_ID}
+          vaults={membership.vaults}
+          members={membership.members}
+          containers={vault.tops}
+          visible={vaultVisible}
+          client={client}
+          renderContainer={(l) => (
+            <VaultListRow
+              list={l}
+              selected={l.id === listId}
+              openCount={data.openCounts[l.id] ?? 0}
+              dueCount={data.dueCounts[l.id] ?? 0}
+              onSelect={() => selectList(l)}
+            />
+          )}
+        />
+      }
+    />
+  );
+
+  const panel = detailsTask ? (
+    <TaskDetailsPanel task={detailsTask} onClose={() => setDetailsId(null)} />
+  ) : activityOpen && selected && !shell.narrow ? (
+    <SidePanel title={TEXT.activity} closeLabel={TEXT.closeHistory} onClose={() => setActivityOpen(false)}>
+      <EntityHistoryList client={client} uuid={selected.uuid} emptyText={TEXT.noActivity} />
+    </SidePanel>
+  ) : null;
+
+  return (
+    <DragContext.Provider value={{ dragged, setDragged }}>
+      <ModulePage sidebar={sidebar} title={selected?.name ?? TEXT.tasksTitle}>
+        <div className="flex h-full min-h-0">
+          <TaskPane
+            list={selected}
+            header={{
+              counts,
+              narrow: shell.narrow,
+              activityOpen,
+              showCompleted,
+              showArchived,
+              onToggleActivity: () => {
+                setDetailsId(null);
+                setActivityOpen((o) => !o);
+              },
+              onToggleCompleted: toggleCompleted,
+              onToggleArchived: toggleArchived,
+            }}
+            areas={areas}
+            shownSections={shownSections}
+            empty={listsLoaded && (selected === null || (contentLoaded && tasks.length === 0 && sections.length === 0))}
+            showArchived={showArchived}
+            selection={selection}
+            collapsedSections={collapsedSections}
+            composerTarget={target}
+            renderTask={renderTask}
+            onClearSelection={() => {
+              setSelection(null);
+              setDetailsId(null);
+            }}
+            onSelectSection={(s) => setSelection({ kind: "section", id: s.id })}
+            onToggleSection={(s) => toggleSection(s.uuid)}
+            onRenameSection={(s, name) => write(client.renameSection(s.id, name))}
+            onArchiveSection={(s, archived) => write(client.setSectionArchived(s.id, archived))}
+            onDeleteSection={(s) => askDelete(TEXT.deleteSection, TEXT.deleteSectionMessage(s.name), () => client.deleteSection(s.id))}
+            onDropSection={(d, t, before) => {
+              if (d.id !== t.id) write(client.reorderSection(d.id, t.id, before));
+            }}
+            onDropTaskInSection={(task, section) => {
+              if (section) expandSection(section);
+              if (listId !== null && sectionDropChanges(task, section?.id ?? null, listId)) {
+                write(client.setTaskSection(task.id, section?.id ?? null));
+              }
+            }}
+            onAddSection={(name) => listId !== null && write(client.addSection(listId, name))}
+            onAddTask={(title) => {
+              if (listId === null) return;
+              if (target) expandSection(target);
+              write(client.addTask(listId, title, { sectionId: target?.id ?? null, dueDate: null }));
+            }}
+          />
+          {panel}
+        </div>
+      </ModulePage>
+      <ConfirmDialog
+        open={confirming !== null}
+        title={confirming?.title ?? ""}
+        message={confirming?.message ?? ""}
+        onConfirm={() => {
+          confirming?.onConfirm();
+          setConfirming(null);
+        }}
+        onCancel={() => setConfirming(null)}
+      />
+    </DragContext.Provider>
+  );
+}
