@@ -98,8 +98,12 @@ export function Rail() {
   const version = useUpdateCheck(client);
   const current = moduleForPath(pathname);
 
+  const nav = useRef<HTMLElement>(null);
   useEffect(() => {
     if (!shell.narrow || !shell.drawerOpen) return;
+    // The keyboard starts in the drawer, at the current module.
+    const links = nav.current;
+    (links?.querySelector<HTMLElement>('a[aria-current="page"]') ?? links?.querySelector<HTMLElement>("a"))?.focus();
     const onKey = (e: KeyboardEvent) => e.key === "Escape" && shell.closeDrawer();
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
@@ -112,6 +116,7 @@ export function Rail() {
     : "w-60 shrink-0";
   return (
     <nav
+      ref={nav}
       data-tour="rail"
       aria-label="Navigation"
       inert={shell.narrow && !shell.drawerOpen}

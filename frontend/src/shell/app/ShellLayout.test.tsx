@@ -71,6 +71,7 @@ describe("shell drawer, its module list", () => {
     expect(drawer().hasAttribute("inert")).toBe(false);
     expect(drawerLinks()).toEqual(["Agenda", "Todo", "Reading", "Calendar", "Projects", "Notes", "Email", "History"]);
     expect(drawer().querySelector('[aria-current="page"]')?.textContent).toBe("Todo");
+    expect(document.activeElement?.textContent).toBe("Todo");
 
     await act(async () => fireEvent.click(screen.getByRole("link", { name: "Notes" })));
 
