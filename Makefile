@@ -4,14 +4,19 @@
 # make fuzz   build the libFuzzer targets with clang
 # make devserver  build and run the stand-in server alone (state in build/run/)
 # make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
+# make run    build optimised (build/app) and start the application against the stand-in server
+# make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR  := build/fuzz
+# What a user runs and installs: optimised, no sanitizers, no test harness.
+APP_DIR   := build/app
+PREFIX    ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps frontend test build-test bench fuzz fuzz-run run devserver shots clean
+.PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean
 
 all: build-test
 
@@ -45,7 +50,10 @@ $(BENCH_DIR)/build.ninja: | deps
 
 bench: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@set -e; for b in $(BENCH_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@set -e; for b in $(BENCH_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  case $$b in */bench_startup) xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" ;; *) "$$b" ;; esac; \
+	done; true
 
 $(FUZZ_DIR)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_TESTS=OFF -DQIRO_FUZZ=ON \
@@ -60,20 +68,33 @@ fuzz-run:
 
 RUN_DIR := build/run
 
+$(APP_DIR)/build.ninja: | deps
+	cmake -S . -B $(APP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_TESTS=OFF
+
+app: deps frontend $(APP_DIR)/build.ninja
+	cmake --build $(APP_DIR) -j $(JOBS) --target qiro qiro-devserver
+
 # The application against the stand-in server (plain HTTP on loopback, its
 # state in build/run/devserver); closing the window stops the server. With
 # QIRO_SERVER_URL already set, no stand-in server is started.
-run: deps frontend $(TEST_DIR)/build.ninja
+run: app
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then echo "make run: no display (set DISPLAY or WAYLAND_DISPLAY)"; exit 1; fi
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro qiro-devserver
-	@if [ -n "$$QIRO_SERVER_URL" ]; then ASAN_OPTIONS=detect_leaks=0 $(TEST_DIR)/desktop/qiro; \
-	  else ASAN_OPTIONS=detect_leaks=0 scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver $(TEST_DIR)/desktop/qiro; fi
+	@if [ -n "$$QIRO_SERVER_URL" ]; then $(APP_DIR)/desktop/qiro; \
+	  else scripts/run-with-devserver.sh $(APP_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver $(APP_DIR)/desktop/qiro; fi
 
 # The stand-in server on a free port of 127.0.0.1, its state kept in
 # build/run/devserver across runs, until Ctrl-C.
-devserver: deps $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-devserver
-	scripts/run-with-devserver.sh $(TEST_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver -
+devserver: deps $(APP_DIR)/build.ninja
+	cmake --build $(APP_DIR) -j $(JOBS) --target qiro-devserver
+	scripts/run-with-devserver.sh $(APP_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver -
+
+# The optimised program with its desktop entry and icons, under
+# $(DESTDIR)$(PREFIX); uninstall removes exactly those files.
+install: app
+	DESTDIR="$(DESTDIR)" PREFIX="$(PREFIX)" scripts/install.sh install $(APP_DIR)/desktop/qiro frontend/dist
+
+uninstall:
+	DESTDIR="$(DESTDIR)" PREFIX="$(PREFIX)" scripts/install.sh uninstall
 
 # Every module screen of an account seeded through the commands, at 1280×800
 # and 700 px wide, on the test bridge and the stand-in server.

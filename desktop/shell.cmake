@@ -78,6 +78,11 @@ endif()
 target_include_directories(desktop_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(desktop_gtk PRIVATE ${QIRO_WARNINGS})
+# The start-up benchmark's mark: a benchmark build writes one line to
+# standard error when the interface has painted its first frame.
+if(QIRO_BENCH)
+  target_compile_definitions(desktop_gtk PRIVATE QIRO_STARTUP_MARK)
+endif()
 target_link_libraries(desktop_gtk PUBLIC qiro_shell_core PkgConfig::SHELL_WEBKIT)
 
 # The window with a stand-in dispatcher that answers a few test commands:
@@ -92,6 +97,12 @@ target_compile_options(qiro PRIVATE ${QIRO_WARNINGS})
 target_link_libraries(qiro PRIVATE desktop_gtk desktop)
 
 if(QIRO_TESTS)
+  # What `make install` puts on the machine, installed into a scratch folder.
+  find_program(QIRO_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+  add_test(NAME desktop_install_test
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-install.sh $<TARGET_FILE:qiro> ${QIRO_WEB_DIST})
+  set_tests_properties(desktop_install_test PROPERTIES TIMEOUT 120)
+
   # Window tests: the real window in process, under a virtual X server. GTK
   # and its libraries keep their one-time allocations to the end of the
   # process, so leak reports are off for these tests only.

@@ -25,6 +25,7 @@ packages=(
   libasio-dev libcpp-httplib-dev
   libsecret-1-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
+  desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium
 )

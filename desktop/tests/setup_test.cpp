@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app_lib/commands/auth.h"
 #include "app_lib/commands/session.h"
@@ -11,11 +13,14 @@
 #include "calyra_app_shared/api/token_file.h"
 #include "calyra_core/paths.h"
 #include "support/app_fixture.h"
+#include "support/saved_pages.h"
 
 namespace app_lib::startup {
 namespace {
 
 namespace fs = std::filesystem;
+using calyra_app_shared::testing::read_file;
+using calyra_app_shared::testing::write_file;
 using commands::testing::AppTest;
 
 class SetupApp : public AppTest {
@@ -62,6 +67,24 @@ TEST_F(SetupApp, StoredSessionOpensTheDatabaseAndStartsTheTasks) {
   EXPECT_TRUE(commands::list_lists(state()).has_value());
   EXPECT_TRUE(state().sync_stop.holds_sender());
   commands::stop_sync_loop(state());
+}
+
+// The copy is file work off the start's path; it still happens at each start.
+TEST_F(SetupApp, RefreshesAStaleExtensionCopyBesideTheStart) {
+  const auto resources = home().root() / "resources";
+  write_file(resources / "ext" / "manifest.json", R"({"version":"1.2.0"})");
+  write_file(resources / "ext" / "background.js", "// background");
+  app().set_folders(std::nullopt, std::nullopt, resources);
+  const auto copy = home().data_dir(std::string(commands::store_name())) / "extension" / "chrome";
+  write_file(copy / "manifest.json", R"({"version":"1.0.0"})");
+
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::signed_out);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (read_file(copy / "manifest.json") != R"({"version":"1.2.0"})" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_file(copy / "manifest.json"), R"({"version":"1.2.0"})");
+  EXPECT_TRUE(fs::exists(copy / "background.js"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_lib/gtk/main_window.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -178,17 +179,29 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+#ifdef QIRO_STARTUP_MARK
+    // A benchmark build says when the interface has painted its first frame
+    // (the page posts it once); the start-up benchmark waits for this line.
+    g_signal_connect(content, "script-message-received::qiroFirstPaint",
+                     G_CALLBACK(+[](WebKitUserContentManager*, gpointer, gpointer) {
+                       std::fputs("qiro: first paint\n", stderr);
+                       std::fflush(stderr);
+                     }),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "qiroFirstPaint");
+#endif
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                         nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // The inspector is for those who build the program, not for its users.
-#ifdef NDEBUG
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-#else
+    // The inspector is for those who test the program, not for its users:
+    // only a test build (the one with the test harness) offers it.
+#ifdef QIRO_TEST_CONTROL
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
 #endif
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -543,8 +556,11 @@ MainWindow::~MainWindow() {
 void MainWindow::open(const std::function<void()>& setup) {
   impl_->restore_state();
   if (impl_->options.config.visible) gtk_widget_show_all(impl_->window_widget);
-  if (setup) setup();
+  // The web process starts and fetches the page while `setup` runs on this
+  // thread; its requests and calls are served by the loop, so none is
+  // answered before `setup` has returned.
   webkit_web_view_load_uri(impl_->view, impl_->options.start_url.c_str());
+  if (setup) setup();
 }
 
 void MainWindow::emit(std::string_view event, std::string_view payload_json) {

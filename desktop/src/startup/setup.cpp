@@ -24,9 +24,16 @@ SetupOutcome setup_app(const std::shared_ptr<commands::AppHandle>& app) {
     diagnostics::write(diagnostics::Level::Warning, "app_lib",
                        "legacy data-dir migration failed: " + moved.error().display());
   }
-  if (!commands::is_packaged_app()) commands::refresh_unpacked_extension(*app);
-
   auto& state = app->state();
+  // Copying the extension is file work that the first paint need not wait
+  // for: it runs on the blocking pool (an install at the same time waits for
+  // it on the copy's lock).
+  if (!commands::is_packaged_app())
+    (void)state.runtime->spawn_blocking([app] {
+      commands::refresh_unpacked_extension(*app);
+      return true;
+    });
+
   commands::install_token_persistence(app, state.api);
 
   auto tokens = calyra_app_shared::api::load_auth_file(store);

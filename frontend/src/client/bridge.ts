@@ -25,6 +25,7 @@ interface ShellWindow {
   __QIRO_IPC__?: QiroIpc;
   __QIRO_MSSTORE__?: unknown;
   __QIRO_APPSTORE__?: unknown;
+  webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
 }
 
 const shellWindow = (): ShellWindow | undefined =>
@@ -138,5 +139,17 @@ export async function alertBox(message: string): Promise<void> {
     else window.alert(message);
   } catch {
     // nothing more to do with a notice that cannot be shown
+  }
+}
+
+/**
+ * Tells a benchmark build of the shell that the interface has painted its
+ * first frame; every other shell and a browser have no such handler.
+ */
+export function announceFirstPaint(): void {
+  try {
+    shellWindow()?.webkit?.messageHandlers?.qiroFirstPaint?.postMessage(null);
+  } catch {
+    // a benchmark that is not listening costs nothing
   }
 }

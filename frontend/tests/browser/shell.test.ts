@@ -122,6 +122,33 @@ describe("application shell, narrow", () => {
     await page.getByRole("region", { name: "Email pane (active)" }).waitFor();
     await app.close();
   });
+
+  it("opens the drawer as an opaque panel listing the modules; choosing one navigates and closes it", async () => {
+    const app = await openApp(browser, server.origin, "/#/todo", WITH_EMAIL, { width: 700, height: 800 });
+    const { page } = app;
+    await page.getByRole("button", { name: "Open menu" }).click();
+    await page.getByTestId("drawer-backdrop").waitFor();
+    const drawer = page.getByRole("navigation", { name: "Navigation" });
+    await expect.poll(() => drawer.evaluate((n) => n.getBoundingClientRect().left)).toBe(0);
+    // opaque: the panel's own colour has no transparency
+    const alpha = await drawer.evaluate((n) => {
+      const probe = document.createElement("canvas").getContext("2d")!;
+      probe.fillStyle = getComputedStyle(n).backgroundColor;
+      probe.fillRect(0, 0, 1, 1);
+      return probe.getImageData(0, 0, 1, 1).data[3];
+    });
+    expect(alpha).toBe(255);
+    expect(await drawer.locator("a").allTextContents()).toEqual(LABELS);
+    if (process.env.QIRO_SHOTS) await page.screenshot({ path: `${process.env.QIRO_SHOTS}/drawer-700.png` });
+
+    await drawer.getByRole("link", { name: "Notes" }).click();
+    await page.waitForFunction(() => location.hash === "#/notes");
+    await page.getByRole("region", { name: "Notes pane (active)" }).waitFor();
+    await expect.poll(() => page.getByTestId("drawer-backdrop").count()).toBe(0);
+    await expect.poll(() => drawer.evaluate((n) => n.getBoundingClientRect().right)).toBeLessThanOrEqual(0);
+    expect(app.errors).toEqual([]);
+    await app.close();
+  });
 });
 
 describe("application shell on the real road", { timeout: ROAD_TIMEOUT }, () => {

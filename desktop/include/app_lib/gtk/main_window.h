@@ -64,8 +64,9 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // Puts back the saved state, shows the window, runs `setup` (no call can
-  // arrive before it returns) and loads the start page.
+  // Puts back the saved state, shows the window, starts loading the start
+  // page and runs `setup` meanwhile (no request of the page is answered and
+  // no call can arrive before it returns).
   void open(const std::function<void()>& setup = {});
 
   // Sends the event to the page's listeners of `event`; `payload_json` that

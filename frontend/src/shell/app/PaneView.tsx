@@ -1,5 +1,6 @@
 import { X } from "lucide-react";
 import { useRef, type PointerEvent } from "react";
+import { useFirstPaintMark } from "../boot/firstPaint";
 import { PaneContext, type PaneContextValue } from "./paneContext";
 import { DEFAULT_MODULE, moduleById, type ModuleEntry } from "./registry";
 import { useShell } from "./shellContext";
@@ -73,6 +74,7 @@ function Separator({ row }: { row: React.RefObject<HTMLDivElement | null> }) {
 export function PaneView() {
   const shell = useShell();
   const row = useRef<HTMLDivElement>(null);
+  useFirstPaintMark();
   const { panes, activeId, ratio } = shell.workspace;
   const entryFor = (pane: Pane) => {
     const wanted = moduleById(pane.moduleId);

@@ -9,6 +9,29 @@ import { moduleForPath } from "./registry";
 import { useShell } from "./shellContext";
 import { SyncLine } from "./SyncLine";
 
+/** The visible modules as links, the current one highlighted; choosing one also closes the drawer. */
+function ModuleLinks({ role, onChoose }: { role?: "menuitem"; onChoose?: () => void }) {
+  const shell = useShell();
+  const { pathname } = useLocation();
+  const current = moduleForPath(pathname);
+  return shell.visible.map((m) => (
+    <NavLink
+      key={m.id}
+      role={role}
+      to={m.path}
+      aria-current={current?.id === m.id ? "page" : undefined}
+      onClick={() => {
+        onChoose?.();
+        shell.closeDrawer();
+      }}
+      className={`flex items-center gap-2 rounded px-2 py-1.5 text-sm hover:bg-accent ${current?.id === m.id ? "bg-accent font-medium" : ""}`}
+    >
+      <m.icon className="size-4" />
+      {m.label}
+    </NavLink>
+  ));
+}
+
 function ModuleMenu() {
   const shell = useShell();
   const { pathname } = useLocation();
@@ -46,21 +69,7 @@ function ModuleMenu() {
       </button>
       {open && (
         <div role="menu" className="absolute inset-x-2 top-full z-40 mt-1 rounded-md border bg-popover p-1 text-popover-foreground shadow-md">
-          {shell.visible.map((m) => (
-            <NavLink
-              key={m.id}
-              role="menuitem"
-              to={m.path}
-              onClick={() => {
-                setOpen(false);
-                shell.closeDrawer();
-              }}
-              className={`flex items-center gap-2 rounded px-2 py-1.5 text-sm hover:bg-accent ${current?.id === m.id ? "bg-accent font-medium" : ""}`}
-            >
-              <m.icon className="size-4" />
-              {m.label}
-            </NavLink>
-          ))}
+          <ModuleLinks role="menuitem" onChoose={() => setOpen(false)} />
           <div className="my-1 border-t" />
           <button
             type="button"
@@ -89,16 +98,40 @@ export function Rail() {
   const version = useUpdateCheck(client);
   const current = moduleForPath(pathname);
 
+  const nav = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (!shell.narrow || !shell.drawerOpen) return;
+    // The keyboard starts in the drawer, at the current module.
+    const links = nav.current;
+    (links?.querySelector<HTMLElement>('a[aria-current="page"]') ?? links?.querySelector<HTMLElement>("a"))?.focus();
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && shell.closeDrawer();
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [shell.narrow, shell.drawerOpen, shell.closeDrawer]);
+
+  // The drawer is an opaque panel: nothing of the page may show through it.
+  // Closed, it is out of the way of the keyboard and of screen readers too.
   const placement = shell.narrow
-    ? `fixed inset-y-0 left-0 z-40 w-60 transition-transform ${shell.drawerOpen ? "translate-x-0" : "-translate-x-full"}`
+    ? `fixed inset-y-0 left-0 z-40 w-60 shadow-xl transition-transform ${shell.drawerOpen ? "translate-x-0" : "-translate-x-full"}`
     : "w-60 shrink-0";
   return (
-    <nav data-tour="rail" aria-label="Navigation" className={`flex flex-col border-r bg-card/90 text-card-foreground ${placement}`}>
+    <nav
+      ref={nav}
+      data-tour="rail"
+      aria-label="Navigation"
+      inert={shell.narrow && !shell.drawerOpen}
+      className={`flex flex-col border-r bg-card text-card-foreground ${placement}`}
+    >
       {shell.narrow ? (
-        <div className="flex items-center gap-2 px-4 pb-2 pt-3 pt-safe-top text-sm font-semibold">
-          <Mark />
-          <span className="truncate">{current?.label ?? "Qirō"}</span>
-        </div>
+        <>
+          <div className="flex items-center gap-2 px-4 pb-2 pt-3 pt-safe-top text-sm font-semibold">
+            <Mark />
+            <span className="truncate">{current?.label ?? "Qirō"}</span>
+          </div>
+          <div className="flex flex-col gap-0.5 border-b px-2 pb-2">
+            <ModuleLinks />
+          </div>
+        </>
       ) : (
         <ModuleMenu />
       )}

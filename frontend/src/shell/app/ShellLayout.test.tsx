@@ -57,6 +57,50 @@ describe("shell drawer", () => {
   });
 });
 
+describe("shell drawer, its module list", () => {
+  const drawer = () => screen.getByRole("navigation", { name: "Navigation" });
+  const drawerLinks = () =>
+    Array.from(drawer().querySelectorAll("a")).map((a) => a.textContent);
+
+  it("lists the visible modules and closes on the choice of one", async () => {
+    mockBridge().handle("feature_flags", () => ["email"]);
+    signedInShell("/todo");
+    await act(async () => {});
+    expect(drawer().hasAttribute("inert")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Open menu" }));
+    expect(drawer().hasAttribute("inert")).toBe(false);
+    expect(drawerLinks()).toEqual(["Agenda", "Todo", "Reading", "Calendar", "Projects", "Notes", "Email", "History"]);
+    expect(drawer().querySelector('[aria-current="page"]')?.textContent).toBe("Todo");
+    expect(document.activeElement?.textContent).toBe("Todo");
+
+    await act(async () => fireEvent.click(screen.getByRole("link", { name: "Notes" })));
+
+    expect(screen.getByTestId("location").textContent).toBe("/notes");
+    expect(screen.queryByTestId("drawer-backdrop")).toBeNull();
+    expect(drawer().hasAttribute("inert")).toBe(true);
+  });
+
+  it.each([
+    ["Escape", true],
+    ["Enter", false],
+  ])("after the key %s is closed: %s", async (key, closed) => {
+    signedInShell("/todo");
+    await act(async () => {});
+    fireEvent.click(screen.getByRole("button", { name: "Open menu" }));
+    fireEvent.keyDown(document, { key });
+    expect(screen.queryByTestId("drawer-backdrop") === null).toBe(closed);
+  });
+
+  it("leaves out the flagged module while the flags do not name it", async () => {
+    mockBridge().handle("feature_flags", () => []);
+    signedInShell("/todo");
+    await act(async () => {});
+    fireEvent.click(screen.getByRole("button", { name: "Open menu" }));
+    expect(drawerLinks()).not.toContain("Email");
+    expect(drawerLinks()).toHaveLength(7);
+  });
+});
+
 describe("shell routes", () => {
   it("send a path that names no module, even one differing only in case, to todo", async () => {
     localStorage.setItem("qiro_workspace", JSON.stringify({ panes: [{ id: "a", moduleId: "notes" }], activeId: "a", ratio: 0.5 }));

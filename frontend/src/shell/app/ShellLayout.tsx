@@ -56,6 +56,8 @@ export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
   // poll, which must not shut the menu under the user's finger.
   useEffect(() => setDrawerOpen(false), [pathname]);
 
+  const closeDrawer = useCallback(() => setDrawerOpen(false), []);
+
   const apply = useCallback((next: ws.Workspace) => {
     current.current = next;
     setWorkspace(next);
@@ -116,7 +118,7 @@ export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
     narrow,
     drawerOpen,
     openDrawer: () => setDrawerOpen(true),
-    closeDrawer: () => setDrawerOpen(false),
+    closeDrawer,
     sidebarSlot,
     setSidebarSlot,
     openSettings: () => setSettingsOpen(true),

@@ -1,13 +1,19 @@
-import { useCallback, useMemo, type ReactNode } from "react";
+import { useCallback, useMemo, type ComponentProps, type ReactNode } from "react";
 import { alertBox } from "../../client/bridge";
 import { errorText } from "../../client/errorText";
 import { getClient } from "../../client/getClient";
+import { useFirstPaintMark } from "../boot/firstPaint";
 import { Loading } from "./AuthCard";
 import { SignInForm } from "./SignInForm";
 import { StorageBanner } from "./StorageBanner";
 import { AuthContext } from "./useAuth";
 import { readAuthState, useAuthState } from "./useAuthState";
 import { VerificationBanner } from "./VerificationBanner";
+
+function SignedOut({ onSignedIn }: { onSignedIn: ComponentProps<typeof SignInForm>["onSignedIn"] }) {
+  useFirstPaintMark();
+  return <SignInForm mode="login" onSignedIn={onSignedIn} />;
+}
 
 /**
  * Keeps everything inside behind a signed-in account. Signed out it shows
@@ -36,7 +42,7 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const account = useMemo(() => ({ email, signOut }), [email, signOut]);
 
   if (state.kind === "unknown") return <Loading />;
-  if (state.kind === "none") return <SignInForm mode="login" onSignedIn={(user) => setState({ kind: "user", user })} />;
+  if (state.kind === "none") return <SignedOut onSignedIn={(user) => setState({ kind: "user", user })} />;
   return (
     <AuthContext.Provider value={account}>
       <div className="flex h-full flex-col">
