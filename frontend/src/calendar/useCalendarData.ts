@@ -1,6 +1,6 @@
-import { useCallback } from "react";
+import { useEffect, useState } from "react";
 import type { CalyraClient } from "../client/client";
-import { useLiveQuery, useLiveValue } from "../client/liveQuery";
+import { useLiveValue } from "../client/liveQuery";
 import type { CalendarDto, EventDto, ListDto, TaskDto } from "../client/types";
 
 // an answer that is not a list counts as a failed read: what is shown stays
@@ -31,16 +31,38 @@ const NO_LISTS: RangeLists = { events: [], due: [], completed: [] };
  * The events, due tasks and completed tasks of a date range, read together
  * whenever the range changes and after every change. Until the new range's
  * answer arrives, and when any of the three reads fails, the lists shown
- * before stay.
+ * before stay. An answer is shown unless a later-started read of the same
+ * range has already been shown: while changes keep arriving faster than the
+ * three reads answer, the grid still fills instead of waiting for a quiet
+ * moment.
  */
 export function useRangeLists(client: CalyraClient, from: string, to: string): RangeLists {
-  const fetcher = useCallback(async () => {
-    const [events, due, completed] = await Promise.all([
-      client.listEventsInRange(from, to).then(asList),
-      client.listTasksDueInRange(from, to).then(asList),
-      client.listTasksCompletedInRange(from, to).then(asList),
-    ]);
-    return { events, due, completed };
+  const [lists, setLists] = useState<RangeLists>(NO_LISTS);
+  useEffect(() => {
+    let active = true;
+    let started = 0;
+    let shown = 0;
+    const run = () => {
+      const ticket = ++started;
+      Promise.all([
+        client.listEventsInRange(from, to).then(asList),
+        client.listTasksDueInRange(from, to).then(asList),
+        client.listTasksCompletedInRange(from, to).then(asList),
+      ]).then(
+        ([events, due, completed]) => {
+          if (!active || ticket < shown) return;
+          shown = ticket;
+          setLists({ events, due, completed });
+        },
+        () => {},
+      );
+    };
+    run();
+    const unsubscribe = client.subscribe(run);
+    return () => {
+      active = false;
+      unsubscribe();
+    };
   }, [client, from, to]);
-  return useLiveQuery(client, fetcher, NO_LISTS, "calendar/range");
+  return lists;
 }
