@@ -113,4 +113,28 @@ describe("CalendarModule", () => {
     expect(mockBridge().callsOf("add_calendar")).toEqual([{ name: "Work" }]);
     expect(field.value).toBe("Work");
   });
+
+  it("right-clicking a calendar opens its tag menu, which tags the calendar; a vaulted calendar has none", async () => {
+    const mock = mockBridge();
+    mock.respond("list_note_tags", [
+      { id: 1, uuid: "t1", name: "urgent", color: "#ff0000" },
+      { id: 2, uuid: "t2", name: "family", color: null },
+    ]);
+    mock.respond("list_entity_tags", [{ entityKind: "calendar", entityUuid: "c1", tagUuid: "t1" }]);
+    mock.respond("list_vaults", [{ uuid: "v1", name: "Private", apps: ["calendar"], locked: false }]);
+    mock.respond("list_vault_members", ["c2"]);
+    mock.respond("add_entity_tag", null);
+    const { sidebar } = renderModule();
+    const vaults = await sidebar.findByRole("region", { name: "Vaults" });
+    const vaulted = await within(vaults).findByRole("button", { name: "Home" });
+    fireEvent.contextMenu(vaulted);
+    expect(screen.queryByPlaceholderText("Find or create a tag…")).toBeNull();
+
+    fireEvent.contextMenu(sidebar.getByRole("button", { name: "Work" }), { clientX: 40, clientY: 90 });
+    await screen.findByPlaceholderText("Find or create a tag…");
+    expect(screen.getByRole("button", { name: "urgent" }).getAttribute("aria-pressed")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "family" }));
+    await waitFor(() => expect(mock.callsOf("add_entity_tag")).toHaveLength(1));
+    expect(mock.callsOf("add_entity_tag")[0]).toMatchObject({ entityKind: "calendar", entityUuid: "c1", tagUuid: "t2" });
+  });
 });
