@@ -21,6 +21,7 @@ import { ModulePlaceholder } from "./ModulePlaceholder";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
 import { TodoPage } from "../../todo/TodoPage";
+import { CalendarModule } from "../../calendar/CalendarModule";
 
 export type ModuleId = "agenda" | "todo" | "reading" | "calendar" | "projects" | "notes" | "email" | "history";
 
@@ -39,7 +40,7 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: ModulePlaceholder },
   { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: TodoPage },
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
-  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
+  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: EmailModule },
