@@ -19,6 +19,7 @@ import type { PaneContextValue } from "./paneContext";
 import { ModulePlaceholder } from "./ModulePlaceholder";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
+import { ReadingModule } from "../../reading/ReadingModule";
 
 export type ModuleId = "agenda" | "todo" | "reading" | "calendar" | "projects" | "notes" | "email" | "history";
 
@@ -36,7 +37,7 @@ export const DEFAULT_MODULE: ModuleId = "todo";
 export const MODULES: readonly ModuleEntry[] = [
   { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: ModulePlaceholder },
   { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: ModulePlaceholder },
-  { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
+  { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ReadingModule },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
