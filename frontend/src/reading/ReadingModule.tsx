@@ -1,4 +1,4 @@
-import { DndContext, DragOverlay, PointerSensor, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
+import { DndContext, DragOverlay, PointerSensor, pointerWithin, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { Puzzle } from "lucide-react";
 import { useCallback, useMemo, useState, type MouseEvent } from "react";
@@ -178,7 +178,7 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
         ];
 
   return (
-    <DndContext sensors={sensors} onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragged(null)}>
+    <DndContext sensors={sensors} collisionDetection={pointerWithin} onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setDragged(null)}>
       <ModulePage sidebar={sidebar} title={active?.name ?? TEXTS.moduleTitle}>
         <div className="flex h-full min-h-0 flex-col">
           <header className="flex items-center gap-2 border-b px-4 py-3">
