@@ -219,8 +219,7 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
               </button>
             )}
           </header>
-          <div className="min-h-0 flex-1 overflow-auto">
-            {active ? (
+          {active ? (
               <PageList
                 key={active.uuid}
                 listUuid={active.uuid}
@@ -232,9 +231,8 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
                 actions={actions}
               />
             ) : (
-              <p className="flex h-full items-center justify-center p-6 text-sm text-muted-foreground">{TEXTS.noList}</p>
+              <p className="flex min-h-0 flex-1 items-center justify-center p-6 text-sm text-muted-foreground">{TEXTS.noList}</p>
             )}
-          </div>
           {active && <AddUrlField onAdd={(url) => void client.addSavedPage(active.id, url, url).catch(ignore)} />}
         </div>
       </ModulePage>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SavedPageDto } from "../client/types";
-import { offersOffline, splitSections } from "./sections";
+import { listItems, offersOffline, splitSections } from "./sections";
 
 function page(id: number, over: Partial<SavedPageDto> = {}): SavedPageDto {
   return {
@@ -52,5 +52,27 @@ describe("offersOffline", () => {
     ["no status", {}, false],
   ])("%s", (_, over, expected) => {
     expect(offersOffline(page(1, over as Partial<SavedPageDto>))).toBe(expected);
+  });
+});
+
+describe("listItems", () => {
+  const s = splitSections([page(1), page(2, { completed: true }), page(3, { archivedAt: "2026-01-01 10:00:00" })], new Set());
+  const draw = (over: Partial<Parameters<typeof listItems>[1]> = {}) =>
+    listItems(s, { hasPages: true, showArchived: true, completedExpanded: true, archivedExpanded: true, ...over }).map((i) =>
+      i.kind === "page" ? `${i.page.id}${i.inArchive ? "a" : ""}` : i.kind === "heading" ? `${i.section}(${i.count})` : "empty",
+    );
+  it.each([
+    ["everything open", {}, ["1", "completed(1)", "2", "archived(1)", "3a"]],
+    ["archive hidden", { showArchived: false }, ["1", "completed(1)", "2"]],
+    ["completed collapsed", { completedExpanded: false }, ["1", "completed(1)", "archived(1)", "3a"]],
+    ["archived collapsed", { archivedExpanded: false }, ["1", "completed(1)", "2", "archived(1)"]],
+  ])("%s", (_, over, expected) => {
+    expect(draw(over)).toEqual(expected);
+  });
+
+  it("a list without pages: only the note", () => {
+    expect(listItems(splitSections([], new Set()), { hasPages: false, showArchived: true, completedExpanded: true, archivedExpanded: true })).toEqual([
+      { kind: "empty" },
+    ]);
   });
 });

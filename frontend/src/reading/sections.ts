@@ -26,3 +26,30 @@ export function splitSections(pages: readonly SavedPageDto[], recentlyCompleted:
 
 /** Whether the page has an offline copy worth offering: one exists and the page is not read yet. */
 export const offersOffline = (page: SavedPageDto): boolean => page.contentStatus === "available" && !page.completed;
+
+export type ListItem =
+  | { kind: "empty" }
+  | { kind: "page"; page: SavedPageDto; inArchive: boolean }
+  | { kind: "heading"; section: "completed" | "archived"; count: number; expanded: boolean };
+
+/**
+ * The rows of the shown list in drawing order, one flat run so that a long
+ * list draws only what is in view: the empty note, the unread pages, then
+ * each section's heading with its pages while it is expanded.
+ */
+export function listItems(
+  sections: Sections,
+  options: { hasPages: boolean; showArchived: boolean; completedExpanded: boolean; archivedExpanded: boolean },
+): ListItem[] {
+  const items: ListItem[] = [];
+  if (!options.hasPages) items.push({ kind: "empty" });
+  for (const page of sections.unread) items.push({ kind: "page", page, inArchive: false });
+  const group = (section: "completed" | "archived", pages: SavedPageDto[], expanded: boolean) => {
+    if (pages.length === 0) return;
+    items.push({ kind: "heading", section, count: pages.length, expanded });
+    if (expanded) for (const page of pages) items.push({ kind: "page", page, inArchive: section === "archived" });
+  };
+  group("completed", sections.completed, options.completedExpanded);
+  if (options.showArchived) group("archived", sections.archived, options.archivedExpanded);
+  return items;
+}

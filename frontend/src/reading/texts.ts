@@ -18,6 +18,7 @@ export const COPIED_MS = 1500;
 export const TEXTS = {
   moduleTitle: "Reading",
   listsLabel: "Reading lists",
+  pagesLabel: "Saved pages",
   noLists: "No lists yet. ",
   newList: "New list…",
   rename: "Rename",

@@ -76,7 +76,7 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
     await row(page, "First read").getByRole("button", { name: "Mark unread" }).waitFor();
     // struck but still counted and in the unread section
     await counts(page, "2 unread · 2 total");
-    expect(await page.getByRole("region", { name: /^Completed/ }).count()).toBe(0);
+    expect(await page.getByRole("button", { name: /^Completed/ }).count()).toBe(0);
     await page.getByRole("button", { name: "Completed (1)" }).waitFor({ timeout: 6000 });
     await counts(page, "1 unread · 2 total");
 
