@@ -211,7 +211,6 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
             {active && (
               <button
                 type="button"
-                aria-pressed={showArchived}
                 className="rounded-md border px-2.5 py-1 text-sm hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
                 onClick={() => setShowArchived(!showArchived)}
               >
