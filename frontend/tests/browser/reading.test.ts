@@ -127,6 +127,29 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
     expect(device.errors).toEqual([]);
   });
 
+  it("renames a list in place: Enter keeps the new name, Escape gives it up", async () => {
+    const device = await road.device();
+    await device.signUp();
+    await readingList(device, "Later");
+    const page = await device.open("/#/reading");
+    const lists = page.getByRole("navigation", { name: "Reading lists" });
+    await lists.getByRole("button", { name: /^Later/ }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Rename" }).click();
+    const field = lists.getByRole("textbox", { name: "List name" });
+    await field.fill("  Soon  ");
+    await field.press("Enter");
+    await lists.getByRole("button", { name: /^Soon/ }).waitFor();
+    expect((await device.invoke<ListRow[]>("list_reading_lists")).map((l) => l.name)).toEqual(["Soon"]);
+
+    await lists.getByRole("button", { name: /^Soon/ }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Rename" }).click();
+    await field.fill("Never");
+    await field.press("Escape");
+    await lists.getByRole("button", { name: /^Soon/ }).waitFor();
+    expect((await device.invoke<ListRow[]>("list_reading_lists")).map((l) => l.name)).toEqual(["Soon"]);
+    expect(device.errors).toEqual([]);
+  });
+
   it("moves a page by dragging it onto another list; a lone list's menu has no other lists", async () => {
     const device = await road.device();
     await device.signUp();
