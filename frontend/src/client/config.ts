@@ -9,6 +9,9 @@ export const SITE_URL = "https://qiro.example";
 /** The site's domain, as the sign-in footer shows it. */
 export const SITE_DOMAIN = new URL(SITE_URL).host;
 
+/** The hosted service's server, the only one the web-store build of the browser extension talks to. */
+export const HOSTED_SERVER_HOST = `api.${SITE_DOMAIN}`;
+
 export const DOCS_ROOT = `${SITE_URL}/docs/`;
 export const TERMS_URL = `${SITE_URL}/terms/`;
 export const PRIVACY_URL = `${SITE_URL}/privacy/`;

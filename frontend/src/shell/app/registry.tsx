@@ -22,6 +22,7 @@ import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
 import { TodoPage } from "../../todo/TodoPage";
 import { CalendarModule } from "../../calendar/CalendarModule";
+import { ReadingModule } from "../../reading/ReadingModule";
 
 export type ModuleId = "agenda" | "todo" | "reading" | "calendar" | "projects" | "notes" | "email" | "history";
 
@@ -41,6 +42,9 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: TodoPage },
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
+  { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: ModulePlaceholder },
+  { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ReadingModule },
+  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: EmailModule },
