@@ -126,13 +126,21 @@ describe("History screen", { timeout: 20_000 }, () => {
 
   it("opens the list of a task row in Todo, and does not make tag rows buttons", async () => {
     serve(() => [historyEntry({ id: 2, entityType: "entity_tag", operation: "create", opTimestamp: now() }), ...tasks(1)]);
+    const lists = [
+      { id: 1, uuid: "l0", name: "Inbox", parentId: null, position: 1000, kind: "list" },
+      { id: 2, uuid: "l1", name: "Home", parentId: null, position: 2000, kind: "list" },
+    ];
+    mockBridge().handle("list_lists", () => lists);
     historyPage();
     await settle();
     expect(screen.queryByRole("button", { name: /Added a tag/ })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: /Added task “T1”/ }));
     await settle();
     expect(screen.getByTestId("location").textContent).toBe("/todo");
-    expect(takeIntent("todo:open-list")).toEqual({ kind: "todo:open-list", uuid: "l1" });
+    // the Todo page takes the intent and opens the row's list
+    await settle();
+    expect(takeIntent("todo:open-list")).toBeNull();
+    expect(localStorage.getItem("qiro_todo_active_list")).toBe("l1");
   });
 
   it("shows the empty text for an empty history, and nothing to load", async () => {

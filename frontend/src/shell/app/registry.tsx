@@ -40,11 +40,8 @@ export const DEFAULT_MODULE: ModuleId = "todo";
 export const MODULES: readonly ModuleEntry[] = [
   { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: ModulePlaceholder },
   { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: TodoPage },
-  { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
-  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
-  { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: ModulePlaceholder },
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ReadingModule },
-  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
+  { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
   { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: EmailModule },
