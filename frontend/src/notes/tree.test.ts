@@ -54,7 +54,7 @@ describe("vaults", () => {
 describe("tag filter", () => {
   it("keeps the visible nodes and names the visible parents to expand", () => {
     const { roots } = buildTree([page("a"), page("b", "a"), page("c", "b"), page("d", "a"), page("e")]);
-    const kept = keepVisible(roots, new Set(["a", "b", "c", "e"]));
+    const kept = keepVisible(roots, (u) => ["a", "b", "c", "e"].includes(u));
     expect(shape(kept)).toEqual([{ a: [{ b: ["c"] }] }, "e"]);
     expect(parentsToExpand(kept)).toEqual(["a", "b"]);
   });

@@ -125,10 +125,10 @@ export function splitVaulted<P extends PageLike>(
   return { main, containers };
 }
 
-/** The nodes of a forest restricted to the visible uuids (a hidden node hides its subtree). */
-export function keepVisible<P extends PageLike>(list: readonly TreeNode<P>[], visible: ReadonlySet<string>): TreeNode<P>[] {
+/** The nodes of a forest that pass `visible` (a hidden node hides its subtree). */
+export function keepVisible<P extends PageLike>(list: readonly TreeNode<P>[], visible: (uuid: string) => boolean): TreeNode<P>[] {
   return list
-    .filter((n) => visible.has(n.page.uuid))
+    .filter((n) => visible(n.page.uuid))
     .map((n) => ({ page: n.page, children: keepVisible(n.children, visible) }));
 }
 

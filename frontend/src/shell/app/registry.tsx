@@ -17,6 +17,7 @@ import {
 import type { ComponentType } from "react";
 import type { PaneContextValue } from "./paneContext";
 import { ModulePlaceholder } from "./ModulePlaceholder";
+import { NotesModule } from "../../notes/NotesModule";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
 
@@ -39,7 +40,7 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ModulePlaceholder },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: ModulePlaceholder },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
-  { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
+  { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: NotesModule },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: ModulePlaceholder },
   { id: "history", label: "History", path: "/history", icon: History, flag: null, component: HistoryScreen },
 ];
