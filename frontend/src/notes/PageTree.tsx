@@ -68,6 +68,7 @@ function TreeRow({ node, depth, controls }: { node: PageNode; depth: number; con
         ref={row}
         role="treeitem"
         tabIndex={0}
+        aria-label={pageTitle(page.title)}
         aria-selected={active}
         aria-expanded={hasChildren ? open : undefined}
         aria-level={depth + 1}
