@@ -39,7 +39,8 @@ export function NotesModule({ pane }: { pane: PaneContextValue }) {
   const { expanded, toggle, expandAll } = useExpanded();
   const [searching, setSearching] = useState(false);
   const [managing, setManaging] = useState(false);
-  const [dragged, setDragged] = useState<string | null>(null);
+  // a ref, not state: the first dragover can come before any re-render
+  const dragged = useRef<string | null>(null);
 
   const openPage = useCallback(
     (uuid: string | null) => {
@@ -130,12 +131,16 @@ export function NotesModule({ pane }: { pane: PaneContextValue }) {
     },
     filtered,
     drag: {
-      start: setDragged,
-      end: () => setDragged(null),
-      accepts: (target) => dragged !== null && acceptsDrop(pages, dragged, target),
+      start: (uuid) => {
+        dragged.current = uuid;
+      },
+      end: () => {
+        dragged.current = null;
+      },
+      accepts: (target) => dragged.current !== null && acceptsDrop(pages, dragged.current, target),
       drop: (target, zone) => {
-        const moved = dragged;
-        setDragged(null);
+        const moved = dragged.current;
+        dragged.current = null;
         if (moved) void dropPage(moveContext.current, moved, target, zone);
       },
     },
