@@ -80,9 +80,13 @@ function TreeRow({ node, depth, controls }: { node: PageNode; depth: number; con
         style={{ paddingLeft: `${0.25 + 0.875 * depth}rem` }}
         onClick={() => controls.open(page)}
         onKeyDown={(e) => {
-          if (e.target !== e.currentTarget || (e.key !== "Enter" && e.key !== " ")) return;
+          if (e.target !== e.currentTarget) return;
+          // the arrows open and close a node, as in any tree
+          const flip = (e.key === "ArrowRight" && hasChildren && !open) || (e.key === "ArrowLeft" && open);
+          if (e.key !== "Enter" && e.key !== " " && !flip) return;
           e.preventDefault();
-          controls.open(page);
+          if (flip) controls.toggle(page.uuid);
+          else controls.open(page);
         }}
         onDragStart={(e) => {
           e.stopPropagation();
