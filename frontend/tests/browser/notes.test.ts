@@ -32,6 +32,18 @@ async function openNotes(device: Device): Promise<Page> {
   return page;
 }
 
+/** Drags `source` onto `target` at a fraction of its height, in small moves as a hand would. */
+async function drag(page: Page, source: Locator, target: Locator, at = 0.5) {
+  const from = (await source.boundingBox())!;
+  await page.mouse.move(from.x + 20, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 24, from.y + from.height / 2 + 4, { steps: 2 });
+  const to = (await target.boundingBox())!;
+  await page.mouse.move(to.x + 30, to.y + to.height * at, { steps: 6 });
+  await page.mouse.move(to.x + 32, to.y + to.height * at, { steps: 2 });
+  await page.mouse.up();
+}
+
 /** The titles of the tree's rows from top to bottom. */
 const rowTitles = (scope: Locator) => scope.getByRole("treeitem").evaluateAll((els) => els.map((el) => el.textContent?.trim() ?? ""));
 
@@ -96,7 +108,7 @@ describe("notes", { timeout: ROAD_TIMEOUT }, () => {
     await row(tree(page), "Folder").getByRole("button", { name: "Expand" }).click();
     await row(tree(page), "First").waitFor();
 
-    await row(tree(page), "Loose").dragTo(row(tree(page), "Folder"));
+    await drag(page, row(tree(page), "Loose"), row(tree(page), "Folder"));
     await eventually(async () => (await listPages(a)).find((p) => p.uuid === loose)).toMatchObject({ parentUuid: folder, position: 2000 });
 
     await a.invoke("set_note_page_position", { uuid: loose, position: 1001 });
@@ -105,9 +117,7 @@ describe("notes", { timeout: ROAD_TIMEOUT }, () => {
     await page.reload();
     await row(tree(page), "Late").waitFor();
     // the top third of "Loose" is "before", between First (1000) and Loose (1001)
-    const target = row(tree(page), "Loose");
-    const box = (await target.boundingBox())!;
-    await row(tree(page), "Late").dragTo(target, { targetPosition: { x: 20, y: Math.max(1, box.height / 6) } });
+    await drag(page, row(tree(page), "Late"), row(tree(page), "Loose"), 1 / 6);
     await expect
       .poll(async () =>
         (await listPages(a))
