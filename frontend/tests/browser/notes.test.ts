@@ -100,37 +100,34 @@ describe("notes", { timeout: ROAD_TIMEOUT }, () => {
     const a = await road.device();
     await a.signUp();
     const folder = await addPage(a, "Folder", null, "folder");
-    const first = await addPage(a, "First", folder);
+    await addPage(a, "First", folder);
     await addPage(a, "Other");
     // at 3000 among the roots, so its 2000 under the folder tells the move is done
     const loose = await addPage(a, "Loose");
+    // a second folder whose children sit at 1000, 1001 and 2001
+    const close = await addPage(a, "Close", null, "folder");
+    await addPage(a, "One", close);
+    const two = await addPage(a, "Two", close);
+    await a.invoke("set_note_page_position", { uuid: two, position: 1001 });
+    await addPage(a, "Three", close);
     const page = await openNotes(a);
-    await row(tree(page), "Folder").getByRole("button", { name: "Expand" }).click();
-    await row(tree(page), "First").waitFor();
+    for (const name of ["Folder", "Close"]) await row(tree(page), name).getByRole("button", { name: "Expand" }).click();
+    await row(tree(page), "Three").waitFor();
+    await page.waitForLoadState("networkidle");
 
     await drag(page, row(tree(page), "Loose"), row(tree(page), "Folder"));
     await eventually(async () => (await listPages(a)).find((p) => p.uuid === loose)).toMatchObject({ parentUuid: folder, position: 2000 });
 
-    await a.invoke("set_note_page_position", { uuid: loose, position: 1001 });
-    await addPage(a, "Late", folder);
-    // changes made through the commands reach the page with its next load
-    await page.reload();
-    await row(tree(page), "Late").waitFor();
-    // the top third of "Loose" is "before", between First (1000) and Loose (1001)
-    await drag(page, row(tree(page), "Late"), row(tree(page), "Loose"), 1 / 6);
-    await expect
-      .poll(async () =>
-        (await listPages(a))
-          .filter((p) => p.parentUuid === folder)
-          .map((p) => [p.title, p.position]),
-      )
-      .toEqual([
-        ["First", 1000],
-        ["Late", 2000],
-        ["Loose", 3000],
-      ]);
-    expect((await listPages(a)).find((p) => p.uuid === first)?.position).toBe(1000);
-    await eventually(() => rowTitles(tree(page))).toEqual(["Folder", "First", "Late", "Loose", "Other"]);
+    // the top third of "Two" is "before", between One (1000) and Two (1001)
+    await drag(page, row(tree(page), "Three"), row(tree(page), "Two"), 1 / 6);
+    await eventually(async () =>
+      (await listPages(a)).filter((p) => p.parentUuid === close).map((p) => [p.title, p.position]),
+    ).toEqual([
+      ["One", 1000],
+      ["Three", 2000],
+      ["Two", 3000],
+    ]);
+    await eventually(() => rowTitles(tree(page))).toEqual(["Folder", "First", "Loose", "Other", "Close", "One", "Three", "Two"]);
     expect(a.errors).toEqual([]);
   });
 
