@@ -18,6 +18,7 @@ import type { ComponentType } from "react";
 import type { PaneContextValue } from "./paneContext";
 import { EmailModule } from "../../email/EmailModule";
 import { ModulePlaceholder } from "./ModulePlaceholder";
+import { NotesModule } from "../../notes/NotesModule";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
 import { TodoPage } from "../../todo/TodoPage";
@@ -43,7 +44,7 @@ export const MODULES: readonly ModuleEntry[] = [
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ReadingModule },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
   { id: "projects", label: "Projects", path: "/projects", icon: FolderKanban, flag: null, component: ProjectsModule },
-  { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: ModulePlaceholder },
+  { id: "notes", label: "Notes", path: "/notes", icon: NotebookPen, flag: null, component: NotesModule },
   { id: "email", label: "Email", path: "/email", icon: Mail, flag: "email", component: EmailModule },
   { id: "history", label: "History", path: "/history", icon: History, flag: null, component: HistoryScreen },
 ];

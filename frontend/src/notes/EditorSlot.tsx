@@ -1,0 +1,33 @@
+import { useEffect, useState } from "react";
+import type { CalyraClient } from "../client/client";
+import type { NoteBlockDto, NotePageDto } from "../client/types";
+import type { PageMode } from "./texts";
+
+/**
+ * Where a plain page's editor lives: it waits for the page's blocks (a
+ * failed load counts as none) and then shows them. Mounted once per page
+ * uuid, so the editor built here starts afresh for every page.
+ */
+export function EditorSlot({ client, page, mode }: { client: CalyraClient; page: NotePageDto; mode: PageMode }) {
+  const [blocks, setBlocks] = useState<NoteBlockDto[] | null>(null);
+  useEffect(() => {
+    let active = true;
+    client.listNoteBlocks(page.uuid).then(
+      (list) => active && setBlocks(Array.isArray(list) ? list : []),
+      () => active && setBlocks([]),
+    );
+    return () => {
+      active = false;
+    };
+  }, [client, page.uuid]);
+  if (blocks === null) return null;
+  return (
+    <div data-editor-slot={page.uuid} data-mode={mode} className="space-y-2 text-[15px] leading-relaxed">
+      {blocks.map((block) => (
+        <p key={block.uuid} className="whitespace-pre-wrap">
+          {block.plainText}
+        </p>
+      ))}
+    </div>
+  );
+}
