@@ -15,7 +15,7 @@ describe("pasteLinesPlan", () => {
     const lines = parseOutlineText("One\n\tOne child\n\tSecond child\nTwo\t\t\t\tn/a\nThree");
     const { steps, uuids } = pasteLinesPlan(lines, { items: target, anchorUuid: "a" }, counter());
     expect(uuids).toEqual(["n1", "n2", "n3", "n4", "n5"]);
-    expect(steps.map((s) => (s.op === "add" ? [s.uuid, s.parentUuid, s.position, s.name] : [s.op, s.uuid]))).toEqual([
+    expect(steps.map((s) => (s.op === "add" ? [s.uuid, s.parentUuid, s.position, s.name] : [s.op, "uuid" in s ? s.uuid : ""]))).toEqual([
       ["n1", null, 1250, "One"],
       ["n2", "n1", 1000, "One child"],
       ["n3", "n1", 2000, "Second child"],

@@ -8,17 +8,7 @@ import { compareSiblings, outlineToText, type OutlineLine } from "./schedule";
 /** One command of a paste, sent in order. */
 export type PasteStep =
   | { op: "position"; uuid: string; position: number }
-  | {
-      op: "add";
-      uuid: string;
-      parentUuid: string | null;
-      name: string;
-      startDate: string | null;
-      endDate: string | null;
-      isMilestone: boolean;
-      percentComplete: number;
-      position: number;
-    }
+  | ({ op: "add" } & Pick<ProjectItemDto, "uuid" | "parentUuid" | "name" | "startDate" | "endDate" | "isMilestone" | "percentComplete" | "position">)
   | { op: "na"; uuid: string }
   | { op: "notes"; uuid: string; notes: string }
   | { op: "tag"; uuid: string; tagUuid: string }
