@@ -42,11 +42,12 @@ function renderModule(paneIndex = 0) {
   return { sidebar: within(slot) };
 }
 
+// the outline number and the name of each row
 const rowTexts = () =>
   screen
     .getAllByRole("row")
     .slice(1)
-    .map((r) => r.textContent);
+    .map((r) => [...r.querySelectorAll('[role="rowheader"], [role="gridcell"]')].slice(0, 2).map((c) => c.textContent).join(""));
 
 beforeEach(() => {
   // jsdom lays nothing out: give the scrolling area a window's height, so the rows in view are drawn.
@@ -95,7 +96,7 @@ describe("ProjectsModule", () => {
     renderModule();
     await screen.findByText("First leaf");
     const svg = () => screen.getByRole("img", { name: "Gantt timeline" });
-    const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
+    const pressed = () => within(screen.getByRole("group", { name: "Timeline zoom" })).getAllByRole("button", { pressed: true }).map((b) => b.textContent);
     // 2024-04-28 .. the later of 2024-05-09 and today + 4
     const days = Number(svg().getAttribute("width")) / 8;
     expect(pressed()).toEqual(["week"]);
