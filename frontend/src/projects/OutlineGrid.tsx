@@ -16,6 +16,8 @@ import { HEADER_HEIGHT, ROW_HEIGHT, type Zoom } from "./timeline";
 const OVERSCAN = 10;
 /** How far the pointer moves before a press on a row's number becomes a drag. */
 const DRAG_START = 4;
+/** The least width of timeline worth keeping beside an outline that stays in place. */
+const MIN_TIMELINE_WIDTH = 240;
 /** How long a Ctrl+V waits for the browser's paste event before reading the clipboard itself. */
 const PASTE_WAIT_MS = 80;
 
@@ -88,6 +90,19 @@ export function OutlineGrid(props: OutlineGridProps) {
   });
   const visible = virtualizer.getVirtualItems();
   const rowWindow = visible.length > 0 ? { from: visible[0].index, to: visible[visible.length - 1].index + 1 } : { from: 0, to: 0 };
+
+  // The outline stays in place while the timeline scrolls under it only when
+  // the pane has room for both; otherwise everything scrolls sideways together.
+  const [roomy, setRoomy] = useState(!narrow);
+  useEffect(() => {
+    const box = scroller.current;
+    if (!box || typeof ResizeObserver === "undefined") return;
+    const fit = () => setRoomy(box.clientWidth >= (grid.current?.offsetWidth ?? 0) + MIN_TIMELINE_WIDTH);
+    const observer = new ResizeObserver(fit);
+    observer.observe(box);
+    fit();
+    return () => observer.disconnect();
+  }, []);
 
   const focusGrid = () => grid.current?.focus({ preventScroll: true });
   const select = useCallback(
@@ -318,7 +333,7 @@ export function OutlineGrid(props: OutlineGridProps) {
           aria-activedescendant={activeRow ? cellId(activeRow.item.uuid, active.column) : undefined}
           onKeyDown={onGridKey}
           className={`relative z-10 shrink-0 border-r bg-background outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring ${
-            gantt && !narrow ? "sticky left-0" : ""
+            gantt && roomy ? "sticky left-0" : ""
           } ${gantt ? "" : "flex-1"}`}
           style={{ height: height + 48 }}
         >

@@ -12,8 +12,8 @@ export const COLUMN_CLASS: Record<Column | "wbs", string> = {
   wbs: "w-16",
   name: "w-[20rem]",
   duration: "w-14",
-  start: "w-28",
-  end: "w-24",
+  start: "w-36",
+  end: "w-28",
   percent: "w-14",
   preds: "w-24",
 };
@@ -68,7 +68,7 @@ export function OutlineRow(props: OutlineRowProps) {
         id={cellId(item.uuid, column)}
         aria-readonly={editable ? undefined : true}
         aria-selected={isActive || undefined}
-        className={`relative flex h-full shrink-0 items-center overflow-hidden border-r border-border/40 ${COLUMN_CLASS[column]} ${extra} ${
+        className={`relative flex h-full shrink-0 items-center overflow-hidden whitespace-nowrap border-r border-border/40 ${COLUMN_CLASS[column]} ${extra} ${
           isActive ? "outline-2 -outline-offset-2 outline-ring" : ""
         } ${editable ? "" : "text-muted-foreground"}`}
         onMouseDown={() => props.onPress(column)}
