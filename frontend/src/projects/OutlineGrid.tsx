@@ -16,6 +16,8 @@ import { HEADER_HEIGHT, ROW_HEIGHT, type Zoom } from "./timeline";
 const OVERSCAN = 10;
 /** How far the pointer moves before a press on a row's number becomes a drag. */
 const DRAG_START = 4;
+/** How long typing waits for a new row before going back to the grid. */
+const NEW_ROW_WAIT_MS = 5000;
 /** The least width of timeline worth keeping beside an outline that stays in place. */
 const MIN_TIMELINE_WIDTH = 240;
 /** How long a Ctrl+V waits for the browser's paste event before reading the clipboard itself. */
@@ -70,6 +72,8 @@ export function OutlineGrid(props: OutlineGridProps) {
   const [editing, setEditing] = useState<CellEdit | null>(null);
   const editDone = useRef(false);
   const [pendingOpen, setPendingOpen] = useState<string | null>(null);
+  // what is typed while a new row is on its way goes into its name, not into the row before it
+  const typedAhead = useRef("");
   const [menu, setMenu] = useState<Menu | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const remembered = useRef<string | null>(null);
@@ -120,7 +124,8 @@ export function OutlineGrid(props: OutlineGridProps) {
     setPendingOpen(null);
     select(pendingOpen, "name");
     editDone.current = false;
-    setEditing({ uuid: pendingOpen, column: "name", text: "" });
+    setEditing({ uuid: pendingOpen, column: "name", text: typedAhead.current });
+    typedAhead.current = "";
   }, [pendingOpen, index, select]);
 
   const editable = (row: OutlineRowData | null, column: Column) => row !== null && !(row.hasChildren && LEAF_ONLY.has(column));
@@ -144,8 +149,12 @@ export function OutlineGrid(props: OutlineGridProps) {
   };
 
   const insertBelow = async (uuid: string | null, where: "below" | "above" = "below") => {
+    typedAhead.current = "";
+    setPendingOpen("");
     const created = await actions.insert(uuid, where);
     setPendingOpen(created);
+    // a row that never arrives (the command failed) stops holding the keys back
+    setTimeout(() => setPendingOpen((p) => (p === created ? null : p)), NEW_ROW_WAIT_MS);
   };
 
   const removeRow = async (uuid: string) => {
@@ -219,9 +228,22 @@ export function OutlineGrid(props: OutlineGridProps) {
   };
 
   const onGridKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (editing || e.target !== grid.current) return;
-    const col = COLUMNS.indexOf(active.column);
     const key = e.key;
+    if (editing) {
+      // Tab never leaves the grid: the open cell takes the key back
+      if (key === "Tab") {
+        e.preventDefault();
+        grid.current?.querySelector("input")?.focus();
+      }
+      return;
+    }
+    if (e.target !== grid.current) return;
+    if (pendingOpen !== null && printable(e)) {
+      e.preventDefault();
+      typedAhead.current += e.key;
+      return;
+    }
+    const col = COLUMNS.indexOf(active.column);
     const ctrl = e.ctrlKey || e.metaKey;
     if (ctrl && !e.altKey) {
       const lower = key.toLowerCase();

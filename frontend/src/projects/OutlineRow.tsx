@@ -76,7 +76,9 @@ export function OutlineRow(props: OutlineRowProps) {
       >
         {open ? (
           <input
-            autoFocus
+            ref={(el) => {
+              if (el && document.activeElement !== el) el.focus({ preventScroll: true });
+            }}
             aria-label={`${columnLabel(column)} ${item.name || TEXTS.untitled}`}
             value={editing.text}
             onChange={(e) => props.onEditText(e.target.value)}

@@ -170,9 +170,10 @@ describe("projects", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("textbox", { name: /^Task name/ }).waitFor();
     await page.keyboard.type("Launch");
     await page.keyboard.press("Enter");
-    await until(async () => (await byName("Launch"))?.name).toBe("Launch");
-    await page.getByRole("textbox", { name: /^Task name/ }).waitFor();
+    // typed before the new row has arrived: it goes into the new row's name, not into Launch
     await page.keyboard.type("Design");
+    await until(async () => (await byName("Launch"))?.name).toBe("Launch");
+    await until(() => page.getByRole("textbox", { name: /^Task name/ }).inputValue()).toBe("Design");
     await page.keyboard.press("Tab");
     const launch = (await byName("Launch"))!;
     await until(async () => (await byName("Design"))?.parentUuid).toBe(launch.uuid);
