@@ -148,9 +148,14 @@ export function OutlineGrid(props: OutlineGridProps) {
     return edit;
   };
 
-  const insertBelow = async (uuid: string | null, where: "below" | "above" = "below") => {
+  /** From now until the new row arrives, typed keys are kept for its name. */
+  const awaitNewRow = () => {
     typedAhead.current = "";
     setPendingOpen("");
+  };
+
+  const insertBelow = async (uuid: string | null, where: "below" | "above" = "below", waiting = false) => {
+    if (!waiting) awaitNewRow();
     const created = await actions.insert(uuid, where);
     setPendingOpen(created);
     // a row that never arrives (the command failed) stops holding the keys back
@@ -211,10 +216,12 @@ export function OutlineGrid(props: OutlineGridProps) {
       void closeEdit(false);
     } else if (e.key === "Enter") {
       e.preventDefault();
+      // the keys typed from now on belong to the row Enter is about to add
+      if (editing?.column === "name") awaitNewRow();
       void (async () => {
         const edit = await closeEdit(true);
         if (!edit) return;
-        if (edit.column === "name") await insertBelow(edit.uuid);
+        if (edit.column === "name") await insertBelow(edit.uuid, "below", true);
         else select(rows[Math.min(rows.length - 1, (index.get(edit.uuid) ?? 0) + 1)]?.item.uuid ?? edit.uuid);
       })();
     } else if (e.key === "Tab") {
