@@ -107,8 +107,10 @@ if(QIRO_TESTS)
     target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
     target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
     target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
-                                              QIRO_APP="$<TARGET_FILE:qiro>")
-    add_dependencies(${exe} qiro-shell-demo qiro)
+                                              QIRO_APP="$<TARGET_FILE:qiro>"
+                                              QIRO_DEVSERVER="$<TARGET_FILE:qiro-devserver>"
+                                              QIRO_WINDOW_SNAPSHOTS="${CMAKE_BINARY_DIR}/window-snapshots")
+    add_dependencies(${exe} qiro-shell-demo qiro qiro-devserver)
     add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
     set_tests_properties(${exe} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

@@ -8,6 +8,20 @@
 namespace app_lib::gtk {
 namespace {
 
+#ifdef QIRO_TEST_CONTROL
+// Main-thread only, like the dialogs it stands in for.
+std::shared_ptr<shell::DialogAnswers>& scripted_dialogs() {
+  static std::shared_ptr<shell::DialogAnswers> answers;
+  return answers;
+}
+
+std::optional<commands::FileChoice> scripted_choice(shell::DialogKind kind) {
+  auto answer = scripted_dialogs()->take(kind);
+  if (!answer || !answer->path) return std::nullopt;
+  return commands::FileChoice{*answer->path};
+}
+#endif
+
 std::string take_error(GError* error) {
   std::string text = error ? error->message : "unknown error";
   if (error) g_error_free(error);
@@ -112,6 +126,12 @@ commands::MessageKind kind_named(std::string_view name) {
 
 void show_message_box(GtkWindow* parent, std::string_view title, std::string_view message,
                       commands::MessageKind kind, GtkButtonsType buttons, std::function<void(bool)> done) {
+#ifdef QIRO_TEST_CONTROL
+  if (scripted_dialogs()) {
+    auto answer = scripted_dialogs()->take(shell::DialogKind::message);
+    return done(answer && answer->confirmed);
+  }
+#endif
   GtkMessageType type = kind == commands::MessageKind::warning ? GTK_MESSAGE_WARNING
                         : kind == commands::MessageKind::error ? GTK_MESSAGE_ERROR
                                                                 : GTK_MESSAGE_INFO;
@@ -129,6 +149,9 @@ void show_message_box(GtkWindow* parent, std::string_view title, std::string_vie
 }
 
 void show_save_dialog(GtkWindow* parent, const commands::SaveDialog& dialog, ChoiceDone done) {
+#ifdef QIRO_TEST_CONTROL
+  if (scripted_dialogs()) return done(scripted_choice(shell::DialogKind::save));
+#endif
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
@@ -139,10 +162,17 @@ void show_save_dialog(GtkWindow* parent, const commands::SaveDialog& dialog, Cho
 }
 
 void show_pick_dialog(GtkWindow* parent, const commands::PickDialog& dialog, ChoiceDone done) {
+#ifdef QIRO_TEST_CONTROL
+  if (scripted_dialogs()) return done(scripted_choice(shell::DialogKind::open));
+#endif
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   add_filters(GTK_FILE_CHOOSER(native), dialog.filters);
   run_chooser(native, std::move(done));
 }
+
+#ifdef QIRO_TEST_CONTROL
+void answer_dialogs_from(std::shared_ptr<shell::DialogAnswers> answers) { scripted_dialogs() = std::move(answers); }
+#endif
 
 }  // namespace app_lib::gtk

@@ -6,11 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app_lib/gtk/page_script.h"
+#include "app_lib/gtk/system_services.h"
+#include "app_lib/shell/dialog_answers.h"
 
 namespace app_lib::gtk {
 
 struct TestControl::State : std::enable_shared_from_this<TestControl::State> {
   MainWindow* window = nullptr;
+  // The answers of the "dialog" command; the window's dialogs take them
+  // (and cancel without one) while the harness listens.
+  std::shared_ptr<shell::DialogAnswers> dialogs = std::make_shared<shell::DialogAnswers>();
   GSocketService* service = nullptr;
   std::string path;
 };
@@ -81,6 +86,12 @@ void answer(Connection* connection, const std::string& line) {
     });
   }
   if (command == "snapshot") return snapshot(connection, *state->window);
+  if (command == "dialog") {
+    auto queued = shell::dialog_answer_from_json(request);
+    if (queued) state->dialogs->push(std::move(*queued));
+    write_line(connection, queued ? json{{"ok", nullptr}}.dump() : json{{"error", queued.error()}}.dump());
+    return read_next(connection);
+  }
   if (command == "quit") {
     write_line(connection, R"({"ok":null})");
     close_connection(connection);
@@ -137,12 +148,14 @@ std::expected<std::unique_ptr<TestControl>, std::string> TestControl::listen(Mai
   }
   g_signal_connect(state->service, "incoming", G_CALLBACK(on_incoming), state.get());
   g_socket_service_start(state->service);
+  answer_dialogs_from(state->dialogs);
   return std::unique_ptr<TestControl>(new TestControl(std::move(state)));
 }
 
 TestControl::TestControl(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 TestControl::~TestControl() {
+  answer_dialogs_from(nullptr);
   if (state_->service) {
     g_socket_service_stop(state_->service);
     g_socket_listener_close(G_SOCKET_LISTENER(state_->service));

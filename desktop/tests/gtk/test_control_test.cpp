@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,6 +41,57 @@ TEST(TestControl, EvaluatesSnapshotsAndQuits) {
   EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
   EXPECT_EQ(program.wait_exit(), 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "config" / "dev.qiro.desktop" / ".window-state.json"));
+}
+
+// The page's script, its result as {"ok": value} or {"rejected": error}.
+json run(ControlledProgram& program, const std::string& body) {
+  return program.ask({{"command", "eval"},
+                      {"script", "try { return {ok: await (async () => {" + body +
+                                     "})()}; } catch (e) { return {rejected: e}; }"}})["ok"];
+}
+
+const std::string kConfirm =
+    "return window.__QIRO_IPC__.invoke('plugin:dialog|message', "
+    "{message: 'Delete it?', title: 'Qirō', kind: 'warning', buttons: 'OkCancel'});";
+const std::string kSave =
+    "return window.__QIRO_IPC__.invoke('save_file', new TextEncoder().encode('hello'), "
+    "{'x-filename': 'notes.txt', 'x-mime': 'text/plain'});";
+
+// The application's own dialogs answer from the queue in order of kind; an
+// unqueued one is cancelled at once instead of waiting for a person.
+TEST(TestControl, DialogsTakeTheQueuedAnswersAndCancelWithoutOne) {
+  TempFolder folder;
+  ControlledProgram program(QIRO_APP, folder.path(), {}, {{"QIRO_SERVER_URL", "http://127.0.0.1:9"}});
+  ASSERT_TRUE(program.connect());
+  json loaded = ask_when_loaded(program, "window.__QIRO_IPC__.invoke('current_auth')", nullptr);
+  ASSERT_TRUE(loaded.contains("ok")) << loaded.dump();
+
+  const auto saved = folder.path() / "out" / "notes.txt";
+  std::filesystem::create_directories(saved.parent_path());
+  const json ok = {{"ok", nullptr}};
+  EXPECT_EQ(program.ask({{"command", "dialog"}, {"kind", "message"}, {"path", nullptr}, {"answer", true}}), ok);
+  EXPECT_EQ(program.ask({{"command", "dialog"}, {"kind", "message"}, {"path", nullptr}, {"answer", false}}), ok);
+  EXPECT_EQ(program.ask({{"command", "dialog"}, {"kind", "save"}, {"path", saved.string()}, {"answer", true}}), ok);
+  EXPECT_EQ(program.ask({{"command", "dialog"}, {"kind", "save"}, {"path", nullptr}, {"answer", false}}), ok);
+
+  EXPECT_EQ(run(program, kConfirm), json({{"ok", true}}));
+  EXPECT_EQ(run(program, kConfirm), json({{"ok", false}}));
+  EXPECT_EQ(run(program, kSave), json({{"ok", true}}));
+  std::stringstream written;
+  written << std::ifstream(saved).rdbuf();
+  EXPECT_EQ(written.str(), "hello");
+  EXPECT_EQ(run(program, kSave), json({{"ok", false}}));
+  // nothing queued any more: cancelled at once, never shown
+  EXPECT_EQ(run(program, kConfirm), json({{"ok", false}}));
+  EXPECT_EQ(run(program, kSave), json({{"ok", false}}));
+
+  for (const json& bad : {json{{"command", "dialog"}, {"kind", "print"}, {"path", nullptr}, {"answer", true}},
+                          json{{"command", "dialog"}, {"kind", "save"}, {"path", "relative/x.txt"}, {"answer", true}},
+                          json{{"command", "dialog"}, {"kind", "message"}, {"path", nullptr}}}) {
+    EXPECT_TRUE(program.ask(bad).contains("error")) << bad.dump();
+  }
+  EXPECT_EQ(program.ask({{"command", "quit"}}), ok);
+  EXPECT_EQ(program.wait_exit(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,11 @@
 #include <gtk/gtk.h>
 
 #include "app_lib/commands/app_handle.h"
+#ifdef QIRO_TEST_CONTROL
+#include <memory>
+
+#include "app_lib/shell/dialog_answers.h"
+#endif
 
 namespace app_lib::gtk {
 
@@ -48,5 +53,14 @@ void show_save_dialog(GtkWindow* parent, const commands::SaveDialog& dialog,
                       std::function<void(std::optional<commands::FileChoice>)> done);
 void show_pick_dialog(GtkWindow* parent, const commands::PickDialog& dialog,
                       std::function<void(std::optional<commands::FileChoice>)> done);
+
+#ifdef QIRO_TEST_CONTROL
+// Test builds only, for the test-control harness: from this call on, every
+// message box and file chooser above takes the oldest answer of its kind
+// queued in `answers` and calls `done` with it at once, or is cancelled at
+// once when none is queued (a message box answers false, a chooser
+// nothing); none is ever shown. Null restores the real dialogs.
+void answer_dialogs_from(std::shared_ptr<shell::DialogAnswers> answers);
+#endif
 
 }  // namespace app_lib::gtk

@@ -4,6 +4,15 @@
 //        → {"ok": value} or {"error": text}
 //   {"command": "snapshot"}  → {"ok": {"png": "<base64 of a PNG of the page>"}}
 //   {"command": "quit"}      → {"ok": null}, then the window closes
+//   {"command": "dialog", "kind": "save" | "open" | "message",
+//    "path": "<absolute path>" | null, "answer": true | false}
+//        → {"ok": null}, or {"error": text} for a malformed answer: queues
+//        the answer of the next native dialog of that kind (a file dialog
+//        answers the path, or cancels with null; a message box, the page's
+//        confirm and alert boxes included, answers OK for true and Cancel
+//        for false). While the harness listens no dialog is ever shown: one
+//        with no queued answer is cancelled at once (see
+//        app_lib/shell/dialog_answers.h).
 // Anything else answers {"error": "unknown command"}. Built only into test
 // builds (QIRO_TEST_CONTROL); no other build has it.
 #pragma once

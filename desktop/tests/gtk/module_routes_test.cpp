@@ -1,0 +1,145 @@
+// The real window on every module route: the application, signed up
+// against the stand-in server, opens each module's route and shows its pane
+// without the error screen, so what breaks only in WebKitGTK (a missing
+// secure-context interface, a frame, the clipboard) shows up here. A
+// snapshot of each route is written to QIRO_WINDOW_SNAPSHOTS/<module>.png.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include "gtk/support/controlled_program.h"
+#include "gtk/support/window_fixture.h"
+
+namespace app_lib::gtk::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Module {
+  const char* id;
+  const char* label;
+};
+
+// The module routes in the order of the menu.
+constexpr std::array<Module, 8> kModules = {{{"agenda", "Agenda"},
+                                             {"todo", "Todo"},
+                                             {"reading", "Reading"},
+                                             {"calendar", "Calendar"},
+                                             {"projects", "Projects"},
+                                             {"notes", "Notes"},
+                                             {"email", "Email"},
+                                             {"history", "History"}}};
+
+// The stand-in server as a child process (every account may use mail), on a
+// free port; its base URL is its first line of output.
+class StandInServer {
+ public:
+  explicit StandInServer(const std::filesystem::path& state) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      ::execl(QIRO_DEVSERVER, QIRO_DEVSERVER, "--state-dir", state.c_str(), "--flags", "email", nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') url_ += c;
+    ::close(out[0]);
+  }
+  ~StandInServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+// Runs `script` (an async function body) until it answers `expected`.
+json wait_for(ControlledProgram& program, const std::string& script, const json& expected, int tries = 200) {
+  json answer;
+  for (int i = 0; i < tries; ++i) {
+    answer = program.ask({{"command", "eval"}, {"script", script}});
+    if (answer.value("ok", json()) == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return answer;
+}
+
+std::string pane_shown(const Module& module) {
+  return std::string("return document.querySelector('[aria-label=\"") + module.label +
+         " pane (active)\"]') !== null;";
+}
+
+void write_snapshot(ControlledProgram& program, const Module& module) {
+  json shot = program.ask({{"command", "snapshot"}});
+  ASSERT_TRUE(shot.contains("ok")) << module.id << ": " << shot.dump();
+  gsize length = 0;
+  guchar* png = g_base64_decode(shot["ok"]["png"].get<std::string>().c_str(), &length);
+  const std::filesystem::path folder = QIRO_WINDOW_SNAPSHOTS;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (std::string(module.id) + ".png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png), static_cast<std::streamsize>(length));
+  g_free(png);
+}
+
+TEST(ModuleRoutes, EveryModuleRouteShowsItsPaneInTheWindow) {
+  TempFolder folder;
+  StandInServer server(folder.path() / "server");
+  ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
+  ControlledProgram program(QIRO_APP, folder.path(), {}, {{"QIRO_SERVER_URL", server.url()}});
+  ASSERT_TRUE(program.connect());
+  json loaded = ask_when_loaded(program, "window.__QIRO_IPC__.invoke('current_auth')", nullptr);
+  ASSERT_EQ(loaded, json({{"ok", nullptr}}));
+
+  // A new account, as the register screen makes it, then the page again.
+  json signed_up = program.ask(
+      {{"command", "eval"},
+       {"script",
+        "const user = await window.__QIRO_IPC__.invoke('register', {email: 'window@example.com', password: "
+        "'secret-pass'});"
+        "await window.__QIRO_IPC__.invoke('add_task_list', {name: 'Tasks', kind: 'list'});"
+        "setTimeout(() => location.reload(), 0); return user.email;"}});
+  ASSERT_EQ(signed_up, json({{"ok", "window@example.com"}}));
+  json framed = wait_for(program, "return document.querySelector('[title=\"window@example.com\"]') !== null;", true);
+  ASSERT_EQ(framed, json({{"ok", true}})) << "the signed-in frame never showed";
+
+  for (const Module& module : kModules) {
+    SCOPED_TRACE(module.id);
+    program.ask({{"command", "eval"}, {"script", std::string("location.hash = '#/") + module.id + "'; return null;"}});
+    json shown = wait_for(program, pane_shown(module), true);
+    EXPECT_EQ(shown, json({{"ok", true}})) << shown.dump();
+    json error_screen = program.ask(
+        {{"command", "eval"}, {"script", "return document.body.innerText.includes('Something went wrong');"}});
+    EXPECT_EQ(error_screen, json({{"ok", false}}));
+    write_snapshot(program, module);
+  }
+  EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
+  EXPECT_EQ(program.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace app_lib::gtk::testing
+
+int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }
