@@ -4,6 +4,7 @@ import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
 import type { ProjectDetailDto, ProjectDto, ProjectItemDto } from "../client/types";
 import { PaneContext, type PaneContextValue } from "../shell/app/paneContext";
+import { clearIntentsForTests, postIntent } from "../shell/app/intents";
 import { ShellContext, type ShellContextValue } from "../shell/app/shellContext";
 import { ProjectsModule } from "./ProjectsModule";
 import { testItem } from "./testItems";
@@ -42,11 +43,12 @@ function renderModule(paneIndex = 0) {
   return { sidebar: within(slot) };
 }
 
+// the outline number and the name of each row
 const rowTexts = () =>
   screen
     .getAllByRole("row")
     .slice(1)
-    .map((r) => r.textContent);
+    .map((r) => [...r.querySelectorAll('[role="rowheader"], [role="gridcell"]')].slice(0, 2).map((c) => c.textContent).join(""));
 
 beforeEach(() => {
   // jsdom lays nothing out: give the scrolling area a window's height, so the rows in view are drawn.
@@ -95,7 +97,7 @@ describe("ProjectsModule", () => {
     renderModule();
     await screen.findByText("First leaf");
     const svg = () => screen.getByRole("img", { name: "Gantt timeline" });
-    const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
+    const pressed = () => within(screen.getByRole("group", { name: "Timeline zoom" })).getAllByRole("button", { pressed: true }).map((b) => b.textContent);
     // 2024-04-28 .. the later of 2024-05-09 and today + 4
     const days = Number(svg().getAttribute("width")) / 8;
     expect(pressed()).toEqual(["week"]);
@@ -131,5 +133,51 @@ describe("ProjectsModule", () => {
     const { sidebar } = renderModule();
     expect(await sidebar.findByText("No projects yet.")).toBeTruthy();
     expect(screen.getByText("Create a project to get started.")).toBeTruthy();
+  });
+
+  it("opens the project and row asked for by a navigation intent", async () => {
+    clearIntentsForTests();
+    localStorage.setItem(STORAGE_KEYS.activeProject, "p2");
+    postIntent({ kind: "projects:open-item", projectId: 1, itemUuid: "l2" });
+    const { sidebar } = renderModule();
+    await screen.findByText("Second leaf");
+    expect(sidebar.getByRole("button", { name: "Website relaunch" }).getAttribute("aria-current")).toBe("true");
+    await vi.waitFor(() => expect(screen.getByRole("grid").getAttribute("aria-activedescendant")).toBe("outline-cell-l2-name"));
+  });
+
+  it("adds the first row of an empty project on Enter and opens its name", async () => {
+    details[2] = { items: [], links: [] };
+    localStorage.setItem(STORAGE_KEYS.activeProject, "p2");
+    mockBridge().respond("add_project_item", null);
+    renderModule();
+    await screen.findByText("This project has no items yet.");
+    fireEvent.keyDown(screen.getByRole("grid"), { key: "Enter" });
+    await vi.waitFor(() => expect(mockBridge().callsOf("add_project_item")).toHaveLength(1));
+    expect(mockBridge().callsOf("add_project_item")[0]).toMatchObject({ projectId: 2, parentUuid: null, name: "", position: 1000 });
+  });
+
+  it("saves task-info notes 400 ms after the last keystroke, at once on leaving the area", async () => {
+    localStorage.setItem(STORAGE_KEYS.infoPanel, "1");
+    mockBridge().respond("set_project_item_notes", null);
+    renderModule();
+    fireEvent.mouseDown((await screen.findByText("Go live")).closest('[role="gridcell"]')!);
+    const area = await screen.findByPlaceholderText("What's left, what you're waiting on…");
+    vi.useFakeTimers();
+    try {
+      fireEvent.focus(area);
+      fireEvent.change(area, { target: { value: "Wait" } });
+      act(() => vi.advanceTimersByTime(300));
+      fireEvent.change(area, { target: { value: "Waiting" } });
+      act(() => vi.advanceTimersByTime(300));
+      expect(mockBridge().callsOf("set_project_item_notes")).toEqual([]);
+      act(() => vi.advanceTimersByTime(100));
+      expect(mockBridge().callsOf("set_project_item_notes")).toEqual([{ uuid: "m", notes: "Waiting" }]);
+      fireEvent.change(area, { target: { value: "Waiting on IT" } });
+      fireEvent.blur(area);
+      expect(mockBridge().callsOf("set_project_item_notes")).toHaveLength(2);
+      expect(mockBridge().callsOf("set_project_item_notes")[1]).toEqual({ uuid: "m", notes: "Waiting on IT" });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

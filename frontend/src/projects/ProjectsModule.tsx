@@ -1,36 +1,104 @@
+import { useCallback, useMemo, useState } from "react";
 import { getClient } from "../client/getClient";
+import type { ProjectDto } from "../client/types";
+import { confirmBox } from "../services/dialogs";
+import { ownTagsPredicate, useEntityTags, useViewFilter } from "../services/tags";
+import { splitContainers, useVaultMembership, VaultSection } from "../services/vaults";
 import { ModulePage } from "../shell/app/ModulePage";
 import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
 import { useShell } from "../shell/app/shellContext";
-import { ProjectList } from "./ProjectList";
-import { ProjectSchedule } from "./ProjectSchedule";
+import { useIntent } from "../shell/app/useIntent";
+import { NewProjectInput, ProjectEntry, ProjectList } from "./ProjectList";
+import { ProjectView } from "./ProjectView";
+import { computeSchedule, projectPercent } from "./schedule";
 import { STORAGE_KEYS, TEXTS } from "./texts";
 import { useActiveProject } from "./useActiveProject";
 import { useProjectDetail, useProjects } from "./useProjects";
 
-/** The projects module: the project list in the rail, the selected project's schedule in the pane. */
+export const OPEN_ITEM_INTENT = "projects:open-item";
+
+/** The projects module: the project list in the rail, the selected project's outline in the pane. */
 export function ProjectsModule({ pane }: { pane: PaneContextValue }) {
   const client = getClient();
   const shell = useShell();
   const projects = useProjects(client);
+  const tags = useEntityTags();
+  const { filter } = useViewFilter();
+  const membership = useVaultMembership(client);
   const [active, select] = useActiveProject(projects, paneKey(STORAGE_KEYS.activeProject, pane.index));
   const detail = useProjectDetail(client, active?.id ?? null);
+  const schedule = useMemo(() => computeSchedule(detail.items, detail.links), [detail]);
+  const percent = useMemo(() => projectPercent(detail.items, schedule), [detail.items, schedule]);
+
+  // an item asked for by search: its project is selected once listed, then the row once shown
+  const [wanted, setWanted] = useState<{ projectId: number; itemUuid: string | null } | null>(null);
+  useIntent([OPEN_ITEM_INTENT], (intent) => {
+    if (typeof intent.projectId !== "number") return;
+    setWanted({ projectId: intent.projectId, itemUuid: typeof intent.itemUuid === "string" ? intent.itemUuid : null });
+  });
+  const wantedProject = wanted ? projects.find((p) => p.id === wanted.projectId) : undefined;
+  if (wanted && wantedProject && wantedProject.uuid !== active?.uuid) select(wantedProject);
+  if (wanted && wantedProject && wantedProject.uuid === active?.uuid && wanted.itemUuid === null) setWanted(null);
+  const itemOpened = useCallback(() => setWanted(null), []);
+
+  const passes = useMemo(() => ownTagsPredicate("project", tags, filter), [tags, filter]);
+  const shown = useMemo(() => projects.filter(passes), [projects, passes]);
+  const { normal, vaulted } = splitContainers(shown, membership, "projects");
+  const visible = useMemo(() => new Set(shown.map((p) => p.uuid)), [shown]);
+
+  const choose = (project: ProjectDto) => {
+    select(project);
+    shell.closeDrawer();
+  };
+  const remove = async (project: ProjectDto) => {
+    if (!(await confirmBox(TEXTS.deleteProject(project.name)))) return;
+    await client.deleteProject(project.id).catch(() => {});
+  };
 
   const sidebar = (
-    <ProjectList
-      projects={projects}
-      activeUuid={active?.uuid ?? null}
-      onSelect={(project) => {
-        select(project);
-        shell.closeDrawer();
-      }}
-    />
+    <>
+      <ProjectList
+        projects={normal}
+        anyProject={projects.length > 0}
+        activeUuid={active?.uuid ?? null}
+        activePercent={percent}
+        onSelect={choose}
+        onDelete={(p) => void remove(p)}
+      />
+      <VaultSection
+        moduleId="projects"
+        vaults={membership.vaults}
+        members={membership.members}
+        containers={vaulted}
+        visible={visible}
+        client={client}
+        renderContainer={(p) => (
+          <ProjectEntry
+            project={p}
+            active={p.uuid === active?.uuid}
+            percent={percent}
+            onSelect={() => choose(p)}
+            onDelete={() => void remove(p)}
+          />
+        )}
+      />
+      <NewProjectInput onAdd={(name) => void client.addProject(name).catch(() => {})} />
+    </>
   );
 
   return (
     <ModulePage sidebar={sidebar} title={active?.name ?? TEXTS.moduleTitle}>
       {active ? (
-        <ProjectSchedule key={active.uuid} project={active} detail={detail} narrow={shell.narrow} />
+        <ProjectView
+          key={active.uuid}
+          project={active}
+          detail={detail}
+          schedule={schedule}
+          percent={percent}
+          narrow={shell.narrow}
+          openItem={wanted && wantedProject?.uuid === active.uuid ? wanted.itemUuid : null}
+          onItemOpened={itemOpened}
+        />
       ) : (
         <div className="flex h-full items-center justify-center p-6 text-sm text-muted-foreground">{TEXTS.noProject}</div>
       )}
