@@ -4,6 +4,7 @@ export const KEYS = {
   activeList: "qiro_todo_active_list",
   collapsedLists: "qiro_todo_collapsed",
   collapsedSections: "qiro_todo_collapsed_sections",
+  collapsedTasks: "qiro_todo_collapsed_tasks",
   showCompleted: "ui:todo_show_completed",
   showArchived: "ui:todo_show_archived",
   archivedExpanded: (listUuid: string) => `ui:archived_expanded:${listUuid}`,
