@@ -1,5 +1,5 @@
 import { Archive, ArchiveRestore, Check, ChevronDown, ChevronRight, GripVertical, Pencil, Repeat, StickyNote, Trash2 } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import type { TaskDto } from "../client/types";
 import { DueChip } from "../services/due/DueChip";
 import { ProgressPie } from "../services/progress/ProgressPie";
@@ -7,6 +7,7 @@ import { SwipeRow } from "../services/swipe/SwipeRow";
 import { TagDot } from "../services/tags";
 import type { Zone } from "./dropZone";
 import { InlineNameField } from "./InlineNameField";
+import { IconButton } from "./SectionBlock";
 import { TEXT } from "./texts";
 
 export interface TaskRowProps {
@@ -163,16 +164,16 @@ export function TaskRow(props: TaskRowProps) {
       )}
       <span className="ml-auto flex shrink-0 gap-0.5 opacity-0 group-hover:opacity-100 focus-within:opacity-100 [@media(hover:none)]:hidden">
         {!renaming && (
-          <RowButton label={TEXT.renameTask} onClick={() => setRenaming(true)}>
+          <IconButton label={TEXT.renameTask} onClick={() => setRenaming(true)}>
             <Pencil className="size-3.5" />
-          </RowButton>
+          </IconButton>
         )}
-        <RowButton label={archived ? TEXT.restoreTask : TEXT.archiveTask} onClick={props.onArchive}>
+        <IconButton label={archived ? TEXT.restoreTask : TEXT.archiveTask} onClick={props.onArchive}>
           {archived ? <ArchiveRestore className="size-3.5" /> : <Archive className="size-3.5" />}
-        </RowButton>
-        <RowButton label={TEXT.deleteTask} onClick={props.onDelete} destructive>
+        </IconButton>
+        <IconButton label={TEXT.deleteTask} onClick={props.onDelete} destructive>
           <Trash2 className="size-3.5" />
-        </RowButton>
+        </IconButton>
       </span>
     </div>
   );
@@ -193,22 +194,5 @@ export function TaskRow(props: TaskRowProps) {
     >
       {row}
     </SwipeRow>
-  );
-}
-
-function RowButton({ label, onClick, destructive = false, children }: { label: string; onClick(): void; destructive?: boolean; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
-      onClick={(e) => {
-        e.stopPropagation();
-        onClick();
-      }}
-      className={`rounded p-1 text-muted-foreground hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${destructive ? "hover:text-destructive" : "hover:text-foreground"}`}
-    >
-      {children}
-    </button>
   );
 }
