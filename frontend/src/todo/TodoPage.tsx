@@ -23,6 +23,8 @@ import { TaskDetailsPanel } from "./TaskDetailsPanel";
 import { TaskPane } from "./TaskPane";
 import { TaskRow } from "./TaskRow";
 import { TaskTree } from "./TaskTree";
+import { TaskMenu } from "./TaskMenu";
+import { useContextMenu } from "../services/menus/useContextMenu";
 import { deleteTaskMessage, subtreeIds, type TaskRowEntry } from "./taskTree";
 import { useCompletion } from "./useCompletion";
 import { useCoarsePointer } from "./useCoarsePointer";
@@ -88,6 +90,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const [confirming, setConfirming] = useState<Confirming | null>(null);
   const [dragged, setDragged] = useState<Dragged>(null);
   const [pending, setPending] = useState<PendingIntent | null>(null);
+  const taskMenu = useContextMenu<TaskRowEntry>();
 
   // A new list (chosen, fallen back to, or deleted under us) starts with nothing selected.
   useEffect(() => {
@@ -249,6 +252,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
         onToggleCollapse: () => toggleTaskCollapsed(entry.task.uuid),
         onIndent: () => indent(entry),
         onOutdent: () => outdent(entry),
+        onContextMenu: (x: number, y: number) => taskMenu.openAt({ clientX: x, clientY: y, preventDefault: () => {} }, entry),
       })}
       onDropOnTask={(d: TaskDto, t: TaskDto, zone: Zone) => {
         if (d.archivedAt === null) runDrop(dropAction(d, t, zone, tasks));
@@ -370,6 +374,20 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
           {panel}
         </div>
       </ModulePage>
+      {taskMenu.menu && (
+        <TaskMenu
+          x={taskMenu.menu.x}
+          y={taskMenu.menu.y}
+          listId={taskMenu.menu.target.task.listId}
+          lists={lists}
+          canIndent={previousSibling(taskMenu.menu.target) !== null}
+          canOutdent={taskMenu.menu.target.parentId !== null}
+          onIndent={() => taskMenu.menu && indent(taskMenu.menu.target)}
+          onOutdent={() => taskMenu.menu && outdent(taskMenu.menu.target)}
+          onMoveTo={(l) => taskMenu.menu && write(client.moveTask(taskMenu.menu.target.task.id, l.id))}
+          onClose={taskMenu.close}
+        />
+      )}
       <ConfirmDialog
         open={confirming !== null}
         title={confirming?.title ?? ""}

@@ -91,6 +91,7 @@ export const TEXT = {
   hasNotes: "Has notes",
   repeats: "Repeats",
   nesting: "Nesting",
+  taskMenu: "Task actions",
   indent: "Indent",
   outdent: "Outdent",
   moveTo: "Move to",

@@ -2,7 +2,7 @@
 // parent while completed tasks are hidden, and the delete question.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
+import { NARROW, realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
 
 interface Task {
   id: number;
@@ -17,13 +17,17 @@ const POLL = { timeout: 15_000 };
 const taskRow = (page: Page, title: string) =>
   page.getByTestId("task-pane").getByRole("listitem").filter({ has: page.getByText(title, { exact: true }) });
 
-async function withTasks(road: ReturnType<typeof realRoad>, build: (device: Device, listId: number) => Promise<void>) {
+async function withTasks(
+  road: ReturnType<typeof realRoad>,
+  build: (device: Device, listId: number) => Promise<void>,
+  open: (device: Device) => Promise<Page> = (device) => device.open("/#/todo"),
+) {
   const device = await road.device();
   await device.signUp();
   const lists = await device.invoke<{ id: number; name: string }[]>("list_lists");
   const listId = lists.find((l) => l.name === "Tasks")!.id;
   await build(device, listId);
-  const page = await device.open("/#/todo");
+  const page = await open(device);
   const tasks = () => device.invoke<Task[]>("list_tasks", { listId });
   return { device, page, listId, tasks };
 }
@@ -97,5 +101,61 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     await dialog.getByRole("button", { name: "Delete" }).click();
     await expect.poll(async () => (await tasks()).length, POLL).toBe(0);
     expect(device.errors).toEqual([]);
+  });
+
+  it("Move to sends the task with its subtasks to the chosen list", async () => {
+    let errandsId = 0;
+    const { device, page } = await withTasks(road, async (device, listId) => {
+      errandsId = await device.invoke<number>("add_task_list", { name: "Errands", kind: "list" });
+      const parent = await device.invoke<number>("add_task", { listId, title: "Trip" });
+      await device.invoke("add_subtask", { parentId: parent, title: "Tickets" });
+    });
+    const trip = taskRow(page, "Trip");
+    await trip.waitFor();
+    await trip.click({ button: "right" });
+    const menu = page.getByRole("menu", { name: "Task actions" });
+    await expect.poll(() => menu.getByRole("menuitem", { name: "Outdent" }).isDisabled(), POLL).toBe(true);
+    await menu.getByRole("menuitem", { name: "Errands" }).click();
+    await expect
+      .poll(async () => (await device.invoke<Task[]>("list_tasks", { listId: errandsId })).map((t) => t.title).sort(), POLL)
+      .toEqual(["Tickets", "Trip"]);
+    await expect.poll(() => page.getByTestId("task-pane").getByRole("listitem").count(), POLL).toBe(0);
+    expect(device.errors).toEqual([]);
+  });
+
+  it("on a touch screen a slow swipe past 60 % archives, and half the actions width springs back", async () => {
+    const { page, tasks, listId, device } = await withTasks(
+      road,
+      async (device, listId) => {
+        await device.invoke("add_task", { listId, title: "Alpha" });
+        await device.invoke("add_task", { listId, title: "Bravo" });
+      },
+      (device) => device.open("/#/todo", NARROW, { hasTouch: true, isMobile: true }),
+    );
+    const cdp = await page.context().newCDPSession(page);
+    const swipe = async (title: string, distance: number) => {
+      const box = (await taskRow(page, title).boundingBox())!;
+      const y = box.y + box.height / 2;
+      const from = box.x + box.width - 20;
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: from, y }] });
+      const steps = 20;
+      for (let i = 1; i <= steps; i++) {
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: from - (distance * i) / steps, y }] });
+        await page.waitForTimeout(40);
+      }
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      return box.width;
+    };
+    await taskRow(page, "Bravo").waitFor();
+    await swipe("Alpha", 72);
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: "../build/shots/taskrows-swipe-back-700.png" });
+    expect(await taskRow(page, "Alpha").getByRole("button", { name: "Archive", exact: true }).count()).toBe(0);
+    const width = (await taskRow(page, "Bravo").boundingBox())!.width;
+    await swipe("Bravo", width * 0.7);
+    await expect
+      .poll(async () => (await device.invoke<{ title: string; archivedAt: string | null }[]>("list_tasks_with_archived", { listId })).find((t) => t.title === "Bravo")?.archivedAt ?? null, POLL)
+      .not.toBeNull();
+    expect((await tasks()).map((t) => t.title)).toEqual(["Alpha"]);
   });
 });
