@@ -120,9 +120,14 @@ export function TaskRow(props: TaskRowProps) {
           {props.collapsed ? <ChevronRight className="size-3.5" /> : <ChevronDown className="size-3.5" />}
         </button>
       )}
-      {mainTree && !archived && hasChildren && (props.total ?? 0) > 0 && (
-        <ProgressPie open={props.open ?? 0} total={props.total ?? 0} size={12} className="shrink-0" />
-      )}
+      {mainTree &&
+        !archived &&
+        (hasChildren && (props.total ?? 0) > 0 ? (
+          <ProgressPie open={props.open ?? 0} total={props.total ?? 0} size={12} className="shrink-0" />
+        ) : (
+          // keeps the tick buttons of one depth in a column
+          <span aria-hidden className="size-3 shrink-0" />
+        ))}
       <button
         type="button"
         aria-label={task.completed ? TEXT.markIncomplete : TEXT.markComplete}

@@ -150,12 +150,39 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     await swipe("Alpha", 72);
     await page.waitForTimeout(400);
     await page.screenshot({ path: "../build/shots/taskrows-swipe-back-700.png" });
-    expect(await taskRow(page, "Alpha").getByRole("button", { name: "Archive", exact: true }).count()).toBe(0);
+    expect(await page.getByTestId("swipe-actions").count()).toBe(0);
+    await swipe("Alpha", 120);
+    await page.getByTestId("swipe-actions").getByRole("button", { name: "Archive", exact: true }).waitFor();
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: "../build/shots/taskrows-swiped-700.png" });
     const width = (await taskRow(page, "Bravo").boundingBox())!.width;
     await swipe("Bravo", width * 0.7);
     await expect
       .poll(async () => (await device.invoke<{ title: string; archivedAt: string | null }[]>("list_tasks_with_archived", { listId })).find((t) => t.title === "Bravo")?.archivedAt ?? null, POLL)
       .not.toBeNull();
     expect((await tasks()).map((t) => t.title)).toEqual(["Alpha"]);
+  });
+
+  it("draws nested rows with pies, tag dots, marks and due chips (screenshot)", async () => {
+    const { page } = await withTasks(road, async (device, listId) => {
+      const trip = await device.invoke<number>("add_task", { listId, title: "Plan the spring trip", dueDate: "2027-04-02" });
+      const tickets = await device.invoke<number>("add_subtask", { parentId: trip, title: "Book train tickets" });
+      await device.invoke("add_subtask", { parentId: trip, title: "Pack the bags" });
+      await device.invoke("add_subtask", { parentId: tickets, title: "Compare prices" });
+      await device.invoke("set_completed", { taskId: tickets, completed: true, completedOn: "2027-03-01" });
+      const weekly = await device.invoke<number>("add_task", { listId, title: "Water the plants" });
+      await device.invoke("set_recurrence", { taskId: weekly, recurrence: '{"type":"weeks","n":1}' });
+      await device.invoke("set_notes", { taskId: weekly, notes: "The fern by the window\nand the cactus" });
+      const home = await device.invoke<string>("add_note_tag", { name: "Home", color: "#16a34a" });
+      const urgent = await device.invoke<string>("add_note_tag", { name: "Urgent", color: "#dc2626" });
+      const all = await device.invoke<{ id: number; uuid: string }[]>("list_tasks", { listId });
+      const uuidOf = (id: number) => all.find((t) => t.id === id)!.uuid;
+      await device.invoke("add_entity_tag", { entityKind: "task", entityUuid: uuidOf(weekly), tagUuid: home });
+      await device.invoke("add_entity_tag", { entityKind: "task", entityUuid: uuidOf(trip), tagUuid: home });
+      await device.invoke("add_entity_tag", { entityKind: "task", entityUuid: uuidOf(trip), tagUuid: urgent });
+      await device.invoke("add_task", { listId, title: "Renew the passport", dueDate: "2026-01-05" });
+    });
+    await taskRow(page, "Compare prices").waitFor();
+    await page.screenshot({ path: "../build/shots/taskrows-1280.png" });
   });
 });
