@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import type { ListDto, SectionDto, TaskDto } from "../client/types";
+import { SwipeGroup } from "../services/swipe/SwipeGroup";
 import { AddSection } from "./AddSection";
 import { ArchivedArea } from "./ArchivedArea";
 import { ListHeader, type ListHeaderProps } from "./ListHeader";
@@ -20,6 +21,9 @@ export interface TaskPaneProps {
   selection: PaneSelection;
   collapsedSections: ReadonlySet<string>;
   composerTarget: SectionDto | null;
+  /** The tasks each area's tree is built from (not yet filtered). */
+  treeAreas: TaskAreas | null;
+  renderTree(tasks: readonly TaskDto[]): ReactNode;
   renderTask(task: TaskDto, archived: boolean): ReactNode;
   onClearSelection(): void;
   onSelectSection(section: SectionDto): void;
@@ -40,6 +44,7 @@ export function TaskPane(props: TaskPaneProps) {
   return (
     <div className="flex min-h-0 min-w-0 flex-1 flex-col">
       <ListHeader title={list?.name ?? TEXT.tasksTitle} hasList={list !== null} {...props.header} />
+      <SwipeGroup>
       <div className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-testid="task-pane" onClick={props.onClearSelection}>
         {props.empty && (
           <p className="px-2 py-6 text-center text-sm text-muted-foreground">{list ? TEXT.noTasks : TEXT.noListSelected}</p>
@@ -47,7 +52,7 @@ export function TaskPane(props: TaskPaneProps) {
         {list && areas && (
           <>
             <UnsectionedArea listId={list.id} empty={areas.unsectioned.length === 0} onDropTask={(t) => props.onDropTaskInSection(t, null)}>
-              {areas.unsectioned.map((t) => props.renderTask(t, false))}
+              {props.renderTree(props.treeAreas?.unsectioned ?? [])}
             </UnsectionedArea>
             {props.shownSections.map((section) => {
               const rows = sectionRows(section);
@@ -68,7 +73,7 @@ export function TaskPane(props: TaskPaneProps) {
                   onDropSection={(dragged, before) => props.onDropSection(dragged, section, before)}
                   onDropTask={(t) => props.onDropTaskInSection(t, section)}
                 >
-                  {rows.map((t) => props.renderTask(t, false))}
+                  {props.renderTree(props.treeAreas?.bySection.get(section.id) ?? [])}
                 </SectionBlock>
               );
             })}
@@ -86,6 +91,7 @@ export function TaskPane(props: TaskPaneProps) {
           </>
         )}
       </div>
+      </SwipeGroup>
       <TaskComposer key={list?.id ?? "none"} hasList={list !== null} target={props.composerTarget} onAdd={props.onAddTask} />
     </div>
   );

@@ -22,6 +22,17 @@ import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./t
 import { TaskDetailsPanel } from "./TaskDetailsPanel";
 import { TaskPane } from "./TaskPane";
 import { TaskRow } from "./TaskRow";
+import { TaskTree } from "./TaskTree";
+import { TaskMenu } from "./TaskMenu";
+import { useContextMenu } from "../services/menus/useContextMenu";
+import { deleteTaskMessage, subtreeIds, type TaskRowEntry } from "./taskTree";
+import { useCompletion } from "./useCompletion";
+import { useCoarsePointer } from "./useCoarsePointer";
+import { useToday } from "./useToday";
+import { dropAction, type DropAction } from "./dropChoice";
+import type { Zone } from "./dropZone";
+import { appendPosition, neighbourPosition } from "./positions";
+import { tagColor, tagsByEntity, useEntityTags, useNoteTags } from "../services/tags";
 import { INTENTS, KEYS, SOURCES, TEXT } from "./texts";
 import { useStoredFlag } from "./useStoredFlag";
 import { useStoredSet } from "./useStoredSet";
@@ -66,6 +77,11 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
 
   const [collapsedLists, toggleList] = useStoredSet(KEYS.collapsedLists);
   const [collapsedSections, toggleSection] = useStoredSet(KEYS.collapsedSections);
+  const [collapsedTasks, toggleTaskCollapsed] = useStoredSet(KEYS.collapsedTasks);
+  const today = useToday();
+  const coarse = useCoarsePointer();
+  const tagLinks = useEntityTags();
+  const noteTags = useNoteTags();
   const [showCompleted, toggleCompleted] = useStoredFlag(KEYS.showCompleted, true);
   const [showArchived, toggleArchived] = useStoredFlag(KEYS.showArchived, false);
   const [selection, setSelection] = useState<PaneSelection>(null);
@@ -74,6 +90,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const [confirming, setConfirming] = useState<Confirming | null>(null);
   const [dragged, setDragged] = useState<Dragged>(null);
   const [pending, setPending] = useState<PendingIntent | null>(null);
+  const taskMenu = useContextMenu<TaskRowEntry>();
 
   // A new list (chosen, fallen back to, or deleted under us) starts with nothing selected.
   useEffect(() => {
@@ -138,6 +155,21 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
     [tasks, sections, listId, showCompleted, filter.taskPasses],
   );
+  const treeAreas = useMemo(
+    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted: true })),
+    [tasks, sections, listId],
+  );
+  const completion = useCompletion(tasks, client, write);
+  const recent = completion.recent;
+  const treePasses = useCallback(
+    (t: TaskDto) => filter.taskPasses(t) && (showCompleted || !t.completed || recent.has(t.id)),
+    [filter, showCompleted, recent],
+  );
+  const tagColorsOf = useMemo(() => {
+    const colours = new Map(noteTags.map((t) => [t.uuid, tagColor(t.color)]));
+    const own = tagsByEntity(tagLinks, "task");
+    return (task: TaskDto) => [...(own.get(task.uuid) ?? [])].map((uuid) => colours.get(uuid) ?? tagColor(null));
+  }, [noteTags, tagLinks]);
   const shownSections = useMemo(
     () =>
       !areas
@@ -159,25 +191,85 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
 
   const expandSection = (section: SectionDto) => toggleSection(section.uuid, false);
 
-  const renderTask = (task: TaskDto, archived: boolean) => (
+  const selectTask = (task: TaskDto) => {
+    setSelection({ kind: "task", id: task.id });
+    if (detailsId !== null) setDetailsId(task.id);
+  };
+  const openTask = (task: TaskDto) => {
+    setSelection({ kind: "task", id: task.id });
+    setDetailsId(task.id);
+  };
+  const askDeleteTask = (task: TaskDto) =>
+    askDelete(TEXT.deleteTask, deleteTaskMessage(task.title, subtreeIds(task.id, tasks).length - 1), () => client.deleteTask(task.id));
+  const runDrop = (action: DropAction) => {
+    if (action.kind === "reorder") return write(client.reorderTask(action.draggedId, action.targetId, action.before));
+    if (action.kind === "setSection") return write(client.setTaskSection(action.taskId, action.sectionId));
+    const { thenReorder } = action;
+    // with no room beside the target the position ties with a sibling; the reorder has the native side renumber them
+    const moved = client.moveTaskInto(action.taskId, action.parentId, action.position);
+    write(thenReorder ? moved.then(() => client.reorderTask(action.taskId, thenReorder.targetId, thenReorder.before)) : moved);
+  };
+  const previousSibling = (entry: TaskRowEntry) => {
+    const t = entry.task;
+    let best: TaskDto | null = null;
+    for (const o of tasks) {
+      if (o.archivedAt !== null || o.listId !== t.listId || o.parentId !== entry.parentId || o.sectionId !== t.sectionId) continue;
+      if (o.position < t.position && (!best || o.position > best.position)) best = o;
+    }
+    return best;
+  };
+  const indent = (entry: TaskRowEntry) => {
+    const sibling = previousSibling(entry);
+    if (sibling) write(client.moveTaskInto(entry.task.id, sibling.id, appendPosition(tasks, sibling.id, sibling.sectionId)));
+  };
+  const outdent = (entry: TaskRowEntry) => {
+    const parent = entry.parentId === null ? undefined : tasks.find((t) => t.id === entry.parentId);
+    if (!parent) return;
+    const spot = neighbourPosition(tasks, parent, false);
+    const moved = client.moveTaskInto(entry.task.id, parent.parentId, spot.position);
+    write(spot.crowded ? moved.then(() => client.reorderTask(entry.task.id, parent.id, false)) : moved);
+  };
+  const rowActions = (task: TaskDto) => ({
+    onSelect: () => selectTask(task),
+    onOpen: () => openTask(task),
+    onToggleComplete: () => completion.toggle(task),
+    onRename: (title: string) => write(client.setTitle(task.id, title)),
+    onArchive: () => write(client.setArchived(task.id, task.archivedAt === null)),
+    onDelete: () => askDeleteTask(task),
+  });
+  const renderTree = (areaTasks: readonly TaskDto[]) => (
+    <TaskTree
+      tasks={areaTasks}
+      allTasks={tasks}
+      passes={treePasses}
+      collapsed={collapsedTasks}
+      selectedId={selection?.kind === "task" ? selection.id : null}
+      today={today}
+      coarse={coarse}
+      tagColors={tagColorsOf}
+      handlers={(entry) => ({
+        ...rowActions(entry.task),
+        onToggleCollapse: () => toggleTaskCollapsed(entry.task.uuid),
+        onIndent: () => indent(entry),
+        onOutdent: () => outdent(entry),
+        onContextMenu: (x: number, y: number) => taskMenu.openAt({ clientX: x, clientY: y, preventDefault: () => {} }, entry),
+      })}
+      onDropOnTask={(d: TaskDto, t: TaskDto, zone: Zone) => {
+        if (d.archivedAt === null) runDrop(dropAction(d, t, zone, tasks));
+      }}
+    />
+  );
+  const renderTask = (task: TaskDto) => (
     <TaskRow
       key={task.id}
       task={task}
       selected={selection?.kind === "task" && selection.id === task.id}
-      draggable={!archived && task.archivedAt === null}
-      onSelect={() => {
-        setSelection({ kind: "task", id: task.id });
-        if (detailsId !== null) setDetailsId(task.id);
-      }}
-      onOpen={() => {
-        setSelection({ kind: "task", id: task.id });
-        setDetailsId(task.id);
-      }}
-      onToggleComplete={() => write(client.setCompleted(task.id, !task.completed))}
-      onRestore={archived ? () => write(client.setArchived(task.id, false)) : undefined}
+      mainTree={false}
+      today={today}
+      coarse={coarse}
+      {...rowActions(task)}
     />
   );
-
   const sidebar = (
     <ListSidebar
       rows={rows}
@@ -251,6 +343,8 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
             selection={selection}
             collapsedSections={collapsedSections}
             composerTarget={target}
+            treeAreas={treeAreas}
+            renderTree={renderTree}
             renderTask={renderTask}
             onClearSelection={() => {
               setSelection(null);
@@ -280,6 +374,20 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
           {panel}
         </div>
       </ModulePage>
+      {taskMenu.menu && (
+        <TaskMenu
+          x={taskMenu.menu.x}
+          y={taskMenu.menu.y}
+          listId={taskMenu.menu.target.task.listId}
+          lists={lists}
+          canIndent={previousSibling(taskMenu.menu.target) !== null}
+          canOutdent={taskMenu.menu.target.parentId !== null}
+          onIndent={() => taskMenu.menu && indent(taskMenu.menu.target)}
+          onOutdent={() => taskMenu.menu && outdent(taskMenu.menu.target)}
+          onMoveTo={(l) => taskMenu.menu && write(client.moveTask(taskMenu.menu.target.task.id, l.id))}
+          onClose={taskMenu.close}
+        />
+      )}
       <ConfirmDialog
         open={confirming !== null}
         title={confirming?.title ?? ""}

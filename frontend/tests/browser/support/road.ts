@@ -128,7 +128,7 @@ export interface Device {
   /** Every notification the page showed. */
   notifications(): Promise<{ title: string; body: string }[]>;
   /** Opens the page at `path` (say "/#/todo") in a new browser context. */
-  open(path?: string, viewport?: { width: number; height: number }): Promise<Page>;
+  open(path?: string, viewport?: { width: number; height: number }, options?: { hasTouch?: boolean; isMobile?: boolean }): Promise<Page>;
   /** The page opened last. */
   page: Page;
   /** Errors thrown in the device's pages. */
@@ -244,8 +244,8 @@ export async function startDevice(browser: Browser, server: StandInServer, optio
     dialogs: async () => (await get("/_test/dialogs")) as any[],
     opened: async () => (await get("/_test/opened")) as string[],
     notifications: async () => (await get("/_test/notifications")) as { title: string; body: string }[],
-    async open(path = "/", viewport = WIDE) {
-      const context = await browser.newContext({ viewport });
+    async open(path = "/", viewport = WIDE, options = {}) {
+      const context = await browser.newContext({ viewport, ...options });
       contexts.push(context);
       await context.addInitScript({ content: bridgeSource });
       const page = await context.newPage();
