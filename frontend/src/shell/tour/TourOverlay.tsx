@@ -44,7 +44,8 @@ export function TourOverlay({ onFinish }: { onFinish(): void }) {
   const next = () => (last ? onFinish() : setIndex((i) => i + 1));
   const back = () => setIndex((i) => Math.max(0, i - 1));
 
-  const card = useRef<HTMLDivElement>(null);
+  // a state, not a ref: the portal mounts the card after this component's first layout pass
+  const [card, setCard] = useState<HTMLDivElement | null>(null);
   const nextButton = useRef<HTMLButtonElement>(null);
   const [position, setPosition] = useState<CSSProperties | null>(null);
   useLayoutEffect(() => {
@@ -56,7 +57,7 @@ export function TourOverlay({ onFinish }: { onFinish(): void }) {
       setPosition({ left: CARD_GAP, right: CARD_GAP, bottom: CARD_GAP });
       return;
     }
-    const el = card.current;
+    const el = card;
     if (!el) return;
     const size = { width: el.offsetWidth, height: el.offsetHeight };
     const view = { width: window.innerWidth, height: window.innerHeight };
@@ -65,7 +66,7 @@ export function TourOverlay({ onFinish }: { onFinish(): void }) {
     } else {
       setPosition(placeCard(rect, size, view));
     }
-  }, [waiting, narrow, centred, rect, step.id]);
+  }, [card, waiting, narrow, centred, rect, step.id]);
 
   useEffect(() => {
     if (position) nextButton.current?.focus();
@@ -90,7 +91,7 @@ export function TourOverlay({ onFinish }: { onFinish(): void }) {
           <div data-testid="tour-backdrop" aria-hidden className="fixed inset-0 z-[60]" style={{ background: DIM }} />
         )}
         <Dialog.Content
-          ref={card}
+          ref={setCard}
           aria-describedby={undefined}
           data-testid="tour-card"
           className="fixed z-[61] w-[22rem] max-w-[calc(100vw-24px)] space-y-3 rounded-xl border bg-popover p-5 text-popover-foreground shadow-xl outline-none"
