@@ -5,7 +5,8 @@ import { TEXT } from "./texts";
 
 /** One occasional tip: bottom right on wide screens, along the bottom on narrow ones. */
 export function TipCard({ tip, narrow, onGotIt, onDismiss }: { tip: Tip; narrow: boolean; onGotIt(): void; onDismiss(): void }) {
-  const place = narrow ? "inset-x-3 bottom-3" : "bottom-4 right-4 w-80";
+  // narrow: above the tab bar, which stays usable under the tip
+  const place = narrow ? "inset-x-3 bottom-14" : "bottom-4 right-4 w-80";
   return (
     <aside
       role="note"
