@@ -122,7 +122,7 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
     expect(await page.getByTestId("tip-card").count()).toBe(0);
   });
 
-  it("does not start for the same account signed in elsewhere, and starts from the settings", async () => {
+  it("does not start for the same account signed in elsewhere, starts from the settings, and “Off” stops tips", async () => {
     const device = await road.device();
     await device.signUp();
     const page = await device.open("/#/todo");
@@ -139,6 +139,16 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("button", { name: "Skip tour" }).click();
     await card(page).waitFor({ state: "detached" });
     expect((await stored(page, device.email)).tourCompletedAt).toEqual(expect.any(Number));
+
+    // "Off" keeps the tips away; back on "Auto" the first one comes
+    await page.clock.install();
+    await page.clock.runFor(20 * 60_000);
+    expect(await page.getByTestId("tip-card").count()).toBe(0);
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.getByRole("radio", { name: /Auto/ }).check();
+    await page.getByRole("button", { name: "Close" }).click();
+    await page.clock.runFor(60_000);
+    await page.getByTestId("tip-card").getByText("Break tasks down").waitFor();
     expect(device.errors).toEqual([]);
   });
 });
