@@ -133,9 +133,10 @@ export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
           <Outlet />
           <CommandPalette />
           <GlobalSearch />
+          {/* inside the tour, whose section it draws */}
+          <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
         </Tour>
       </TagViewFilter>
-      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
     </ShellContext.Provider>
   );
 }

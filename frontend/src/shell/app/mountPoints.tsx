@@ -7,6 +7,7 @@ import { getClient } from "../../client/getClient";
 import { NewVaultDialog, useAutoRelock } from "../../services/vaults";
 import { useAuth } from "../auth/useAuth";
 import { ViewFilterProvider } from "../../services/tags/ViewFilterContext";
+import { TourProvider, TourSettings } from "../tour";
 
 export function DueTodayNotifier() {
   return null;
@@ -23,8 +24,9 @@ export function TagViewFilter({ children }: { children: ReactNode }) {
   return <ViewFilterProvider>{children}</ViewFilterProvider>;
 }
 
+/** The guided tour and the occasional tips. */
 export function Tour({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return <TourProvider>{children}</TourProvider>;
 }
 
 export function CommandPalette() {
@@ -52,7 +54,7 @@ export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () =
       }}
       onKeyDown={(e) => e.key === "Escape" && onClose()}
     >
-      <div role="dialog" aria-label="Settings" className="w-80 space-y-3 rounded-xl border bg-popover p-5 text-popover-foreground">
+      <div role="dialog" aria-label="Settings" className="w-96 space-y-3 rounded-xl border bg-popover p-5 text-popover-foreground">
         <h2 className="text-lg font-semibold">Settings</h2>
         <p className="truncate text-sm">{email}</p>
         <div className="flex gap-2">
@@ -66,6 +68,7 @@ export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () =
             Close
           </button>
         </div>
+        <TourSettings onCloseSettings={onClose} />
       </div>
     </div>
   );
