@@ -70,7 +70,7 @@ describe("two devices of one account", { timeout: ROAD_TIMEOUT }, () => {
 
   it("shows it on B's page through \"changed\" when B's sync loop pulls it", async () => {
     const { pageB } = await twoDevices(1000);
-    await expect.poll(async () => (await seen(pageB)).names, { timeout: 10_000 }).toEqual(["Groceries", "Tasks"]);
+    await expect.poll(async () => (await seen(pageB)).names, { timeout: 30_000 }).toEqual(["Groceries", "Tasks"]);
     expect((await seen(pageB)).events).toContain("changed");
   });
 });

@@ -52,7 +52,8 @@ function startProgram(path: string, args: string[]): Promise<Started> {
   return new Promise((resolve, reject) => {
     let out = "";
     const fail = (why: string) => reject(new Error(`${path}: ${why}\n${log}`));
-    const timer = setTimeout(() => fail("printed no address within 20 s"), 20_000);
+    // generous: a sanitizer build on a machine busy with other tests starts slowly
+    const timer = setTimeout(() => fail("printed no address within 60 s"), 60_000);
     child.on("exit", (code) => {
       clearTimeout(timer);
       fail(`exited with ${code}`);
