@@ -2,15 +2,11 @@ import { useCallback } from "react";
 import type { CalyraClient } from "../client/client";
 import { useLiveQuery } from "../client/liveQuery";
 import type { NotePageDto, NotePageTagDto } from "../client/types";
+import { asList } from "../client/answerShape";
 
 const NO_PAGES: NotePageDto[] = [];
 const NO_LINKS: NotePageTagDto[] = [];
 
-// an answer that is not a list counts as a failed read: the previous list stays
-const asList = <T,>(answer: T[]): T[] => {
-  if (!Array.isArray(answer)) throw new Error("not a list");
-  return answer;
-};
 
 /** The live note pages and page-tag links; a failed load keeps the previous lists. */
 export function useNotesData(client: CalyraClient): { pages: NotePageDto[]; pageTags: NotePageTagDto[] } {

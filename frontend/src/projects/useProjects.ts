@@ -1,5 +1,6 @@
 import { useCallback } from "react";
 import type { CalyraClient } from "../client/client";
+import { asList, asMap } from "../client/answerShape";
 import { useLiveQuery } from "../client/liveQuery";
 import type { ProjectDetailDto, ProjectDto } from "../client/types";
 
@@ -9,7 +10,7 @@ const NOTHING_LOADED: { projectId: number | null; detail: ProjectDetailDto } = {
 
 /** The user's projects, kept current. */
 export function useProjects(client: CalyraClient): ProjectDto[] {
-  const fetcher = useCallback(() => client.listProjects(), [client]);
+  const fetcher = useCallback(() => client.listProjects().then(asList), [client]);
   return useLiveQuery(client, fetcher, NO_PROJECTS, "projects/list");
 }
 
@@ -20,7 +21,7 @@ export function useProjects(client: CalyraClient): ProjectDto[] {
  */
 export function useProjectDetail(client: CalyraClient, projectId: number | null): ProjectDetailDto {
   const fetcher = useCallback(
-    async () => ({ projectId, detail: projectId === null ? NO_DETAIL : await client.projectDetail(projectId) }),
+    async () => ({ projectId, detail: projectId === null ? NO_DETAIL : asMap(await client.projectDetail(projectId)) }),
     [client, projectId],
   );
   const loaded = useLiveQuery(client, projectId === null ? null : fetcher, NOTHING_LOADED, "projects/detail");

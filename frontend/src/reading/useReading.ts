@@ -1,5 +1,6 @@
 import { useCallback } from "react";
 import type { CalyraClient } from "../client/client";
+import { asList, asMap } from "../client/answerShape";
 import { useLiveQuery } from "../client/liveQuery";
 import type { CountsById, ReadingListDto, SavedPageDto } from "../client/types";
 
@@ -10,13 +11,13 @@ const NOTHING_LOADED: { listId: number | null; pages: SavedPageDto[] } = { listI
 
 /** The reading lists, in their order, kept current. */
 export function useReadingLists(client: CalyraClient): ReadingListDto[] {
-  const fetcher = useCallback(() => client.listReadingLists(), [client]);
+  const fetcher = useCallback(() => client.listReadingLists().then(asList), [client]);
   return useLiveQuery(client, fetcher, NO_LISTS, "reading/lists");
 }
 
 /** The unread page count of each list, by list id (lists without unread pages are absent). */
 export function useUnreadCounts(client: CalyraClient): CountsById {
-  const fetcher = useCallback(() => client.unreadPageCounts(), [client]);
+  const fetcher = useCallback(() => client.unreadPageCounts().then(asMap), [client]);
   return useLiveQuery(client, fetcher, NO_COUNTS, "reading/counts");
 }
 
@@ -27,7 +28,7 @@ export function useUnreadCounts(client: CalyraClient): CountsById {
  */
 export function useSavedPages(client: CalyraClient, listId: number | null): SavedPageDto[] {
   const fetcher = useCallback(
-    async () => ({ listId, pages: listId === null ? NO_PAGES : await client.listSavedPagesWithArchived(listId) }),
+    async () => ({ listId, pages: listId === null ? NO_PAGES : asList(await client.listSavedPagesWithArchived(listId)) }),
     [client, listId],
   );
   const loaded = useLiveQuery(client, listId === null ? null : fetcher, NOTHING_LOADED, "reading/pages");

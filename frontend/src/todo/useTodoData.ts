@@ -4,19 +4,11 @@ import { useLiveQuery } from "../client/liveQuery";
 import type { CountsById, ListDto, SectionDto, TaskCountsDto, TaskDto } from "../client/types";
 import { SOURCES } from "./texts";
 import { useToday } from "./useToday";
+import { asList, asMap } from "../client/answerShape";
 
 const NO_COUNTS: CountsById = {};
 const NO_TASK_COUNTS: Record<string, TaskCountsDto> = {};
 
-// an answer of the wrong shape (a stand-in shell's null) counts as a failed read
-const asList = <T,>(answer: T[]): T[] => {
-  if (!Array.isArray(answer)) throw new Error("not a list");
-  return answer;
-};
-const asMap = <T extends object>(answer: T): T => {
-  if (answer === null || typeof answer !== "object") throw new Error("not a map");
-  return answer;
-};
 
 export interface ListsData {
   /** Null until the first answer. */

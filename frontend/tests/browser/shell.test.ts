@@ -1,4 +1,4 @@
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openApp, signedIn } from "./support/app";
 import { launchChromium } from "./support/browser";
@@ -17,6 +17,8 @@ afterAll(async () => {
 });
 
 const WITH_EMAIL = `${signedIn()} mock.respond("feature_flags", ["email"]);`;
+// The rail's module menu; module screens have buttons with the same names (a "Todo" filter, "Search notes").
+const moduleMenu = (page: Page) => page.getByRole("navigation", { name: "Navigation" }).locator('button[aria-haspopup="menu"]').first();
 const LABELS = ["Agenda", "Todo", "Reading", "Calendar", "Projects", "Notes", "Email", "History"];
 
 describe("application shell, wide", () => {
@@ -25,7 +27,7 @@ describe("application shell, wide", () => {
     const { page } = app;
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     for (const label of LABELS) {
-      await page.getByRole("button", { name: /Split view|^(Agenda|Todo|Reading|Calendar|Projects|Notes|Email|History|Qirō)$/ }).first().click();
+      await moduleMenu(page).click();
       await page.getByRole("menuitem", { name: label }).click();
       await page.getByRole("region", { name: `${label} pane (active)` }).waitFor();
     }
@@ -51,12 +53,12 @@ describe("application shell, wide", () => {
     const app = await openApp(browser, server.origin, "/#/notes", signedIn());
     const { page } = app;
     await page.getByRole("region", { name: "Notes pane (active)" }).waitFor();
-    await page.getByRole("button", { name: "Notes" }).click();
+    await moduleMenu(page).click();
     await page.getByRole("menuitem", { name: "Split view" }).click();
     await page.getByRole("region", { name: "Notes pane (active)" }).waitFor();
     await page.getByRole("region", { name: "Notes pane", exact: true }).waitFor();
     // choosing a module changes only the active pane
-    await page.getByRole("button", { name: "Notes" }).first().click();
+    await moduleMenu(page).click();
     await page.getByRole("menuitem", { name: "Agenda" }).click();
     await page.getByRole("region", { name: "Agenda pane (active)" }).waitFor();
     await page.reload();
@@ -160,7 +162,7 @@ describe("application shell on the real road", { timeout: ROAD_TIMEOUT }, () => 
     const page = await device.open("/");
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     for (const label of LABELS) {
-      await page.getByRole("button", { name: /Split view|^(Agenda|Todo|Reading|Calendar|Projects|Notes|Email|History|Qirō)$/ }).first().click();
+      await moduleMenu(page).click();
       await page.getByRole("menuitem", { name: label }).click();
       await page.getByRole("region", { name: `${label} pane (active)` }).waitFor();
       expect(await page.getByText("Something went wrong").count()).toBe(0);
