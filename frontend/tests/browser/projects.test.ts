@@ -263,6 +263,8 @@ describe("projects", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("menuitem", { name: "Paste" }).click();
     await until(async () => (await detail()).items.length).toBe(4);
     await until(() => outlineNames(page)).toEqual(["1 Brief", "2 Build", "3 Design", "3.1 Sketch"]);
+    // the paste sends the rows, then their notes and tags, then the links: wait for the last step
+    await until(async () => (await detail()).links.length).toBe(1);
     const after = await detail();
     const newDesign = after.items.find((i) => i.name === "Design")!;
     const newSketch = after.items.find((i) => i.name === "Sketch")!;
