@@ -12,6 +12,8 @@ export default defineConfig({
           environment: "jsdom",
           include: ["src/**/*.test.{ts,tsx}"],
           setupFiles: ["tests/support/unit-setup.ts"],
+          // screens that render the whole shell take seconds when the browser tests share the machine
+          testTimeout: 30_000,
         },
       },
       {
