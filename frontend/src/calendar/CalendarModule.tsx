@@ -18,7 +18,7 @@ import { cellRange, monthCells, monthOf, revealEvent, shiftMonth, type Month } f
 import { QuickAdd } from "./QuickAdd";
 import { REVEAL_EVENT, TEXTS } from "./texts";
 import { useCalendars, useRangeLists, useTaskLists } from "./useCalendarData";
-import { useCoarsePointer } from "./useCoarsePointer";
+import { useCoarsePointer } from "../services/useCoarsePointer";
 
 const NO_CALENDARS: never[] = [];
 const NO_ENTRIES: DayEntry[] = [];

@@ -27,7 +27,7 @@ import { TaskMenu } from "./TaskMenu";
 import { useContextMenu } from "../services/menus/useContextMenu";
 import { deleteTaskMessage, subtreeIds, type TaskRowEntry } from "./taskTree";
 import { useCompletion } from "./useCompletion";
-import { useCoarsePointer } from "./useCoarsePointer";
+import { useCoarsePointer } from "../services/useCoarsePointer";
 import { useToday } from "./useToday";
 import { dropAction, type DropAction } from "./dropChoice";
 import type { Zone } from "./dropZone";
