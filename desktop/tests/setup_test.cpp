@@ -80,8 +80,12 @@ TEST_F(SetupApp, RefreshesAStaleExtensionCopyBesideTheStart) {
 
   EXPECT_EQ(setup_app(shared_app()), SetupOutcome::signed_out);
 
+  // The copy runs beside the start, file by file: wait for all of it.
+  const auto copied = [&] {
+    return read_file(copy / "manifest.json") == R"({"version":"1.2.0"})" && fs::exists(copy / "background.js");
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (read_file(copy / "manifest.json") != R"({"version":"1.2.0"})" && std::chrono::steady_clock::now() < deadline)
+  while (!copied() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(read_file(copy / "manifest.json"), R"({"version":"1.2.0"})");
   EXPECT_TRUE(fs::exists(copy / "background.js"));
