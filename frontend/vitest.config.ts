@@ -25,6 +25,12 @@ export default defineConfig({
           testTimeout: 20_000,
           hookTimeout: 60_000,
           fileParallelism: true,
+          // Each file runs its own stand-in server, sanitizer-built bridges and
+          // chromium: more files at once than half the cores slow every page
+          // past its waits.
+          maxWorkers: "50%",
+          // after the unit tests, which then have the machine to themselves
+          sequence: { groupOrder: 1 },
         },
       },
       // Screenshots of every module screen: only `npm run shots` runs them.

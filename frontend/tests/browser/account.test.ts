@@ -46,11 +46,13 @@ describe("sign-in gate", () => {
     await page.getByPlaceholder("Email").fill("new@example.com");
     await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
     await page.getByRole("button", { name: "Register" }).click();
+    // the registration's marker starts the guided tour, which takes it
+    await page.getByRole("button", { name: "Skip tour" }).click();
     await page.getByRole("button", { name: "Settings" }).waitFor();
     expect(await app.callsOf("register")).toEqual([{ email: "new@example.com", password: "secret-pass" }]);
     expect(await app.callsOf("add_task_list")).toEqual([{ name: "Tasks", kind: "list" }]);
     expect(await app.callsOf("login")).toEqual([]);
-    expect(await page.evaluate(() => sessionStorage.getItem("qiro.justRegistered"))).toBe("new@example.com");
+    expect(await page.evaluate(() => sessionStorage.getItem("qiro.justRegistered"))).toBeNull();
     await app.close();
   });
 
@@ -170,6 +172,7 @@ describe("account on the real road", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByPlaceholder("Email").fill(email);
     await page.getByPlaceholder("Password (min 8 chars)").fill("secret-pass");
     await page.getByRole("button", { name: "Register" }).click();
+    await page.getByRole("button", { name: "Skip tour" }).click();
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     expect(await page.getByTitle(email).count()).toBe(1);
     // the native side holds the new session and the account's first list

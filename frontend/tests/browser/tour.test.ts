@@ -71,10 +71,10 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
   it("centres the card when the step's anchor never appears", async () => {
     const { page } = await registerInWindow(road);
     await counter(page).filter({ hasText: "1 / 11" }).waitFor();
-    // the notes page tree carries no anchor in this build
-    expect(await page.locator('[data-tour="notes-tree"]').count()).toBe(0);
-    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
-    await page.getByRole("heading", { name: "Notes" }).waitFor();
+    // the agenda's day carries no anchor in this build
+    expect(await page.locator('[data-tour="agenda-day"]').count()).toBe(0);
+    for (let i = 0; i < 6; i++) await page.keyboard.press("ArrowRight");
+    await counter(page).filter({ hasText: "7 / 11" }).waitFor();
     // dimmed only while the anchor is looked for, then the centred card
     await page.getByTestId("tour-backdrop").waitFor();
     await expect.poll(() => card(page).evaluate((el) => getComputedStyle(el).visibility), { timeout: 6_000 }).toBe("visible");
