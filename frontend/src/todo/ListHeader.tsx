@@ -1,8 +1,10 @@
-import { Archive, CheckCheck, History } from "lucide-react";
+import * as Tooltip from "@radix-ui/react-tooltip";
+import { Archive, Bell, BellOff, CheckCheck, History } from "lucide-react";
 import type { ReactNode } from "react";
 import { ProgressPie } from "../services/progress/ProgressPie";
 import { FilterButton } from "../services/tags";
 import { TEXT } from "./texts";
+import type { DueNotificationOptIn } from "./useDueNotificationOptIn";
 
 export interface ListHeaderProps {
   title: string;
@@ -15,6 +17,8 @@ export interface ListHeaderProps {
   onToggleActivity(): void;
   onToggleCompleted(): void;
   onToggleArchived(): void;
+  /** The due-today switch; null where notifications cannot be shown. */
+  notifications: DueNotificationOptIn | null;
 }
 
 function Toggle({ on, onLabel, offLabel, onClick, children }: { on: boolean; onLabel: string; offLabel: string; onClick(): void; children: ReactNode }) {
@@ -30,6 +34,32 @@ function Toggle({ on, onLabel, offLabel, onClick, children }: { on: boolean; onL
     >
       {children}
     </button>
+  );
+}
+
+/** The due-today opt-in: a bell when on, a crossed-out bell when off. */
+function NotificationSwitch({ on, toggle }: DueNotificationOptIn) {
+  return (
+    <Tooltip.Provider delayDuration={400}>
+      <Tooltip.Root>
+        <Tooltip.Trigger asChild>
+          <button
+            type="button"
+            aria-label={on ? TEXT.disableNotifications : TEXT.enableNotifications}
+            aria-pressed={on}
+            onClick={toggle}
+            className={`rounded-md p-1.5 hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${on ? "text-foreground" : "text-muted-foreground"}`}
+          >
+            {on ? <Bell className="size-4" /> : <BellOff className="size-4" />}
+          </button>
+        </Tooltip.Trigger>
+        <Tooltip.Portal>
+          <Tooltip.Content sideOffset={4} className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">
+            {on ? TEXT.notificationsOn : TEXT.notificationsOff}
+          </Tooltip.Content>
+        </Tooltip.Portal>
+      </Tooltip.Root>
+    </Tooltip.Provider>
   );
 }
 
@@ -54,6 +84,7 @@ export function ListHeader(props: ListHeaderProps) {
                 <History className="size-4" />
               </Toggle>
             )}
+            {props.notifications && <NotificationSwitch {...props.notifications} />}
             <Toggle on={props.showCompleted} onLabel={TEXT.hideCompleted} offLabel={TEXT.showCompleted} onClick={props.onToggleCompleted}>
               <CheckCheck className="size-4" />
             </Toggle>
