@@ -1,4 +1,3 @@
-import * as Tooltip from "@radix-ui/react-tooltip";
 import { Archive, Bell, BellOff, CheckCheck, History } from "lucide-react";
 import type { ReactNode } from "react";
 import { ProgressPie } from "../services/progress/ProgressPie";
@@ -21,45 +20,34 @@ export interface ListHeaderProps {
   notifications: DueNotificationOptIn | null;
 }
 
-function Toggle({ on, onLabel, offLabel, onClick, children }: { on: boolean; onLabel: string; offLabel: string; onClick(): void; children: ReactNode }) {
+function Toggle({
+  on,
+  onLabel,
+  offLabel,
+  tooltip,
+  onClick,
+  children,
+}: {
+  on: boolean;
+  onLabel: string;
+  offLabel: string;
+  /** The hover text, when it differs from the label. */
+  tooltip?: string;
+  onClick(): void;
+  children: ReactNode;
+}) {
   const label = on ? onLabel : offLabel;
   return (
     <button
       type="button"
       aria-label={label}
-      title={label}
+      title={tooltip ?? label}
       aria-pressed={on}
       onClick={onClick}
       className={`rounded-md p-1.5 hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${on ? "text-foreground" : "text-muted-foreground"}`}
     >
       {children}
     </button>
-  );
-}
-
-/** The due-today opt-in: a bell when on, a crossed-out bell when off. */
-function NotificationSwitch({ on, toggle }: DueNotificationOptIn) {
-  return (
-    <Tooltip.Provider delayDuration={400}>
-      <Tooltip.Root>
-        <Tooltip.Trigger asChild>
-          <button
-            type="button"
-            aria-label={on ? TEXT.disableNotifications : TEXT.enableNotifications}
-            aria-pressed={on}
-            onClick={toggle}
-            className={`rounded-md p-1.5 hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${on ? "text-foreground" : "text-muted-foreground"}`}
-          >
-            {on ? <Bell className="size-4" /> : <BellOff className="size-4" />}
-          </button>
-        </Tooltip.Trigger>
-        <Tooltip.Portal>
-          <Tooltip.Content sideOffset={4} className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">
-            {on ? TEXT.notificationsOn : TEXT.notificationsOff}
-          </Tooltip.Content>
-        </Tooltip.Portal>
-      </Tooltip.Root>
-    </Tooltip.Provider>
   );
 }
 
@@ -84,7 +72,17 @@ export function ListHeader(props: ListHeaderProps) {
                 <History className="size-4" />
               </Toggle>
             )}
-            {props.notifications && <NotificationSwitch {...props.notifications} />}
+            {props.notifications && (
+              <Toggle
+                on={props.notifications.on}
+                onLabel={TEXT.disableNotifications}
+                offLabel={TEXT.enableNotifications}
+                tooltip={props.notifications.on ? TEXT.notificationsOn : TEXT.notificationsOff}
+                onClick={props.notifications.toggle}
+              >
+                {props.notifications.on ? <Bell className="size-4" /> : <BellOff className="size-4" />}
+              </Toggle>
+            )}
             <Toggle on={props.showCompleted} onLabel={TEXT.hideCompleted} offLabel={TEXT.showCompleted} onClick={props.onToggleCompleted}>
               <CheckCheck className="size-4" />
             </Toggle>
