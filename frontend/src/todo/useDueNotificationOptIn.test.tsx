@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CalyraClient } from "../client/client";
 import { useDueNotificationOptIn } from "./useDueNotificationOptIn";
 
@@ -7,11 +7,13 @@ const clientWith = (granted: boolean, notifications = true) =>
   ({ capabilities: { notifications }, requestNotificationPermission: vi.fn(async () => granted) }) as unknown as CalyraClient;
 
 let toggled: number;
+const count = () => toggled++;
 beforeEach(() => {
   localStorage.clear();
   toggled = 0;
-  window.addEventListener("qiro:notifications-toggled", () => toggled++);
+  window.addEventListener("qiro:notifications-toggled", count);
 });
+afterEach(() => window.removeEventListener("qiro:notifications-toggled", count));
 
 describe("the due-today opt-in", () => {
   it.each([
