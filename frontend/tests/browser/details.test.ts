@@ -4,7 +4,7 @@
 // announcing each open task due today once, from nine o'clock.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
+import { NARROW, realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
 
 interface Task {
   id: number;
@@ -98,6 +98,40 @@ describe("task details", { timeout: ROAD_TIMEOUT }, () => {
         ["2027-01-31", true, null],
         ["2027-02-28", false, '{"type":"months","n":1,"day":31}'],
       ]);
+  });
+});
+
+describe("task details (screenshots)", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad();
+
+  const seed = async (device: Device, listId: number) => {
+    const trip = await device.invoke<number>("add_task", { listId, title: "Plan the spring trip", sectionId: null, dueDate: "2027-04-02" });
+    const tickets = await device.invoke<number>("add_subtask", { parentId: trip, title: "Book train tickets" });
+    await device.invoke("add_subtask", { parentId: trip, title: "Pack the bags" });
+    await device.invoke("add_subtask", { parentId: trip, title: "Ask Ana to water the plants" });
+    await device.invoke("set_completed", { taskId: tickets, completed: true, completedOn: "2027-03-01" });
+    await device.invoke("set_recurrence", { taskId: trip, recurrence: '{"type":"months","n":3,"day":2}' });
+    await device.invoke("set_notes", { taskId: trip, notes: "Lisbon first, then the coast.\nKeep the receipts for the expense report." });
+    const home = await device.invoke<string>("add_note_tag", { name: "Home", color: "#16a34a" });
+    const travel = await device.invoke<string>("add_note_tag", { name: "Travel", color: "#1a73e8" });
+    const uuid = (await device.invoke<Task[]>("list_tasks", { listId })).find((t) => t.id === trip)!.uuid;
+    await device.invoke("add_entity_tag", { entityKind: "task", entityUuid: uuid, tagUuid: home });
+    await device.invoke("add_entity_tag", { entityKind: "task", entityUuid: uuid, tagUuid: travel });
+    await device.invoke("add_task", { listId, title: "Renew the passport", sectionId: null, dueDate: "2027-03-15" });
+  };
+
+  it("the panel beside the tasks at 1280 and as an overlay at 700", async () => {
+    const { device, page } = await withTasks(road, seed);
+    await taskRow(page, "Plan the spring trip").dblclick();
+    await details(page).getByText("1 of 3").waitFor();
+    await details(page).getByText("Travel").waitFor();
+    await page.screenshot({ path: "../build/shots/details-1280.png" });
+    const narrow = await device.open("/#/todo", NARROW);
+    await taskRow(narrow, "Plan the spring trip").dblclick();
+    await details(narrow).getByText("1 of 3").waitFor();
+    await narrow.screenshot({ path: "../build/shots/details-700.png" });
+    await narrow.keyboard.press("Escape");
+    await expect.poll(() => details(narrow).count()).toBe(0);
   });
 });
 
