@@ -1,9 +1,11 @@
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 
 /**
  * The panel beside the tasks (activity, task details): a title, a close
- * button, its content. As an overlay it covers the screen and Escape closes it.
+ * button, its content. As an overlay it covers the screen, takes the focus
+ * (so that the keyboard acts in it and not on the rows beneath) and closes
+ * on Escape.
  */
 export function SidePanel({
   title,
@@ -18,8 +20,14 @@ export function SidePanel({
   onClose(): void;
   children: ReactNode;
 }) {
+  const ref = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (overlay) ref.current?.focus();
+  }, [overlay]);
   return (
     <aside
+      ref={ref}
+      tabIndex={overlay ? -1 : undefined}
       aria-label={title}
       onKeyDown={
         overlay
@@ -30,7 +38,7 @@ export function SidePanel({
       }
       className={
         overlay
-          ? "fixed inset-0 z-40 flex flex-col bg-background"
+          ? "fixed inset-0 z-40 flex flex-col bg-background outline-none"
           : "flex w-80 shrink-0 flex-col border-l bg-background max-lg:w-72"
       }
     >
