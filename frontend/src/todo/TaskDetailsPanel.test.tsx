@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
 import type { TaskDto } from "../client/types";
+import { isDateText } from "./DueDateField";
 import { TaskDetailsPanel, type DetailsSend } from "./TaskDetailsPanel";
 import { task } from "./testData";
 
@@ -71,6 +72,16 @@ describe("details saves", () => {
     expect(send.setDueDate.mock.calls).toEqual([[1, null]]);
   });
 
+  it("does not send a date half typed, and keeps it in the field", async () => {
+    show(A);
+    fireEvent.focus(field("Due date"));
+    type("Due date", "2027-02-3");
+    fireEvent.blur(field("Due date"));
+    await wait(5000);
+    expect(send.setDueDate).not.toHaveBeenCalled();
+    expect(field("Due date").value).toBe("2027-02-3");
+  });
+
   it("sends a waiting due date when the panel closes", async () => {
     const view = show(A);
     type("Due date", "2027-03-04");
@@ -105,6 +116,18 @@ describe("details saves", () => {
     view.rerenderWith({ ...A, dueDate: "2027-01-01" });
     expect(field("Due date").value).toBe("2027-05-05");
   });
+});
+
+describe("isDateText", () => {
+  it.each([
+    ["2027-03-04", true],
+    ["2028-02-29", true],
+    ["2027-02-29", false],
+    ["2027-13-01", false],
+    ["2027-3-4", false],
+    ["03/04/2027", false],
+    ["", false],
+  ])("%j is %s", (text, ok) => expect(isDateText(text)).toBe(ok));
 });
 
 describe("repeat editor", () => {

@@ -1,6 +1,7 @@
 import { useId, type ReactNode } from "react";
 import type { TaskDto } from "../client/types";
 import { TagEditor } from "../services/tags";
+import { DueDateField, isDateText } from "./DueDateField";
 import { RepeatEditor } from "./RepeatEditor";
 import { SidePanel } from "./SidePanel";
 import { SubtaskList } from "./SubtaskList";
@@ -62,11 +63,22 @@ function TaskEditor({ task, tasks, send, write, onToggleComplete, onOpen }: Task
   const ids = useId();
   const title = useTimedField(task.title, SAVE_DELAY_MS.text, (text) => write(send.setTitle(id, text)));
   const notes = useTimedField(task.notes, SAVE_DELAY_MS.text, (text) => write(send.setNotes(id, text)));
-  const due = useTimedField(task.dueDate ?? "", SAVE_DELAY_MS.dueDate, (text) => write(send.setDueDate(id, text === "" ? null : text)), true);
+  // a date half typed is not sent; the field keeps it until the record changes
+  const due = useTimedField(
+    task.dueDate ?? "",
+    SAVE_DELAY_MS.dueDate,
+    (text) => {
+      const date = text.trim();
+      if (date === "" || isDateText(date)) write(send.setDueDate(id, date === "" ? null : date));
+    },
+    true,
+  );
   const subtasks = tasks
     .filter((t) => t.parentId === id && t.archivedAt === null)
     .sort((a, b) => a.position - b.position || a.id - b.id);
-  const dueShown = /^\d{4}-\d{2}-\d{2}$/.test(due.text) ? due.text : null;
+  // the repeat controls follow the field; while a date is half typed they keep the stored one
+  const typed = due.text.trim();
+  const dueShown = typed === "" ? null : isDateText(typed) ? typed : task.dueDate;
 
   return (
     <div className="space-y-4 p-3">
@@ -74,7 +86,7 @@ function TaskEditor({ task, tasks, send, write, onToggleComplete, onOpen }: Task
         <input id={`${ids}-title`} type="text" {...title.inputProps} className={FIELD} />
       </Field>
       <Field label={TEXT.dueDateField} id={`${ids}-due`}>
-        <input id={`${ids}-due`} type="date" {...due.inputProps} className={FIELD} />
+        <DueDateField id={`${ids}-due`} field={due} />
       </Field>
       <Field label={TEXT.repeatField}>
         <RepeatEditor recurrence={task.recurrence} dueDate={dueShown} onChange={(rule) => write(send.setRecurrence(id, rule))} />

@@ -84,6 +84,8 @@ export const TEXT = {
   details: "Details",
   titleField: "Title",
   dueDateField: "Due date",
+  datePlaceholder: "YYYY-MM-DD",
+  pickDate: "Pick a date",
   repeatField: "Repeat",
   subtasksField: "Subtasks",
   tagsField: "Tags",
