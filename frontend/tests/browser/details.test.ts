@@ -45,6 +45,8 @@ describe("task details", { timeout: ROAD_TIMEOUT }, () => {
     await panel.getByRole("heading", { name: "Details" }).waitFor();
     const title = panel.getByLabel("Title");
     expect(await title.inputValue()).toBe("Pay rent");
+    await title.click();
+    await title.press("End");
     await title.pressSequentially(" today");
     const typed = Date.now();
     await expect.poll(async () => (await named("Pay rent today"))?.title, POLL).toBe("Pay rent today");
@@ -126,6 +128,8 @@ describe("task details (screenshots)", { timeout: ROAD_TIMEOUT }, () => {
     await details(page).getByText("1 of 3").waitFor();
     await details(page).getByText("Travel").waitFor();
     await page.screenshot({ path: "../build/shots/details-1280.png" });
+    // one page at a time on a device: the bridge streams its events to one
+    await page.context().close();
     const narrow = await device.open("/#/todo", NARROW);
     await taskRow(narrow, "Plan the spring trip").dblclick();
     await details(narrow).getByText("1 of 3").waitFor();
@@ -144,7 +148,7 @@ describe("due-today notifications", { timeout: ROAD_TIMEOUT }, () => {
         await device.invoke("add_task", { listId, title, sectionId: null, dueDate: due });
       }
       const done = (await device.invoke<Task[]>("list_tasks", { listId })).find((t) => t.title === "Done already")!;
-      await device.invoke("set_completed", { taskId: done.id, completed: true });
+      await device.invoke("set_completed", { taskId: done.id, completed: true, completedOn: "2027-01-30" });
     });
     await page.clock.install({ time: new Date(2027, 0, 31, 8, 59, 0) });
     await page.reload();
