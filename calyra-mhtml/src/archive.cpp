@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base64.h"
+#include "large_text.h"
 #include "calyra_mhtml/url.h"
 #include "utf8.h"
 
@@ -83,7 +84,9 @@ std::string decoded_body(GMimePart* part, bool as_text) {
   g_mime_data_wrapper_write_to_stream(content, filtered.get());
   g_mime_stream_flush(filtered.get());
   GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-  std::string body(reinterpret_cast<const char*>(array->data), array->len);
+  std::string body;
+  reserve_for_writing(body, array->len);
+  body.append(reinterpret_cast<const char*>(array->data), array->len);
   return as_text ? utf8::repair(std::move(body)) : body;
 }
 

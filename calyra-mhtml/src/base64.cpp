@@ -113,6 +113,7 @@ std::optional<std::string> canonical_without_line_breaks(std::string_view text) 
     ++padding;
   }
   std::string out;
+  reserve_for_writing(out, text.size() + padding);
   out.resize_and_overwrite(text.size() + padding, [&](char* buffer, std::size_t) {
     const std::size_t length = copy_without_line_breaks(text, buffer);
     std::memset(buffer + length, '=', padding);
