@@ -29,13 +29,8 @@ export function Tour({ children }: { children: ReactNode }) {
   return <TourProvider>{children}</TourProvider>;
 }
 
-export function CommandPalette() {
-  return null;
-}
-
-export function GlobalSearch() {
-  return null;
-}
+export { CommandPalette } from "../../palette/CommandPalette";
+export { GlobalSearch } from "../../palette/GlobalSearch";
 
 /** Stands in for the settings dialog until it is built: the account, sign-out and a new vault. */
 export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
