@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubResizeObserver } from "../../tests/support/resizeObserver";
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
 import { MODULES } from "../shell/app/registry";
@@ -39,7 +40,12 @@ async function press(key: string) {
   await act(async () => fireEvent.keyDown(input(), { key }));
 }
 
+beforeAll(stubResizeObserver);
 beforeEach(() => {
+  // jsdom lays nothing out: give the rows' scrolling area a size and each row a row's height
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(560);
+  vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(576);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(36);
   mockBridge().reset();
   resetClientForTests();
   mockBridge().respond("list_note_tags", []);

@@ -84,7 +84,8 @@ function PaletteBox({ onClose, onClosed }: { onClose(giveFocusBack: boolean): vo
     shell.visible.map((m) => m.id),
   );
   const rows = view.kind === "list" ? view.commands : [];
-  const selected = view.kind === "list" ? (chosen ?? view.preselected) : -1;
+  // the tag list can shrink under a choice made before
+  const selected = view.kind !== "list" ? -1 : chosen !== null && chosen < rows.length ? chosen : view.preselected;
 
   const changeText = (next: string) => {
     setText(next);
@@ -156,6 +157,7 @@ function PaletteBox({ onClose, onClosed }: { onClose(giveFocusBack: boolean): vo
               rowId={rowId}
               onHover={setChosen}
               onChoose={(i) => runCommand(rows[i])}
+              rowHeight={36}
               render={(command) => <CommandRow command={command} />}
             />
           )}

@@ -103,6 +103,7 @@ function SearchBox({ onClose, onClosed }: { onClose(giveFocusBack: boolean): voi
           rowId={rowId}
           onHover={setChosen}
           onChoose={(i) => choose(hits[i])}
+          rowHeight={52}
           render={(hit) => <HitRow hit={hit} />}
         />
       ) : blank ? (
