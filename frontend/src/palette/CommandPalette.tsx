@@ -162,7 +162,7 @@ function PaletteBox({ onClose, onClosed }: { onClose(giveFocusBack: boolean): vo
             />
           )}
           <div className="border-t px-4 py-2 text-xs">
-            <ExternalLink href={docsUrl(DOCS_KEYBOARD)} className="text-muted-foreground hover:text-foreground hover:underline">
+            <ExternalLink href={docsUrl(DOCS_KEYBOARD)} className="rounded-sm text-muted-foreground hover:text-foreground hover:underline focus-visible:outline-2 focus-visible:outline-ring">
               Full keyboard reference
             </ExternalLink>
           </div>

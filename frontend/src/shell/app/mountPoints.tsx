@@ -1,6 +1,5 @@
 // Places where shell-wide services mount. Each is empty until its service
-// is built (due-today notifications, tag view filter, tour, command palette,
-// global search, settings dialog).
+// is built (due-today notifications, settings dialog).
 
 import { useState, type ReactNode } from "react";
 import { getClient } from "../../client/getClient";
