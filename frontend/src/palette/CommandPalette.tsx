@@ -2,6 +2,7 @@ import { Check, Terminal } from "lucide-react";
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { getClient } from "../client/getClient";
+import type { NoteTagDto } from "../client/types";
 import { errorText } from "../client/errorText";
 import { docsUrl, ExternalLink } from "../client/links";
 import { alertBox } from "../services/dialogs";
@@ -27,6 +28,8 @@ const reported = (add: (text: string) => Promise<void>) => (text: string) =>
 export function CommandPalette() {
   const [open, setOpen] = useState(false);
   const focus = useFocusReturn();
+  // read while closed too, so "f" lists the tags the moment it opens
+  const tags = useNoteTags();
 
   useWindowKey(isPaletteKey, () => {
     if (open) {
@@ -48,6 +51,7 @@ export function CommandPalette() {
   if (!open) return null;
   return (
     <PaletteBox
+      tags={tags}
       onClose={(giveFocusBack) => {
         if (!giveFocusBack) focus.keepAway();
         setOpen(false);
@@ -57,10 +61,15 @@ export function CommandPalette() {
   );
 }
 
-function PaletteBox({ onClose, onClosed }: { onClose(giveFocusBack: boolean): void; onClosed(): void }) {
+interface PaletteBoxProps {
+  tags: NoteTagDto[];
+  onClose(giveFocusBack: boolean): void;
+  onClosed(): void;
+}
+
+function PaletteBox({ tags, onClose, onClosed }: PaletteBoxProps) {
   const shell = useShell();
   const navigate = useNavigate();
-  const tags = useNoteTags();
   const { filter, setFilter } = useViewFilter();
   const [text, setText] = useState("");
   const [chosen, setChosen] = useState<number | null>(null);

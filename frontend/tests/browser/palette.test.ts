@@ -7,6 +7,8 @@ import { uuidV5 } from "../../src/services/uuidV5";
 import { NARROW, ROAD_TIMEOUT, realRoad, WIDE, type Device } from "./support/realRoad";
 
 const SHOTS = process.env.QIRO_SHOTS_DIR;
+// the sanitizer-built bridge on a shared machine can take seconds to answer
+const eventually = <T,>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
 
 const palette = (page: Page) => page.getByRole("dialog", { name: "Command overlay" });
 const searchBox = (page: Page) => page.getByRole("dialog", { name: "Search everywhere" });
@@ -52,8 +54,7 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await palette(page).waitFor({ state: "detached" });
 
     await capture(page, "t n", "Todo title…", "  Buy milk ");
-    await expect
-      .poll(async () => (await device.invoke<{ title: string; sectionId: number | null }[]>("list_tasks", { listId: inbox })).map((t) => [t.title, t.sectionId]))
+    await eventually(async () => (await device.invoke<{ title: string; sectionId: number | null }[]>("list_tasks", { listId: inbox })).map((t) => [t.title, t.sectionId]))
       .toEqual([["Buy milk", null]]);
     expect(await device.invoke<unknown[]>("list_tasks", { listId: await listId(device, "Tasks") })).toEqual([]);
 
@@ -83,9 +84,9 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
 
     await capture(page, "n c", "Note text…", "Call Ann");
-    await expect.poll(async () => (await device.invoke<unknown[]>("list_note_blocks", { pageUuid: derived })).length).toBe(1);
+    await eventually(async () => (await device.invoke<unknown[]>("list_note_blocks", { pageUuid: derived })).length).toBe(1);
     await capture(page, "n c", "Note text…", "Book the hall");
-    await expect.poll(async () => (await device.invoke<unknown[]>("list_note_blocks", { pageUuid: derived })).length).toBe(2);
+    await eventually(async () => (await device.invoke<unknown[]>("list_note_blocks", { pageUuid: derived })).length).toBe(2);
 
     const pages = await device.invoke<{ uuid: string; title: string; parentUuid: string | null; kind: string }[]>("list_note_pages");
     expect(pages.filter((p) => p.title === "Inbox")).toEqual([expect.objectContaining({ uuid: derived, parentUuid: null, kind: "page" })]);
@@ -112,7 +113,23 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
       await page.keyboard.type("?");
       const rows = palette(page).getByRole("option");
       await rows.last().getByText("Filter view by tag…").waitFor();
-      expect(await rows.count()).toBe(14);
+      // "Go to Email" shows only with the account's email flag
+      expect((await rows.allTextContents()).filter((t) => !t.startsWith("Go to Email"))).toEqual([
+        "Go to Agendaa",
+        "Go to Todot",
+        "Go to Readingr",
+        "Go to Calendarc",
+        "Go to Projectsp",
+        "Go to Notesn",
+        "Go to Historyh",
+        "Search everywheres",
+        "Toggle split viewv",
+        "Take the guided tourg",
+        "New noten n",
+        "New todo in Inboxt n",
+        "Capture to Inbox noten c",
+        "Filter view by tag…f",
+      ]);
       await palette(page).getByRole("link", { name: "Full keyboard reference" }).waitFor();
       if (SHOTS) await page.screenshot({ path: `${SHOTS}/palette-list-${viewport.width}.png` });
       await page.keyboard.press("Escape");
@@ -126,15 +143,16 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await page.keyboard.type("?");
     await palette(page).getByRole("option", { name: /Filter view by tag…/ }).click();
     expect(await page.getByPlaceholder("Type a command…").inputValue()).toBe("f ");
+    await palette(page).getByRole("option", { name: /Work/ }).waitFor();
     expect(await palette(page).getByRole("option").allTextContents()).toEqual(["All — clear filterf a", "Alphaf alp", "Workf w"]);
     await page.keyboard.type("alp");
     await page.keyboard.press("Enter");
     await palette(page).waitFor({ state: "detached" });
-    await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("ui:view_filter") ?? "null"))).toEqual({
+    await eventually(() => page.evaluate(() => JSON.parse(localStorage.getItem("ui:view_filter") ?? "null"))).toEqual({
       include: [alpha],
       exclude: [],
     });
-    await expect.poll(() => focusedLabel(page)).toBe("Settings");
+    await eventually(() => focusedLabel(page)).toBe("Settings");
 
     // the active filter carries a check; "f a" clears it
     await page.keyboard.press("Control+Space");
@@ -142,7 +160,7 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await palette(page).getByRole("option", { name: /Alpha/ }).getByLabel("Active").waitFor();
     await page.keyboard.type(" a");
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("ui:view_filter") ?? "null"))).toEqual({
+    await eventually(() => page.evaluate(() => JSON.parse(localStorage.getItem("ui:view_filter") ?? "null"))).toEqual({
       include: [],
       exclude: [],
     });
@@ -170,7 +188,7 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await searchBox(page).getByRole("option", { name: /Buy eggs/ }).click();
     await searchBox(page).waitFor({ state: "detached" });
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
-    await expect.poll(() => selectedTask(page).getAttribute("data-task-id")).toBe(String(eggs));
+    await eventually(() => selectedTask(page).getAttribute("data-task-id")).toBe(String(eggs));
 
     // two panes, Notes active beside Todo: the hit goes to the Todo pane
     await command(page, "v");
@@ -183,7 +201,7 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await page.keyboard.press("Enter");
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     await page.getByRole("region", { name: "Notes pane", exact: true }).waitFor();
-    await expect.poll(() => selectedTask(page).textContent()).toContain("Boil eggs");
+    await eventually(() => selectedTask(page).textContent()).toContain("Boil eggs");
 
     await page.keyboard.press("Control+f");
     await page.keyboard.type("no such thing at all");
