@@ -181,9 +181,11 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await page.keyboard.press("Control+f");
     await searchBox(page).getByText("Search tasks, events, pages, projects, email and notes").waitFor();
     await page.keyboard.type("eggs");
-    const rows = searchBox(page).getByRole("option");
-    await rows.first().waitFor();
-    expect(await rows.count()).toBe(2);
+    // an answer for the first letters can show before the one for the word
+    await eventually(async () => (await searchBox(page).getByRole("option").allTextContents()).sort()).toEqual([
+      "Boil eggsTasks",
+      "Buy eggsErrands",
+    ]);
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/palette-search-1280.png` });
     await searchBox(page).getByRole("option", { name: /Buy eggs/ }).click();
     await searchBox(page).waitFor({ state: "detached" });
@@ -197,7 +199,7 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("region", { name: "Notes pane (active)" }).waitFor();
     await page.keyboard.press("Control+f");
     await page.keyboard.type("boil");
-    await searchBox(page).getByRole("option", { name: /Boil eggs/ }).waitFor();
+    await eventually(() => searchBox(page).getByRole("option").allTextContents()).toEqual(["Boil eggsTasks"]);
     await page.keyboard.press("Enter");
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     await page.getByRole("region", { name: "Notes pane", exact: true }).waitFor();
