@@ -101,11 +101,9 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
     expect(device.errors, device.errors.join("\n")).toEqual([]);
   });
 
-  it("“f” then Alpha sets the filter and gives the focus back; “?” lists everything", async () => {
+  it("“?” lists every command in order, at both widths", async () => {
     const device = await road.device();
     await device.signUp();
-    const alpha = await device.invoke<string>("add_note_tag", { name: "Alpha", color: "#e8590c" });
-    await device.invoke("add_note_tag", { name: "Work", color: "#1a73e8" });
     for (const viewport of [WIDE, NARROW]) {
       const page = await device.open("/#/todo", viewport);
       await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
@@ -135,7 +133,14 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
       await page.keyboard.press("Escape");
       await palette(page).waitFor({ state: "detached" });
     }
+    expect(device.errors, device.errors.join("\n")).toEqual([]);
+  });
 
+  it("“f” then Alpha sets the filter and gives the focus back", async () => {
+    const device = await road.device();
+    await device.signUp();
+    const alpha = await device.invoke<string>("add_note_tag", { name: "Alpha", color: "#e8590c" });
+    await device.invoke("add_note_tag", { name: "Work", color: "#1a73e8" });
     const page = await device.open("/#/todo");
     const settings = page.getByRole("button", { name: "Settings" });
     await settings.focus();
