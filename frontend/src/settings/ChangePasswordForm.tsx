@@ -29,12 +29,13 @@ export function ChangePasswordForm({ change }: { change: (current: string, next:
   };
 
   return (
-    <div className="space-y-2">
+    // its parts join the card's row: the button beside the auto-lock choice, the form on a line of its own
+    <div className="contents">
       <button type="button" aria-expanded={open} className={smallButtonClass} onClick={() => setOpen((o) => !o)}>
         {T.CHANGE_PASSWORD}
       </button>
       {open && (
-        <form onSubmit={submit} className="flex flex-wrap items-center gap-2">
+        <form onSubmit={submit} className="flex basis-full flex-wrap items-center gap-2">
           <input
             type="password"
             aria-label={T.CURRENT_PASSWORD}

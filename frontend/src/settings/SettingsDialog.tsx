@@ -25,7 +25,7 @@ export function SettingsDialog({ open, onClose, client = getClient() }: { open: 
     <Dialog.Root open onOpenChange={(next) => !next && onClose()}>
       <Dialog.Portal>
         <Dialog.Overlay
-          className="fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4 max-sm:p-2"
+          className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4 max-sm:p-2"
           onPointerDown={(e) => {
             pressedBackdrop.current = e.target === e.currentTarget;
           }}
@@ -51,7 +51,7 @@ export function SettingsDialog({ open, onClose, client = getClient() }: { open: 
                 <X aria-hidden className="size-4" />
               </Dialog.Close>
             </div>
-            <div className="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4">
+            <div data-testid="settings-body" className="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4">
               <AccountSection />
               <AppearanceSection />
               <DevicesSection client={client} />

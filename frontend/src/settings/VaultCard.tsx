@@ -77,25 +77,27 @@ export function VaultCard({
           <Trash2 aria-hidden className="size-4" />
         </button>
       </div>
-      <label className="flex flex-wrap items-center gap-2 text-sm">
-        <span>{T.AUTO_LOCK_AFTER}</span>
-        <select
-          aria-label={T.AUTO_LOCK_FIELD}
-          value={vault.autoRelockSecs}
-          onChange={(e) =>
-            void run(() => client.updateVaultSettings(vault.uuid, { name: null, autoRelockSecs: Number(e.target.value), apps: null }))
-          }
-          className={fieldClass}
-        >
-          {!known && <option value={vault.autoRelockSecs}>{`${vault.autoRelockSecs} s`}</option>}
-          {T.AUTO_LOCK_CHOICES.map((c) => (
-            <option key={c.secs} value={c.secs}>
-              {c.label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <ChangePasswordForm change={(current, next) => run(() => client.changeVaultPassword(vault.uuid, current, next))} />
+      <div className="flex flex-wrap items-start justify-between gap-2">
+        <label className="flex flex-wrap items-center gap-2 text-sm">
+          <span>{T.AUTO_LOCK_AFTER}</span>
+          <select
+            aria-label={T.AUTO_LOCK_FIELD}
+            value={vault.autoRelockSecs}
+            onChange={(e) =>
+              void run(() => client.updateVaultSettings(vault.uuid, { name: null, autoRelockSecs: Number(e.target.value), apps: null }))
+            }
+            className={fieldClass}
+          >
+            {!known && <option value={vault.autoRelockSecs}>{`${vault.autoRelockSecs} s`}</option>}
+            {T.AUTO_LOCK_CHOICES.map((c) => (
+              <option key={c.secs} value={c.secs}>
+                {c.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <ChangePasswordForm change={(current, next) => run(() => client.changeVaultPassword(vault.uuid, current, next))} />
+      </div>
       <SecuredItems
         vault={vault}
         memberUuids={memberUuids}
