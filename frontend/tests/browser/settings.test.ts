@@ -21,6 +21,8 @@ afterAll(() => rmSync(files, { recursive: true, force: true }));
 const dialog = (page: Page) => page.getByRole("dialog", { name: "Settings" });
 
 async function openSettings(page: Page) {
+  // a narrow window keeps the rail, and its settings button, in the drawer
+  if ((page.viewportSize()?.width ?? WIDE.width) < 768) await page.getByRole("button", { name: "Open menu" }).click();
   await page.getByRole("button", { name: "Settings" }).click();
   await dialog(page).waitFor();
   return dialog(page);
@@ -220,14 +222,20 @@ describe("screenshots of the settings", { timeout: ROAD_TIMEOUT * 2 }, () => {
       await settings.getByRole("img", { name: "Storage usage by app" }).waitFor();
       await settings.getByLabel("Vault name").first().waitFor();
       for (const section of ["Account", "Devices", "Storage", "Vaults", "Tips & tour", "Your data", "Danger zone"]) {
-        await settings.getByRole("heading", { name: section, exact: true }).scrollIntoViewIfNeeded();
-        await settings.getByRole("heading", { name: section, exact: true }).evaluate((el) => el.scrollIntoView({ block: "start" }));
+        // scrolls the dialog's body alone, so the dialog's heading stays in the picture
+        await settings.getByRole("heading", { name: section, exact: true }).evaluate((el) => {
+          const body = el.closest("[data-testid=settings-body]")!;
+          body.scrollTop += el.getBoundingClientRect().top - body.getBoundingClientRect().top - 16;
+        });
         const slug = section.toLowerCase().replace(/[^a-z]+/g, "-");
         await page.screenshot({ path: join(shotsDir!, `settings-${slug}-${width}.png`) });
       }
       await settings.getByRole("button", { name: "Delete account…" }).click();
       await page.screenshot({ path: join(shotsDir!, `settings-delete-account-${width}.png`) });
       await page.keyboard.press("Escape");
+      // nothing of the dialog reaches past the window's edges
+      const box = (await settings.boundingBox())!;
+      expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height).toBe(true);
     }
     expect(a.errors).toEqual([]);
   });
