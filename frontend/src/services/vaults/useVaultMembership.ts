@@ -13,19 +13,24 @@ async function fetchMembership(client: CalyraClient): Promise<VaultMembership> {
 /**
  * The vaults and their members, fetched when first used and again on every
  * change notification. Vaults and maps are published together once every
- * call has answered; a failed fetch keeps what was published before, and an
- * answer overtaken by a newer fetch is dropped.
+ * call has answered; a failed fetch keeps what was published before. An
+ * answer is shown unless one of a later fetch was shown already: dropping
+ * every overtaken answer would show nothing at all while notifications come
+ * faster than the fetches answer.
  */
 export function useVaultMembership(client: CalyraClient): VaultMembership {
   const [membership, setMembership] = useState<VaultMembership>(EMPTY_MEMBERSHIP);
   useEffect(() => {
     let latest = 0;
+    let shown = 0;
     let active = true;
     const run = () => {
       const ticket = ++latest;
       fetchMembership(client).then(
         (next) => {
-          if (active && ticket === latest) setMembership(next);
+          if (!active || ticket < shown) return;
+          shown = ticket;
+          setMembership(next);
         },
         () => {},
       );
