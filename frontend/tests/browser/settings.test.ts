@@ -8,13 +8,16 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { NARROW, ROAD_TIMEOUT, WIDE, realRoad } from "./support/realRoad";
+import { NARROW, ROAD_TIMEOUT, WIDE, realRoad, type Device } from "./support/realRoad";
 import { seedAccount } from "./support/seed";
 
 /** Where to keep screenshots of the journey, when asked for them. */
 const shotsDir = process.env.QIRO_SHOTS_DIR;
 
 const PASSWORD = "vault-pass-1";
+// Each vault or account command answers after the page's refetches queued before it; on a
+// busy machine under the sanitizers that takes well beyond a locator's default wait.
+const SLOW = { timeout: 90_000 };
 const files = mkdtempSync(join(tmpdir(), "qiro-settings-"));
 afterAll(() => rmSync(files, { recursive: true, force: true }));
 
@@ -26,6 +29,11 @@ async function openSettings(page: Page) {
   await page.getByRole("button", { name: "Settings" }).click();
   await dialog(page).waitFor();
   return dialog(page);
+}
+
+/** The id of the account's first list. */
+async function tasksList(device: Device): Promise<number> {
+  return (await device.invoke<{ id: number; name: string }[]>("list_lists")).find((l) => l.name === "Tasks")!.id;
 }
 
 async function closeSettings(page: Page) {
@@ -42,7 +50,8 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
     const page = await a.open("/#/todo");
     const settings = await openSettings(page);
     await settings.getByText(a.email).waitFor();
-    await settings.getByRole("radio", { name: /Ocean/ }).check();
+    // the theme's radio button is the whole card
+    await settings.getByText("Ocean", { exact: true }).click();
     await settings.getByRole("radio", { name: "Dark" }).check();
     const look = () =>
       page.evaluate(() => ({ theme: document.documentElement.dataset.theme, dark: document.documentElement.classList.contains("dark") }));
@@ -82,7 +91,7 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
   it("shows the server storage in orange near the quota, and without a meter when there is none", async () => {
     const a = await road.device();
     await a.signUp();
-    await a.invoke("add_task", { listId: 1, title: "Something to store", sectionId: null, dueDate: null });
+    await a.invoke("add_task", { listId: await tasksList(a), title: "Something to store", sectionId: null, dueDate: null });
     await a.invoke("sync_now");
     const { usage_bytes } = await a.invoke<{ usage_bytes: number }>("fetch_storage_usage");
     expect(usage_bytes).toBeGreaterThan(0);
@@ -102,7 +111,7 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
     expect(a.errors).toEqual([]);
   });
 
-  it("makes a vault, secures a list into it, locks it and deletes it", async () => {
+  it("makes a vault, secures a list into it, locks it and deletes it", { timeout: ROAD_TIMEOUT * 3 }, async () => {
     const a = await road.device();
     await a.signUp();
     await a.invoke("add_task_list", { name: "Taxes", kind: "list" });
@@ -120,18 +129,18 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByRole("dialog", { name: "Save your recovery code" }).getByRole("button", { name: "I saved it — done" }).click();
     // the settings stay open under the vault dialogs
     const name = settings.getByLabel("Vault name");
-    await name.waitFor();
+    await name.waitFor(SLOW);
     expect(await name.inputValue()).toBe("Finance");
 
     await settings.getByLabel("Container to secure").selectOption({ label: "Todo: Taxes" });
     await settings.getByRole("button", { name: "Secure" }).click();
-    await settings.getByText("Taxes", { exact: true }).waitFor();
+    await settings.getByText("Taxes", { exact: true }).waitFor(SLOW);
     const [vault] = await a.invoke<{ uuid: string; apps: string[] }[]>("list_vaults");
     expect(vault.apps).toEqual(["notes", "todo"]);
     expect(await a.invoke("list_vault_members", { uuid: vault.uuid })).toEqual([taxes.uuid]);
 
     await settings.getByRole("button", { name: "Lock now" }).click();
-    await settings.getByText("1 encrypted item(s) — unlock to manage.").waitFor();
+    await settings.getByText("1 encrypted item(s) — unlock to manage.").waitFor(SLOW);
     await settings.getByRole("button", { name: "Unlock" }).waitFor();
 
     await settings.getByRole("button", { name: "Change password" }).click();
@@ -147,15 +156,15 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
     const forever = confirm.getByRole("button", { name: "Delete forever" });
     expect(await forever.evaluate((el) => el === document.activeElement)).toBe(true);
     await forever.click();
-    await settings.getByText("No vaults yet.").waitFor();
+    await settings.getByText("No vaults yet.").waitFor(SLOW);
     expect(await a.invoke("list_vaults")).toEqual([]);
     expect(a.errors).toEqual([]);
   });
 
-  it("exports the account and imports the same file, showing the result line", async () => {
+  it("exports the account and imports the same file, showing the result line", { timeout: ROAD_TIMEOUT * 2 }, async () => {
     const a = await road.device();
     await a.signUp();
-    await a.invoke("add_task", { listId: 1, title: "Keep me", sectionId: null, dueDate: null });
+    await a.invoke("add_task", { listId: await tasksList(a), title: "Keep me", sectionId: null, dueDate: null });
     await a.invoke("sync_now");
     const page = await a.open("/#/todo");
     const settings = await openSettings(page);
@@ -163,13 +172,13 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
 
     await a.queueDialogs({ kind: "save", path: archive });
     await settings.getByRole("button", { name: "Export" }).click();
-    await expect.poll(() => existsSync(archive)).toBe(true);
-    await settings.getByRole("button", { name: "Export", exact: true }).and(page.locator(":enabled")).waitFor();
+    await expect.poll(() => existsSync(archive), SLOW).toBe(true);
+    await settings.getByRole("button", { name: "Export", exact: true }).and(page.locator(":enabled")).waitFor(SLOW);
 
     await a.queueDialogs({ kind: "open", path: archive });
     await settings.getByRole("button", { name: "Import…" }).click();
     const line = settings.getByRole("status").filter({ hasText: /^Imported / });
-    await line.waitFor();
+    await line.waitFor(SLOW);
     expect(await line.textContent()).toMatch(/^Imported [\d,]+ items?( · \d+ skipped)?$/);
     expect(a.errors).toEqual([]);
   });
@@ -187,11 +196,11 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
     expect(await forever.isDisabled()).toBe(true);
     await del.getByLabel("Your password").fill("not-my-password");
     await forever.click();
-    await del.getByText("HTTP 403 Forbidden: wrong password").waitFor();
+    await del.getByText("HTTP 403 Forbidden: wrong password").waitFor(SLOW);
 
     await del.getByLabel("Your password").fill(a.password);
     await forever.click();
-    await page.getByPlaceholder("Email").waitFor();
+    await page.getByPlaceholder("Email").waitFor(SLOW);
     expect(await a.invoke("current_auth")).toBeNull();
     expect(a.errors).toEqual([]);
   });
