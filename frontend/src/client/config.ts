@@ -12,6 +12,9 @@ export const SITE_DOMAIN = new URL(SITE_URL).host;
 /** The hosted service's server, the only one the web-store build of the browser extension talks to. */
 export const HOSTED_SERVER_HOST = `api.${SITE_DOMAIN}`;
 
+/** The hosted web edition's download page, which the desktop program links to. */
+export const DOWNLOAD_PAGE_URL = `https://app.${SITE_DOMAIN}/#/download`;
+
 export const DOCS_ROOT = `${SITE_URL}/docs/`;
 export const TERMS_URL = `${SITE_URL}/terms/`;
 export const PRIVACY_URL = `${SITE_URL}/privacy/`;

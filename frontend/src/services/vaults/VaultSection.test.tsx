@@ -177,4 +177,16 @@ describe("useVaultMembership", () => {
     await act(async () => releaseOld());
     expect(screen.getByTestId("m").textContent).toBe("a:l1|l1>a");
   });
+
+  it("shows an overtaken answer while no later one has arrived, so fast notifications cannot starve it", async () => {
+    const client = vaultClient([vault("a")], { a: ["l1"] });
+    const pending: (() => void)[] = [];
+    client.listVaults.mockImplementation(
+      () => new Promise((resolve) => pending.push(() => resolve(client.vaults.map((v) => ({ ...v }))))),
+    );
+    render(<Probe client={client} />);
+    await act(async () => client.emitChange());
+    await act(async () => pending[0]());
+    expect(screen.getByTestId("m").textContent).toBe("a:l1|l1>a");
+  });
 });
