@@ -363,13 +363,13 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // --- navigation guards
   bool is_app_page(std::string_view uri) const { return shell::origin_of(uri) == options.app_origin; }
 
-  // Which navigations may happen at all. The policy decision does not say
-  // which frame navigates, so frames may load web pages here (mail bodies,
-  // saved pages); a top frame that still commits a web page is sent back to
-  // the interface by `on_load_changed`. A link the user clicks to the web or a mail address
-  // goes to the system's handler when the opener's scope allows it, and
-  // never replaces the interface. Files (a dropped file) and other schemes
-  // are refused.
+  // Which navigations may happen at all. The navigation's decision does not
+  // say which frame navigates, so frames may load web pages here (mail
+  // bodies, saved pages); the top frame's page is refused when its response
+  // arrives, before it commits, unless it is the interface's. A link the
+  // user clicks to the web or a mail address goes to the system's handler
+  // when the opener's scope allows it, and never replaces the interface.
+  // Files (a dropped file) and other schemes are refused.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) {
     auto* impl = static_cast<Impl*>(self);
@@ -412,25 +412,16 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
   static void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* impl = static_cast<Impl*>(self);
     const char* uri = webkit_web_view_get_uri(web_view);
-    // A web page that a script sends the top frame to (the policy cannot
-    // tell it from a frame's page) is stopped as it starts or is redirected
-    // to, before it commits: it never runs a line, and the interface stays
-    // as it was.
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
-      if (uri && !impl->is_app_page(uri)) {
-        impl->kept_from(uri);
-        webkit_web_view_stop_loading(web_view);
-      }
-      return;
-    }
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     ++impl->page_generation;
     impl->listeners.clear();
     impl->top_is_app_page = uri && impl->is_app_page(uri);
-    // Should one commit all the same, it has neither the bridge nor the
-    // channel, and the interface is put back at once.
+    // A web page in the top frame is refused before it commits (the
+    // response decision in `on_decide_policy`); should one commit all the
+    // same, it has neither the bridge nor the channel, and the interface is
+    // put back at once.
     if (uri && !impl->is_app_page(uri)) {
       if (impl->options.diagnose)
         impl->options.diagnose("[navigation] the top frame left for " + std::string(without_query(uri)) +
