@@ -2,6 +2,7 @@
 # embedded assets and their serving.
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)
+find_package(OpenSSL REQUIRED)
 pkg_check_modules(SHELL_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(SHELL_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 
@@ -42,7 +43,8 @@ add_library(qiro_shell_core STATIC ${qiro_shell_sources} ${qiro_asset_table})
 target_include_directories(qiro_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(qiro_shell_core PRIVATE ${QIRO_WARNINGS})
-target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC fmt::fmt nlohmann_json::nlohmann_json)
+target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC fmt::fmt nlohmann_json::nlohmann_json
+                                      PRIVATE OpenSSL::Crypto)
 if(QIRO_DEV_FRONTEND)
   target_compile_definitions(qiro_shell_core PRIVATE QIRO_DEV_FRONTEND)
   message(STATUS "qiro: the window loads the interface from the development server")
@@ -95,6 +97,11 @@ target_link_libraries(qiro-shell-demo PRIVATE desktop_gtk)
 add_executable(qiro ${CMAKE_CURRENT_SOURCE_DIR}/tools/qiro_main.cpp)
 target_compile_options(qiro PRIVATE ${QIRO_WARNINGS})
 target_link_libraries(qiro PRIVATE desktop_gtk desktop)
+# A test build reads the stand-in server's client configuration
+# (--test-server-config), to run the pinned road in the window.
+if(QIRO_TESTS)
+  target_link_libraries(qiro PRIVATE devserver)
+endif()
 
 if(QIRO_TESTS)
   # What `make install` puts on the machine, installed into a scratch folder.

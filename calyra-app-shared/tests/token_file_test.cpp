@@ -48,6 +48,38 @@ TEST_F(TokenFileTest, LayoutIsTwoSpacesInFieldOrderWithoutAFinalNewline) {
             "}");
 }
 
+TEST_F(TokenFileTest, TheServerIsTheLastMemberWhenGiven) {
+  EXPECT_EQ(auth_file_text(kSession, "https://api.example.com"),
+            "{\n"
+            "  \"user_id\": \"user-1\",\n"
+            "  \"email\": \"ann@example.com\",\n"
+            "  \"access_token\": \"access.tok.en\",\n"
+            "  \"refresh_token\": \"refresh-1\",\n"
+            "  \"server\": \"https://api.example.com\"\n"
+            "}");
+}
+
+TEST_F(TokenFileTest, ASessionIsOnlyForTheServerItWasMadeWith) {
+  for (const FakeSecretStore* store : {&secrets, &no_service}) {
+    ASSERT_TRUE(save_auth_file_for("qiro", "https://a.example", kSession, *store).has_value());
+    const std::string before = read_file();
+    EXPECT_EQ(load_auth_file_for("qiro", "https://a.example", *store), kSession);
+    EXPECT_EQ(load_auth_file_for("qiro", "https://b.example", *store), std::nullopt);
+    EXPECT_EQ(load_auth_file_for("qiro", "https://a.example/", *store), std::nullopt);
+    EXPECT_EQ(read_file(), before);  // the other server's session is left as it was
+  }
+  // A file of an older version names no server: it is read, and bound at
+  // its next save.
+  write_file(auth_file_text(kSession));
+  EXPECT_EQ(load_auth_file_for("qiro", "https://b.example", no_service), kSession);
+  ASSERT_TRUE(save_auth_file_for("qiro", "https://b.example", kSession, no_service).has_value());
+  EXPECT_EQ(load_auth_file_for("qiro", "https://a.example", no_service), std::nullopt);
+  for (const std::string bad : {R"("server": 5)", R"("server": null)"}) {
+    write_file(R"({"user_id":"user-1","email":"e","access_token":"a","refresh_token":"r",)" + bad + "}");
+    EXPECT_EQ(load_auth_file_for("qiro", "https://a.example", no_service), std::nullopt) << bad;
+  }
+}
+
 TEST_F(TokenFileTest, PlainFormWithoutASecretService) {
   ASSERT_TRUE(save_auth_file("qiro", kSession, no_service).has_value());
   EXPECT_EQ(read_file(), auth_file_text(kSession));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,11 +52,29 @@ CoreResult<void> create_dirs(const fs::path& dir) {
   return {};
 }
 
+// One folder of the data directory, made or narrowed to the owner alone.
+// mkdir's mode is cut by the umask, so the bits are set once more; a folder
+// another user owns keeps its bits, which only the system may change.
+CoreResult<void> private_dir(const fs::path& dir) {
+  if (::mkdir(dir.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) {
+    return fail(io_error(std::error_code(errno, std::generic_category())));
+  }
+  (void)::chmod(dir.c_str(), kPrivateDirMode);
+  return {};
+}
+
+// The data directory's parents as the user's other folders are, then the
+// data directory and each folder from it down to `relative` private.
 CoreResult<fs::path> data_dir_with(std::string_view store_name, const fs::path& relative) {
   auto dir = project_data_dir(store_name);
   if (!dir) return fail(dir.error());
-  auto target = relative.empty() ? *dir : *dir / relative;
-  if (auto r = create_dirs(target); !r) return fail(r.error());
+  if (auto r = create_dirs(dir->parent_path()); !r) return fail(r.error());
+  fs::path target = *dir;
+  if (auto r = private_dir(target); !r) return fail(r.error());
+  for (const auto& part : relative) {
+    target /= part;
+    if (auto r = private_dir(target); !r) return fail(r.error());
+  }
   return target;
 }
 
@@ -149,6 +168,30 @@ CoreResult<fs::path> data_file_path(std::string_view store_name, std::string_vie
   auto dir = data_dir_with(store_name, {});
   if (!dir) return fail(dir.error());
   return *dir / file_name;
+}
+
+void narrow_private_file(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & 07777) != kPrivateFileMode) (void)::chmod(file.c_str(), kPrivateFileMode);
+}
+
+void narrow_data_dir(std::string_view store_name) {
+  auto users = data_dir_with(store_name, "users");
+  if (!users) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(*users, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".db") || name.ends_with(".db-wal") || name.ends_with(".db-shm") ||
+        name.ends_with(".db-journal")) {
+      narrow_private_file(it->path());
+    } else if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      (void)::chmod(it->path().c_str(), kPrivateDirMode);
+    }
+  }
+  if (auto dir = project_data_dir(store_name)) {
+    for (const char* name : {"auth.json"}) narrow_private_file(*dir / name);
+  }
 }
 
 CoreResult<bool> dir_has_files(const fs::path& dir) {

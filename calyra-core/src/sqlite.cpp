@@ -1,5 +1,9 @@
 #include "calyra_core/sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -179,7 +183,34 @@ CoreResult<int> Statement::run() {
   return sqlite3_changes(db_);
 }
 
+namespace {
+
+// A database file is made, or narrowed, to 0600 before SQLite opens it:
+// SQLite would create it 0644 cut by the umask, and gives its "-wal",
+// "-shm" and "-journal" files the database file's own bits, so those
+// follow. Companions left wider by an earlier run are narrowed here too.
+// Memory databases and URIs are SQLite's own business; a path that cannot
+// be opened or narrowed (a link, a file of another user) is left for SQLite
+// to answer.
+void make_private_file(const std::string& path) {
+  if (path.empty() || path.starts_with(':') || path.starts_with("file:")) return;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) (void)::fchmod(fd, 0600);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string companion = path + suffix;
+    if (::lstat(companion.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
+      (void)::chmod(companion.c_str(), 0600);
+    }
+  }
+}
+
+}  // namespace
+
 CoreResult<Connection> Connection::open(const std::string& path) {
+  make_private_file(path);
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

@@ -9,10 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_umask.h"
 #include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::paths;
+using calyra_core::testing::bits_of;
+using calyra_core::testing::kTestedUmasks;
+using calyra_core::testing::ScopedUmask;
 using calyra_core::testing::TempDir;
 
 namespace {
@@ -113,6 +117,38 @@ TEST_F(DataHome, DatabasePathCreatesTheUsersFolderOnly) {
   EXPECT_TRUE(fs::is_directory(data() / "extension"));
   EXPECT_EQ(data_file_path("qiro", "auth.json").value(), data() / "auth.json");
   EXPECT_FALSE(fs::exists(data() / "auth.json"));
+}
+
+TEST_F(DataHome, TheFoldersAreTheOwnersAloneWhateverTheUmask) {
+  for (const mode_t mask : kTestedUmasks) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(home() / "qiro");
+    const ScopedUmask umask(mask);
+    ASSERT_TRUE(database_path("qiro", "abc"));
+    ASSERT_TRUE(extension_dir("qiro"));
+    ASSERT_TRUE(data_file_path("qiro", "auth.json"));
+    for (const auto& dir : {data(), data() / "users", data() / "extension"}) EXPECT_EQ(bits_of(dir), 0700u) << dir;
+  }
+}
+
+TEST_F(DataHome, WiderBitsLeftByAnEarlierRunAreNarrowedAtStart) {
+  const ScopedUmask umask(022);
+  fs::create_directories(data() / "users" / "abc" / "pages");
+  for (const auto& name : {"abc.db", "abc.db-wal", "abc.db-shm", "abc.db-journal"}) write_file(data() / "users" / name, "x");
+  write_file(data() / "auth.json", "{}");
+  write_file(home() / "elsewhere.db", "x");
+  fs::create_symlink(home() / "elsewhere.db", data() / "users" / "linked.db");
+  for (const auto& p : {data(), data() / "users", data() / "users" / "abc"}) fs::permissions(p, fs::perms(0755));
+  for (const auto& p : {data() / "users" / "abc.db", data() / "auth.json", home() / "elsewhere.db"})
+    fs::permissions(p, fs::perms(0644));
+
+  narrow_data_dir("qiro");
+
+  for (const auto& dir : {data(), data() / "users", data() / "users" / "abc"}) EXPECT_EQ(bits_of(dir), 0700u) << dir;
+  for (const auto& name : {"abc.db", "abc.db-wal", "abc.db-shm", "abc.db-journal"})
+    EXPECT_EQ(bits_of(data() / "users" / name), 0600u) << name;
+  EXPECT_EQ(bits_of(data() / "auth.json"), 0600u);
+  EXPECT_EQ(bits_of(home() / "elsewhere.db"), 0644u);  // a link's target is not the program's to narrow
 }
 
 TEST_F(DataHome, PageFilesAreBuiltWithoutTouchingTheDisk) {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "calyra_core/sqlite.h"
+#include "support/scoped_umask.h"
+#include "support/temp_db.h"
 
 using namespace calyra_core;
 using namespace calyra_core::sql;
@@ -18,6 +20,35 @@ Connection memory_db() {
 }
 
 }  // namespace
+
+TEST(Sqlite, ADatabaseFileAndItsCompanionsAreTheOwnersAlone) {
+  using calyra_core::testing::bits_of;
+  for (const mode_t mask : calyra_core::testing::kTestedUmasks) {
+    SCOPED_TRACE(mask);
+    const calyra_core::testing::ScopedUmask umask(mask);
+    const calyra_core::testing::TempDir dir;
+    const std::string path = (dir.path() / "u.db").string();
+    auto conn = Connection::open(path);
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_batch("PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+    for (const auto& file : {path, path + "-wal", path + "-shm"}) EXPECT_EQ(bits_of(file), 0600u) << file;
+  }
+}
+
+TEST(Sqlite, AnExistingWiderDatabaseIsNarrowedWhenOpened) {
+  using calyra_core::testing::bits_of;
+  const calyra_core::testing::ScopedUmask umask(022);
+  const calyra_core::testing::TempDir dir;
+  const std::string path = (dir.path() / "u.db").string();
+  {
+    auto conn = Connection::open(path);
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_batch("CREATE TABLE t (x)"));
+  }
+  std::filesystem::permissions(path, std::filesystem::perms(0644));
+  ASSERT_TRUE(Connection::open(path).has_value());
+  EXPECT_EQ(bits_of(path), 0600u);
+}
 
 TEST(Sqlite, BindsAndReadsByPositionAndName) {
   auto conn = memory_db();

@@ -307,16 +307,36 @@ TEST_F(AccountTest, AnExportIsReadableByItsOwnerOnly) {
   }
 }
 
-TEST_F(AccountTest, TheDownloadGoesThroughThePartialName) {
+TEST_F(AccountTest, TheDownloadGoesThroughARandomPartialName) {
   sign_in();
-  // The partial name is taken by a folder: the file cannot be created there,
-  // so the download never reaches the chosen name, and nothing is removed.
+  const auto first = export_partial_file(folder() / "backup");
+  const auto second = export_partial_file(folder() / "backup");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.parent_path(), folder());
+  EXPECT_TRUE(first.filename().string().starts_with("backup.zip.")) << first;
+  EXPECT_TRUE(first.filename().string().ends_with(".partial")) << first;
+  // Whatever holds the name a partial file had before is not in the way,
+  // and is left alone.
   fs::create_directory(folder() / "backup.zip.partial");
   app().script_save(fs::path(folder() / "backup"));
   const auto exported = export_account_data(app(), state());
-  ASSERT_FALSE(exported.has_value());
-  EXPECT_EQ(exported.error(), "Is a directory");
-  EXPECT_EQ(folder_names(), std::vector<std::string>{"backup.zip.partial"});
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_TRUE(read_file(folder() / "backup").starts_with("PK"));
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup", "backup.zip.partial"}));
+}
+
+TEST_F(AccountTest, ALinkPlantedAtThePartialNameLeavesItsTargetUntouched) {
+  sign_in();
+  const fs::path victim = dir.path() / "victim.txt";
+  write_file(victim, "the user's own file");
+  fs::create_symlink(victim, folder() / "backup.zip.partial");
+  app().script_save(fs::path(folder() / "backup.zip"));
+  const auto exported = export_account_data(app(), state());
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_EQ(read_file(victim), "the user's own file");
+  EXPECT_TRUE(fs::is_symlink(folder() / "backup.zip.partial"));
+  EXPECT_FALSE(fs::is_symlink(folder() / "backup.zip"));
+  EXPECT_TRUE(read_file(folder() / "backup.zip").starts_with("PK"));
 }
 
 TEST_F(AccountTest, ABodyCutHalfwayLeavesNoPartialFileAndTheOldTarget) {

@@ -70,9 +70,11 @@ std::set<std::string> tree(const fs::path& root) {
   return out;
 }
 
-std::string expected_auth_text(const AccountUser& user, const std::string& access, const std::string& refresh) {
+// The session as saved, bound to the server it was made with.
+std::string expected_auth_text(const AccountUser& user, const std::string& access, const std::string& refresh,
+                               const std::string& server) {
   return "{\n  \"user_id\": \"" + user.user_id + "\",\n  \"email\": \"" + user.email + "\",\n  \"access_token\": \"" +
-         access + "\",\n  \"refresh_token\": \"" + refresh + "\"\n}";
+         access + "\",\n  \"refresh_token\": \"" + refresh + "\",\n  \"server\": \"" + server + "\"\n}";
 }
 
 // Leaves the slot's lock broken, as a crash inside a command body does.
@@ -133,7 +135,7 @@ TEST_F(ScriptedAuthTest, SignInSendsWhatWasTypedAndSavesIt) {
     EXPECT_FALSE(seen[0].has_authorization);
     EXPECT_EQ(seen[0].content_type, "application/json");
 
-    EXPECT_EQ(read_file(home().data_dir("qiro") / "auth.json"), expected_auth_text(*user, access_, "r1"));
+    EXPECT_EQ(read_file(home().data_dir("qiro") / "auth.json"), expected_auth_text(*user, access_, "r1", state().api.base_url()));
     EXPECT_EQ(current_auth(app(), state()).value(), std::optional(*user));
     // The pull was refused; the command answered anyway, with the user's
     // database open and the pair running.
@@ -284,7 +286,8 @@ TEST_F(AuthTest, RegistrationAndSignInOpenTheUsersDatabase) {
   const auto tokens = state().api.tokens();
   ASSERT_TRUE(tokens);
   EXPECT_EQ(registered->user_id, tokens->user_id);
-  EXPECT_EQ(read_file(auth_file()), expected_auth_text(*registered, tokens->access_token, tokens->refresh_token));
+  EXPECT_EQ(read_file(auth_file()), expected_auth_text(*registered, tokens->access_token, tokens->refresh_token,
+                                                         state().api.base_url()));
   EXPECT_EQ(open_user(), registered->user_id);
   EXPECT_TRUE(state().sync_stop.holds_sender());
   EXPECT_EQ(app().events(), (std::vector<testing::Emitted>{{"sync-status", R"({"status":"idle","warning":null})"}}));

@@ -112,7 +112,7 @@ TEST_F(SaveFileTest, TheHeaderProposesTheNameAndTheFilter) {
       {{{"x-filename", "report%20Q1.PDF"}}, with_filter("report Q1.PDF", "PDF", "pdf")},
       {{{"x-filename", "archive.tar.gz"}}, with_filter("archive.tar.gz", "GZ", "gz")},
       {{{"x-filename", "notes."}}, {"notes.", {}}},
-      {{{"x-filename", ".env"}}, with_filter(".env", "ENV", "env")},
+      {{{"x-filename", ".env"}}, {"env", {}}},  // no hidden file: the name loses its dot
       {{{"x-filename", "a.c++"}}, {"a.c++", {}}},
       {{{"x-filename", "file.markdown"}}, with_filter("file.markdown", "MARKDOWN", "markdown")},
       {{{"x-filename", "file.markdown1"}}, {"file.markdown1", {}}},
@@ -137,6 +137,30 @@ TEST_F(SaveFileTest, TheHeaderProposesTheNameAndTheFilter) {
     EXPECT_EQ(app().save_dialogs().back(), c.dialog);
   }
   EXPECT_TRUE(names_in(dir_).empty());
+}
+
+TEST_F(SaveFileTest, TheProposedNameNeverNamesAPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"../../a.txt", "a.txt"},
+      {"..%2F..%2Fa.txt", "a.txt"},
+      {"~/.bashrc", "bashrc"},
+      {"~%2F.ssh%2Fauthorized_keys", "ssh authorized_keys"},
+      {"a/b\\c", "a b c"},
+      {"%2Fetc%2Fpasswd", "etc passwd"},
+      {"evil%00.txt", "evil .txt"},
+      {"dir/", "dir"},
+      {"..", "export"},
+      {"~", "export"},
+      {"/", "export"},
+      {"%00", "export"},
+      {"a..b.txt", "a..b.txt"},
+  };
+  for (const auto& [header, name] : cases) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(save("bytes", std::nullopt, {{"x-filename", header}}).value, false);
+    ASSERT_FALSE(app().save_dialogs().empty());
+    EXPECT_EQ(app().save_dialogs().back().default_name, name);
+  }
 }
 
 TEST_F(SaveFileTest, AJsonPayloadIsRefusedBeforeAnyDialog) {

@@ -41,6 +41,27 @@ TEST_F(OpenExternalUrlTest, OtherTargetsAreRefusedAndNothingIsOpened) {
   EXPECT_TRUE(app().opened().empty());
 }
 
+TEST_F(OpenExternalUrlTest, AMailLinkKeepsOnlyItsRecipientsSubjectAndBody) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"mailto:a@x?attach=/etc/passwd", "mailto:a@x"},
+      {"mailto:a@x?subject=Hi&attach=%2Fetc%2Fpasswd&body=See%20you", "mailto:a@x?subject=Hi&body=See%20you"},
+      {"mailto:a@x?ATTACHMENT=~/.ssh/id_rsa&CC=b@y", "mailto:a@x?CC=b@y"},
+      {"mailto:a@x?%61ttach=/etc/shadow", "mailto:a@x"},
+      {"mailto:?to=a@x&bcc=b@y&cc=c@z", "mailto:?to=a@x&bcc=b@y&cc=c@z"},
+      {"mailto:a@x,b@y?%73ubject=ok", "mailto:a@x,b@y?%73ubject=ok"},
+      {"mailto:a@x?subject&body=x&&", "mailto:a@x?body=x"},
+      {"mailto:a@x#attach=/etc/passwd", "mailto:a@x"},
+      {"mailto:a@x?body=a%26attach%3D%2Fetc", "mailto:a@x?body=a%26attach%3D%2Fetc"},
+      {"https://example.com/?attach=1", "https://example.com/?attach=1"},
+  };
+  for (const auto& [url, opened] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(commands::rebuilt_mailto(url), opened);
+  }
+  EXPECT_EQ(ok("open_external_url", {{"url", "mailto:a@x?attach=/etc/passwd&subject=Hi"}}), nullptr);
+  EXPECT_EQ(app().opened(), std::vector<std::string>{"mailto:a@x?subject=Hi"});
+}
+
 TEST_F(OpenExternalUrlTest, TheOpenersFailureIsTheAnswer) {
   app().fail_opener("No application is registered as handling this file");
   EXPECT_EQ(call("open_external_url", {{"url", "https://example.com/"}}).error(),

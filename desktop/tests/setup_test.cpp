@@ -69,6 +69,22 @@ TEST_F(SetupApp, StoredSessionOpensTheDatabaseAndStartsTheTasks) {
   commands::stop_sync_loop(state());
 }
 
+TEST_F(SetupApp, ASessionMadeWithAnotherServerIsNoneOfThisRun) {
+  calyra_app_shared::api::AuthTokens tokens{"u1", "a@example.com", "access", "refresh"};
+  ASSERT_TRUE(calyra_app_shared::api::save_auth_file_for(commands::store_name(), "https://other.example", tokens));
+  const auto file = calyra_core::paths::data_file_path(commands::store_name(), "auth.json").value();
+  const auto before = read_file(file);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::signed_out);
+  EXPECT_FALSE(state().api.tokens().has_value());
+  EXPECT_EQ(read_file(file), before);  // kept for a run against its own server
+
+  ASSERT_TRUE(calyra_app_shared::api::save_auth_file_for(commands::store_name(), state().api.base_url(), tokens));
+  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::running);
+  EXPECT_EQ(state().api.tokens()->user_id, "u1");
+  commands::stop_sync_loop(state());
+}
+
 // The copy is file work off the start's path; it still happens at each start.
 TEST_F(SetupApp, RefreshesAStaleExtensionCopyBesideTheStart) {
   const auto resources = home().root() / "resources";

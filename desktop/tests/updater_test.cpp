@@ -152,12 +152,15 @@ class UpdaterTest : protected WithReleaseHosts, public testing::AppTest {
   // (or carrying `signature` as it is).
   void publish(const std::string& version, const std::string& bytes, const MinisignSigner* signer = nullptr,
                std::optional<std::string> signature = std::nullopt) {
-    if (!signature) signature = base64_text((signer ? *signer : signer_).signature_file(bytes));
+    if (!signature) signature = base64_text((signer ? *signer : signer_).signature_file(bytes, true, comment_for(version)));
     const auto document = feed(version, hosts.url(kDownloads, "/qiro-" + version), *signature);
     hosts.answer(std::string(kFeedA) + kFeedPath, {200, document});
     hosts.answer(std::string(kFeedB) + kFeedPath, {200, document});
     hosts.answer(download_path(version), {200, bytes});
   }
+
+  // The trusted comment the release tool writes for the download of `version`.
+  static std::string comment_for(const std::string& version) { return "timestamp:1700000000\tfile:qiro-" + version; }
 
   std::vector<std::string> feed_and_download(const char* feed_host, const std::string& version) const {
     return {std::string(feed_host) + kFeedPath, download_path(version)};
@@ -262,6 +265,70 @@ TEST_F(UpdaterTest, ADownloadWhoseSignatureFailsIsRefusedAndNotKept) {
     EXPECT_EQ(installed.error(), checked.error());
     expect_image_untouched();
   }
+}
+
+TEST_F(UpdaterTest, WithAnOlderReleaseThereIsNothingToInstall) {
+  publish("1.0.9", "older program");
+  EXPECT_EQ(shown(check_update(app(), state())), "null");
+  EXPECT_EQ(hosts.seen(), std::vector<std::string>{std::string(kFeedA) + kFeedPath});
+  expect_image_untouched();
+}
+
+// The release host offers a high version with an older installer and that
+// installer's genuine signature: the signature's trusted comment names the
+// older file, so the bytes are not the offered release's.
+TEST_F(UpdaterTest, AnOlderInstallerOfferedAsANewerVersionIsRefused) {
+  const std::string old_bytes = "older program";
+  const std::string old_signature = base64_text(signer_.signature_file(old_bytes, true, comment_for("1.0.9")));
+  struct Case {
+    std::string name;
+    std::string path;  // of the download
+    std::string signature;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"under its own name", "/qiro-1.0.9", old_signature,
+       std::string(kSignatureRefused) + "the signed file qiro-1.0.9 is not version 99.0.0"},
+      {"under the new version's name", "/qiro-99.0.0", old_signature,
+       std::string(kSignatureRefused) + "the signature is for qiro-1.0.9, not qiro-99.0.0"},
+      {"a comment naming no file", "/qiro-99.0.0",
+       base64_text(signer_.signature_file(old_bytes, true, "timestamp:1700000000")),
+       std::string(kSignatureRefused) + "the signature names no file"},
+      {"a version that is only part of the name's", "/qiro-99.0.01",
+       base64_text(signer_.signature_file(old_bytes, true, "timestamp:1700000000\tfile:qiro-99.0.01")),
+       std::string(kSignatureRefused) + "the signed file qiro-99.0.01 is not version 99.0.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = feed("99.0.0", hosts.url(kDownloads, c.path), c.signature);
+    hosts.answer(std::string(kFeedA) + kFeedPath, {200, document});
+    hosts.answer(std::string(kDownloads) + c.path, {200, old_bytes});
+    EXPECT_EQ(shown(check_update(app(), state())), "error: " + c.error);
+    EXPECT_EQ(state().updater.pending.version(), std::nullopt);
+    EXPECT_EQ(install_update(app(), state()).error(), c.error);
+    expect_image_untouched();
+  }
+}
+
+TEST_F(UpdaterTest, AProperNewerReleaseIsAcceptedWhateverItsFilesExtension) {
+  const std::string bytes = "new program";
+  const std::string signature =
+      base64_text(signer_.signature_file(bytes, true, "timestamp:1700000000\tfile:qiro_1.0.11_amd64.AppImage\thashed"));
+  hosts.answer(std::string(kFeedA) + kFeedPath,
+               {200, feed("1.0.11", hosts.url(kDownloads, "/v1.0.11/qiro_1.0.11_amd64.AppImage?x=1"), signature)});
+  hosts.answer(std::string(kDownloads) + "/v1.0.11/qiro_1.0.11_amd64.AppImage", {200, bytes});
+  EXPECT_EQ(shown(check_update(app(), state())), "1.0.11");
+  ASSERT_TRUE(install_update(app(), state()).has_value());
+  EXPECT_EQ(read_file(image_), bytes);
+}
+
+TEST_F(UpdaterTest, ADownloadPastTheSizeLimitIsStoppedAndNotKept) {
+  state().updater.config.limits.download_bytes = 5;
+  publish("1.0.11", "new program");
+  EXPECT_EQ(shown(check_update(app(), state())), "error: the answer is larger than 5 bytes");
+  EXPECT_EQ(state().updater.pending.version(), std::nullopt);
+  state().updater.config.limits.download_bytes = 11;  // exactly the installer's size
+  EXPECT_EQ(shown(check_update(app(), state())), "1.0.11");
 }
 
 TEST_F(UpdaterTest, AStepThatOutlastsItsLimitTimesOutAndKeepsNothing) {

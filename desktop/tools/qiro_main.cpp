@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <expected>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "app_lib/gtk/gtk_app_handle.h"
 #include "app_lib/gtk/main_window.h"
 #include "app_lib/shell/app_config.h"
+#include "app_lib/shell/ipc_bridge.h"
 #include "app_lib/shell/shell_folders.h"
 #include "app_lib/startup/context_thread.h"
 #include "app_lib/startup/fatal_signals.h"
@@ -26,7 +28,12 @@
 #include "app_lib/surface/invoke_handler.h"
 #include "calyra_core/sqlite_library.h"
 #ifdef QIRO_TEST_CONTROL
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
 #include "app_lib/gtk/test_control.h"
+#include "devserver/client_config.h"
 #endif
 
 namespace {
@@ -71,6 +78,31 @@ GApplication* registered_application() {
   return application;
 }
 
+// The server client of the run: the one the environment names, or, in a
+// test build started with --test-server-config=<client.json>, the stand-in
+// server's HTTPS road as its client configuration describes it (pinned
+// host, its root, its signing key), so the window runs the whole pinned
+// road. No other build reads such a file: pins and keys are the program's.
+std::expected<app_lib::commands::ApiClient, std::string> client_of_the_run([[maybe_unused]] int argc,
+                                                                          [[maybe_unused]] char** argv) {
+#ifdef QIRO_TEST_CONTROL
+  constexpr std::string_view kOption = "--test-server-config=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with(kOption)) continue;
+    const std::string file(argument.substr(kOption.size()));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected("--test-server-config: cannot read " + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto config = devserver::parse_client_config(text.str());
+    if (!config) return std::unexpected("--test-server-config: " + config.error().display());
+    return app_lib::commands::ApiClient::with_base_url(config->base_url, config->server_config());
+  }
+#endif
+  return app_lib::commands::ApiClient::from_environment();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +111,7 @@ int main(int argc, char** argv) {
   calyra_core::sql::configure_sqlite_library();
   gtk_init(&argc, &argv);
 
-  auto api = app_lib::commands::ApiClient::from_environment();
+  auto api = client_of_the_run(argc, argv);
   if (!api) {
     std::fprintf(stderr, "qiro: %s\n", api.error().c_str());
     return 101;
@@ -93,8 +125,10 @@ int main(int argc, char** argv) {
   state->updater.config.pubkey = updates.pubkey;
 
   // The window's settings, folders and assets, gathered before it exists.
-  auto options = app_lib::startup::build_on_context_thread([] {
+  auto options = app_lib::startup::build_on_context_thread([server = app_lib::shell::origin_of(state->api.base_url())] {
     app_lib::gtk::WindowOptions options;
+    // The mail reader frames the server's pages of message bodies.
+    options.frame_sources = {server};
     options.web_data_dir = app_lib::shell::web_data_dir();
     options.config_dir = app_lib::shell::shell_config_dir();
     options.application = registered_application();

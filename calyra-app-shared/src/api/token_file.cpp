@@ -115,22 +115,32 @@ constexpr json::Field kFields[] = {
     {"email", json::Need::Required},
     {"access_token", json::Need::Required},
     {"refresh_token", json::Need::Required},
+    {std::string_view(kServerMember), json::Need::Optional},
 };
 
-std::optional<AuthTokens> parse_tokens(std::string_view text) {
+// The session as stored, with the server it was made for (none in a file of
+// an older version).
+struct StoredSession {
+  AuthTokens tokens;
+  std::optional<std::string> server;
+};
+
+std::optional<StoredSession> parse_tokens(std::string_view text) {
   // One object: the reader's array form of a record is not a token file.
   if (!looks_plain(text)) return std::nullopt;
-  auto tokens = json::parse_struct<AuthTokens>(
-      text, {"AuthTokens", kFields}, [](AuthTokens& t, std::size_t index, json::Reader& in) -> json::Result<void> {
+  auto stored = json::parse_struct<StoredSession>(
+      text, {"AuthTokens", kFields}, [](StoredSession& s, std::size_t index, json::Reader& in) -> json::Result<void> {
+        auto& t = s.tokens;
         switch (index) {
           case 0: return json::assign(t.user_id, in.read_string());
           case 1: return json::assign(t.email, in.read_string());
           case 2: return json::assign(t.access_token, in.read_string());
-          default: return json::assign(t.refresh_token, in.read_string());
+          case 3: return json::assign(t.refresh_token, in.read_string());
+          default: return json::assign(s.server, in.read_string());
         }
       });
-  if (!tokens) return std::nullopt;
-  return std::move(*tokens);
+  if (!stored) return std::nullopt;
+  return std::move(*stored);
 }
 
 // Writes a sibling temporary file, flushes it and renames it over `path`.
@@ -149,16 +159,19 @@ ApiResult<fs::path> auth_file_path(std::string_view store_name) {
 
 }  // namespace
 
-std::string auth_file_text(const AuthTokens& tokens) {
+std::string auth_file_text(const AuthTokens& tokens, std::string_view server) {
   std::string out = "{\n";
+  const std::string server_text(server);
   const std::pair<std::string_view, const std::string*> members[] = {
       {"user_id", &tokens.user_id},
       {"email", &tokens.email},
       {"access_token", &tokens.access_token},
       {"refresh_token", &tokens.refresh_token},
+      {kServerMember, &server_text},
   };
   bool first = true;
   for (const auto& [key, value] : members) {
+    if (key == kServerMember && server.empty()) continue;
     if (!first) out += ",\n";
     first = false;
     out += "  ";
@@ -171,25 +184,38 @@ std::string auth_file_text(const AuthTokens& tokens) {
 }
 
 std::optional<AuthTokens> load_auth_file(std::string_view store_name, const SecretStore& secrets) {
+  return load_auth_file_for(store_name, {}, secrets);
+}
+
+std::optional<AuthTokens> load_auth_file_for(std::string_view store_name, std::string_view server,
+                                             const SecretStore& secrets) {
   const auto path = auth_file_path(store_name);
   if (!path) return std::nullopt;
-  const auto bytes = read_whole_file(*path);
+  auto bytes = read_whole_file(*path);
   if (!bytes) return std::nullopt;
-  std::optional<AuthTokens> tokens;
+  std::optional<StoredSession> stored;
   if (looks_plain(*bytes)) {
-    tokens = parse_tokens(*bytes);
+    stored = parse_tokens(*bytes);
   } else if (auto plain = unseal(*bytes, store_name, secrets)) {
-    tokens = parse_tokens(*plain);
+    stored = parse_tokens(*plain);
     sodium_memzero(plain->data(), plain->size());
   }
-  if (tokens && !calyra_core::paths::is_valid_user_id(tokens->user_id)) return std::nullopt;
-  return tokens;
+  sodium_memzero(bytes->data(), bytes->size());
+  if (!stored || !calyra_core::paths::is_valid_user_id(stored->tokens.user_id)) return std::nullopt;
+  // Tokens made for one server are never sent to another.
+  if (!server.empty() && stored->server && *stored->server != server) return std::nullopt;
+  return std::move(stored->tokens);
 }
 
 ApiResult<void> save_auth_file(std::string_view store_name, const AuthTokens& tokens, const SecretStore& secrets) {
+  return save_auth_file_for(store_name, {}, tokens, secrets);
+}
+
+ApiResult<void> save_auth_file_for(std::string_view store_name, std::string_view server, const AuthTokens& tokens,
+                                   const SecretStore& secrets) {
   const auto path = auth_file_path(store_name);
   if (!path) return std::unexpected(path.error());
-  std::string text = auth_file_text(tokens);
+  std::string text = auth_file_text(tokens, server);
   KeyHolder holder;
   ApiResult<void> saved;
   if (sealing_key(store_name, secrets, holder.key)) {

@@ -17,10 +17,18 @@
 // lower-case hyphenated hex (is_canonical_uuid). Anything else is refused
 // with "path: invalid user id" or "path: invalid saved page uuid".
 //
+// The data directory and every folder these functions create in it are the
+// owner's alone (0700), whatever the process's umask: the databases hold a
+// user's notes, mail and vault keys, and another account on the machine has
+// no business listing them. An existing folder with wider bits is narrowed
+// when it is next asked for.
+//
 // Errors are CoreError::Path: "could not resolve project data directory"
 // when no home folder is known, otherwise the system's description of the
 // failed file-system operation.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +41,9 @@
 namespace calyra_core::paths {
 
 namespace fs = std::filesystem;
+
+inline constexpr mode_t kPrivateDirMode = 0700;
+inline constexpr mode_t kPrivateFileMode = 0600;
 
 // Whether `user_id` may name a user's files.
 bool is_valid_user_id(std::string_view user_id);
@@ -61,6 +72,16 @@ CoreResult<fs::path> extension_dir(std::string_view store_name);
 // `file_name` (a plain name chosen by the program, e.g. "auth.json") in the
 // data directory, after creating the directory; the file is not touched.
 CoreResult<fs::path> data_file_path(std::string_view store_name, std::string_view file_name);
+
+// Narrows what an earlier version (or a wide umask) left readable by others:
+// the data directory, "users" and each user's folder to 0700, each
+// database with its "-wal", "-shm" and "-journal" companions and
+// "auth.json" to 0600. Links are left alone; failures are ignored, since a
+// file the program cannot narrow it can still use. Run once at start.
+void narrow_data_dir(std::string_view store_name);
+
+// `file` to 0600 when it is a regular file (not a link); nothing otherwise.
+void narrow_private_file(const fs::path& file);
 
 // Whether the folder holds anything that is not a folder (a file, or a link
 // of any kind) at any depth. A tree of empty folders holds none.

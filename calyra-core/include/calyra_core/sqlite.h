@@ -222,6 +222,8 @@ class Connection {
  public:
   // Opens (creating when missing) a database file read-write, URI file names
   // allowed, with no per-connection mutex: the owner serialises all use.
+  // A file path's database is the owner's alone (0600, its "-wal", "-shm"
+  // and "-journal" files alike), whatever the umask.
   static CoreResult<Connection> open(const std::string& path);
   static CoreResult<Connection> open_in_memory();
 

@@ -15,6 +15,7 @@
 #include "calyra_core/json/reader.h"
 #include "calyra_core/json/writer.h"
 #include "calyra_core/try.h"
+#include "calyra_core/uuid.h"
 #include "commands/blocking_pool.h"
 
 namespace app_lib::commands {
@@ -83,10 +84,16 @@ class PartialFile {
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
 
-  // Created when missing, emptied when present.
+  // A new file of its own: never one already there, nor what a link
+  // planted at the name points to (another local user may write into the
+  // chosen folder). Made once; a second attempt empties it.
   CommandResult<void> create() {
+    if (fd_ >= 0) {
+      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return std::unexpected(system_message(errno));
+      return {};
+    }
     auto opened = on_blocking_pool(state_, [path = path_]() -> CommandResult<int> {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0) return std::unexpected(system_message(errno));
       return fd;
     }, kBackgroundTaskFailed);
@@ -189,6 +196,15 @@ fs::path export_partial_path(const fs::path& target) {
   return target.parent_path() / (stem + "zip.partial");
 }
 
+fs::path export_partial_file(const fs::path& target) {
+  const fs::path partial = export_partial_path(target);
+  std::string tag = calyra_core::new_uuid();
+  std::erase(tag, '-');
+  std::string name = partial.filename().string();
+  name.insert(name.size() - std::string_view(".partial").size(), "." + tag.substr(0, 16));
+  return partial.parent_path() / name;
+}
+
 CommandResult<AccountStatus> account_status(AppState& state) {
   auto answer = api::authorized_call(state.api, api::Call{.method = "GET", .path = "/api/auth/me"});
   if (!answer) return std::unexpected(answer.error().display());
@@ -221,8 +237,9 @@ CommandResult<std::monostate> request_password_reset(AppState& state, std::strin
 }
 
 CommandResult<std::monostate> reset_password(AppState& state, std::string token, std::string new_password) {
+  const WipedOnExit wiped({&token, &new_password});
   return null_or_text(post_tokenless(state.api, "/api/auth/reset-password",
-                                     api::to_json(api::ResetPasswordRequest{std::move(token), std::move(new_password)})));
+                                     api::to_json(api::ResetPasswordRequest{token, new_password})));
 }
 
 CommandResult<bool> export_account_data(AppHandle& app, AppState& state) {
@@ -235,7 +252,7 @@ CommandResult<bool> export_account_data(AppHandle& app, AppState& state) {
   const std::string url = client.base_url() + "/api/account/export";
   const auto user = api::signed_in_user(client);
   std::string token = access_token(client);
-  PartialFile partial(state, export_partial_path(target));
+  PartialFile partial(state, export_partial_file(target));
   auto attempt = fetch_archive(client, url, token, partial);
   if (attempt && attempt->status == 401) {
     auto renewed = api::token_after_refresh(client, token, user);

@@ -111,13 +111,15 @@ CommandResult<void> check_deletion_answer(std::string_view body) {
 
 CommandResult<AccountUser> login(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
                                  std::string password) {
-  std::string body = api::to_json(api::LoginRequest{email, std::move(password)});
+  const WipedOnExit wiped({&password});
+  std::string body = api::to_json(api::LoginRequest{email, password});
   return sign_in(app, state, kLoginPath, std::move(body), std::move(email));
 }
 
 CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
                                      std::string password) {
-  std::string body = api::to_json(api::RegisterRequest{email, std::move(password), std::nullopt});
+  const WipedOnExit wiped({&password});
+  std::string body = api::to_json(api::RegisterRequest{email, password, std::nullopt});
   return sign_in(app, state, kRegisterPath, std::move(body), std::move(email));
 }
 
@@ -129,7 +131,8 @@ CommandResult<std::optional<AccountUser>> current_auth(AppHandle& /*app*/, AppSt
 
 CommandResult<AccountUser> after_login(const std::shared_ptr<AppHandle>& app, AppState& state,
                                        const api::AuthTokens& tokens) {
-  if (auto saved = api::save_auth_file(store_name(), tokens); !saved) return std::unexpected(saved.error().display());
+  if (auto saved = api::save_auth_file_for(store_name(), state.api.base_url(), tokens); !saved)
+    return std::unexpected(saved.error().display());
   if (auto opened = open_database(state, tokens.user_id); !opened) return std::unexpected(std::move(opened.error()));
 
   // One pull before the window shows the account; whatever it came to, the
@@ -163,6 +166,7 @@ CommandResult<std::monostate> logout(AppHandle& /*app*/, AppState& state) {
 }
 
 CommandResult<std::monostate> delete_account(AppHandle& /*app*/, AppState& state, std::string password) {
+  const WipedOnExit wiped({&password});
   std::lock_guard account(state.account_lock);
   auto tokens = state.api.tokens();
   if (!tokens) return std::unexpected(std::string(kNotSignedIn));

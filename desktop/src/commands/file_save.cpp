@@ -62,13 +62,28 @@ CommandResult<void> write_in_place(const fs::path& file, std::string_view bytes)
   return written;
 }
 
+// The name as a file of the dialog's folder, never a path: each separator
+// and control byte (NUL included; a tab stays) becomes a space, and the
+// leading "~", dots and spaces go, so "../../a.txt", "~/.bashrc" and ".."
+// can neither climb out of the folder nor name the home folder or a hidden
+// file. Spaces left at the end go as well.
+std::string reduced_to_base_name(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = ' ';
+  }
+  const auto start = name.find_first_not_of("~. ");
+  if (start == std::string::npos) return {};
+  const auto end = name.find_last_not_of(' ');
+  return name.substr(start, end + 1 - start);
+}
+
 }  // namespace
 
 std::string proposed_file_name(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     if (!equals_ignoring_ascii_case(name, kFileNameHeader)) continue;
     if (!is_visible_ascii(value)) break;
-    std::string decoded = calyra_core::utf8_lossy(shell::percent_decode(value));
+    std::string decoded = reduced_to_base_name(calyra_core::utf8_lossy(shell::percent_decode(value)));
     if (decoded.empty()) break;
     return decoded;
   }

@@ -175,15 +175,17 @@ CommandResult<void> sync_now(AppHandle& app) {
   return std::unexpected(std::move(message));
 }
 
-void persist_rotated_tokens(const api::AuthTokens& tokens) {
-  auto saved = api::save_auth_file(store_name(), tokens);
+void persist_rotated_tokens(std::string_view server, const api::AuthTokens& tokens) {
+  auto saved = api::save_auth_file_for(store_name(), server, tokens);
   if (!saved) print_error("[auth] failed to persist rotated tokens: ", saved.error().display());
 }
 
 void install_token_persistence(const std::shared_ptr<AppHandle>& /*app*/, ApiClient& api) {
-  // The callback needs nothing of the application but the store name, and
-  // holding no handle keeps the client (inside the state) from owning it.
-  api.set_token_rotation_callback([](const api::AuthTokens& tokens) { persist_rotated_tokens(tokens); });
+  // The callback needs nothing of the application but the store name and
+  // the server, and holding no handle keeps the client (inside the state)
+  // from owning it.
+  api.set_token_rotation_callback(
+      [server = api.base_url()](const api::AuthTokens& tokens) { persist_rotated_tokens(server, tokens); });
 }
 
 }  // namespace app_lib::commands

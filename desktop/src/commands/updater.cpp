@@ -10,6 +10,7 @@
 #include "app_lib/commands/appimage.h"
 #include "app_lib/commands/cancellable_get.h"
 #include "app_lib/commands/minisign.h"
+#include "app_lib/shell/asset_protocol.h"
 #include "blocking_pool.h"
 #include "calyra_core/base64.h"
 
@@ -82,15 +83,69 @@ std::expected<std::string, std::string> decoded_text(std::string_view base64, st
   return std::string(bytes->begin(), bytes->end());
 }
 
+// The file name of a download address: its last path segment, without
+// query or fragment, escapes decoded.
+std::string download_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  return shell::percent_decode(url.substr(url.rfind('/') + 1));
+}
+
+// The "file:" field of a trusted comment ("timestamp:…\tfile:<name>…", as
+// the standard signer writes it), or nothing.
+std::optional<std::string_view> signed_file_name(std::string_view comment) {
+  while (!comment.empty()) {
+    const auto tab = comment.find('\t');
+    const std::string_view field = comment.substr(0, tab);
+    if (field.starts_with("file:")) return field.substr(5);
+    if (tab == std::string_view::npos) break;
+    comment = comment.substr(tab + 1);
+  }
+  return std::nullopt;
+}
+
+// Whether `name` holds `version` as a whole: not as a part of a longer
+// number ("1.0.11" is not in "qiro-1.0.110").
+bool names_version(std::string_view name, std::string_view version) {
+  const auto part_of_number = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  for (auto at = name.find(version); at != std::string_view::npos; at = name.find(version, at + 1)) {
+    const bool starts = at == 0 || !part_of_number(name[at - 1]);
+    const auto end = at + version.size();
+    // A "." then a letter after the version begins an extension.
+    const bool ends = end == name.size() || !part_of_number(name[end]) ||
+                      (name[end] == '.' && end + 1 < name.size() && !part_of_number(name[end + 1]));
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The signed bytes tied to the offered release: the signature's trusted
+// comment names the file downloaded, and that file is of the offered
+// version. Otherwise a feed could offer "99.0.0" with an older installer
+// and its genuine signature, and the update would be a downgrade.
+std::expected<void, std::string> check_signed_file(const minisign::Signature& signature, const Release& release) {
+  const auto signed_name = signed_file_name(signature.trusted_comment);
+  if (!signed_name) return std::unexpected(std::string(kSignatureRefused) + "the signature names no file");
+  const std::string name = download_name(release.url);
+  if (*signed_name != name) {
+    return std::unexpected(std::string(kSignatureRefused) + "the signature is for " + std::string(*signed_name) +
+                           ", not " + name);
+  }
+  if (!names_version(name, release.version)) {
+    return std::unexpected(std::string(kSignatureRefused) + "the signed file " + name + " is not version " +
+                           release.version);
+  }
+  return {};
+}
+
 // The bytes of the release's download once its signature verified against
-// `pubkey`.
+// `pubkey` and names the file of the offered version.
 DownloadResult verified_download(const calyra_app_shared::http::Client& http, const std::string& pubkey,
-                                 const Release& release, const std::atomic<bool>& cancelled) {
+                                 const Release& release, std::uint64_t max_bytes, const std::atomic<bool>& cancelled) {
   auto key_file = decoded_text(pubkey, "invalid minisign public key");
   if (!key_file) return std::unexpected(std::move(key_file).error());
   auto key = minisign::parse_public_key(*key_file);
   if (!key) return std::unexpected(std::move(key).error());
-  auto answer = cancellable_get(http, release.url, cancelled);
+  auto answer = cancellable_get(http, release.url, cancelled, max_bytes);
   if (!answer) return std::unexpected(std::move(answer).error());
   if (!calyra_app_shared::http::is_success(answer->status)) {
     return std::unexpected(std::string(kDownloadFailed) + std::to_string(answer->status));
@@ -102,6 +157,8 @@ DownloadResult verified_download(const calyra_app_shared::http::Client& http, co
   if (auto verified = minisign::verify(answer->body, *signature, *key); !verified) {
     return std::unexpected(std::string(kSignatureRefused) + verified.error());
   }
+  // The comment is the key's word only now that the global signature holds.
+  if (auto tied = check_signed_file(*signature, release); !tied) return std::unexpected(std::move(tied).error());
   return std::move(answer->body);
 }
 
@@ -121,8 +178,9 @@ CheckResult check_for_update(AppState& state) {
 DownloadResult download_update(AppState& state, const Release& release) {
   auto downloaded = within_limit<DownloadResult>(
       *state.runtime, state.updater.config.limits.download,
-      [http = state.api.http(), pubkey = state.updater.config.pubkey, release](const std::atomic<bool>& cancelled) {
-        return verified_download(http, pubkey, release, cancelled);
+      [http = state.api.http(), pubkey = state.updater.config.pubkey, release,
+       max_bytes = state.updater.config.limits.download_bytes](const std::atomic<bool>& cancelled) {
+        return verified_download(http, pubkey, release, max_bytes, cancelled);
       });
   if (!downloaded) return std::unexpected(std::string(kDownloadTimedOut));
   return std::move(*downloaded);

@@ -54,6 +54,7 @@ std::expected<std::monostate, std::string> rewrap_after(const Connection& conn, 
 
 CommandResult<VaultCreated> create_vault(AppState& state, std::string name, std::string password,
                                          std::vector<std::string> apps) {
+  const WipedOnExit wiped({&password});
   return with_db(state, [&](const Connection& conn) -> vaults::VaultResult<VaultCreated> {
     LET(created, vaults::create_vault_default(conn, name, password, apps));
     return VaultCreated{std::move(created.uuid), std::move(created.recovery_code)};
@@ -72,6 +73,7 @@ CommandResult<std::vector<std::string>> list_vault_members(AppState& state, std:
 }
 
 CommandResult<std::monostate> unlock_vault(AppState& state, std::string uuid, std::string password) {
+  const WipedOnExit wiped({&password});
   return with_db_strict(state, [&](const Connection& conn) -> std::expected<std::monostate, std::string> {
     TRY(worded_unlock(vaults::unlock_vault(conn, uuid, password)));
     return std::monostate{};
@@ -79,6 +81,7 @@ CommandResult<std::monostate> unlock_vault(AppState& state, std::string uuid, st
 }
 
 CommandResult<std::monostate> unlock_vault_with_recovery(AppState& state, std::string uuid, std::string recovery_code) {
+  const WipedOnExit wiped({&recovery_code});
   return with_db_strict(state, [&](const Connection& conn) -> std::expected<std::monostate, std::string> {
     TRY(worded_unlock(vaults::unlock_vault_with_recovery(conn, uuid, recovery_code)));
     return std::monostate{};
@@ -91,6 +94,7 @@ CommandResult<std::monostate> relock_vault(AppState& state, std::string uuid) {
 
 CommandResult<std::monostate> change_vault_password(AppState& state, std::string uuid, std::string current_password,
                                                     std::string new_password) {
+  const WipedOnExit wiped({&current_password, &new_password});
   return with_db_strict(state, [&](const Connection& conn) {
     return rewrap_after(conn, uuid, new_password,
                         [&] { return vaults::unwrap_with_password(conn, uuid, current_password); });
@@ -99,6 +103,7 @@ CommandResult<std::monostate> change_vault_password(AppState& state, std::string
 
 CommandResult<std::monostate> change_vault_password_with_recovery(AppState& state, std::string uuid,
                                                                   std::string recovery_code, std::string new_password) {
+  const WipedOnExit wiped({&recovery_code, &new_password});
   return with_db_strict(state, [&](const Connection& conn) {
     return rewrap_after(conn, uuid, new_password,
                         [&] { return vaults::unwrap_with_recovery_code(conn, uuid, recovery_code); });

@@ -14,6 +14,7 @@
 #include "app_lib/shell/asset_protocol.h"
 #include "app_lib/shell/capability.h"
 #include "app_lib/shell/ipc_bridge.h"
+#include "app_lib/shell/shell_folders.h"
 #include "app_lib/shell/window_state.h"
 
 namespace app_lib::gtk {
@@ -111,6 +112,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // Bumped at every committed page load: answers of calls made by an
   // earlier page must not settle the new page's calls of the same number.
   std::uint64_t page_generation = 0;
+  // Whether the committed top-frame page is the interface.
+  bool top_is_app_page = false;
   shell::WindowState normal_state;  // the last size and place while not maximized
   std::function<void()> closed;
   bool is_closed = false;
@@ -156,6 +159,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     WebKitWebsiteDataManager* data = nullptr;
     if (options.web_data_dir) {
       auto base = *options.web_data_dir;
+      shell::make_web_data_dirs(base);
       data = webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(), "base-cache-directory",
                                              (base / "cache").c_str(), nullptr);
     } else {
@@ -359,16 +363,28 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // --- navigation guards
   bool is_app_page(std::string_view uri) const { return shell::origin_of(uri) == options.app_origin; }
 
-  // Which navigations may happen at all. The policy decision does not say
-  // which frame navigates, so frames may load web pages here (mail bodies,
-  // saved pages); a top frame that still commits a web page is sent back to
-  // the interface by `on_load_changed`. A link the user clicks to the web or a mail address
-  // goes to the system's handler when the opener's scope allows it, and
-  // never replaces the interface. Files (a dropped file) and other schemes
-  // are refused.
+  // Which navigations may happen at all. The navigation's decision does not
+  // say which frame navigates, so frames may load web pages here (mail
+  // bodies, saved pages); the top frame's page is refused when its response
+  // arrives, before it commits, unless it is the interface's. A link the
+  // user clicks to the web or a mail address goes to the system's handler
+  // when the opener's scope allows it, and never replaces the interface.
+  // Files (a dropped file) and other schemes are refused.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) {
     auto* impl = static_cast<Impl*>(self);
+    // The top frame's page arriving from elsewhere is refused before it
+    // commits, so not one line of it runs (the navigation's own decision
+    // cannot tell the top frame from a frame).
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+      const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
+      if (!uri || impl->is_app_page(uri)) return FALSE;
+      impl->kept_from(uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
     WebKitNavigationAction* action =
@@ -388,17 +404,24 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     return TRUE;
   }
 
+  // The log line leaves out the address's query, which may hold a token.
+  void kept_from(std::string_view uri) const {
+    if (options.diagnose) options.diagnose("[navigation] the top frame was kept from " + std::string(without_query(uri)));
+  }
+
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
   static void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* impl = static_cast<Impl*>(self);
+    const char* uri = webkit_web_view_get_uri(web_view);
     ++impl->page_generation;
     impl->listeners.clear();
-    // A web page that a script loaded into the top frame (the policy cannot
-    // tell it from a frame's page) has neither the bridge nor the channel;
-    // the interface is put back at once.
-    const char* uri = webkit_web_view_get_uri(web_view);
+    impl->top_is_app_page = uri && impl->is_app_page(uri);
+    // A web page in the top frame is refused before it commits (the
+    // response decision in `on_decide_policy`); should one commit all the
+    // same, it has neither the bridge nor the channel, and the interface is
+    // put back at once.
     if (uri && !impl->is_app_page(uri)) {
       if (impl->options.diagnose)
         impl->options.diagnose("[navigation] the top frame left for " + std::string(without_query(uri)) +
@@ -450,8 +473,9 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   }
 
   void serve(WebKitURISchemeRequest* request, const std::string& uri) {
-    auto response = options.diagnose ? shell::serve_asset(uri, *options.assets, options.diagnose)
-                                     : shell::serve_asset(uri, *options.assets, [](std::string_view) {});
+    auto response = options.diagnose
+                        ? shell::serve_asset(uri, *options.assets, options.diagnose, options.frame_sources)
+                        : shell::serve_asset(uri, *options.assets, [](std::string_view) {}, options.frame_sources);
     if (!response) {
       GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -469,8 +493,9 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     const std::string* origin = find_header(headers, "origin");
     origin_storage = origin ? *origin : shell::origin_of(uri);
     WebKitWebView* sender = webkit_uri_scheme_request_get_web_view(request);
+    // The committed page, not the address of a load that was stopped.
     const char* top = sender ? webkit_web_view_get_uri(sender) : nullptr;
-    bool ours = sender == view && top && is_app_page(top);
+    bool ours = sender == view && top_is_app_page && top && is_app_page(top);
     return shell::Caller{ours ? std::string_view(options.config.label) : std::string_view(), origin_storage,
                          options.app_origin};
   }

@@ -1,6 +1,11 @@
 #include "app_lib/gtk/test_control.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
@@ -125,6 +130,16 @@ gboolean on_incoming(GSocketService*, GSocketConnection* socket, GObject*, gpoin
   return TRUE;
 }
 
+// Removes what is at `path` when it is a socket (one a harness left); any
+// other file is not the harness's to delete. Empty when the path is free.
+std::string clear_stale_socket(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (!S_ISSOCK(st.st_mode)) return path + " exists and is not a socket";
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return path + ": " + std::strerror(errno);
+  return {};
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<TestControl>, std::string> TestControl::listen(MainWindow& window,
@@ -132,12 +147,17 @@ std::expected<std::unique_ptr<TestControl>, std::string> TestControl::listen(Mai
   auto state = std::make_shared<State>();
   state->window = &window;
   state->path = socket_path;
-  std::remove(socket_path.c_str());
+  if (auto refused = clear_stale_socket(socket_path); !refused.empty()) return std::unexpected(refused);
   state->service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
   GError* error = nullptr;
+  // The socket drives the whole program (its scripts run in the page): it
+  // is the user's alone from the moment it exists, whatever the umask.
+  const mode_t umask_before = ::umask(0177);
   gboolean bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service), address, G_SOCKET_TYPE_STREAM,
                                                  G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+  ::umask(umask_before);
+  if (bound) (void)::chmod(socket_path.c_str(), 0600);
   g_object_unref(address);
   if (!bound) {
     std::string text = error->message;
@@ -161,7 +181,7 @@ TestControl::~TestControl() {
     g_socket_listener_close(G_SOCKET_LISTENER(state_->service));
     g_object_unref(state_->service);
   }
-  std::remove(state_->path.c_str());
+  (void)clear_stale_socket(state_->path);
 }
 
 std::expected<std::unique_ptr<TestControl>, std::string> test_control_from_arguments(MainWindow& window, int argc,

@@ -1,5 +1,8 @@
 #include "app_lib/shell/asset_protocol.h"
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
 #include <array>
 #include <iostream>
 
@@ -111,8 +114,74 @@ std::string_view content_type_for(std::string_view path, std::span<const std::ui
   return type_by_extension(path);
 }
 
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The position of `needle` (lower-case ASCII) in `text` from `from`, in
+// any letter case.
+std::size_t find_ignoring_case(std::string_view text, std::string_view needle, std::size_t from) {
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && ascii_lower(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool has_src_attribute(std::string_view tag) {
+  for (std::size_t at = find_ignoring_case(tag, "src", 0); at != std::string_view::npos;
+       at = find_ignoring_case(tag, "src", at + 1)) {
+    const char before = at == 0 ? ' ' : tag[at - 1];
+    std::size_t after = at + 3;
+    while (after < tag.size() && (tag[after] == ' ' || tag[after] == '\t' || tag[after] == '\n')) ++after;
+    if ((before == ' ' || before == '\t' || before == '\n') && after < tag.size() && tag[after] == '=') return true;
+  }
+  return false;
+}
+
+std::string sha256_source(std::string_view text) {
+  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  std::array<unsigned char, 4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1> encoded{};
+  const int length = EVP_EncodeBlock(encoded.data(), digest.data(), static_cast<int>(digest.size()));
+  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length)) + "'";
+}
+
+}  // namespace
+
+std::vector<std::string> inline_script_hashes(std::string_view html) {
+  std::vector<std::string> hashes;
+  std::size_t at = 0;
+  while ((at = find_ignoring_case(html, "<script", at)) != std::string_view::npos) {
+    const std::size_t tag_end = html.find('>', at);
+    if (tag_end == std::string_view::npos) break;
+    const std::size_t close = find_ignoring_case(html, "</script", tag_end + 1);
+    if (close == std::string_view::npos) break;
+    if (!has_src_attribute(html.substr(at + 7, tag_end - at - 7))) {
+      hashes.push_back(sha256_source(html.substr(tag_end + 1, close - tag_end - 1)));
+    }
+    at = close + 8;
+  }
+  return hashes;
+}
+
+std::string content_security_policy(std::span<const std::string> script_hashes,
+                                    std::span<const std::string> frame_sources) {
+  std::string scripts = "'self'";
+  for (const auto& hash : script_hashes) scripts += " " + hash;
+  std::string frames;
+  for (const auto& source : frame_sources) frames += (frames.empty() ? "" : " ") + source;
+  if (frames.empty()) frames = "'none'";
+  return "default-src 'self'; script-src " + scripts +
+         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: http: https:; font-src 'self' data:; "
+         "media-src 'self' data: blob:; connect-src 'self'; object-src 'none'; frame-src " +
+         frames + "; base-uri 'none'";
+}
+
 std::expected<AssetResponse, std::string> serve_asset(std::string_view url, const AssetTable& table,
-                                                      const AssetDiagnostics& diagnose) {
+                                                      const AssetDiagnostics& diagnose,
+                                                      std::span<const std::string> frame_sources) {
   const std::string path = request_path(url);
   const std::array<std::string, 4> candidates = {"/" + path, "/" + path + ".html",
                                                  "/" + path + "/index.html", "/" + std::string(kIndex)};
@@ -130,8 +199,16 @@ std::expected<AssetResponse, std::string> serve_asset(std::string_view url, cons
 
   AssetResponse response;
   response.content_type = std::string(content_type_for(path, *body));
+  // A page's own inline scripts are allowed by their hashes, and nothing
+  // else inline: a saved page or a mail body shown in a frame of the page
+  // inherits this policy, so their scripts never run.
+  std::vector<std::string> hashes;
+  if (response.content_type == "text/html") {
+    hashes = inline_script_hashes(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+  }
   response.headers = {{"Content-Type", response.content_type},
-                      {"Access-Control-Allow-Origin", std::string(kAppOrigin)}};
+                      {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+                      {"Content-Security-Policy", content_security_policy(hashes, frame_sources)}};
   response.body = std::move(*body);
   return response;
 }

@@ -1,5 +1,8 @@
 #include "app_lib/shell/shell_folders.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -21,7 +24,21 @@ std::optional<std::filesystem::path> existing_dir(const std::filesystem::path& p
   return std::nullopt;
 }
 
+// mkdir's mode is cut by the umask, so the bits are set once more.
+void make_private_dir(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0700)
+    (void)::chmod(dir.c_str(), 0700);
+}
+
 }  // namespace
+
+void make_web_data_dirs(const std::filesystem::path& base) {
+  std::error_code ignored;
+  std::filesystem::create_directories(base.parent_path(), ignored);
+  for (const auto& dir : {base, base / "data", base / "data" / "localstorage", base / "cache"}) make_private_dir(dir);
+}
 
 std::optional<std::filesystem::path> shell_data_dir() {
   auto base = xdg_base("XDG_DATA_HOME", ".local/share");

@@ -24,6 +24,8 @@ SetupOutcome setup_app(const std::shared_ptr<commands::AppHandle>& app) {
     diagnostics::write(diagnostics::Level::Warning, "app_lib",
                        "legacy data-dir migration failed: " + moved.error().display());
   }
+  // What an earlier version or a wide umask left readable by other users.
+  calyra_core::paths::narrow_data_dir(store);
   auto& state = app->state();
   // Copying the extension is file work that the first paint need not wait
   // for: it runs on the blocking pool (an install at the same time waits for
@@ -36,7 +38,8 @@ SetupOutcome setup_app(const std::shared_ptr<commands::AppHandle>& app) {
 
   commands::install_token_persistence(app, state.api);
 
-  auto tokens = calyra_app_shared::api::load_auth_file(store);
+  // A session made with another server is none of this run's.
+  auto tokens = calyra_app_shared::api::load_auth_file_for(store, state.api.base_url());
   if (!tokens) return SetupOutcome::signed_out;
   const std::string user_id = tokens->user_id;
   state.api.set_tokens(std::move(tokens));

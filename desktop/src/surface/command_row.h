@@ -108,9 +108,11 @@ void answer(Reply& reply, R&& result) {
 
 // The payload as JSON, read from text when it came as text. Null for a raw
 // body. A text that does not parse answers the reader's error text.
+// The text is wiped before it goes: it may hold a password.
 inline ReadResult<const nlohmann::json*> payload_json(Payload& payload) {
   if (auto* text = std::get_if<JsonText>(&payload)) {
     auto parsed = calyra_core::json::parse_value(text->text);
+    wipe(text->text);
     if (!parsed) return std::unexpected(parsed.error().display());
     payload = std::move(*parsed);
   }
@@ -192,6 +194,16 @@ void answering_crashes(Call& call, const CommandRow& row, Step step) {
   }
 }
 
+// A command that reads a password or a recovery code leaves none of its
+// payload behind (the values are wiped; the bodies wipe their own copies).
+inline void wipe_secret_payload(Call& call, const CommandRow& row) {
+  for (std::size_t i = 0; i < row.key_count; ++i) {
+    if (!is_secret_key(row.keys[i])) continue;
+    if (auto* json = std::get_if<nlohmann::json>(&call.payload)) wipe_strings(*json);
+    return;
+  }
+}
+
 // Reads and runs one command and answers it; `reads_state` says whether it
 // looks the managed state up before its keys.
 template <auto Body, bool ReadsState, class... R>
@@ -201,6 +213,7 @@ void run_command(Call& call, const CommandRow& row) {
     auto values = read_args<R...>(call, row);
     if (!values) return call.reply.reject(values.error());
     answer(call.reply, call_body<Body>(call.app, call.state, std::move(*values)));
+    wipe_secret_payload(call, row);
   });
 }
 

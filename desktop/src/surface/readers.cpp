@@ -1,7 +1,10 @@
 #include "surface/readers.h"
 
 #include <fmt/format.h>
+#include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "calyra_core/json/error.h"
@@ -193,6 +196,24 @@ ReadResult<nlohmann::json> read_any(const ArgSource& s, std::string_view key) {
   auto found = required(s, key);
   if (!found) return std::unexpected(std::move(found).error());
   return **found;
+}
+
+bool is_secret_key(std::string_view key) {
+  constexpr std::array<std::string_view, 4> kSecretKeys = {"password", "currentPassword", "newPassword",
+                                                           "recoveryCode"};
+  return std::ranges::find(kSecretKeys, key) != kSecretKeys.end();
+}
+
+void wipe(std::string& text) { sodium_memzero(text.data(), text.size()); }
+
+void wipe_strings(nlohmann::json& value) {
+  if (value.is_string()) return wipe(value.get_ref<std::string&>());
+  if (value.is_array()) {
+    for (auto& element : value) wipe_strings(element);
+  } else if (value.is_object()) {
+    // The keys are the table's names, no secret; only the values are wiped.
+    for (auto& [key, member] : value.items()) wipe_strings(member);
+  }
 }
 
 }  // namespace app_lib::surface

@@ -37,6 +37,18 @@ struct ArgSource {
 template <class T>
 using ReadResult = std::expected<T, std::string>;
 
+// Whether `key` carries a secret: a password or a recovery code.
+bool is_secret_key(std::string_view key);
+
+// Overwrites every string in `value` (keys and values, at any depth) with
+// zeros before it is freed, so a password does not linger in freed memory
+// for a later reader of the process's memory to find. Best effort: copies
+// the bodies made are theirs to wipe.
+void wipe_strings(nlohmann::json& value);
+
+// Overwrites `text` with zeros; its length stays.
+void wipe(std::string& text);
+
 // "invalid args `<key>` for command `<name>`: <detail>"
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail);
 // "state not managed for field `state` on command `<name>`. You must call

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk/support/controlled_program.h"
+#include "gtk/support/stand_in_server.h"
 #include "gtk/support/window_fixture.h"
 
 namespace app_lib::gtk::testing {
@@ -42,39 +43,6 @@ constexpr std::array<Module, 8> kModules = {{{"agenda", "Agenda"},
                                              {"notes", "Notes"},
                                              {"email", "Email"},
                                              {"history", "History"}}};
-
-// The stand-in server as a child process (every account may use mail), on a
-// free port; its base URL is its first line of output.
-class StandInServer {
- public:
-  explicit StandInServer(const std::filesystem::path& state) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      ::execl(QIRO_DEVSERVER, QIRO_DEVSERVER, "--state-dir", state.c_str(), "--flags", "email", nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') url_ += c;
-    ::close(out[0]);
-  }
-  ~StandInServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& url() const { return url_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string url_;
-};
 
 // Runs `script` (an async function body) until it answers `expected`.
 json wait_for(ControlledProgram& program, const std::string& script, const json& expected, int tries = 200) {
@@ -106,7 +74,8 @@ void write_snapshot(ControlledProgram& program, const Module& module) {
 
 TEST(ModuleRoutes, EveryModuleRouteShowsItsPaneInTheWindow) {
   TempFolder folder;
-  StandInServer server(folder.path() / "server");
+  // Every account may use mail.
+  StandInServer server({"--state-dir", (folder.path() / "server").string(), "--flags", "email"});
   ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
   ControlledProgram program(QIRO_APP, folder.path(), {}, {{"QIRO_SERVER_URL", server.url()}});
   ASSERT_TRUE(program.connect());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
+#include "app_lib/gtk/test_control.h"
 #include "gtk/support/controlled_program.h"
 #include "gtk/support/window_fixture.h"
 
@@ -43,12 +46,7 @@ TEST(TestControl, EvaluatesSnapshotsAndQuits) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "config" / "dev.qiro.desktop" / ".window-state.json"));
 }
 
-// The page's script, its result as {"ok": value} or {"rejected": error}.
-json run(ControlledProgram& program, const std::string& body) {
-  return program.ask({{"command", "eval"},
-                      {"script", "try { return {ok: await (async () => {" + body +
-                                     "})()}; } catch (e) { return {rejected: e}; }"}})["ok"];
-}
+json run(ControlledProgram& program, const std::string& body) { return run_in_page(program, body); }
 
 const std::string kConfirm =
     "return window.__QIRO_IPC__.invoke('plugin:dialog|message', "
@@ -92,6 +90,58 @@ TEST(TestControl, DialogsTakeTheQueuedAnswersAndCancelWithoutOne) {
   }
   EXPECT_EQ(program.ask({{"command", "quit"}}), ok);
   EXPECT_EQ(program.wait_exit(), 0);
+}
+
+mode_t type_and_bits(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string text_of(const std::filesystem::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// A socket file that no one listens on any more, as a crashed run leaves.
+void leave_socket(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+TEST(TestControl, TheSocketIsTheUsersAloneAndOnlyASocketIsReplaced) {
+  TempFolder folder;
+  TestWindow page;
+  const auto path = folder.path() / "control.sock";
+  for (const mode_t mask : {000, 022}) {
+    SCOPED_TRACE(mask);
+    const mode_t before = ::umask(mask);
+    auto control = TestControl::listen(page.window(), path.string());
+    ::umask(before);
+    ASSERT_TRUE(control.has_value()) << control.error();
+    EXPECT_TRUE(S_ISSOCK(type_and_bits(path)));
+    EXPECT_EQ(type_and_bits(path) & 07777, 0600u);
+    control->reset();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+  }
+
+  leave_socket(path);
+  auto over_stale = TestControl::listen(page.window(), path.string());
+  ASSERT_TRUE(over_stale.has_value()) << over_stale.error();
+  // A file put in the socket's place meanwhile is not removed at the end.
+  std::filesystem::remove(path);
+  std::ofstream(path) << "keep me";
+  over_stale->reset();
+  EXPECT_EQ(text_of(path), "keep me");
+
+  auto refused = TestControl::listen(page.window(), path.string());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), path.string() + " exists and is not a socket");
+  EXPECT_EQ(text_of(path), "keep me");
 }
 
 }  // namespace

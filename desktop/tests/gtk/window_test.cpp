@@ -156,28 +156,67 @@ constexpr std::string_view kFramePoster = R"(<script>
     .catch((e) => parent.postMessage({failed: String(e), bridge: typeof window.__QIRO_IPC__}, "*"));
 </script>)";
 
-std::string frame_script(std::string_view attributes) {
-  return std::string(R"(
+// A frame made with `attributes`, and the first message the page gets.
+// Silent: the message, or "silent" when the frame's script has not run
+// within 1.5 s, with whether the frame's document (when the page may look
+// into it) holds the content written into it, so "silent" is not a frame
+// that never loaded.
+std::string frame_script(std::string_view attributes, bool silent = false) {
+  const std::string made = std::string(R"(
     const report = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), {once: true}));
     const frame = document.createElement("iframe");
     )") + std::string(attributes) + R"(
-    document.body.appendChild(frame);
-    return await report;)";
+    document.body.appendChild(frame);)";
+  if (!silent) return made + "return await report;";
+  return made + R"(
+    const heard = await Promise.race([report, new Promise((resolve) => setTimeout(() => resolve("silent"), 1500))]);
+    let shown = null;
+    try { shown = frame.contentDocument ? frame.contentDocument.body.innerHTML.length > 0 : null; } catch (e) {}
+    return {heard, shown};)";
 }
 
-TEST_F(WindowTest, SandboxedFrameIsRefused) {
-  auto result = page.run(frame_script("frame.sandbox = 'allow-scripts'; frame.srcdoc = " +
-                                      json(std::string(kFramePoster)).dump() + ";"));
+std::string silent_frame_script(std::string_view attributes) { return frame_script(attributes, true); }
+
+TEST_F(WindowTest, EveryAnswerOfTheSchemeCarriesThePolicy) {
+  auto result = page.run(R"(
+    const answers = await Promise.all(["/", "/index.html", "/todo", "/missing.js"].map((path) => fetch(path)));
+    return answers.map((r) => r.headers.get("Content-Security-Policy"));)");
   ASSERT_TRUE(result.contains("ok")) << result.dump();
-  EXPECT_EQ(result["ok"]["bridge"], "undefined");
-  EXPECT_NE(result["ok"].value("status", 0), 204) << result.dump();
-  EXPECT_TRUE(page.commands().empty());
-  auto lines = page.diagnostics();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "[ipc] refused echo from null: Command echo not allowed by ACL");
+  ASSERT_EQ(result["ok"].size(), 4u) << result.dump();
+  for (const auto& policy : result["ok"]) {
+    ASSERT_TRUE(policy.is_string()) << result.dump();
+    EXPECT_TRUE(policy.get<std::string>().starts_with("default-src 'self'; script-src 'self'")) << policy;
+  }
 }
 
-// A web site on loopback: "/" is the frame poster, "/top" a plain page.
+// A saved page or a mail body written into a frame of the page is of the
+// page's own origin; the page's policy, which the frame inherits, keeps its
+// scripts from running, so they never reach the call channel.
+TEST_F(WindowTest, AFramesInlineScriptNeverRunsUnderThePolicy) {
+  const std::string poster = json(std::string(kFramePoster)).dump();
+  const std::string handler = json(std::string(
+      R"html(<img src="data:," onerror="parent.postMessage({ran: 'handler'}, '*')">)html")).dump();
+  const json same_origin = {{"heard", "silent"}, {"shown", true}};
+  const json sandboxed = {{"heard", "silent"}, {"shown", nullptr}};
+  const std::pair<std::string, json> cases[] = {
+      {"frame.srcdoc = " + poster + " + '<p>shown</p>';", same_origin},
+      {"frame.sandbox = 'allow-scripts'; frame.srcdoc = " + poster + ";", sandboxed},
+      {"frame.srcdoc = " + handler + ";", same_origin},
+      {"frame.src = 'about:blank'; setTimeout(() => { frame.contentDocument.write(" + poster +
+           " + '<p>written</p>'); frame.contentDocument.close(); }, 50);",
+       same_origin},
+  };
+  for (const auto& [attributes, expected] : cases) {
+    SCOPED_TRACE(attributes);
+    auto result = page.run(silent_frame_script(attributes));
+    ASSERT_TRUE(result.contains("ok")) << result.dump();
+    EXPECT_EQ(result["ok"], expected);
+  }
+  EXPECT_TRUE(page.commands().empty());
+}
+
+// A web site on loopback: "/" is the frame poster, "/top" a page whose
+// script reports that it ran by asking for "/ran".
 class LoopbackSite {
  public:
   LoopbackSite() {
@@ -186,7 +225,14 @@ class LoopbackSite {
     });
     server_.Get("/top", [this](const httplib::Request&, httplib::Response& response) {
       top_requested_ = true;
-      response.set_content("<p>foreign</p>", "text/html");
+      response.set_content("<p>foreign</p><script>fetch('/ran');</script>", "text/html");
+    });
+    server_.Get("/ran", [this](const httplib::Request&, httplib::Response& response) {
+      script_ran_ = true;
+      response.set_content("", "text/plain");
+    });
+    server_.Get("/hop", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(url("/top"));
     });
     // One request per connection: no kept-alive connection holds up the stop.
     server_.set_keep_alive_max_count(1);
@@ -199,16 +245,21 @@ class LoopbackSite {
   }
   std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
   bool top_requested() const { return top_requested_; }
+  bool script_ran() const { return script_ran_; }
 
  private:
   httplib::Server server_;
   int port_ = 0;
   std::atomic<bool> top_requested_{false};
+  std::atomic<bool> script_ran_{false};
   std::thread thread_;
 };
 
-TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
+// The server's page in a frame (as the mail reader frames a body): its own
+// origin, so its call is refused with the shell's text.
+TEST(WindowFramingTheServer, AFramesCallIsRefused) {
   LoopbackSite foreign;
+  TestWindow page(std::nullopt, std::nullopt, {foreign.url("")});
   auto result = page.run(frame_script("frame.src = " + json(foreign.url("/")).dump() + ";"));
   ASSERT_TRUE(result.contains("ok")) << result.dump();
   EXPECT_EQ(result["ok"]["bridge"], "undefined");
@@ -217,40 +268,53 @@ TEST_F(WindowTest, ForeignPageIsRefusedAndNeverReplacesTheInterface) {
   auto lines = page.diagnostics();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL");
+}
+
+// A frame source the window was not given is not loaded at all.
+TEST_F(WindowTest, AFrameOfAnotherSiteIsNotLoaded) {
+  LoopbackSite foreign;
+  auto result = page.run(silent_frame_script("frame.src = " + json(foreign.url("/")).dump() + ";"));
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["heard"], "silent");
+  EXPECT_TRUE(page.commands().empty());
+}
+
+TEST_F(WindowTest, TheTopFrameNeverLeavesForAnotherPage) {
+  LoopbackSite foreign;
+  page.run("window.marker = 'still the same page'; return null;");
 
   // A dropped file would navigate the top frame to it: refused outright.
   page.run("location.href = 'file:///etc/hostname'; return null;");
   spin_for(300);
   EXPECT_EQ(page.run("return location.href;")["ok"], "qiro://localhost/");
 
-  // A script sending the top frame to a web page: the interface comes back,
-  // and the log line leaves out the address's query, which may hold a token.
-  page.run("location.href = " + json(foreign.url("/top?ct=secret#part")).dump() + "; return null;");
-  spin_until([&] { return foreign.top_requested(); }, 5000);
-  // The page is back only once the window has seen the foreign page arrive.
-  const auto left_line = [&] {
-    const auto lines = page.diagnostics();
-    return std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-             return line.starts_with("[navigation]");
-           }) != lines.end();
-  };
-  ASSERT_TRUE(spin_until(left_line, 10000)) << ::testing::PrintToString(page.diagnostics());
-  json where;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    where = page.run(
-        "return document.readyState === 'complete' ? {href: location.href, bridge: typeof window.__QIRO_IPC__}"
-        " : null;");
-    if (where["ok"].is_object() && where["ok"]["href"] == "qiro://localhost/") break;
-    spin_for(200);
+  // A script sending the top frame to a web page, directly or through a
+  // redirect: the load is stopped before the page commits, so its script
+  // never runs and the interface stays as it was. The log line leaves out
+  // the address's query, which may hold a token.
+  for (const std::string& target : {foreign.url("/top?ct=secret#part"), foreign.url("/hop")}) {
+    SCOPED_TRACE(target);
+    const auto kept_lines = [&] {
+      const auto lines = page.diagnostics();
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("[navigation] the top frame was kept from " + foreign.url("/"));
+      });
+    };
+    const auto kept_before = kept_lines();
+    page.run("location.href = " + json(target).dump() + "; return null;");
+    ASSERT_TRUE(spin_until([&] { return kept_lines() > kept_before; }, 10000))
+        << ::testing::PrintToString(page.diagnostics());
+    for (const auto& line : page.diagnostics()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    spin_for(500);
+    auto where = page.run(
+        "return {href: location.href, marker: window.marker, bridge: typeof window.__QIRO_IPC__,"
+        " echoed: await window.__QIRO_IPC__.invoke('echo', {a: 1})};");
+    ASSERT_TRUE(where.contains("ok")) << where.dump();
+    EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
+    EXPECT_EQ(where["ok"]["marker"], "still the same page");
+    EXPECT_EQ(where["ok"]["echoed"], (json{{"a", 1}}));
+    EXPECT_FALSE(foreign.script_ran());
   }
-  ASSERT_TRUE(where["ok"].is_object()) << where.dump();
-  EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
-  EXPECT_EQ(where["ok"]["bridge"], "object");
-  const auto lines_after = page.diagnostics();
-  EXPECT_NE(std::find(lines_after.begin(), lines_after.end(),
-                      "[navigation] the top frame left for " + foreign.url("/top") + "; the interface is reloaded"),
-            lines_after.end())
-      << ::testing::PrintToString(lines_after);
 }
 
 // A development build's window: the page comes from a web server, and its

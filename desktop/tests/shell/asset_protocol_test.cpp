@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "shell/support/asset_fixture.h"
 
 namespace app_lib::shell {
@@ -154,17 +158,75 @@ TEST(ContentType, SignaturesAndExtensions) {
     EXPECT_EQ(content_type_for(path, content), type) << path;
 }
 
-TEST(ServeAsset, HeadersNameTheOriginAndNothingElse) {
+TEST(ServeAsset, HeadersNameTheOriginAndThePolicyAndNothingElse) {
   FixtureTable fixture(sample_files());
   auto response = serve_asset("/assets/index-DDkJWr35.js", fixture.table(), nullptr);
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->status, 200);
   std::map<std::string, std::string> headers(response->headers.begin(), response->headers.end());
-  EXPECT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers.size(), 3u);
   EXPECT_EQ(headers["Access-Control-Allow-Origin"], "qiro://localhost");
   EXPECT_EQ(headers["Content-Type"], "text/javascript");
-  EXPECT_FALSE(headers.contains("Content-Security-Policy"));
+  EXPECT_EQ(headers["Content-Security-Policy"], content_security_policy({}, {}));
   EXPECT_FALSE(headers.contains("Cache-Control"));
+}
+
+std::string policy_of(const AssetResponse& response) {
+  for (const auto& [name, value] : response.headers)
+    if (name == "Content-Security-Policy") return value;
+  return {};
+}
+
+TEST(ServeAsset, EveryAnswerCarriesThePolicy) {
+  FixtureTable fixture(sample_files());
+  for (const auto& [path, bytes] : sample_files()) {
+    auto response = serve_asset(path, fixture.table(), nullptr);
+    ASSERT_TRUE(response.has_value()) << path;
+    EXPECT_EQ(policy_of(*response), content_security_policy({}, {})) << path;
+  }
+  // A route answered with the page through the fallbacks, too.
+  auto route = serve_asset("/todo", fixture.table(), nullptr);
+  ASSERT_TRUE(route.has_value());
+  EXPECT_EQ(policy_of(*route), content_security_policy({}, {}));
+}
+
+TEST(ContentSecurityPolicy, OnlyTheOwnOriginTheHashesAndTheFramedServer) {
+  const std::string hashes[] = {"'sha256-abc='"};
+  const std::string frames[] = {"https://api.example.com"};
+  const std::string policy = content_security_policy(hashes, frames);
+  // Each directive whole, the first and the last included.
+  const std::string directives = "; " + policy + ";";
+  for (const std::string directive :
+       {"default-src 'self'", "script-src 'self' 'sha256-abc='", "object-src 'none'",
+        "frame-src https://api.example.com", "base-uri 'none'", "connect-src 'self'"}) {
+    EXPECT_NE(directives.find("; " + directive + ";"), std::string::npos) << directive << " in " << policy;
+  }
+  // Inline styles only: the one "unsafe-inline" is the styles'.
+  EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline';"), std::string::npos);
+  EXPECT_EQ(policy.find("unsafe-inline"), policy.rfind("unsafe-inline"));
+  EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
+  EXPECT_NE(content_security_policy({}, {}).find("frame-src 'none';"), std::string::npos);
+}
+
+TEST(ContentSecurityPolicy, APagesInlineScriptsAreAllowedByTheirHashesOnly) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"<html><script>alert(1)</script></html>", {"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='"}},
+      {"<SCRIPT type=\"text/javascript\">alert(1)</Script>", {"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='"}},
+      {"<script>\n  var a = 1;\n</script><script type=\"module\" src=\"/assets/x.js\"></script>",
+       {"'sha256-wYD6gJuOAPxlJHFvhr2Zk0r9F+gmt8nwaf1uW8o5LTY='"}},
+      {"<script data-src=\"x\">alert(1)</script>", {"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='"}},
+      {"<script src=/a.js></script>", {}},
+      {"<p>no script</p>", {}},
+      {"<script>alert(1)", {}},  // never closed: nothing to allow
+  };
+  for (const auto& [html, hashes] : cases) EXPECT_EQ(inline_script_hashes(html), hashes) << html;
+
+  FixtureTable fixture({{"/index.html", bytes("<html><script>alert(1)</script></html>")}});
+  auto page = serve_asset("/", fixture.table(), nullptr);
+  ASSERT_TRUE(page.has_value());
+  const std::string hash[] = {"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='"};
+  const std::string frames[] = {"http://127.0.0.1:8080"};
+  EXPECT_EQ(policy_of(*serve_asset("/", fixture.table(), nullptr, frames)), content_security_policy(hash, frames));
 }
 
 TEST(RequestPath, Cleaning) {

@@ -7,8 +7,14 @@
 //     "user_id": "…",
 //     "email": "…",
 //     "access_token": "…",
-//     "refresh_token": "…"
+//     "refresh_token": "…",
+//     "server": "…"
 //   }
+// "server" is the base URL of the server the session was made with: the
+// tokens are a credential of that server only, and a run against another
+// server (QIRO_SERVER_URL changed) finds no session in the file, which it
+// leaves as it is. A file of an older version has no "server"; it is bound
+// at its next save.
 // At rest the text is sealed when the desktop's Secret Service answers: a
 // random 32-byte key kept there under the store name (secret_store.h) seals
 // it with XChaCha20-Poly1305 behind the header "QIRO-SEALED-1\n". Without a
@@ -33,6 +39,7 @@
 namespace calyra_app_shared::api {
 
 inline constexpr std::string_view kAuthFileName = "auth.json";
+inline constexpr std::string_view kServerMember = "server";
 
 // The stored session, or none when there is no readable, well-formed file.
 // Never an error: an unresolvable data directory, a missing, unreadable or
@@ -42,16 +49,24 @@ inline constexpr std::string_view kAuthFileName = "auth.json";
 // Members may come in any order; others are skipped.
 std::optional<AuthTokens> load_auth_file(std::string_view store_name,
                                          const SecretStore& secrets = system_secret_store());
+// As load_auth_file, and none as well when the file names a server other
+// than `server` (empty: any server).
+std::optional<AuthTokens> load_auth_file_for(std::string_view store_name, std::string_view server,
+                                             const SecretStore& secrets = system_secret_store());
 
 // Replaces the file with exactly this session. Errors: "path: " and the data
 // directory's failure, or the system's message of the failed write.
 ApiResult<void> save_auth_file(std::string_view store_name, const AuthTokens& tokens,
                                const SecretStore& secrets = system_secret_store());
+// As save_auth_file, the session bound to `server` (empty: to none).
+ApiResult<void> save_auth_file_for(std::string_view store_name, std::string_view server, const AuthTokens& tokens,
+                                   const SecretStore& secrets = system_secret_store());
 
 // Removes the file; a missing one is success. Errors as for saving.
 ApiResult<void> delete_auth_file(std::string_view store_name);
 
-// The file's JSON text in the layout above (before sealing).
-std::string auth_file_text(const AuthTokens& tokens);
+// The file's JSON text in the layout above (before sealing); without
+// "server" when `server` is empty.
+std::string auth_file_text(const AuthTokens& tokens, std::string_view server = {});
 
 }  // namespace calyra_app_shared::api

@@ -89,5 +89,10 @@ CommandResult<std::monostate> report_error(AppState& state, nlohmann::json repor
 // dot, unless that dot begins the name) replaced by "zip.partial", or
 // ".zip.partial" appended when it has none.
 std::filesystem::path export_partial_path(const std::filesystem::path& target);
+// The file an export is written to: export_partial_path with a random tag
+// before ".partial" ("backup.zip.3f9c….partial"), so that nobody can plant
+// a link at the name ahead of the download; it is created only when no
+// entry has that name.
+std::filesystem::path export_partial_file(const std::filesystem::path& target);
 
 }  // namespace app_lib::commands

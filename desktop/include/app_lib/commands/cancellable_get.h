@@ -19,11 +19,14 @@ struct GetAnswer {
 };
 
 inline constexpr std::string_view kGetStopped = "the request was stopped";
+inline constexpr std::string_view kGetTooLarge = "the answer is larger than ";
 
 // The answer to GET `url`, whatever its status. Fails with the transport's
-// text, or kGetStopped once `cancelled` is raised (tested before the request
-// and at every piece of the body).
+// text, kGetStopped once `cancelled` is raised (tested before the request
+// and at every piece of the body), or kGetTooLarge, the limit and " bytes"
+// as soon as the body passes `max_bytes` (the transfer stops there).
 std::expected<GetAnswer, std::string> cancellable_get(const calyra_app_shared::http::Client& http,
-                                                      const std::string& url, const std::atomic<bool>& cancelled);
+                                                      const std::string& url, const std::atomic<bool>& cancelled,
+                                                      std::uint64_t max_bytes = UINT64_MAX);
 
 }  // namespace app_lib::commands

@@ -53,8 +53,11 @@ CommandResult<bool> save_file(AppHandle& app, AppState& state, std::optional<Raw
 // The name to propose, from the first "x-filename" header (its name in any
 // letter case): a value of tabs and the bytes 0x20 to 0x7E only,
 // percent-decoded ("%" and two hex digits; any other "%" stays) and read as
-// UTF-8 with each ill-formed sequence as U+FFFD. kDefaultFileName when the
-// header is missing, holds another byte or decodes to nothing.
+// UTF-8 with each ill-formed sequence as U+FFFD, then reduced to a name in
+// the dialog's folder: separators and control bytes become spaces, and the
+// leading "~", dots and spaces go ("../../a.txt" proposes "a.txt",
+// "~/.bashrc" "bashrc"). kDefaultFileName when the header is missing, holds
+// another byte or reduces to nothing.
 std::string proposed_file_name(const std::vector<std::pair<std::string, std::string>>& headers);
 
 // The name's extension in lower case (ASCII letters only): the text after

@@ -19,10 +19,12 @@
 
 #include <concepts>
 #include <expected>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app_lib/commands/app_state.h"
 #include "calyra_app_shared/sync_engine/db_slot.h"
@@ -31,6 +33,20 @@
 #include "calyra_core/sqlite.h"
 
 namespace app_lib::commands {
+
+// Overwrites the given strings (a command's passwords and recovery codes)
+// with zeros when the body's scope ends, so they do not linger in freed
+// memory. Best effort: a copy made further down is that code's to wipe.
+class WipedOnExit {
+ public:
+  explicit WipedOnExit(std::initializer_list<std::string*> secrets) : secrets_(secrets) {}
+  ~WipedOnExit();
+  WipedOnExit(const WipedOnExit&) = delete;
+  WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+ private:
+  std::vector<std::string*> secrets_;
+};
 
 inline constexpr std::string_view kNoDatabaseOpen = "no database open";
 inline constexpr std::string_view kWrongSecret = "wrong-secret";

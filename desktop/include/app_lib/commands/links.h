@@ -12,10 +12,11 @@
 // device, so only the opener scope's schemes are opened (mailto:, tel:,
 // http:, https:); a file: URL or a program's launcher could start a
 // program. Anything else answers "Not allowed to open url <url>" and opens
-// nothing.
+// nothing. A mail link reaches the mail program rebuilt (rebuilt_mailto).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app_lib/commands/app_handle.h"
@@ -23,6 +24,12 @@
 #include "app_lib/commands/frame.h"
 
 namespace app_lib::commands {
+
+// A "mailto:" link with only its recipients and the fields "to", "cc",
+// "bcc", "subject" and "body" (their names in any letter case, escaped or
+// not), in their order and as written; every other field ("attach=" a local
+// file among them) and the fragment are dropped. Any other link unchanged.
+std::string rebuilt_mailto(std::string_view url);
 
 // Null once the system has been asked to open `url`; the scope's refusal,
 // or the opener's error text.

@@ -81,9 +81,10 @@ void emit_sync_status(AppHandle& app, SyncStatus status);
 // answers nothing.
 CommandResult<void> sync_now(AppHandle& app);
 
-// Saves rotated tokens to "auth.json"; a failure is reported on standard
-// error and the new tokens stay in use in memory.
-void persist_rotated_tokens(const calyra_app_shared::api::AuthTokens& tokens);
+// Saves rotated tokens to "auth.json", bound to `server` (the client's base
+// URL); a failure is reported on standard error and the new tokens stay in
+// use in memory.
+void persist_rotated_tokens(std::string_view server, const calyra_app_shared::api::AuthTokens& tokens);
 
 // Gives the client the callback that runs persist_rotated_tokens.
 void install_token_persistence(const std::shared_ptr<AppHandle>& app, ApiClient& api);

@@ -15,9 +15,18 @@
 //
 // Each limit counts from the start of its step, on the runtime's clock. A
 // step whose limit passed is abandoned: its transfer stops at its next
-// piece and its result is dropped. A failed or timed-out download stores
-// nothing; install_update empties the slot whether or not its install
-// succeeds.
+// piece and its result is dropped. A download larger than
+// UpdateLimits::download_bytes (512 MiB) is stopped there. A failed or
+// timed-out download stores nothing; install_update empties the slot
+// whether or not its install succeeds.
+//
+// A download counts only when its signature verifies against the key and
+// its trusted comment names the downloaded file ("file:<name>", the last
+// segment of the release's address) and that name holds the offered
+// version: the key vouches for the bytes, the comment ties them to the
+// release, so an older installer offered as a newer version is refused
+// (kSignatureRefused and the reason). A feed version that is not newer
+// than the running one is no update at all (release_feed.h).
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,9 @@ namespace app_lib::commands {
 struct UpdateLimits {
   std::chrono::nanoseconds check = std::chrono::seconds(60);
   std::chrono::nanoseconds download = std::chrono::seconds(1800);
+  // The largest download kept in memory: far above any installer, and a
+  // release host that sends more is stopped instead of filling the memory.
+  std::uint64_t download_bytes = std::uint64_t{512} << 20;
 };
 
 // The image this installation replaces to update itself: the running

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -46,6 +47,10 @@ struct WindowOptions {
   std::string app_origin = shell::built_interface_source().origin;
   std::string start_url = shell::built_interface_source().start_url;
   const shell::AssetTable* assets = &shell::embedded_assets();
+  // The origins whose pages the interface may frame (the server's, which
+  // serves mail bodies); every other frame source is refused by the pages'
+  // content security policy.
+  std::vector<std::string> frame_sources;
   // Persistent web data (local storage, IndexedDB); nothing: kept in memory.
   std::optional<std::filesystem::path> web_data_dir;
   // Where ".window-state.json" lives; nothing: the state is not kept.

@@ -27,7 +27,8 @@ namespace app_lib::gtk {
 
 class TestControl {
  public:
-  // Listens on `socket_path` (replacing a stale socket file) for `window`.
+  // Listens on `socket_path` (replacing a stale socket, refusing any other
+  // file there) for `window`; the socket is 0600 whatever the umask.
   // Fails with the system's text.
   static std::expected<std::unique_ptr<TestControl>, std::string> listen(MainWindow& window,
                                                                          const std::string& socket_path);

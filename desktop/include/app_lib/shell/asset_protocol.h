@@ -9,8 +9,14 @@
 // `diagnose`. The body is decoded afresh for every request.
 //
 // Every response names the application's origin in
-// "Access-Control-Allow-Origin"; it carries no content security policy and
-// no caching headers.
+// "Access-Control-Allow-Origin" and carries a content security policy
+// (content_security_policy), and no caching headers. The policy is what
+// keeps a script out of the page that the page did not bring: a saved page
+// or a mail body shown in a frame of it (same origin when written into a
+// srcdoc or about:blank frame) inherits the policy, so its inline scripts,
+// "on…=" handlers and "javascript:" links never run, and could otherwise
+// reach the call channel through window.top. The window cannot tell which
+// frame a call comes from, so this and the frames' sandbox are the defence.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +48,24 @@ void diagnose_to_stderr(std::string_view line);
 // The answer to a request for `url` (an absolute "qiro://localhost/…" URL or
 // a bare path). Fails, with the text of the last diagnostic, when not even
 // "index.html" is in `table` or the stored stream does not decode.
+// `frame_sources`: the origins whose pages the interface frames (the
+// server's, for mail bodies); none lets no framed page load.
 std::expected<AssetResponse, std::string> serve_asset(std::string_view url, const AssetTable& table,
-                                                      const AssetDiagnostics& diagnose = diagnose_to_stderr);
+                                                      const AssetDiagnostics& diagnose = diagnose_to_stderr,
+                                                      std::span<const std::string> frame_sources = {});
+
+// The policy of every answer: everything from the application's own origin
+// only, scripts also by the given hashes ("'sha256-<base64>'") and nothing
+// inline otherwise, inline styles allowed (the interface's components set
+// them), images also from data:, blob: and the web (a mail's pictures, once
+// the user asks for them), frames only from `frame_sources` ("'none'" when
+// empty), no plugins ("object-src 'none'") and no "<base>".
+std::string content_security_policy(std::span<const std::string> script_hashes,
+                                    std::span<const std::string> frame_sources);
+
+// The hashes, as a policy names them, of the inline "<script>" elements of
+// `html` (those without a "src" attribute), in document order.
+std::vector<std::string> inline_script_hashes(std::string_view html);
 
 // The request path as looked up, without its leading "/": "" and "/" give
 // "index.html", "/a%2Ehtml?x#y" gives "a.html".

@@ -20,4 +20,11 @@ std::optional<std::filesystem::path> shell_resource_dir();
 // Where the web view keeps local storage, IndexedDB and its caches.
 std::optional<std::filesystem::path> web_data_dir();
 
+// The web view's folders under `base` ("data", "cache" and the local
+// storage inside "data"), made or narrowed to the owner alone (0700)
+// whatever the umask, with `base` itself: the page's preferences and
+// caches are the user's, as the databases are. Failures are left for the
+// web view to meet.
+void make_web_data_dirs(const std::filesystem::path& base);
+
 }  // namespace app_lib::shell

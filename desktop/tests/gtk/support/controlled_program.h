@@ -103,4 +103,12 @@ inline nlohmann::json ask_when_loaded(ControlledProgram& program, const std::str
   return answer;
 }
 
+// The page's script (an async function body), its result as {"ok": value}
+// or {"rejected": error}.
+inline nlohmann::json run_in_page(ControlledProgram& program, const std::string& body) {
+  return program.ask({{"command", "eval"},
+                      {"script", "try { return {ok: await (async () => {" + body +
+                                     "})()}; } catch (e) { return {rejected: e}; }"}})["ok"];
+}
+
 }  // namespace app_lib::gtk::testing

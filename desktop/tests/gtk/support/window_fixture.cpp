@@ -51,10 +51,12 @@ void spin_for(int milliseconds) {
   spin_until([] { return false; }, milliseconds);
 }
 
-TestWindow::TestWindow(std::optional<std::filesystem::path> folder, std::optional<shell::InterfaceSource> source)
+TestWindow::TestWindow(std::optional<std::filesystem::path> folder, std::optional<shell::InterfaceSource> source,
+                       std::vector<std::string> frame_sources)
     : table_(test_files()) {
   WindowOptions options;
   options.assets = &table_.table();
+  options.frame_sources = std::move(frame_sources);
   if (source) {
     options.app_origin = source->origin;
     options.start_url = source->start_url;

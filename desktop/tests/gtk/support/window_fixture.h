@@ -39,8 +39,10 @@ class TestWindow {
   // Persistent web data and window state under `folder` when given; the
   // interface from `source` (a loopback server standing in for the
   // development server) instead of the test assets when given.
+  // `frame_sources`: the origins the page may frame (WindowOptions).
   explicit TestWindow(std::optional<std::filesystem::path> folder = std::nullopt,
-                      std::optional<shell::InterfaceSource> source = std::nullopt);
+                      std::optional<shell::InterfaceSource> source = std::nullopt,
+                      std::vector<std::string> frame_sources = {});
   ~TestWindow();
 
   // Runs `body` as the body of an async function in the page; the result is
