@@ -1,0 +1,28 @@
+// The "@" menu's dates, as calendar days in local time.
+
+export interface DateItem {
+  title: string;
+  date: string;
+  aliases: string[];
+}
+
+const pad = (n: number) => String(n).padStart(2, "0");
+const isoDay = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+
+/** The calendar day `days` after `today`, as "YYYY-MM-DD" (no time-zone shift). */
+export function addDays(today: Date, days: number): string {
+  return isoDay(new Date(today.getFullYear(), today.getMonth(), today.getDate() + days));
+}
+
+const TYPED_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
+/** The date menu's items for a query: a typed date first, then today, tomorrow and next week. */
+export function dateItems(today: Date, query: string): DateItem[] {
+  const typed = query.trim();
+  const items: DateItem[] = [
+    { title: "Today", date: addDays(today, 0), aliases: ["today"] },
+    { title: "Tomorrow", date: addDays(today, 1), aliases: ["tomorrow"] },
+    { title: "Next week", date: addDays(today, 7), aliases: ["next", "week"] },
+  ];
+  return TYPED_DATE.test(typed) ? [{ title: `Insert @${typed}`, date: typed, aliases: [] }, ...items] : items;
+}
