@@ -96,6 +96,14 @@ class BlockNoteSyncEditor implements SyncEditor {
 
 const DEFAULT_PASTE_TYPES = ["vscode-editor-data", "blocknote/html", "Files"];
 
+function inCodeBlock(editor: NotesEditorInstance): boolean {
+  try {
+    return editor.getTextCursorPosition().block.type === "codeBlock";
+  } catch {
+    return false;
+  }
+}
+
 /** The nearest ancestor that scrolls, whose height sets the room below the last line. */
 function scrollParent(el: HTMLElement): HTMLElement | null {
   for (let node = el.parentElement; node; node = node.parentElement) {
@@ -138,7 +146,7 @@ export default function NotesEditor({ client, pageUuid, initialRows, embedded = 
       resolveFileUrl: (url: string) => resolveAttachmentUrl(client, url),
       pasteHandler: ({ event, editor: target, defaultPasteHandler }) => {
         const types = [...(event.clipboardData?.types ?? [])];
-        if (types.some((t) => DEFAULT_PASTE_TYPES.includes(t)) || target.getTextCursorPosition().block.type === "codeBlock") return defaultPasteHandler();
+        if (types.some((t) => DEFAULT_PASTE_TYPES.includes(t)) || inCodeBlock(target)) return defaultPasteHandler();
         const text = event.clipboardData?.getData("text/plain") ?? "";
         if (text !== "" && looksLikeWikiMarkdown(text)) {
           target.pasteMarkdown(convertWikiMarkdown(text));
@@ -214,8 +222,10 @@ export default function NotesEditor({ client, pageUuid, initialRows, embedded = 
   const folds = useFolds(editor, pageUuid);
   const host = useMemo(() => ({ client, pageUuid }), [client, pageUuid]);
 
-  async function moveBlock(block: NotesBlock, target: NotePageDto) {
+  async function moveBlock(chosen: NotesBlock, target: NotePageDto) {
     setMoving(null);
+    // the block as it is now, not as it was when its menu opened
+    const block = editor.getBlock(chosen.id) ?? chosen;
     try {
       const rows = await client.listNoteBlocks(target.uuid);
       const top = (Array.isArray(rows) ? rows : []).reduce((max, r) => Math.max(max, r.position), 0);

@@ -3,6 +3,7 @@ import { assignBlockPositions } from "./blockPositions";
 import { blockContentJson, blockPlainText } from "./content";
 import { dateItems } from "./dates";
 import { foldState, unfoldFor } from "./folds";
+import { moveTargets } from "./movePages";
 
 const t = (text: string) => ({ type: "text", text, styles: {} });
 
@@ -87,5 +88,33 @@ describe("dateItems", () => {
     ],
   ])("%s", (_name, today, query, items) => {
     expect(titlesAndDates(today, query)).toEqual(items);
+  });
+});
+
+describe("moveTargets", () => {
+  const page = (uuid: string, title: string, parentUuid: string | null, kind: "page" | "folder" | "database" = "page") => ({
+    uuid,
+    title,
+    parentUuid,
+    kind,
+    icon: null,
+    favorite: false,
+    position: 0,
+    updatedAt: "",
+  });
+  const pages = [
+    page("r1", "Root note", null),
+    page("f", "Folder", null, "folder"),
+    page("c1", "", "f"),
+    page("me", "Current", "f"),
+    page("c2", "Sibling", "f"),
+    page("db", "Books", "f", "database"),
+  ];
+  it.each([
+    ["siblings first, then the rest, plain pages only, never the current one", "", ["c1", "c2", "r1"]],
+    ["filtered by the trimmed lower-cased title, Untitled included", "  UNTI ", ["c1"]],
+    ["nothing matches", "zzz", []],
+  ])("%s", (_name, query, uuids) => {
+    expect(moveTargets(pages, "me", query).map((p) => p.uuid)).toEqual(uuids);
   });
 });
