@@ -1,7 +1,6 @@
 // The editor's menus: "/" for block types and the widget, "[" for a link to
 // another page, "@" for a date, and the drag handle's block menu.
-import { filterSuggestionItems } from "@blocknote/core/extensions";
-import { SideMenuExtension } from "@blocknote/core/extensions";
+import { SideMenuExtension, filterSuggestionItems } from "@blocknote/core/extensions";
 import {
   BlockColorsItem,
   DragHandleMenu,
@@ -14,7 +13,9 @@ import {
   useComponentsContext,
   useExtensionState,
   type DefaultReactSuggestionItem,
+  type SideMenuProps,
 } from "@blocknote/react";
+import { createContext, useContext } from "react";
 import { Blocks, CalendarDays, FileText } from "lucide-react";
 import type { NotePageDto } from "../../client/types";
 import { pageTitle } from "../texts";
@@ -86,25 +87,32 @@ export function EditorMenus({
       />
       <SuggestionMenuController triggerCharacter="[" getItems={async (query) => filterSuggestionItems(pageLinkItems(editor, pages, pageUuid), query)} />
       <SuggestionMenuController triggerCharacter="@" getItems={async (query) => filterSuggestionItems(dateMenuItems(editor, query), query)} />
-      <SideMenuController
-        sideMenu={(props) => (
-          <SideMenu
-            {...props}
-            dragHandleMenu={() => (
-              <DragHandleMenu>
-                <RemoveBlockItem>{EDITOR_TEXTS.deleteBlock}</RemoveBlockItem>
-                <BlockColorsItem>{EDITOR_TEXTS.colors}</BlockColorsItem>
-                <MoveToPageItem onMove={onMoveBlock} />
-              </DragHandleMenu>
-            )}
-          />
-        )}
-      />
+      <MoveBlockContext.Provider value={onMoveBlock}>
+        <SideMenuController sideMenu={NotesSideMenu} />
+      </MoveBlockContext.Provider>
     </>
   );
 }
 
-function MoveToPageItem({ onMove }: { onMove: (block: NotesBlock) => void }) {
+// the side menu's components keep their identity across renders, so an open menu stays open
+const MoveBlockContext = createContext<(block: NotesBlock) => void>(() => {});
+
+function NotesSideMenu(props: SideMenuProps) {
+  return <SideMenu {...props} dragHandleMenu={NotesDragHandleMenu} />;
+}
+
+function NotesDragHandleMenu() {
+  return (
+    <DragHandleMenu>
+      <RemoveBlockItem>{EDITOR_TEXTS.deleteBlock}</RemoveBlockItem>
+      <BlockColorsItem>{EDITOR_TEXTS.colors}</BlockColorsItem>
+      <MoveToPageItem />
+    </DragHandleMenu>
+  );
+}
+
+function MoveToPageItem() {
+  const onMove = useContext(MoveBlockContext);
   const Components = useComponentsContext()!;
   const editor = useBlockNoteEditor();
   const block = useExtensionState(SideMenuExtension, { editor, selector: (state) => state?.block });
