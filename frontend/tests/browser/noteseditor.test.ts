@@ -220,7 +220,7 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     await page.keyboard.type(" and [");
     await menu.getByText("Reading list").waitFor();
     expect(await menu.getByText("Journal", { exact: true }).count()).toBe(0);
-    await menu.getByText("Reading list").click();
+    await page.keyboard.press("Enter");
     await page.keyboard.type("next @2030-01-15");
     const first = menu.locator(".bn-suggestion-menu-item").first();
     await eventually(() => first.textContent()).toContain("Insert @2030-01-15");

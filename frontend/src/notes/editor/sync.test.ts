@@ -235,4 +235,20 @@ describe("NoteBlockSync", () => {
     expect(client.calls).toEqual(["list", "update a 1000"]);
     expect([...client.store.keys()].sort()).toEqual(["a", "y", "z"]);
   });
+
+  it("does not take the editor's own form of a row for a change", async () => {
+    const a = para("a", "one");
+    const b = para("b", "two");
+    // rows written elsewhere, keys in another order than the editor's
+    const odd = (block: SyncBlock, position: number) => ({ ...row(block, position), content: JSON.stringify({ props: {}, type: "paragraph", children: [], content: block.content }) });
+    const { editor, client, sync } = setup([a, b], [odd(a, 1000), odd(b, 2000)]);
+    editor.doc[1] = para("b", "two, edited");
+    sync.noteChange();
+    expect([...sync.dirty]).toEqual(["b"]);
+    await vi.runAllTimersAsync();
+    expect(client.calls).toEqual(["update b 2000"]);
+    client.store.get("a")!.content = blockContentJson(para("a", "one from afar"));
+    await sync.refresh();
+    expect((editor.doc[0].content as { text: string }[])[0].text).toBe("one from afar");
+  });
 });

@@ -35,6 +35,8 @@ export interface SyncClient {
 
 interface Known {
   json: string;
+  /** the row as the editor holds it, when that text differs from the row's (key order, default props) */
+  normal?: string;
   blockType: string;
   position: number;
 }
@@ -70,6 +72,22 @@ export class NoteBlockSync {
     this.newUuid = options.newUuid ?? (() => crypto.randomUUID());
     this.delayMs = options.delayMs ?? FLUSH_DELAY_MS;
     for (const row of options.initialRows) this.known.set(row.uuid, { json: row.content, blockType: row.blockType, position: row.position });
+    this.noteEditorForm(options.editor.blocks());
+  }
+
+  /** Remembers how the editor holds the known rows, so that holding them is not taken for a change. */
+  private noteEditorForm(blocks: readonly SyncBlock[], only?: ReadonlySet<string>): void {
+    for (const block of blocks) {
+      const known = this.known.get(block.id);
+      if (!known || (only && !only.has(block.id))) continue;
+      const json = blockContentJson(block);
+      known.normal = json === known.json ? undefined : json;
+    }
+  }
+
+  private matches(id: string, json: string): boolean {
+    const known = this.known.get(id);
+    return known !== undefined && (known.json === json || known.normal === json);
   }
 
   /** The ids changed here and not yet written (for tests and the refresh). */
@@ -88,8 +106,7 @@ export class NoteBlockSync {
     const changed: string[] = [];
     for (const block of blocks) {
       present.add(block.id);
-      const known = this.known.get(block.id);
-      if (!known || known.json !== blockContentJson(block)) changed.push(block.id);
+      if (!this.matches(block.id, blockContentJson(block))) changed.push(block.id);
     }
     for (const id of this.known.keys()) if (!present.has(id)) changed.push(id);
     return changed;
@@ -174,7 +191,7 @@ export class NoteBlockSync {
           id = fresh;
           await client.addNoteBlock(id, pageUuid, block.type, json, text, position);
         }
-      } else if (known.json !== json || known.blockType !== block.type || known.position !== position) {
+      } else if (!this.matches(id, json) || known.blockType !== block.type || known.position !== position) {
         await client.updateNoteBlock(id, json, text, block.type, position);
       } else {
         seen.add(id);
@@ -229,6 +246,7 @@ export class NoteBlockSync {
       .blocks()
       .map((b) => b.id)
       .filter((id) => !rowIds.has(id) && this.known.has(id) && !this.dirtyIds.has(id));
+    const touched = new Set<string>();
     const rowPosition = new Map(rows.map((r) => [r.uuid, r.position]));
     const positionOf = (id: string) => rowPosition.get(id) ?? this.known.get(id)?.position;
 
@@ -241,9 +259,13 @@ export class NoteBlockSync {
       this.known.set(row.uuid, { json: row.content, blockType: row.blockType, position: row.position });
       const blocks = editor.blocks();
       if (blocks.some((b) => b.id === row.uuid)) {
-        if (before?.json !== row.content) editor.replaceBlock(row.uuid, block);
+        if (before?.json !== row.content) {
+          editor.replaceBlock(row.uuid, block);
+          touched.add(row.uuid);
+        } else if (before.normal !== undefined) this.known.get(row.uuid)!.normal = before.normal;
         continue;
       }
+      touched.add(row.uuid);
       const next = blocks.find((b) => {
         const p = positionOf(b.id);
         return p !== undefined && (p > row.position || (p === row.position && b.id > row.uuid));
@@ -251,6 +273,8 @@ export class NoteBlockSync {
       if (next) editor.insertBlock(block, next.id, "before");
       else if (blocks.length > 0) editor.insertBlock(block, blocks[blocks.length - 1].id, "after");
     }
+
+    this.noteEditorForm(editor.blocks(), touched);
 
     if (removed.length > 0) {
       for (const id of removed) {
