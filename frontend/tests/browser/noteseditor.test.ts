@@ -45,7 +45,8 @@ const texts = async (device: Device, pageUuid: string) => (await listBlocks(devi
 
 async function openNotes(device: Device): Promise<Page> {
   const page = await device.open("/#/notes");
-  await editable(page).waitFor();
+  // the editor is its own asset, slow to arrive on a busy machine
+  await editable(page).waitFor({ timeout: 60_000 });
   return page;
 }
 
