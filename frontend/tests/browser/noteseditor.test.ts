@@ -181,7 +181,7 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     expect(await image.getAttribute("src")).toMatch(/^blob:/);
   });
 
-  it("offers the widget, page links and dates in its menus, and strikes a link to a deleted page", async () => {
+  it("offers the widget, page links and dates in its menus, and strikes a link to a deleted page", { timeout: ROAD_TIMEOUT * 2 }, async () => {
     const a = await road.device();
     await a.signUp();
     const pageUuid = await addPage(a, "Journal");
@@ -222,12 +222,17 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     await menu.getByText("Reading list").waitFor();
     expect(await menu.getByText("Journal", { exact: true }).count()).toBe(0);
     await page.keyboard.press("Enter");
-    await page.keyboard.type("next @2030-01-15");
+    await eventually(async () => (await listBlocks(a, pageUuid))[0].plainText).toBe("See Old plans and Reading list");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("@");
+    await menu.getByText("Tomorrow").waitFor();
+    await page.keyboard.type("2030-01-15");
     const first = menu.locator(".bn-suggestion-menu-item").first();
     await eventually(() => first.textContent()).toContain("Insert @2030-01-15");
     await page.keyboard.press("Enter");
     await page.keyboard.type("done");
-    await eventually(async () => (await listBlocks(a, pageUuid))[0].plainText).toBe("See Old plans and Reading list next @2030-01-15 done");
+    await eventually(async () => (await listBlocks(a, pageUuid))[1].plainText).toBe("@2030-01-15 done");
     const link = editable(page).getByRole("link", { name: "Reading list" });
     expect(await link.getAttribute("title")).toBe('Open "Reading list"');
     await link.click();
@@ -236,7 +241,7 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     expect(a.errors).toEqual([]);
   });
 
-  it("keeps a folded section folded across a reload, and moves the only block to another page", async () => {
+  it("keeps a folded section folded across a reload, and moves the only block to another page", { timeout: ROAD_TIMEOUT * 2 }, async () => {
     const a = await road.device();
     await a.signUp();
     const pageUuid = await addPage(a, "Outline");

@@ -26,3 +26,15 @@ export function dateItems(today: Date, query: string): DateItem[] {
   ];
   return TYPED_DATE.test(typed) ? [{ title: `Insert @${typed}`, date: typed, aliases: [] }, ...items] : items;
 }
+
+const DATE_IN_PROGRESS = /^\d{1,4}(-\d{0,2}){0,2}$/;
+
+/**
+ * A query on its way to a full date ("2030-0"). No item's title holds it, and
+ * the editor closes a menu left without items, so such a query keeps the
+ * items unfiltered until the date is whole.
+ */
+export function isDateInProgress(query: string): boolean {
+  const typed = query.trim();
+  return DATE_IN_PROGRESS.test(typed) && !TYPED_DATE.test(typed);
+}

@@ -19,7 +19,7 @@ import { createContext, useContext } from "react";
 import { Blocks, CalendarDays, FileText } from "lucide-react";
 import type { NotePageDto } from "../../client/types";
 import { pageTitle } from "../texts";
-import { dateItems } from "./dates";
+import { dateItems, isDateInProgress } from "./dates";
 import { EDITOR_TEXTS, type NotesBlock, type NotesEditorInstance } from "./schema";
 
 function widgetItem(editor: NotesEditorInstance): DefaultReactSuggestionItem {
@@ -86,7 +86,13 @@ export function EditorMenus({
         getItems={async (query) => filterSuggestionItems([...getDefaultReactSlashMenuItems(editor), widgetItem(editor)], query)}
       />
       <SuggestionMenuController triggerCharacter="[" getItems={async (query) => filterSuggestionItems(pageLinkItems(editor, pages, pageUuid), query)} />
-      <SuggestionMenuController triggerCharacter="@" getItems={async (query) => filterSuggestionItems(dateMenuItems(editor, query), query)} />
+      <SuggestionMenuController
+        triggerCharacter="@"
+        getItems={async (query) => {
+          const items = dateMenuItems(editor, query);
+          return isDateInProgress(query) ? items : filterSuggestionItems(items, query);
+        }}
+      />
       <MoveBlockContext.Provider value={onMoveBlock}>
         <SideMenuController sideMenu={NotesSideMenu} />
       </MoveBlockContext.Provider>

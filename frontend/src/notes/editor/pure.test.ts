@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { assignBlockPositions } from "./blockPositions";
 import { blockContentJson, blockPlainText } from "./content";
-import { dateItems } from "./dates";
+import { dateItems, isDateInProgress } from "./dates";
 import { foldState, unfoldFor } from "./folds";
 import { moveTargets } from "./movePages";
 
@@ -116,5 +116,19 @@ describe("moveTargets", () => {
     ["nothing matches", "zzz", []],
   ])("%s", (_name, query, uuids) => {
     expect(moveTargets(pages, "me", query).map((p) => p.uuid)).toEqual(uuids);
+  });
+});
+
+describe("isDateInProgress", () => {
+  it.each([
+    ["2", true],
+    ["2030-", true],
+    ["2030-01-1", true],
+    ["2030-01-15", false],
+    ["", false],
+    ["tom", false],
+    ["20301", false],
+  ])("%s → %s", (query, expected) => {
+    expect(isDateInProgress(query)).toBe(expected);
   });
 });
