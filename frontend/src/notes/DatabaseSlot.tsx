@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { getClient } from "../client/getClient";
 import type { NotePageDto } from "../client/types";
 import { DatabaseView } from "./databases/DatabaseView";
@@ -21,6 +21,16 @@ export function DatabaseSlot({
 }) {
   const select = useRef(onSelect);
   select.current = onSelect;
-  useEffect(() => onAnnouncedSelection((pageUuid, chosen) => pageUuid === page.uuid && select.current(chosen)), [page.uuid]);
-  return <DatabaseView client={getClient()} page={page} selection={selection} onSelect={onSelect} />;
+  // a choice in the sidebar starts the view afresh: panel and dialogs closed
+  const [opened, setOpened] = useState(0);
+  useEffect(
+    () =>
+      onAnnouncedSelection((pageUuid, chosen) => {
+        if (pageUuid !== page.uuid) return;
+        select.current(chosen);
+        setOpened((n) => n + 1);
+      }),
+    [page.uuid],
+  );
+  return <DatabaseView key={opened} client={getClient()} page={page} selection={selection} onSelect={onSelect} />;
 }
