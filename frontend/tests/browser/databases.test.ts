@@ -320,6 +320,16 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
     await edit.getByRole("button", { name: "Save" }).click();
     await eventually(() => cell(line, "Odd").textContent()).toBe("¥1,235");
     await page.getByRole("button", { name: "Odd" }).click();
+    // the title bar drags the dialog along
+    const bar = edit.getByTestId("db-dialog-title-bar");
+    const before = (await edit.boundingBox())!;
+    const grip = (await bar.boundingBox())!;
+    await page.mouse.move(grip.x + 40, grip.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(grip.x + 140, grip.y + 70, { steps: 5 });
+    await page.mouse.up();
+    const after = (await edit.boundingBox())!;
+    expect([Math.round(after.x - before.x), Math.round(after.y - before.y)]).toEqual([100, 60]);
     await page.keyboard.press("Escape");
     await edit.waitFor({ state: "detached" });
     expect((await fields(a, table)).find((f) => f.uuid === bad)?.config).toBe('{"decimals":0,"currency":"JPY"}');

@@ -70,7 +70,7 @@ export function DbDialog({
               className="flex cursor-move touch-none items-center border-b px-4 py-2.5 select-none"
               onPointerDown={(e) => {
                 if (e.button !== 0) return;
-                e.currentTarget.setPointerCapture(e.pointerId);
+                e.currentTarget.setPointerCapture?.(e.pointerId);
                 drag.current = { pointer: e.pointerId, x: e.clientX - offset.x, y: e.clientY - offset.y };
               }}
               onPointerMove={(e) => {

@@ -1,5 +1,6 @@
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { Plus, Trash2 } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import type { CalyraClient } from "../../client/client";
 import type { NoteDbFieldDto, NoteDbTableDto } from "../../client/types";
 import { confirmBox } from "../../services/dialogs";
@@ -24,6 +25,9 @@ export function shownColumns(fields: readonly NoteDbFieldDto[], columns: readonl
 
 const rightAligned = (field: NoteDbFieldDto) => field.fieldType === "number" || field.fieldType === "currency";
 
+const ROW_HEIGHT = 34;
+const OVERSCAN = 12;
+
 /** One table as a grid of typed cells, with its columns' dialogs, new rows and row deletion. */
 export function TableGrid({
   client,
@@ -43,6 +47,36 @@ export function TableGrid({
     rows.map((row) => ({ row, cells: writes.dataOf(row.uuid, readRowData(row.data)) })),
     sort,
   );
+
+  // long tables draw only the rows in sight; the row being edited stays drawn
+  // while scrolled away, so its cell keeps what is typed and commits on leaving
+  const scroller = useRef<HTMLDivElement>(null);
+  const focusedRow = useRef<string | null>(null);
+  const order = useRef(new Map<string, number>());
+  order.current = new Map(pairs.map((p, i) => [p.row.uuid, i] as const));
+  const rangeExtractor = useCallback((range: Range) => {
+    const indexes = defaultRangeExtractor(range);
+    const kept = focusedRow.current === null ? undefined : order.current.get(focusedRow.current);
+    return kept !== undefined && !indexes.includes(kept) ? [...indexes, kept].sort((a, b) => a - b) : indexes;
+  }, []);
+  const virtualizer = useVirtualizer({
+    count: pairs.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: OVERSCAN,
+    rangeExtractor,
+    initialRect: { width: 1280, height: 800 },
+  });
+  const drawn = virtualizer.getVirtualItems();
+  // the rows not drawn keep their room, between drawn ones too (the kept row may lie far off)
+  const gapBefore = drawn.map((item, i) => item.start - (i === 0 ? 0 : drawn[i - 1].end));
+  const after = drawn.length > 0 ? virtualizer.getTotalSize() - drawn[drawn.length - 1].end : 0;
+  const spacer = (key: string, height: number) =>
+    height > 0 && (
+      <tr key={key} aria-hidden>
+        <td colSpan={shown.length + 1} className="p-0" style={{ height }} />
+      </tr>
+    );
 
   const saveColumn = (values: ColumnValues) => {
     const field = dialog?.field;
@@ -79,9 +113,9 @@ export function TableGrid({
 
   return (
     <div className="space-y-2">
-      <div className="overflow-x-auto rounded-lg border">
+      <div ref={scroller} className="max-h-[70vh] overflow-auto rounded-lg border">
         <table aria-label={tableName(table.name)} className="w-full border-collapse text-sm">
-          <thead className="bg-muted/50">
+          <thead className="sticky top-0 z-10 bg-muted">
             <tr>
               {shown.map((field) => (
                 <th key={field.uuid} scope="col" className="min-w-36 border-b border-r p-0 font-medium">
@@ -113,31 +147,48 @@ export function TableGrid({
             </tr>
           </thead>
           <tbody>
-            {pairs.map(({ row, cells }) => (
-              <tr key={row.uuid} data-row-uuid={row.uuid} className="group hover:bg-accent/40">
-                {shown.map((field) => (
-                  <td key={field.uuid} className="border-b border-r p-0 align-middle">
-                    <CellEditor
-                      field={field}
-                      value={cells[field.uuid]}
-                      label={columnName(field.name)}
-                      onCommit={(value) => void writes.commit(row.uuid, readRowData(row.data), field.uuid, value)}
-                    />
+            {drawn.map(({ index }, i) => {
+              const { row, cells } = pairs[index];
+              return [
+                spacer(`gap:${row.uuid}`, gapBefore[i]),
+                <tr
+                  key={row.uuid}
+                  ref={virtualizer.measureElement}
+                  data-index={index}
+                  data-row-uuid={row.uuid}
+                  className="group hover:bg-accent/40"
+                  onFocus={() => {
+                    focusedRow.current = row.uuid;
+                  }}
+                  onBlur={(e) => {
+                    if (!e.currentTarget.contains(e.relatedTarget as Node | null)) focusedRow.current = null;
+                  }}
+                >
+                  {shown.map((field) => (
+                    <td key={field.uuid} className="border-b border-r p-0 align-middle">
+                      <CellEditor
+                        field={field}
+                        value={cells[field.uuid]}
+                        label={columnName(field.name)}
+                        onCommit={(value) => void writes.commit(row.uuid, readRowData(row.data), field.uuid, value)}
+                      />
+                    </td>
+                  ))}
+                  <td className="border-b p-0 text-center">
+                    <button
+                      type="button"
+                      aria-label={DB_TEXTS.deleteRow}
+                      title={DB_TEXTS.deleteRow}
+                      className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground opacity-0 group-hover:opacity-100 hover:text-destructive focus-visible:opacity-100 focus-visible:outline-2 focus-visible:outline-ring max-sm:opacity-100"
+                      onClick={() => quiet(client.deleteNoteDbRow(row.uuid))}
+                    >
+                      <Trash2 aria-hidden className="size-4" />
+                    </button>
                   </td>
-                ))}
-                <td className="border-b p-0 text-center">
-                  <button
-                    type="button"
-                    aria-label={DB_TEXTS.deleteRow}
-                    title={DB_TEXTS.deleteRow}
-                    className="inline-flex size-7 items-center justify-center rounded-md text-muted-foreground opacity-0 group-hover:opacity-100 hover:text-destructive focus-visible:opacity-100 focus-visible:outline-2 focus-visible:outline-ring max-sm:opacity-100"
-                    onClick={() => quiet(client.deleteNoteDbRow(row.uuid))}
-                  >
-                    <Trash2 aria-hidden className="size-4" />
-                  </button>
-                </td>
-              </tr>
-            ))}
+                </tr>,
+              ];
+            })}
+            {spacer("end", after)}
           </tbody>
         </table>
       </div>
