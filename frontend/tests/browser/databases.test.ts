@@ -48,6 +48,7 @@ const litTabs = (page: Page) => tabs(page).locator('[aria-pressed="true"]').eval
 const dialog = (page: Page, name: string) => page.getByRole("dialog", { name });
 const gridRow = (page: Page, n = 0) => page.locator("tbody tr").nth(n);
 const cell = (scope: Locator, column: string) => scope.getByLabel(column, { exact: true });
+const header = (page: Page, column: string) => page.locator("thead").getByRole("button", { name: column, exact: true });
 
 /** Adds a column through the header's "Add column" (or the first-column button). */
 async function addColumn(page: Page, name: string, type: string, first = false) {
@@ -78,7 +79,7 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
     await eventually(() => litTabs(page)).toEqual(["Budget"]);
 
     await (await addColumn(page, "Item", "Text", true)).getByRole("button", { name: "Add column" }).click();
-    await page.getByRole("button", { name: "Item" }).waitFor();
+    await header(page, "Item").waitFor();
     await (await addColumn(page, "Amount", "Number")).getByRole("button", { name: "Add column" }).click();
     await (await addColumn(page, "Due", "Date")).getByRole("button", { name: "Add column" }).click();
     await (await addColumn(page, "Paid", "Checkbox")).getByRole("button", { name: "Add column" }).click();
@@ -188,7 +189,7 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
       config: JSON.stringify({ table_uuid: first, columns: null, sort: [] }),
     });
     const page = await openNotes(a);
-    await page.getByRole("button", { name: "Grocery" }).waitFor();
+    await header(page, "Grocery").waitFor();
     expect(await tabNames(page)).toEqual(["Shopping", "Groceries", "Hardware", "Manage"]);
     expect(await litTabs(page)).toEqual(["Shopping"]);
 
@@ -204,7 +205,7 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
     await eventually(async () => (await tablesOf(a, pageUuid)).map((t) => t.uuid)).toEqual([second]);
 
     await tabs(page).getByRole("button", { name: "Shopping" }).click();
-    await page.getByRole("button", { name: "Tool" }).waitFor();
+    await header(page, "Tool").waitFor();
     expect(await litTabs(page)).toEqual(["Shopping"]);
 
     await page.getByRole("button", { name: "Manage tables and views" }).click();
@@ -268,7 +269,7 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
     await eventually(entries).toEqual(["Overview", "Books"]);
     // the default view shows with no selection, even hidden
     await tree.getByRole("treeitem", { name: "Library" }).click();
-    await page.getByRole("button", { name: "Title" }).waitFor();
+    await header(page, "Title").waitFor();
     expect(await litTabs(page)).toEqual([]);
 
     await page.getByRole("button", { name: "Manage tables and views" }).click();
@@ -312,14 +313,14 @@ describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
     expect(await cell(line, "Dollars").textContent()).toBe("$0");
 
     // the column dialog keeps the code as typed, upper-cased; Escape closes it without a word
-    await page.getByRole("button", { name: "Odd" }).click();
+    await header(page, "Odd").click();
     const edit = dialog(page, "Edit column");
     expect(await edit.getByRole("textbox", { name: "Currency (USD)" }).inputValue()).toBe("EURO");
     await edit.getByRole("textbox", { name: "Currency (USD)" }).fill("jpy");
     await edit.getByRole("textbox", { name: "Decimals" }).fill("0");
     await edit.getByRole("button", { name: "Save" }).click();
     await eventually(() => cell(line, "Odd").textContent()).toBe("¥1,235");
-    await page.getByRole("button", { name: "Odd" }).click();
+    await header(page, "Odd").click();
     // the title bar drags the dialog along
     const bar = edit.getByTestId("db-dialog-title-bar");
     const before = (await edit.boundingBox())!;

@@ -13,41 +13,59 @@ const cellInput =
 
 function NumberCell({ field, value, label, onCommit }: { field: NoteDbFieldDto; value: unknown; label: string; onCommit: CommitCell }) {
   const [editing, setEditing] = useState<string | null>(null);
-  const input = useRef<HTMLInputElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  // after Enter or Escape the focus goes back to the cell, not to the page
+  const refocus = useRef(false);
   useEffect(() => {
-    if (editing !== null) input.current?.select();
-  }, [editing !== null]); // eslint-disable-line react-hooks/exhaustive-deps
+    if (editing === null && refocus.current) {
+      refocus.current = false;
+      button.current?.focus();
+    }
+  }, [editing]);
+  // the input may report a blur as it goes (after Enter or Escape): that one ends nothing
+  const ended = useRef(false);
   if (editing === null) {
     const shown = formatCell(field, value);
     return (
       <button
+        ref={button}
         type="button"
         aria-label={label}
         className="block w-full px-2 py-1.5 text-right text-sm tabular-nums outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
-        onClick={() => setEditing(typeof value === "number" ? String(value) : toText(value))}
+        onClick={() => {
+          ended.current = false;
+          setEditing(typeof value === "number" ? String(value) : toText(value));
+        }}
       >
         {shown || "\u00a0"}
       </button>
     );
   }
   const finish = () => {
+    if (ended.current) return;
+    ended.current = true;
     const next = typedNumber(editing, value);
     setEditing(null);
     if (next !== undefined) onCommit(next);
   };
   return (
     <input
-      ref={input}
+      autoFocus
       aria-label={label}
       inputMode="decimal"
+      onFocus={(e) => e.currentTarget.select()}
       className={`${cellInput} text-right tabular-nums`}
       value={editing}
       onChange={(e) => setEditing(e.target.value)}
       onBlur={finish}
       onKeyDown={(e) => {
-        if (e.key === "Enter") finish();
-        else if (e.key === "Escape") {
+        if (e.key === "Enter") {
+          refocus.current = true;
+          finish();
+        } else if (e.key === "Escape") {
           e.stopPropagation();
+          refocus.current = true;
+          ended.current = true;
           setEditing(null);
         }
       }}
