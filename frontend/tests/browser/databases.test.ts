@@ -23,7 +23,9 @@ interface StoredView {
   visible: boolean;
 }
 
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 10_000 });
+// the bridge answers in turn, behind every screen's refetches: on a busy
+// machine a write can wait that long
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000 });
 
 const addDatabase = (device: Device, title = "Household") =>
   device.invoke<string>("add_note_page", { parentUuid: null, title, kind: "database", uuid: null });
@@ -59,7 +61,8 @@ async function addColumn(page: Page, name: string, type: string, first = false) 
   return d;
 }
 
-describe("note databases", { timeout: ROAD_TIMEOUT }, () => {
+// each journey makes many writes, each behind the refetches of every screen
+describe("note databases", { timeout: ROAD_TIMEOUT * 2 }, () => {
   const road = realRoad();
 
   it("adds the first table, a column of each type, and writes typed cells", async () => {

@@ -60,6 +60,8 @@ function NumberCell({ field, value, label, onCommit }: { field: NoteDbFieldDto; 
       onBlur={finish}
       onKeyDown={(e) => {
         if (e.key === "Enter") {
+          // no key press may follow on the cell that takes the focus: it would open the input again
+          e.preventDefault();
           refocus.current = true;
           finish();
         } else if (e.key === "Escape") {

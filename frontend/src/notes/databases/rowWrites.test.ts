@@ -53,7 +53,7 @@ describe("RowWrites", () => {
     expect(writes.dataOf("r", { from: "store" })).toEqual({ from: "store" });
   });
 
-  it("lets only the newest fetch decide", async () => {
+  it("lets an answer decide only when it is shown: not after a later-started one was", async () => {
     const { send, calls } = stagedSend();
     const writes = new RowWrites(send, () => {});
     void writes.commit("r", {}, "a", 1);
@@ -62,9 +62,17 @@ describe("RowWrites", () => {
     await settle();
     const first = writes.fetchStarted();
     const second = writes.fetchStarted();
-    writes.fetched(first);
-    expect(writes.dataOf("r", {})).toEqual({ a: 1 });
+    // a newer commit, then the older fetch's answer arrives after the newer one's
+    void writes.commit("r", {}, "b", 2);
+    await settle();
+    calls[1].answer(true);
+    await settle();
+    const third = writes.fetchStarted();
     writes.fetched(second);
+    expect(writes.dataOf("r", {})).toEqual({ a: 1, b: 2 });
+    writes.fetched(first);
+    expect(writes.dataOf("r", {})).toEqual({ a: 1, b: 2 });
+    writes.fetched(third);
     expect(writes.dataOf("r", {})).toEqual({});
   });
 

@@ -3,8 +3,8 @@
 // and each row's writes go out one after the other, so two quick commits in
 // one row both survive and land in order. The local data is dropped once a
 // list fetch that started after the row's last write answered has arrived:
-// from then on the loaded data holds every commit. Only the newest fetch
-// counts, as an older answer may never be shown.
+// from then on the loaded data holds every commit. The answers count as the
+// live query shows them: one is shown unless a later-started one already was.
 
 import { withCell } from "./configs";
 
@@ -21,7 +21,7 @@ interface RowState {
 export class RowWrites {
   private rows = new Map<string, RowState>();
   private clock = 0;
-  private lastFetch = -1;
+  private shownFetch = -1;
 
   constructor(
     private readonly send: SendRow,
@@ -69,14 +69,14 @@ export class RowWrites {
 
   /** Marks the start of a list fetch; give the mark to `fetched` when its answer arrives. */
   fetchStarted(): number {
-    this.lastFetch = this.clock++;
-    return this.lastFetch;
+    return this.clock++;
   }
 
   /** A fetch that started at `mark` answered: rows whose last write answered before it are loaded. */
   fetched(mark: number): void {
-    // an answer overtaken by a newer fetch may not be the one shown: the newer one decides
-    if (mark !== this.lastFetch) return;
+    // an answer older than one already shown is not shown: it decides nothing
+    if (mark < this.shownFetch) return;
+    this.shownFetch = mark;
     let dropped = false;
     for (const [uuid, state] of this.rows) {
       if (state.answeredAt !== undefined && state.answeredAt < mark) {
