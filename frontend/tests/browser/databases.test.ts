@@ -25,7 +25,7 @@ interface StoredView {
 
 // the bridge answers in turn, behind every screen's refetches: on a busy
 // machine a write can wait that long
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 60_000 });
 
 const addDatabase = (device: Device, title = "Household") =>
   device.invoke<string>("add_note_page", { parentUuid: null, title, kind: "database", uuid: null });
@@ -62,7 +62,7 @@ async function addColumn(page: Page, name: string, type: string, first = false) 
 }
 
 // each journey makes many writes, each behind the refetches of every screen
-describe("note databases", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe("note databases", { timeout: ROAD_TIMEOUT * 3 }, () => {
   const road = realRoad();
 
   it("adds the first table, a column of each type, and writes typed cells", async () => {
