@@ -38,12 +38,19 @@ frontend: deps
 build-test: deps frontend $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# Each GoogleTest program writes its report here, from which the run ends by
+# naming every case that skipped (ctest counts those as passed); a failing
+# ctest names them too before it stops the run.
+GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
+
 test: build-test
+	rm -rf $(GTEST_REPORTS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_OUTPUT=xml:$(GTEST_REPORTS)/ \
+	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
 	cd frontend && npm test
 	@$(MAKE) --no-print-directory fuzz-run
+	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
 
 $(BENCH_DIR)/build.ninja: | deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF -DQIRO_BENCH=ON

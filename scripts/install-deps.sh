@@ -27,6 +27,8 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
   desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the locale sources the locale tests build their Turkish locales from
+  locales
   chromium
 )
 

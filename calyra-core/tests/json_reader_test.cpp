@@ -184,6 +184,25 @@ TEST(JsonReader, FreeValues) {
   }
 }
 
+TEST(JsonReader, StringsRefuseEveryByteBelowTheSpace) {
+  // U+001F is the last character a string must escape and the space the
+  // first it may carry as it is; read and skipped strings draw the line alike
+  // (a skipped one names the column before the byte).
+  const auto refused = [](int column) {
+    return "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+           std::to_string(column);
+  };
+  for (const char byte : {'\x00', '\x1f', '\x20'}) {
+    const std::string b(1, byte);
+    const bool space = byte == ' ';
+    SCOPED_TRACE(static_cast<int>(byte));
+    EXPECT_EQ(value_outcome("\"a" + b + "\""), space ? "\"a \"" : refused(3));
+    EXPECT_EQ(outcome(read_probe(R"({"id":1,"name":"a)" + b + R"("})")), space ? "ok 1 a " : refused(18));
+    EXPECT_EQ(outcome(read_probe(R"({"x":"a)" + b + R"(","id":1,"name":"a"})")), space ? "ok 1 a" : refused(7));
+    EXPECT_EQ(outcome(read_probe(R"({"x":{"a)" + b + R"(":1},"id":1,"name":"a"})")), space ? "ok 1 a" : refused(8));
+  }
+}
+
 TEST(JsonReader, NestingLimitIs127Levels) {
   std::string ok = std::string(127, '[') + std::string(127, ']');
   EXPECT_TRUE(json::parse_value(ok).has_value());

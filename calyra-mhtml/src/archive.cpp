@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base64.h"
+#include "large_text.h"
 #include "calyra_mhtml/url.h"
 #include "utf8.h"
 
@@ -83,7 +84,9 @@ std::string decoded_body(GMimePart* part, bool as_text) {
   g_mime_data_wrapper_write_to_stream(content, filtered.get());
   g_mime_stream_flush(filtered.get());
   GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-  std::string body(reinterpret_cast<const char*>(array->data), array->len);
+  std::string body;
+  reserve_for_writing(body, array->len);
+  body.append(reinterpret_cast<const char*>(array->data), array->len);
   return as_text ? utf8::repair(std::move(body)) : body;
 }
 
@@ -101,14 +104,25 @@ std::optional<std::string_view> encoded_text(GMimeDataWrapper* content) {
   return std::string_view(reinterpret_cast<const char*>(array->data) + begin, static_cast<std::size_t>(end - begin));
 }
 
-// The body's base64 without line breaks, when it is base64 encoded and
-// canonical.
-std::optional<std::string> canonical_base64_body(GMimePart* part) {
+// The body's base64 as the archive carries it, when it is base64 encoded.
+std::optional<std::string_view> base64_text(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return std::nullopt;
-  const auto text = encoded_text(content);
-  return text ? base64::canonical_without_line_breaks(*text) : std::nullopt;
+  return encoded_text(content);
 }
+
+// A binary part whose body is to be kept as canonical base64, if it is so,
+// once the room for all of them is known.
+struct Base64Body {
+  std::size_t record;
+  GMimePart* part;
+  std::string_view text;  // with line breaks, as the archive carries it
+};
+
+struct Collected {
+  std::vector<MhtmlPart> parts;
+  std::vector<Base64Body> base64;
+};
 
 std::optional<std::string> normalized_location(GMimeObject* object) {
   const auto header = last_header(object, "Content-Location");
@@ -118,7 +132,7 @@ std::optional<std::string> normalized_location(GMimeObject* object) {
   return std::string(trimmed);
 }
 
-MhtmlPart record_of(GMimePart* part) {
+MhtmlPart record_of(GMimePart* part, Collected& collected) {
   GMimeObject* object = GMIME_OBJECT(part);
   const auto type = media_type(object);
   MhtmlPart record;
@@ -129,8 +143,8 @@ MhtmlPart record_of(GMimePart* part) {
     record.content_type = type.value_or("text/plain");
     record.kind = html ? PartKind::Html : record.content_type == "text/css" ? PartKind::Css : PartKind::Other;
   } else {
-    record.base64 = canonical_base64_body(part);
-    if (!record.base64) record.bytes = decoded_body(part, false);
+    if (const auto text = base64_text(part)) collected.base64.push_back({collected.parts.size(), part, *text});
+    else record.bytes = decoded_body(part, false);
     record.content_type = *type;
   }
   record.location = normalized_location(object);
@@ -140,13 +154,35 @@ MhtmlPart record_of(GMimePart* part) {
 
 // Containers give no record but their parts do, in order; an embedded
 // message is one body of its own kind and is not entered.
-void collect(GMimeObject* object, std::vector<MhtmlPart>& parts) {
+void collect(GMimeObject* object, Collected& collected) {
   if (GMIME_IS_MULTIPART(object)) {
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
     const int count = g_mime_multipart_get_count(multipart);
-    for (int i = 0; i < count; ++i) collect(g_mime_multipart_get_part(multipart, i), parts);
+    for (int i = 0; i < count; ++i) collect(g_mime_multipart_get_part(multipart, i), collected);
   } else if (GMIME_IS_PART(object)) {
-    parts.push_back(record_of(GMIME_PART(object)));
+    MhtmlPart record = record_of(GMIME_PART(object), collected);
+    collected.parts.push_back(std::move(record));
+  }
+}
+
+// Each waiting body into the store when it is canonical base64, else
+// decoded into bytes of its own. The store gets its whole room first, so the
+// views into it stay where they are.
+void store_base64_bodies(Collected& collected, std::string& store) {
+  std::size_t room = 0;
+  for (const auto& body : collected.base64) room += body.text.size();
+  reserve_for_writing(store, room);
+  std::vector<std::pair<std::size_t, std::size_t>> spans(collected.base64.size());
+  for (std::size_t i = 0; i < collected.base64.size(); ++i) {
+    const auto& body = collected.base64[i];
+    const std::size_t begin = store.size();
+    if (base64::append_canonical_without_line_breaks(store, body.text)) spans[i] = {begin, store.size()};
+    else collected.parts[body.record].bytes = decoded_body(body.part, false);
+  }
+  for (std::size_t i = 0; i < collected.base64.size(); ++i) {
+    if (collected.parts[collected.base64[i].record].bytes) continue;
+    collected.parts[collected.base64[i].record].base64 =
+        std::string_view(store).substr(spans[i].first, spans[i].second - spans[i].first);
   }
 }
 
@@ -178,7 +214,11 @@ std::optional<Archive> read(std::string_view bytes) {
   GMimeObject* top = g_mime_message_get_mime_part(message.get());
   if (!top) return archive;
   if (const char* start = g_mime_object_get_content_type_parameter(top, "start")) archive.start = clean_content_id(start);
-  collect(top, archive.parts);
+  Collected collected;
+  collect(top, collected);
+  archive.base64_bodies = std::make_unique<std::string>();
+  store_base64_bodies(collected, *archive.base64_bodies);
+  archive.parts = std::move(collected.parts);
   return archive;
 }
 

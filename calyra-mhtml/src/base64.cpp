@@ -104,7 +104,7 @@ void append_encoded(std::string& out, std::string_view bytes) {
   });
 }
 
-std::optional<std::string> canonical_without_line_breaks(std::string_view text) {
+bool append_canonical_without_line_breaks(std::string& store, std::string_view text) {
   // The padding, which only the end may hold, is set aside first.
   while (text.ends_with('\n') || text.ends_with('\r')) text.remove_suffix(1);
   std::size_t padding = 0;
@@ -112,18 +112,22 @@ std::optional<std::string> canonical_without_line_breaks(std::string_view text) 
     text.remove_suffix(1);
     ++padding;
   }
-  std::string out;
-  out.resize_and_overwrite(text.size() + padding, [&](char* buffer, std::size_t) {
-    const std::size_t length = copy_without_line_breaks(text, buffer);
-    std::memset(buffer + length, '=', padding);
-    return length + padding;
+  const std::size_t start = store.size();
+  reserve_for_writing(store, start + text.size() + padding);
+  store.resize_and_overwrite(start + text.size() + padding, [&](char* buffer, std::size_t) {
+    const std::size_t length = copy_without_line_breaks(text, buffer + start);
+    std::memset(buffer + start + length, '=', padding);
+    return start + length + padding;
   });
-  const std::string_view data(out.data(), out.size() - padding);
-  if (out.size() % 4 != 0 || !all_of_alphabet(data)) return std::nullopt;
+  const std::size_t size = store.size() - start;
+  const std::string_view data(store.data() + start, size - padding);
   // The bits of the last character that the padding drops must be zero.
   const int dropped_bits = padding == 2 ? 0xF : padding == 1 ? 0x3 : 0;
-  if (padding > 0 && (value_of(data.back()) & dropped_bits) != 0) return std::nullopt;
-  return out;
+  if (size % 4 != 0 || !all_of_alphabet(data) || (padding > 0 && (value_of(data.back()) & dropped_bits) != 0)) {
+    store.resize(start);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace calyra_mhtml::base64

@@ -12,11 +12,13 @@ constexpr std::size_t encoded_length(std::size_t n) { return (n + 2) / 3 * 4; }
 
 void append_encoded(std::string& out, std::string_view bytes);
 
-// text without its line breaks (LF or CRLF) when what is left is exactly
-// the base64 of some bytes (only the alphabet, padding only at the end, the
-// unused bits of the last character zero); nothing otherwise. A body carried
-// in this form can be inlined as it stands: decoding and encoding it again
-// gives the same text.
-std::optional<std::string> canonical_without_line_breaks(std::string_view text);
+// Appends text without its line breaks (LF or CRLF) to store when what is
+// left is exactly the base64 of some bytes (only the alphabet, padding only
+// at the end, the unused bits of the last character zero) and answers true;
+// otherwise leaves store as it was and answers false. A body carried in this
+// form can be inlined as it stands: decoding and encoding it again gives the
+// same text. Room beyond store's capacity is taken as reserve_for_writing
+// does.
+bool append_canonical_without_line_breaks(std::string& store, std::string_view text);
 
 }  // namespace calyra_mhtml::base64

@@ -21,7 +21,7 @@ Pattern::Pattern(std::string_view source) {
     std::abort();
   }
   // Without JIT support the interpreter gives the same matches, only slower.
-  pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+  jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
 }
 
 Pattern::~Pattern() { pcre2_code_free(code_); }
@@ -48,6 +48,7 @@ Matcher::Matcher(const Pattern& pattern, std::uint32_t match_limit)
 }
 
 Matcher::~Matcher() {
+  if (jit_stack_) pcre2_jit_stack_free(jit_stack_);
   pcre2_match_context_free(context_);
   pcre2_match_data_free(data_);
 }
@@ -62,13 +63,39 @@ MhtmlError engine_error(int code) {
 
 }  // namespace
 
+void Matcher::size_jit_stack(std::size_t subject_length) {
+  constexpr std::size_t kStart = 32 * 1024;
+  // Texts below a megabyte are searched on the default stack, which spares
+  // the many small texts of a page (style attributes) a stack of their own.
+  constexpr std::size_t kOwnStackFrom = 1024 * 1024;
+  // A byte of stack per byte of text is more than any of the reader's
+  // patterns takes; the room is reserved, not committed, until a search
+  // uses it.
+  constexpr std::size_t kMax = 256 * 1024 * 1024;
+  if (subject_length < kOwnStackFrom) return;
+  const std::size_t wanted = std::min(subject_length, kMax);
+  if (wanted <= jit_stack_size_) return;
+  pcre2_jit_stack* stack = pcre2_jit_stack_create(kStart, wanted, nullptr);
+  if (!stack) return;  // the stack it has, or the default, stays in use
+  if (jit_stack_) pcre2_jit_stack_free(jit_stack_);
+  jit_stack_ = stack;
+  jit_stack_size_ = wanted;
+  pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
+}
+
 Found Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
   const std::uint32_t limit = match_limit_ != kAutoMatchLimit ? match_limit_ : match_limit_for(subject.size());
   pcre2_set_match_limit(context_, limit);
   pcre2_set_depth_limit(context_, limit);
   pcre2_set_offset_limit(context_, last);
-  const int rc = pcre2_match(pattern_.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
-                             0, data_, context_);
+  const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  int rc;
+  if (pattern_.jit()) {
+    size_jit_stack(subject.size());
+    rc = pcre2_jit_match(pattern_.code(), text, subject.size(), offset, 0, data_, context_);
+  } else {
+    rc = pcre2_match(pattern_.code(), text, subject.size(), offset, 0, data_, context_);
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   // 0 would only say the groups did not all fit, which the match data made
   // from the pattern rules out; any other negative result is an error.
@@ -93,9 +120,15 @@ Found Matcher::find(std::string_view subject, std::size_t offset, const Runs& ru
 }
 
 Replacement& Replacement::append(std::string_view text) {
-  if (pieces_.empty() || !pieces_.back().lent.empty()) pieces_.emplace_back();
+  if (pieces_.empty() || !pieces_.back().lent.empty() || pieces_.back().taken) pieces_.emplace_back();
   pieces_.back().owned.append(text);
   size_ += text.size();
+  return *this;
+}
+
+Replacement& Replacement::take(std::string text) {
+  size_ += text.size();
+  pieces_.push_back({std::move(text), {}, true});
   return *this;
 }
 
@@ -120,6 +153,7 @@ void Replacement::write_to(RunText& out) const {
 }
 
 RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::size_t length) {
+  const std::string_view in = text.view();
   RunText out;
   reserve_for_writing(out.text, length);
   auto run = text.runs.begin();
@@ -130,7 +164,7 @@ RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::si
       const std::size_t b = std::max(r->begin, from), e = std::min(r->end, to);
       out.runs.push_back({out.text.size() + (b - from), out.text.size() + (e - from)});
     }
-    out.text.append(text.text, from, to - from);
+    out.text.append(in.substr(from, to - from));
   };
   std::size_t copied = 0;
   for (const auto& piece : pieces) {
@@ -138,7 +172,7 @@ RunText splice(const RunText& text, const std::vector<Replaced>& pieces, std::si
     piece.with.write_to(out);
     copied = piece.end;
   }
-  copy(copied, text.text.size());
+  copy(copied, in.size());
   return out;
 }
 

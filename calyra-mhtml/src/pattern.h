@@ -28,9 +28,13 @@ class Pattern {
   Pattern& operator=(const Pattern&) = delete;
 
   const pcre2_code* code() const { return code_; }
+  // Whether the engine compiled the pattern to machine code, which is then
+  // matched without the interpreter's checks of every call.
+  bool jit() const { return jit_; }
 
  private:
   pcre2_code* code_;
+  bool jit_ = false;
 };
 
 // One match of a pattern in a subject.
@@ -62,10 +66,17 @@ struct Span {
 using Runs = std::vector<Span>;
 inline constexpr std::size_t kBase64Window = 7;
 
-// A text with the runs known in it.
+// A text with the runs known in it. The first pass over a document reads
+// the document where it lies (borrowed, which must outlive the pass); every
+// later text is one a pass made and owns.
 struct RunText {
   std::string text;
   Runs runs;
+  std::optional<std::string_view> borrowed = std::nullopt;
+
+  std::string_view view() const { return borrowed ? *borrowed : std::string_view(text); }
+  // The text as a string of its own, copied only when it is still borrowed.
+  std::string take() && { return borrowed ? std::string(*borrowed) : std::move(text); }
 };
 
 // The leftmost match, nothing when there is none, or PatternEngine when the
@@ -95,9 +106,15 @@ class Matcher {
   // The leftmost match beginning in [offset, last].
   Found find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
 
+  // The compiled code's stack, grown to the subject: the default 32 KiB
+  // ends some searches of megabyte texts with a stack limit error.
+  void size_jit_stack(std::size_t subject_length);
+
   const Pattern& pattern_;
   pcre2_match_data* data_;
   pcre2_match_context* context_;
+  pcre2_jit_stack* jit_stack_ = nullptr;
+  std::size_t jit_stack_size_ = 0;
   std::uint32_t match_limit_;
 };
 
@@ -108,6 +125,9 @@ class Replacement {
  public:
   Replacement& append(std::string_view text);
   Replacement& push_back(char c) { return append(std::string_view(&c, 1)); }
+  // A text made for this replacement (a rewritten style sheet), kept as it
+  // is rather than copied into a piece.
+  Replacement& take(std::string text);
   // Base64 text, whose characters before the padding are a run.
   Replacement& lend_base64(std::string_view base64);
   std::size_t size() const { return size_; }
@@ -119,6 +139,7 @@ class Replacement {
   struct Piece {
     std::string owned;
     std::string_view lent;
+    bool taken = false;  // appended to no further
   };
   std::vector<Piece> pieces_;
   std::size_t size_ = 0;
@@ -148,9 +169,10 @@ template <ReplacementOf F>
 std::expected<RunText, MhtmlError> replace_each(const Pattern& pattern, RunText text, std::size_t limit,
                                                std::uint32_t match_limit, F&& replacement) {
   std::vector<Replaced> pieces;
-  std::size_t length = text.text.size();
+  const std::string_view subject = text.view();
+  std::size_t length = subject.size();
   Matcher matcher(pattern, match_limit);
-  for (Found match = matcher.find(text.text, 0, text.runs);; ) {
+  for (Found match = matcher.find(subject, 0, text.runs);; ) {
     if (!match) return std::unexpected(match.error());
     if (!*match) break;
     const Match& m = **match;
@@ -161,8 +183,8 @@ std::expected<RunText, MhtmlError> replace_each(const Pattern& pattern, RunText 
     pieces.push_back(std::move(piece));
     // None of the patterns matches an empty text; step on regardless.
     const std::size_t next = m.end() > m.begin() ? m.end() : m.end() + 1;
-    if (next > text.text.size()) break;
-    match = matcher.find(text.text, next, text.runs);
+    if (next > subject.size()) break;
+    match = matcher.find(subject, next, text.runs);
   }
   if (pieces.empty()) return text;
   return splice(text, pieces, length);

@@ -39,14 +39,14 @@ enum class Body { Text, Bytes, Base64 };
 // The body a part is inlined with: its rewritten text when it has one.
 struct Inlined {
   Body kind;
-  const std::string* body;
+  std::string_view body;
 };
 
 std::optional<Inlined> inlined_body(const MhtmlPart& part, const std::string* rewritten) {
-  if (rewritten) return Inlined{Body::Text, rewritten};
-  if (part.text) return Inlined{Body::Text, &*part.text};
-  if (part.base64) return Inlined{Body::Base64, &*part.base64};
-  if (part.bytes) return Inlined{Body::Bytes, &*part.bytes};
+  if (rewritten) return Inlined{Body::Text, *rewritten};
+  if (part.text) return Inlined{Body::Text, *part.text};
+  if (part.base64) return Inlined{Body::Base64, *part.base64};
+  if (part.bytes) return Inlined{Body::Bytes, *part.bytes};
   return std::nullopt;
 }
 
@@ -56,13 +56,13 @@ std::expected<DataUriCache::Entry, MhtmlError> data_uri(std::string_view content
                                                         std::size_t limit) {
   const std::string_view mid = inlined.kind == Body::Text ? ";charset=utf-8;base64," : ";base64,";
   const std::size_t payload =
-      inlined.kind == Body::Base64 ? inlined.body->size() : base64::encoded_length(inlined.body->size());
+      inlined.kind == Body::Base64 ? inlined.body.size() : base64::encoded_length(inlined.body.size());
   const std::size_t length = 5 + content_type.size() + mid.size() + payload;
   if (length > limit) return std::unexpected(MhtmlError::too_large(length));
   DataUriCache::Entry entry;
   entry.head.append("data:").append(content_type).append(mid);
   if (inlined.kind == Body::Base64) entry.borrowed = inlined.body;
-  else base64::append_encoded(entry.encoded, *inlined.body);
+  else base64::append_encoded(entry.encoded, inlined.body);
   return entry;
 }
 

@@ -48,7 +48,7 @@ Done append_resolved(Replacement& out, const Match& m, std::string_view referenc
 Done append_css(Replacement& out, std::string_view css, const Resolver& resolve) {
   auto rewritten = rewrite_css(css, resolve);
   if (!rewritten) return std::unexpected(rewritten.error());
-  out.append(*rewritten);
+  out.take(std::move(*rewritten));
   return {};
 }
 
@@ -97,13 +97,13 @@ std::expected<RunText, MhtmlError> rewrite_css_runs(RunText css, const Resolver&
 
 std::expected<std::string, MhtmlError> text_of(std::expected<RunText, MhtmlError> rewritten) {
   if (!rewritten) return std::unexpected(rewritten.error());
-  return std::move(rewritten->text);
+  return std::move(*rewritten).take();
 }
 
 }  // namespace
 
 std::expected<std::string, MhtmlError> rewrite_css(std::string_view css, const Resolver& resolve) {
-  return text_of(rewrite_css_runs({std::string(css), {}}, resolve));
+  return text_of(rewrite_css_runs({{}, {}, css}, resolve));
 }
 
 // Each pass reads the output of the one before, stepping over the data: URIs
@@ -111,7 +111,7 @@ std::expected<std::string, MhtmlError> rewrite_css(std::string_view css, const R
 std::expected<std::string, MhtmlError> rewrite_html(std::string_view html, const Resolver& resolve) {
   const std::size_t limit = resolve.limit();
   const std::uint32_t steps = resolve.match_limit();
-  RunText original{std::string(html), {}};
+  RunText original{{}, {}, html};
   auto text = replace_each(patterns::style_block(), std::move(original), limit, steps, [&](const Match& m, Replacement& out) {
     out.append(*m.group(1));
     if (auto done = append_css(out, *m.group(2), resolve); !done) return done;

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstdint>
+
 #include "url_host.h"
 
 namespace calyra_mhtml {
@@ -22,9 +25,15 @@ bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
+// Asked at nearly every byte of a reference, so decided by length first.
 bool is_special(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-         scheme == "file";
+  switch (scheme.size()) {
+    case 2: return scheme == "ws";
+    case 3: return scheme == "wss" || scheme == "ftp";
+    case 4: return scheme == "http" || scheme == "file";
+    case 5: return scheme == "https";
+    default: return false;
+  }
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
@@ -37,7 +46,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 // The percent-encode sets, each a superset of the one before.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
 
-bool in_set(unsigned char c, EncodeSet set) {
+constexpr bool in_set_by_rule(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
   switch (set) {
     case EncodeSet::C0Control:
@@ -47,15 +56,27 @@ bool in_set(unsigned char c, EncodeSet set) {
     case EncodeSet::Query:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery:
-      return in_set(c, EncodeSet::Query) || c == '\'';
+      return in_set_by_rule(c, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-      return in_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
+      return in_set_by_rule(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
     case EncodeSet::Userinfo:
-      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+      return in_set_by_rule(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
              (c >= '[' && c <= '^') || c == '|';
   }
   return false;
 }
+
+// The sets each byte belongs to, one bit per set: every byte of every
+// reference is looked up.
+constexpr std::array<std::uint8_t, 256> kSets = [] {
+  std::array<std::uint8_t, 256> sets{};
+  for (int c = 0; c < 256; ++c)
+    for (int set = 0; set <= static_cast<int>(EncodeSet::Userinfo); ++set)
+      if (in_set_by_rule(static_cast<unsigned char>(c), static_cast<EncodeSet>(set))) sets[c] |= 1u << set;
+  return sets;
+}();
+
+bool in_set(unsigned char c, EncodeSet set) { return (kSets[c] >> static_cast<int>(set)) & 1u; }
 
 void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
   if (in_set(c, set)) out += fmt::format("%{:02X}", c);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qiro_testing/built_locales.h"
+
 namespace calyra_mhtml {
 namespace {
 
@@ -74,8 +76,11 @@ TEST(Url, HostsMapAlikeUnderEveryLocale) {
   // The program runs under the user's locale, whose rules for the dotted and
   // dotless i are no part of a host's mapping. The expected form is the
   // reference implementation's.
+  const qiro_testing::BuiltLocales locales({"tr_TR.UTF-8"});
+  if (!locales.unavailable().empty()) GTEST_SKIP() << locales.unavailable();
+  ASSERT_EQ(locales.failure(), "");
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  if (!std::setlocale(LC_CTYPE, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale on this machine";
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"));
   const auto url = parse_url("http://BİLGİ-Işık.com.tr/");
   std::setlocale(LC_CTYPE, before.c_str());
   ASSERT_TRUE(url);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
 
 
 #include "support/devserver_app.h"
@@ -281,6 +282,29 @@ TEST_F(AccountTest, AnExportEndsAtTheChosenNameOnly) {
   }
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"archive.tar", "backup", "backup.zip"}));
   for (const auto& r : requests()) EXPECT_FALSE(r.had_nonce) << "the streamed GET carries no nonce";
+}
+
+TEST_F(AccountTest, AnExportIsReadableByItsOwnerOnly) {
+  // The archive holds the whole account: neither a permissive umask nor the
+  // mode of an older file at the chosen name opens it to the machine's
+  // other users.
+  sign_in();
+  struct Umask {
+    mode_t before = ::umask(0);
+    ~Umask() { ::umask(before); }
+  } permissive;
+  for (const bool older_file : {false, true}) {
+    const fs::path target = folder() / (older_file ? "replaced.zip" : "new.zip");
+    if (older_file) {
+      write_file(target, "the older export");
+      ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    }
+    app().script_save(target);
+    const auto exported = export_account_data(app(), state());
+    ASSERT_TRUE(exported.has_value()) << exported.error();
+    EXPECT_TRUE(read_file(target).starts_with("PK")) << target;
+    EXPECT_EQ(calyra_app_shared::testing::mode_of(target), 0600u) << target;
+  }
 }
 
 TEST_F(AccountTest, TheDownloadGoesThroughThePartialName) {

@@ -2,10 +2,14 @@
 // proposes, the recording shell's save dialog and the file written.
 #include "app_lib/commands/file_save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -35,6 +39,52 @@ ino_t inode_of(const fs::path& file) {
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return st.st_ino;
 }
+
+// Where the tests run as the superuser, the process acts as the ordinary
+// user `nobody` from enter() until this ends (glibc switches every thread,
+// the save's worker included); for anyone else it changes nothing.
+class ActingAsOrdinaryUser {
+ public:
+  ActingAsOrdinaryUser() {
+    if (!is_superuser()) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    uid_ = nobody ? nobody->pw_uid : 65534;
+    gid_ = nobody ? nobody->pw_gid : 65534;
+  }
+  ~ActingAsOrdinaryUser() { leave(); }
+  ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
+  ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
+
+  bool is_superuser() const { return superuser_; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+
+  // Why the switch could not be made; empty when made (or not needed).
+  std::string enter() {
+    if (!superuser_) return {};
+    if (::setegid(gid_) != 0) return std::string("as root, but may not act as group nobody: ") + std::strerror(errno);
+    if (::seteuid(uid_) != 0) {
+      const int error = errno;
+      ::setegid(superuser_gid_);
+      return std::string("as root, but may not act as user nobody: ") + std::strerror(error);
+    }
+    entered_ = true;
+    return {};
+  }
+
+  void leave() {
+    if (!std::exchange(entered_, false)) return;
+    EXPECT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(::setegid(superuser_gid_), 0);
+  }
+
+ private:
+  const bool superuser_ = ::geteuid() == 0;
+  const gid_t superuser_gid_ = ::getegid();
+  uid_t uid_ = ::geteuid();
+  gid_t gid_ = ::getegid();
+  bool entered_ = false;
+};
 
 class SaveFileTest : public SurfaceTest {
  protected:
@@ -128,12 +178,22 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheReplacedFileAsItWas) {
 }
 
 TEST_F(SaveFileTest, AWriteProtectedFileIsNotReplaced) {
-  // The superuser may write any file; the protection holds for everyone else.
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes past file modes";
+  // The folder is the saving user's, so the file's own mode is all that
+  // keeps a new file from being renamed over it. The superuser writes past
+  // every mode, so where the tests run as root the save is made as `nobody`.
   const fs::path file = dir_ / "locked.txt";
   write_file(file, "precious");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  EXPECT_EQ(save("new", file).error(), "Permission denied");
+  ActingAsOrdinaryUser acting;
+  if (acting.is_superuser()) {
+    ASSERT_EQ(::chown(dir_.c_str(), acting.uid(), acting.gid()), 0);
+  }
+  const std::string why_not = acting.enter();
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  ASSERT_EQ(::faccessat(AT_FDCWD, dir_.c_str(), W_OK | X_OK, AT_EACCESS), 0) << "the saving user may add to " << dir_;
+  const Answer answer = save("new", file);
+  acting.leave();
+  EXPECT_EQ(answer.error(), "Permission denied");
   EXPECT_EQ(read_file(file), "precious");
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"locked.txt"});
 }

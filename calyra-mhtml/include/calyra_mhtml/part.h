@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace calyra_mhtml {
 
@@ -17,8 +18,11 @@ struct MhtmlPart {
   PartKind kind = PartKind::Other;
   // A binary body the archive carries as canonical base64 is kept as that
   // text (without line breaks) in place of bytes: inlining needs nothing
-  // else, and decoding it only to encode it again is most of the work.
-  std::optional<std::string> base64 = std::nullopt;
+  // else, and decoding it only to encode it again is most of the work. The
+  // text lies in one store for all such bodies of the archive, which lives as
+  // long as the table: a buffer of its own for each of hundreds of images
+  // would be taken from the kernel a small page at a time.
+  std::optional<std::string_view> base64 = std::nullopt;
 };
 
 }  // namespace calyra_mhtml

@@ -36,8 +36,8 @@ class DataUriCache {
   struct Entry {
     std::string head;
     std::string encoded;
-    const std::string* borrowed = nullptr;
-    std::string_view base64() const { return borrowed ? std::string_view(*borrowed) : std::string_view(encoded); }
+    std::optional<std::string_view> borrowed = std::nullopt;
+    std::string_view base64() const { return borrowed ? *borrowed : std::string_view(encoded); }
     std::size_t size() const { return head.size() + base64().size(); }
   };
   const Entry* find(std::size_t part, bool rewritten) const;

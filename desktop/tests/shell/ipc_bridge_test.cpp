@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_lib/shell/ipc_call.h"
+#include "qiro_testing/built_locales.h"
 
 namespace app_lib::shell {
 namespace {
@@ -44,16 +45,16 @@ TEST(CallUrl, OriginsLowerAlikeUnderEveryLocale) {
   // The window runs under the user's locale; a Turkish one lowers the I of
   // the scheme to a dotless i (or, in UTF-8, leaves it), and the page's
   // origin would then no longer be the application's.
+  const qiro_testing::BuiltLocales locales({"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "az_AZ.UTF-8"});
+  if (!locales.unavailable().empty()) GTEST_SKIP() << locales.unavailable();
+  ASSERT_EQ(locales.failure(), "");
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  int tried = 0;
   for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "az_AZ.UTF-8"}) {
-    if (!std::setlocale(LC_CTYPE, locale)) continue;
-    ++tried;
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, locale)) << locale;
     const std::string origin = origin_of("QIRO://LOCALHOST/ipc/add_task");
     std::setlocale(LC_CTYPE, before.c_str());
     EXPECT_EQ(origin, "qiro://localhost") << locale;
   }
-  if (tried == 0) GTEST_SKIP() << "no Turkish or Azerbaijani locale on this machine";
 }
 
 TEST(BridgeScript, NamesTheOriginAndTheChannel) {

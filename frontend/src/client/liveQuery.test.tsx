@@ -20,6 +20,17 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
+/** A fetcher whose answers wait until the test resolves them, in any order. */
+function slowFetcher() {
+  const pending: ReturnType<typeof deferred<string>>[] = [];
+  const fetcher = () => {
+    const d = deferred<string>();
+    pending.push(d);
+    return d.promise;
+  };
+  return { pending, fetcher };
+}
+
 function Shown({ client, fetcher, trigger }: { client: CalyraClient; fetcher: (() => Promise<string>) | null; trigger?: ExtraTrigger }) {
   const value = useLiveQuery(client, fetcher, "empty", "test/query", trigger);
   return <p data-testid="value">{value}</p>;
@@ -30,12 +41,7 @@ const shown = () => screen.getByTestId("value").textContent;
 describe("useLiveQuery", () => {
   it("shows the later-started fetch when answers arrive in reverse order", async () => {
     const client = new BareClient();
-    const pending: ReturnType<typeof deferred<string>>[] = [];
-    const fetcher = () => {
-      const d = deferred<string>();
-      pending.push(d);
-      return d.promise;
-    };
+    const { pending, fetcher } = slowFetcher();
     render(<Shown client={client} fetcher={fetcher} />);
     expect(shown()).toBe("empty");
     act(() => client.emitChange());
@@ -43,6 +49,19 @@ describe("useLiveQuery", () => {
     await act(async () => pending[1].resolve("second"));
     await act(async () => pending[0].resolve("first"));
     expect(shown()).toBe("second");
+  });
+
+  it("shows an older answer while a newer fetch is still out, so fast changes never starve the screen", async () => {
+    const client = new BareClient();
+    const { pending, fetcher } = slowFetcher();
+    render(<Shown client={client} fetcher={fetcher} />);
+    act(() => client.emitChange());
+    act(() => client.emitChange());
+    await act(async () => pending[0].resolve("first"));
+    expect(shown()).toBe("first");
+    await act(async () => pending[2].resolve("third"));
+    await act(async () => pending[1].resolve("second"));
+    expect(shown()).toBe("third");
   });
 
   it("refetches on the extra trigger, keeps the value on a failure and reports it under its label", async () => {

@@ -1,8 +1,8 @@
 // The live query: how every screen reads stored data. It fetches when shown,
 // again after every change notification of the client and on every call of
-// the optional extra trigger, and shows only the latest fetch's answer.
+// the optional extra trigger, and never goes back to an older fetch's answer.
 
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { CalyraClient } from "./client";
 import { reportClientError } from "./report";
 
@@ -11,9 +11,11 @@ export type ExtraTrigger = (refetch: () => void) => () => void;
 
 /**
  * The value of `fetcher` (or `empty` while nothing has arrived, and while the
- * fetcher is null). Answers that arrive after a newer fetch started, or after
- * the screen is gone, are dropped; a failed fetch keeps the shown value and
- * is reported under `source`.
+ * fetcher is null). Any answer is shown unless a later-started fetch has
+ * already been shown, so a screen fills even while change notifications come
+ * faster than its read answers; answers that arrive after the screen is gone
+ * are dropped. A failed fetch keeps the shown value and is reported under
+ * `source`.
  */
 export function useLiveQuery<T>(
   client: CalyraClient,
@@ -22,26 +24,56 @@ export function useLiveQuery<T>(
   source: string,
   extraTrigger?: ExtraTrigger,
 ): T {
+  const onError = useCallback((error: unknown) => reportClientError(error, { source }), [source]);
+  return useLiveLoop(client, fetcher, empty, onError, extraTrigger);
+}
+
+/**
+ * The simple form: the value of `fetcher` (called with `client`), or `empty`
+ * while nothing has arrived and while the fetcher is null; refetched on every
+ * change, answers ordered as in useLiveQuery, and a failure keeps what is
+ * shown without a report.
+ */
+export function useLiveValue<T>(
+  client: CalyraClient,
+  fetcher: ((client: CalyraClient) => Promise<T>) | null,
+  empty: T,
+): T {
+  const bound = useMemo(() => (fetcher ? () => fetcher(client) : null), [client, fetcher]);
+  return useLiveLoop(client, bound, empty, ignore);
+}
+
+const ignore = () => {};
+
+function useLiveLoop<T>(
+  client: CalyraClient,
+  fetcher: (() => Promise<T>) | null,
+  empty: T,
+  onError: (error: unknown) => void,
+  extraTrigger?: ExtraTrigger,
+): T {
   const [value, setValue] = useState<T>(empty);
-  const latest = useRef(0);
   const emptyRef = useRef(empty);
   emptyRef.current = empty;
 
   useEffect(() => {
     if (!fetcher) {
-      latest.current++;
       setValue(emptyRef.current);
       return;
     }
     let active = true;
+    let started = 0;
+    let shown = 0;
     const run = () => {
-      const ticket = ++latest.current;
+      const ticket = ++started;
       fetcher().then(
         (result) => {
-          if (active && ticket === latest.current) setValue(result);
+          if (!active || ticket < shown) return;
+          shown = ticket;
+          setValue(result);
         },
         (error) => {
-          if (active) reportClientError(error, { source });
+          if (active) onError(error);
         },
       );
     };
@@ -53,46 +85,8 @@ export function useLiveQuery<T>(
       unsubscribe();
       stopTrigger?.();
     };
-  }, [client, fetcher, source, extraTrigger]);
+  }, [client, fetcher, onError, extraTrigger]);
 
-  return value;
-}
-
-/**
- * The simple form: the value of `fetcher` (called with `client`), or `empty`
- * while nothing has arrived and while the fetcher is null; refetched on every
- * change, no ordering counter, and a failure keeps what is shown without a
- * report.
- */
-export function useLiveValue<T>(
-  client: CalyraClient,
-  fetcher: ((client: CalyraClient) => Promise<T>) | null,
-  empty: T,
-): T {
-  const [value, setValue] = useState<T>(empty);
-  const emptyRef = useRef(empty);
-  emptyRef.current = empty;
-  useEffect(() => {
-    if (!fetcher) {
-      setValue(emptyRef.current);
-      return;
-    }
-    let active = true;
-    const run = () => {
-      fetcher(client).then(
-        (result) => {
-          if (active) setValue(result);
-        },
-        () => {},
-      );
-    };
-    run();
-    const unsubscribe = client.subscribe(run);
-    return () => {
-      active = false;
-      unsubscribe();
-    };
-  }, [client, fetcher]);
   return value;
 }
 

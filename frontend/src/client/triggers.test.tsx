@@ -116,6 +116,31 @@ describe("feature flags", () => {
     await act(async () => vi.advanceTimersByTime(60_000));
     expect(seen.at(-1)).toEqual(["email", "beta"]);
   });
+  it("keeps each account's flags to that account when the signed-in account changes", async () => {
+    localStorage.setItem("qiro_flags:other@b.c", '["beta"]');
+    const client = new FakeClient();
+    client.featureFlags.mockResolvedValue(["email"]);
+    await refreshFlags(client, "a@b.c");
+    expect(knownFlags("new@b.c")).toBeNull();
+    client.featureFlags.mockRejectedValue("offline");
+    const seen: (string[] | null)[] = [];
+    function Reader({ email }: { email: string }) {
+      seen.push(useFeatureFlags(client, email));
+      return null;
+    }
+    const view = render(<Reader email="a@b.c" />);
+    await act(async () => {});
+    expect(seen.at(-1)).toEqual(["email"]);
+    view.rerender(<Reader email="other@b.c" />);
+    await act(async () => {});
+    expect(seen.at(-1)).toEqual(["beta"]);
+    view.rerender(<Reader email="new@b.c" />);
+    await act(async () => {});
+    expect(seen.at(-1)).toBeNull();
+    view.rerender(<Reader email="a@b.c" />);
+    await act(async () => {});
+    expect(seen.at(-1)).toEqual(["email"]);
+  });
 });
 
 describe("update check", () => {

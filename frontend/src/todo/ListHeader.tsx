@@ -1,8 +1,9 @@
-import { Archive, CheckCheck, History } from "lucide-react";
+import { Archive, Bell, BellOff, CheckCheck, History } from "lucide-react";
 import type { ReactNode } from "react";
 import { ProgressPie } from "../services/progress/ProgressPie";
 import { FilterButton } from "../services/tags";
 import { TEXT } from "./texts";
+import type { DueNotificationOptIn } from "./useDueNotificationOptIn";
 
 export interface ListHeaderProps {
   title: string;
@@ -15,15 +16,32 @@ export interface ListHeaderProps {
   onToggleActivity(): void;
   onToggleCompleted(): void;
   onToggleArchived(): void;
+  /** The due-today switch; null where notifications cannot be shown. */
+  notifications: DueNotificationOptIn | null;
 }
 
-function Toggle({ on, onLabel, offLabel, onClick, children }: { on: boolean; onLabel: string; offLabel: string; onClick(): void; children: ReactNode }) {
+function Toggle({
+  on,
+  onLabel,
+  offLabel,
+  tooltip,
+  onClick,
+  children,
+}: {
+  on: boolean;
+  onLabel: string;
+  offLabel: string;
+  /** The hover text, when it differs from the label. */
+  tooltip?: string;
+  onClick(): void;
+  children: ReactNode;
+}) {
   const label = on ? onLabel : offLabel;
   return (
     <button
       type="button"
       aria-label={label}
-      title={label}
+      title={tooltip ?? label}
       aria-pressed={on}
       onClick={onClick}
       className={`rounded-md p-1.5 hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${on ? "text-foreground" : "text-muted-foreground"}`}
@@ -52,6 +70,17 @@ export function ListHeader(props: ListHeaderProps) {
             {!props.narrow && (
               <Toggle on={props.activityOpen} onLabel={TEXT.hideActivity} offLabel={TEXT.showActivity} onClick={props.onToggleActivity}>
                 <History className="size-4" />
+              </Toggle>
+            )}
+            {props.notifications && (
+              <Toggle
+                on={props.notifications.on}
+                onLabel={TEXT.disableNotifications}
+                offLabel={TEXT.enableNotifications}
+                tooltip={props.notifications.on ? TEXT.notificationsOn : TEXT.notificationsOff}
+                onClick={props.notifications.toggle}
+              >
+                {props.notifications.on ? <Bell className="size-4" /> : <BellOff className="size-4" />}
               </Toggle>
             )}
             <Toggle on={props.showCompleted} onLabel={TEXT.hideCompleted} offLabel={TEXT.showCompleted} onClick={props.onToggleCompleted}>

@@ -1,10 +1,47 @@
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 
-/** The panel beside the tasks (activity, task details): a title, a close button, its content. */
-export function SidePanel({ title, closeLabel, onClose, children }: { title: string; closeLabel: string; onClose(): void; children: ReactNode }) {
+/**
+ * The panel beside the tasks (activity, task details): a title, a close
+ * button, its content. As an overlay it covers the screen, takes the focus
+ * (so that the keyboard acts in it and not on the rows beneath) and closes
+ * on Escape.
+ */
+export function SidePanel({
+  title,
+  closeLabel,
+  overlay = false,
+  onClose,
+  children,
+}: {
+  title: string;
+  closeLabel: string;
+  overlay?: boolean;
+  onClose(): void;
+  children: ReactNode;
+}) {
+  const ref = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (overlay) ref.current?.focus();
+  }, [overlay]);
   return (
-    <aside aria-label={title} className="flex w-80 shrink-0 flex-col border-l bg-background max-lg:w-72">
+    <aside
+      ref={ref}
+      tabIndex={overlay ? -1 : undefined}
+      aria-label={title}
+      onKeyDown={
+        overlay
+          ? (e) => {
+              if (e.key === "Escape") onClose();
+            }
+          : undefined
+      }
+      className={
+        overlay
+          ? "fixed inset-0 z-40 flex flex-col bg-background outline-none"
+          : "flex w-80 shrink-0 flex-col border-l bg-background max-lg:w-72"
+      }
+    >
       <div className="flex items-center gap-2 border-b px-3 py-2">
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{title}</h2>
         <button

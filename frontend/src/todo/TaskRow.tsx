@@ -1,4 +1,4 @@
-import { Archive, ArchiveRestore, Check, ChevronDown, ChevronRight, GripVertical, Pencil, Repeat, StickyNote, Trash2 } from "lucide-react";
+import { Archive, ArchiveRestore, ChevronDown, ChevronRight, GripVertical, Pencil, Repeat, StickyNote, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { TaskDto } from "../client/types";
 import { DueChip } from "../services/due/DueChip";
@@ -6,6 +6,7 @@ import { ProgressPie } from "../services/progress/ProgressPie";
 import { SwipeRow } from "../services/swipe/SwipeRow";
 import { TagDot } from "../services/tags";
 import type { Zone } from "./dropZone";
+import { CompleteButton } from "./CompleteButton";
 import { InlineNameField } from "./InlineNameField";
 import { IconButton } from "./SectionBlock";
 import { TEXT } from "./texts";
@@ -128,18 +129,7 @@ export function TaskRow(props: TaskRowProps) {
           // keeps the tick buttons of one depth in a column
           <span aria-hidden className="size-3 shrink-0" />
         ))}
-      <button
-        type="button"
-        aria-label={task.completed ? TEXT.markIncomplete : TEXT.markComplete}
-        aria-pressed={task.completed}
-        onClick={(e) => {
-          e.stopPropagation();
-          props.onToggleComplete();
-        }}
-        className={`grid size-4 shrink-0 place-items-center rounded-full border focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none ${task.completed ? "border-primary bg-primary text-primary-foreground" : "border-muted-foreground/60 hover:border-foreground"}`}
-      >
-        {task.completed && <Check className="size-3" strokeWidth={3} />}
-      </button>
+      <CompleteButton completed={task.completed} onToggle={props.onToggleComplete} />
       {renaming ? (
         <InlineNameField name={task.title} label={TEXT.renameTask} onCommit={props.onRename} onDone={() => setRenaming(false)} />
       ) : (

@@ -180,7 +180,8 @@ describe("Todo page", { timeout: 20_000 }, () => {
     await act(async () => {});
     expect(screen.getByRole("heading", { level: 2, name: listTitle })).toBeTruthy();
     const panel = screen.queryByRole("complementary");
-    expect(panel ? within(panel).getByRole("heading", { level: 2 }).textContent : null).toBe(details);
+    if (panel) expect(within(panel).getByRole("heading", { level: 2 }).textContent).toBe("Details");
+    expect(panel ? (within(panel).getByLabelText("Title") as HTMLInputElement).value : null).toBe(details);
   });
 
   it("shows the empty texts only once the answers are in", async () => {

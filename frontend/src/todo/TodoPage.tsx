@@ -27,6 +27,7 @@ import { TaskMenu } from "./TaskMenu";
 import { useContextMenu } from "../services/menus/useContextMenu";
 import { deleteTaskMessage, subtreeIds, type TaskRowEntry } from "./taskTree";
 import { useCompletion } from "./useCompletion";
+import { useDueNotificationOptIn } from "./useDueNotificationOptIn";
 import { useCoarsePointer } from "../services/useCoarsePointer";
 import { useToday } from "./useToday";
 import { dropAction, type DropAction } from "./dropChoice";
@@ -91,6 +92,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const [dragged, setDragged] = useState<Dragged>(null);
   const [pending, setPending] = useState<PendingIntent | null>(null);
   const taskMenu = useContextMenu<TaskRowEntry>();
+  const notifications = useDueNotificationOptIn(client);
 
   // A new list (chosen, fallen back to, or deleted under us) starts with nothing selected.
   useEffect(() => {
@@ -310,7 +312,16 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   );
 
   const panel = detailsTask ? (
-    <TaskDetailsPanel task={detailsTask} onClose={() => setDetailsId(null)} />
+    <TaskDetailsPanel
+      task={detailsTask}
+      tasks={tasks}
+      overlay={shell.narrow}
+      send={client}
+      write={write}
+      onToggleComplete={completion.toggle}
+      onOpen={openTask}
+      onClose={() => setDetailsId(null)}
+    />
   ) : activityOpen && selected && !shell.narrow ? (
     <SidePanel title={TEXT.activity} closeLabel={TEXT.closeHistory} onClose={() => setActivityOpen(false)}>
       <EntityHistoryList client={client} uuid={selected.uuid} emptyText={TEXT.noActivity} />
@@ -335,6 +346,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
               },
               onToggleCompleted: toggleCompleted,
               onToggleArchived: toggleArchived,
+              notifications,
             }}
             areas={areas}
             shownSections={shownSections}

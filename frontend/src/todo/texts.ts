@@ -11,6 +11,9 @@ export const KEYS = {
   archivedSectionsExpanded: (listUuid: string) => `ui:archived_sections_expanded:${listUuid}`,
 } as const;
 
+/** How long the details panel waits after the last change before saving. */
+export const SAVE_DELAY_MS = { text: 400, dueDate: 3000 } as const;
+
 export const SOURCES = {
   lists: "todo/useLists",
   openCounts: "todo/useOpenCounts",
@@ -78,6 +81,27 @@ export const TEXT = {
   restoreTask: "Unarchive task",
   untitled: "Untitled task",
   closeDetails: "Close details",
+  details: "Details",
+  titleField: "Title",
+  dueDateField: "Due date",
+  datePlaceholder: "YYYY-MM-DD",
+  pickDate: "Pick a date",
+  repeatField: "Repeat",
+  subtasksField: "Subtasks",
+  tagsField: "Tags",
+  notesField: "Notes",
+  addNotes: "Add notes…",
+  repeatNeedsDate: "Set a due date to make this task repeat.",
+  repeatInterval: "Repeat interval",
+  repeatCadence: "Repeat cadence",
+  dayOfMonth: "Day of month",
+  repeatSpawns: "Completing this task spawns the next occurrence.",
+  subtaskProgress: (done: number, total: number) => `${done} of ${total}`,
+  addSubtask: "Add a subtask",
+  notificationsOn: "Due-today notifications on",
+  notificationsOff: "Notify me when tasks are due today",
+  disableNotifications: "Disable due notifications",
+  enableNotifications: "Enable due notifications",
   deleteTask: "Delete task",
   confirmDeleteTask: (title: string) => `Delete "${title}"? This can't be undone.`,
   confirmDeleteTaskTree: (title: string, n: number) =>

@@ -5,25 +5,16 @@
 # Run under a virtual X server, from frontend/ after a build:
 #   xvfb-run -a -s "-screen 0 1280x800x24" /usr/bin/python3 tests/webkitgtk/list_drag_check.py dist tests/mock-bridge.js [0.5 | 0.15]
 # It needs Debian's python3-gi with the WebKit2 4.1 and Gtk 3.0 typelibs, and libXtst.
-import ctypes, http.server, json, os, sys, threading, functools
-import gi
-gi.require_version("Gtk", "3.0"); gi.require_version("WebKit2", "4.1")
-from gi.repository import Gtk, WebKit2, GLib
+import ctypes, json, os, sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webview import Gtk, WebKit2, js as run_js, serve, window
+from gi.repository import GLib
 
 dist, mock_path = sys.argv[1], sys.argv[2]
 # where on Home's row the drop lands, as a fraction of its height: the middle nests, the top third places before
 fraction = float(sys.argv[3]) if len(sys.argv) > 3 else 0.5
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *a): pass
-    def send_head(self):
-        path = self.translate_path(self.path.split("?")[0])
-        if not os.path.isfile(path): self.path = "/index.html"
-        return super().send_head()
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=dist))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-origin = f"http://127.0.0.1:{server.server_address[1]}"
+origin = serve(dist)
 
 setup = """
 mock.respond("current_auth", { userId: "u1", email: "ann@example.com" });
@@ -34,7 +25,6 @@ mock.respond("open_task_counts", {}); mock.respond("task_counts", {}); mock.resp
 mock.respond("list_tasks_with_archived", []); mock.respond("list_sections", []);
 mock.respond("list_vaults", []);
 """
-script = open(mock_path).read() + "\n;(function (mock) {" + setup + "})(window.__QIRO_MOCK__);"
 
 x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -43,22 +33,11 @@ xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_in
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 display = x11.XOpenDisplay(None)
 
-win = Gtk.Window(); win.set_default_size(1280, 800); win.move(0, 0)
-content = WebKit2.UserContentManager()
-content.add_script(WebKit2.UserScript(script, WebKit2.UserContentInjectedFrames.TOP_FRAME,
-                                      WebKit2.UserScriptInjectionTime.START, None, None))
-view = WebKit2.WebView.new_with_user_content_manager(content)
-win.add(view); win.show_all()
+win, view = window(mock_path, setup)
 result = {"code": 1}
 
 def js(source, done):
-    def finish(v, res):
-        try:
-            value = v.evaluate_javascript_finish(res)
-            done(json.loads(value.to_json(0)) if value is not None else None)
-        except Exception as e:
-            print("js error:", e); Gtk.main_quit()
-    view.evaluate_javascript(source, -1, None, None, None, finish)
+    run_js(view, source, done)
 
 def steps(actions, then):
     # one pointer action per 40 ms, so GTK and WebKit run their drag machinery in between

@@ -1,10 +1,9 @@
+import { asList } from "../../client/answerShape";
 import { getClient } from "../../client/getClient";
 import type { CalyraClient } from "../../client/client";
 import { useLiveValue } from "../../client/liveQuery";
 import type { EntityTagDto, NoteTagDto } from "../../client/types";
 
-// an answer that is not a list counts as a failed read: what is shown stays
-const asList = <T,>(answer: T[]): Promise<T[]> => (Array.isArray(answer) ? Promise.resolve(answer) : Promise.reject(new Error("not a list")));
 const fetchTags = (client: CalyraClient) => client.listNoteTags().then(asList);
 const fetchEntityTags = (client: CalyraClient) => client.listEntityTags().then(asList);
 const NONE: never[] = [];

@@ -1,5 +1,5 @@
-import { useEffect, useState } from "react";
 import type { CalyraClient } from "../../client/client";
+import { useLiveValue } from "../../client/liveQuery";
 import { buildMembership, EMPTY_MEMBERSHIP, type VaultMembership } from "./membership";
 
 async function fetchMembership(client: CalyraClient): Promise<VaultMembership> {
@@ -14,28 +14,8 @@ async function fetchMembership(client: CalyraClient): Promise<VaultMembership> {
  * The vaults and their members, fetched when first used and again on every
  * change notification. Vaults and maps are published together once every
  * call has answered; a failed fetch keeps what was published before, and an
- * answer overtaken by a newer fetch is dropped.
+ * answer never replaces a newer one.
  */
 export function useVaultMembership(client: CalyraClient): VaultMembership {
-  const [membership, setMembership] = useState<VaultMembership>(EMPTY_MEMBERSHIP);
-  useEffect(() => {
-    let latest = 0;
-    let active = true;
-    const run = () => {
-      const ticket = ++latest;
-      fetchMembership(client).then(
-        (next) => {
-          if (active && ticket === latest) setMembership(next);
-        },
-        () => {},
-      );
-    };
-    run();
-    const unsubscribe = client.subscribe(run);
-    return () => {
-      active = false;
-      unsubscribe();
-    };
-  }, [client]);
-  return membership;
+  return useLiveValue(client, fetchMembership, EMPTY_MEMBERSHIP);
 }

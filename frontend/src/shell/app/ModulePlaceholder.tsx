@@ -1,7 +1,3 @@
-import { useCallback } from "react";
-import { getClient } from "../../client/getClient";
-import { useLiveList } from "../../client/liveQuery";
-import { splitContainers, useVaultMembership, VaultSection } from "../../services/vaults";
 import { moduleById } from "./registry";
 import type { PaneContextValue } from "./paneContext";
 import { ModulePage } from "./ModulePage";
@@ -13,10 +9,7 @@ export function ModulePlaceholder({ pane }: { pane: PaneContextValue }) {
   return (
     <ModulePage
       sidebar={
-        <>
-          <p className="px-3 py-2 text-sm text-muted-foreground">{label}</p>
-          {pane.moduleId === "todo" && <TodoVaults />}
-        </>
+        <p className="px-3 py-2 text-sm text-muted-foreground">{label}</p>
       }
     >
       <div className="flex justify-end px-3 pt-2">
@@ -30,24 +23,5 @@ export function ModulePlaceholder({ pane }: { pane: PaneContextValue }) {
         </p>
       </div>
     </ModulePage>
-  );
-}
-
-/** The vault section of the todo sidebar, its lists drawn by name until the todo module has its own. */
-function TodoVaults() {
-  const client = getClient();
-  const membership = useVaultMembership(client);
-  const lists = useLiveList(client, useCallback(() => client.listLists(), [client]));
-  // a stand-in shell may answer null where the native side lists
-  const { vaulted } = splitContainers(Array.isArray(lists) ? lists : [], membership, "todo");
-  return (
-    <VaultSection
-      moduleId="todo"
-      vaults={membership.vaults}
-      members={membership.members}
-      containers={vaulted}
-      renderContainer={(list) => <p className="truncate px-2 py-1 text-sm">{list.name}</p>}
-      client={client}
-    />
   );
 }

@@ -1,5 +1,5 @@
 // Places where shell-wide services mount. Each is empty until its service
-// is built (due-today notifications, tag view filter, tour, command palette,
+// is built (tag view filter, tour, command palette,
 // global search, settings dialog).
 
 import { useState, type ReactNode } from "react";
@@ -8,8 +8,11 @@ import { NewVaultDialog, useAutoRelock } from "../../services/vaults";
 import { useAuth } from "../auth/useAuth";
 import { ViewFilterProvider } from "../../services/tags/ViewFilterContext";
 import { TourProvider, TourSettings } from "../tour";
+import { useDueTodayWatcher } from "../../todo/useDueTodayWatcher";
 
+/** Announces the tasks due today, for a user who opted in. */
 export function DueTodayNotifier() {
+  useDueTodayWatcher(getClient());
   return null;
 }
 
