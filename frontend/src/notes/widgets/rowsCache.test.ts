@@ -83,3 +83,16 @@ describe("NoteBlockRowsCache", () => {
     expect(cache.getRows("p")).toBeUndefined();
   });
 });
+
+describe("NoteBlockRowsCache before its first subscriber", () => {
+  it("fetches the pages asked for once a subscriber brings a client", async () => {
+    const cache = new NoteBlockRowsCache();
+    const client = fakeClient();
+    expect(cache.getRows("p")).toBeUndefined();
+    const seen = vi.fn();
+    cache.subscribe(client, seen);
+    await vi.runAllTimersAsync();
+    expect(seen).toHaveBeenCalledTimes(1);
+    expect(cache.getRows("p")).toEqual([row("1")]);
+  });
+});

@@ -32,6 +32,8 @@ export class NoteBlockRowsCache {
     if (this.listeners.size === 0) {
       this.client = client;
       this.stopListening = client.subscribe(() => this.schedule());
+      // pages asked for before anyone subscribed (a first render) are fetched now
+      for (const [uuid, page] of this.pages) if (page.rows === null && !page.fetching) this.fetch(uuid, page);
     }
     this.listeners.add(listener);
     return () => {
