@@ -215,6 +215,11 @@ describe("notes widgets", { timeout: ROAD_TIMEOUT }, () => {
     await widget(page).hover();
     expect(await page.getByRole("button", { name: "Edit widget source" }).count()).toBe(0);
     await page.screenshot({ path: `${SHOTS}/view.png` });
+    await page.setViewportSize({ width: 700, height: 800 });
+    await page.screenshot({ path: `${SHOTS}/view-700.png` });
+    await setMode(page, "Code");
+    await widget(page).getByText("share = 0.333", { exact: true }).waitFor();
+    await page.screenshot({ path: `${SHOTS}/code-700.png` });
     expect(a.errors).toEqual([]);
   });
 });
