@@ -83,7 +83,7 @@ export function SourceEditor({
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key === "Enter") {
       e.preventDefault();
-      commit();
+      // leaving the field commits
       area.current?.blur();
     } else if (mod && (e.key === " " || e.code === "Space")) {
       e.preventDefault();
