@@ -88,11 +88,11 @@ export function ReferencePicker({
       <div className="max-h-64 overflow-y-auto p-1">
         {!page &&
           (groups.length === 0 ? (
-            <p className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.noPages}</p>
+            <div className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.noPages}</div>
           ) : (
             groups.map((g) => (
               <div key={g.label} role="group" aria-label={g.label}>
-                <p className={heading}>{g.label}</p>
+                <div role="heading" aria-level={3} className={heading}>{g.label}</div>
                 {g.pages.map((p) => (
                   <button key={p.uuid} type="button" className={item} onClick={() => choosePage(p)}>
                     {p.icon && <PageIcon page={p} />}
@@ -104,11 +104,11 @@ export function ReferencePicker({
           ))}
         {page &&
           (variables === null ? (
-            <p className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.loadingVariables}</p>
+            <div className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.loadingVariables}</div>
           ) : (
             <>
               {variables.names.length === 0 ? (
-                <p className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.noVariables}</p>
+                <div className="px-2 py-1 text-sm text-muted-foreground">{WIDGET_TEXTS.noVariables}</div>
               ) : (
                 variables.names.map((n) => (
                   <button key={n} type="button" className={`${item} font-mono`} onClick={() => onChoose(page, n)}>
@@ -116,7 +116,7 @@ export function ReferencePicker({
                   </button>
                 ))
               )}
-              {variables.builtins.length > 0 && <p className={heading}>{WIDGET_TEXTS.builtins}</p>}
+              {variables.builtins.length > 0 && <div role="heading" aria-level={3} className={heading}>{WIDGET_TEXTS.builtins}</div>}
               {variables.builtins.map((n) => (
                 <button key={n} type="button" className={`${item} font-mono`} onClick={() => onChoose(page, n)}>
                   {n}

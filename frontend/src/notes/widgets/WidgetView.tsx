@@ -112,7 +112,7 @@ export function WidgetView({ source, bindings, onChange }: WidgetProps & { onCha
   }
 
   return (
-    <div className="notes-widget" data-widget="" contentEditable={false}>
+    <div className="notes-widget" data-widget="" data-mode={mode} contentEditable={false}>
       {showEditor && (
         <SourceEditor
           source={source}
