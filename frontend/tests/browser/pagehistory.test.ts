@@ -94,6 +94,8 @@ describe("page history", { timeout: ROAD_TIMEOUT }, () => {
     await expect.poll(() => restore.isEnabled()).toBe(true);
     mkdirSync(SHOTS, { recursive: true });
     await page.screenshot({ path: `${SHOTS}/point-in-time-1280.png` });
+    await page.setViewportSize({ width: 900, height: 800 });
+    await page.screenshot({ path: `${SHOTS}/point-in-time-900.png` });
     expect(device.errors).toEqual([]);
   });
 

@@ -23,7 +23,7 @@ export function PageHistoryPanel({
   onClose: () => void;
 }) {
   return (
-    <aside aria-label={HISTORY_TEXTS.panelTitle} className="flex w-80 shrink-0 flex-col border-l bg-background">
+    <aside aria-label={HISTORY_TEXTS.panelTitle} className="flex w-72 shrink-0 flex-col border-l bg-background lg:w-80">
       <header className="flex items-center gap-2 border-b px-3 py-2">
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{HISTORY_TEXTS.panelTitle}</h2>
         <IconButton icon={X} label={HISTORY_TEXTS.close} onClick={onClose} />

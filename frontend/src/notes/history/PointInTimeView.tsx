@@ -15,7 +15,7 @@ const PagePreview = lazy(() => import("./PagePreview"));
 type Loaded = { status: "loading" } | { status: "failed" } | { status: "ready"; rec: Reconstruction; current: NoteBlockDto[] };
 
 const buttonClass =
-  "inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring disabled:cursor-not-allowed disabled:opacity-50";
+  "inline-flex items-center gap-1.5 whitespace-nowrap rounded-md px-3 py-1.5 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring disabled:cursor-not-allowed disabled:opacity-50";
 
 /**
  * A plain page as it was at `at`, read-only, in place of its editor, with
@@ -81,10 +81,10 @@ export function PointInTimeView({ client, page, at, onBack }: { client: CalyraCl
     <section data-history-view={at} className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2 rounded-lg border border-amber-300 bg-amber-50 px-3 py-2 text-amber-950 dark:border-amber-700 dark:bg-amber-950/40 dark:text-amber-100">
         <History aria-hidden className="size-4 shrink-0" />
-        <p role="status" className="min-w-0 flex-1 text-sm">
+        <p role="status" className="min-w-0 flex-1 basis-56 text-sm">
           {banner}
         </p>
-        <div className="flex gap-2">
+        <div className="flex flex-wrap gap-2">
           <button
             type="button"
             className={`${buttonClass} bg-primary text-primary-foreground hover:opacity-90`}
