@@ -1,23 +1,26 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
-import { Check, MoreHorizontal, Star, StarOff } from "lucide-react";
+import { Check, History, MoreHorizontal, Star, StarOff } from "lucide-react";
 import { MODES, TEXTS, type PageMode } from "./texts";
 
 const itemClass =
   "flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent";
 
-/** The page's menu: its mode (plain pages only) and the favourite flag. */
+/** The page's menu: its mode (plain pages only), the favourite flag and, when offered, the history panel. */
 export function PageActionsMenu({
   plain,
   mode,
   onMode,
   favorite,
   onFavorite,
+  history,
 }: {
   plain: boolean;
   mode: PageMode;
   onMode: (mode: PageMode) => void;
   favorite: boolean;
   onFavorite: () => void;
+  /** absent where the panel has no room */
+  history?: { open: boolean; onToggle: () => void };
 }) {
   const badge = plain && mode !== "edit" ? MODES.find((m) => m.value === mode)! : null;
   return (
@@ -66,6 +69,12 @@ export function PageActionsMenu({
             {favorite ? <StarOff aria-hidden className="size-4" /> : <Star aria-hidden className="size-4" />}
             {favorite ? TEXTS.removeFavorite : TEXTS.addFavorite}
           </DropdownMenu.Item>
+          {history && (
+            <DropdownMenu.Item className={itemClass} onSelect={history.onToggle}>
+              <History aria-hidden className="size-4" />
+              {history.open ? TEXTS.hideHistory : TEXTS.showHistory}
+            </DropdownMenu.Item>
+          )}
         </DropdownMenu.Content>
       </DropdownMenu.Portal>
     </DropdownMenu.Root>
