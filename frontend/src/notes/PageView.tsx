@@ -7,6 +7,7 @@ import { FilterButton } from "../services/tags";
 import { DatabaseSlot } from "./DatabaseSlot";
 import { EditorSlot } from "./EditorSlot";
 import { FolderView } from "./FolderView";
+import { exportPageTree } from "./markdown";
 import { PageActionsMenu } from "./PageActionsMenu";
 import { PageTagsRow } from "./PageTagsRow";
 import { PageTitleField } from "./PageTitleField";
@@ -73,6 +74,8 @@ export function PageView({
             writeMode(page.uuid, next);
             setMode(next);
           }}
+          // a failed export goes to the reporting of unhandled failures
+          onExport={() => void exportPageTree(client, pages, page.uuid)}
           favorite={page.favorite}
           onFavorite={() => quiet(client.setNotePageFavorite(page.uuid, !page.favorite))}
         />
