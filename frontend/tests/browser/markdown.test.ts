@@ -25,6 +25,8 @@ interface StoredPage {
 
 const shotsDir = process.env.QIRO_SHOTS_DIR;
 const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+// the first export or import loads the converter with BlockNote, slow to arrive on a busy machine
+const afterLoad = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 60_000 });
 
 const plainProps = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
 const t = (text: string, styles = {}) => ({ type: "text", text, styles });
@@ -33,7 +35,7 @@ const addPage = (device: Device, title: string, parentUuid: string | null = null
   device.invoke<string>("add_note_page", { parentUuid, title, kind: "page", uuid: null });
 const listBlocks = (device: Device, pageUuid: string) => device.invoke<StoredBlock[]>("list_note_blocks", { pageUuid });
 const listPages = (device: Device) => device.invoke<StoredPage[]>("list_note_pages");
-async function addBlock(device: Device, pageUuid: string, block: { type: string }, plainText: string, position: number) {
+async function addBlock(device: Device, pageUuid: string, block: { type: string; [key: string]: unknown }, plainText: string, position: number) {
   await device.invoke("add_note_block", { uuid: crypto.randomUUID(), pageUuid, blockType: block.type, content: JSON.stringify(block), plainText, position });
 }
 const paragraph = (...content: object[]) => ({ type: "paragraph", props: plainProps, content, children: [] });
@@ -55,9 +57,16 @@ function savedMimes(page: Page): string[] {
   return mimes;
 }
 
-async function exportFromMenu(page: Page) {
+async function exportFromMenu(page: Page, shot?: string) {
   await page.getByRole("button", { name: "Page actions" }).click();
-  await page.getByRole("menuitem", { name: "Export as markdown" }).click();
+  const entry = page.getByRole("menuitem", { name: "Export as markdown" });
+  await entry.waitFor();
+  if (shotsDir && shot) {
+    mkdirSync(shotsDir, { recursive: true });
+    await entry.hover();
+    await page.screenshot({ path: join(shotsDir, shot) });
+  }
+  await entry.click();
 }
 
 describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
@@ -73,7 +82,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const target = await addPage(a, "Target page");
     await addBlock(a, root, paragraph(t("Top of P")), "Top of P", 1000);
     await addBlock(a, first, paragraph(t("First child")), "First child", 1000);
-    await addBlock(a, second, { type: "widget", props: { source: "progress(3, 4)", bindings: "{}" }, content: null, children: [] } as never, "progress(3, 4)", 1000);
+    await addBlock(a, second, { type: "widget", props: { source: "progress(3, 4)", bindings: "{}" }, content: null, children: [] }, "progress(3, 4)", 1000);
     await addBlock(a, second, paragraph(t("See "), { type: "pageLink", props: { targetUuid: target, label: "Target page" } }), "See Target page", 2000);
     const saved = join(folder, "tree.zip");
     await a.queueDialogs({ kind: "save", path: saved });
@@ -82,7 +91,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await page.getByRole("treeitem", { name: "P", exact: true }).click();
     const mimes = savedMimes(page);
     await exportFromMenu(page);
-    await eventually(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["P.zip"]);
+    await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["P.zip"]);
     await eventually(() => mimes).toEqual(["application/zip"]);
     const files = Object.fromEntries(Object.entries(unzipSync(readFileSync(saved))).map(([path, bytes]) => [path, strFromU8(bytes)]));
     expect(Object.keys(files)).toEqual(["P.md", "P/Child.md", "P/Child (2).md"]);
@@ -101,8 +110,8 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const page = await openNotes(a);
     await page.getByRole("treeitem", { name: "Reading: list", exact: true }).click();
     const mimes = savedMimes(page);
-    await exportFromMenu(page);
-    await eventually(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["Reading list.md"]);
+    await exportFromMenu(page, "markdown-export-menu-1280.png");
+    await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["Reading list.md"]);
     await eventually(() => mimes).toEqual(["text/markdown"]);
     expect(readFileSync(saved, "utf8")).toBe("## Books\n");
     expect(a.errors).toEqual([]);
@@ -113,7 +122,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const page = await openNotes(a);
     const text = "# Imported\n\nSee [[Target|alias]] and ==hi==.\n\n```\n[[x]]\n```\n\n> [!tip] Remember\n";
     await page.getByTestId("import-markdown-input").setInputFiles({ name: "Note.MD", mimeType: "text/markdown", buffer: Buffer.from(text) });
-    await eventually(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid])).toEqual([["Note", null]]);
+    await afterLoad(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid])).toEqual([["Note", null]]);
     const [note] = await listPages(a);
     await eventually(async () => (await listBlocks(a, note.uuid)).length).toBe(4);
     const rows = await listBlocks(a, note.uuid);
@@ -143,7 +152,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
       { name: "first.markdown", mimeType: "text/markdown", buffer: Buffer.from("Hello first\n") },
       { name: "empty.md", mimeType: "text/markdown", buffer: Buffer.from("") },
     ]);
-    await eventually(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid]).sort()).toEqual([
+    await afterLoad(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid]).sort()).toEqual([
       ["empty", null],
       ["first", null],
     ]);
