@@ -169,7 +169,7 @@ export default function NotesEditor({ client, pageUuid, initialRows, embedded = 
   }, [embedded]);
 
   const folds = useFolds(editor, pageUuid);
-  const host = useMemo(() => ({ client, pageUuid }), [client, pageUuid]);
+  const host = useMemo(() => ({ client, pageUuid, mode }), [client, pageUuid, mode]);
 
   async function moveBlock(chosen: NotesBlock, target: NotePageDto) {
     setMoving(null);

@@ -5,6 +5,7 @@ import { BlockNoteSchema, defaultBlockSpecs, defaultInlineContentSpecs } from "@
 import { createReactBlockSpec, createReactInlineContentSpec } from "@blocknote/react";
 import { useNotePages } from "../notePagesContext";
 import { pageTitle } from "../texts";
+import { WidgetView } from "../widgets/WidgetView";
 
 export const EDITOR_TEXTS = {
   openPage: (title: string) => `Open "${title}"`,
@@ -31,11 +32,8 @@ const widgetBlock = createReactBlockSpec(
     content: "none",
   },
   {
-    // the widget's own view and evaluation come later; until then it shows its source
-    render: ({ block }) => (
-      <pre className="notes-widget-source" data-widget-source="">
-        <code>{block.props.source}</code>
-      </pre>
+    render: ({ block, editor }) => (
+      <WidgetView source={block.props.source} bindings={block.props.bindings} onChange={(props) => editor.updateBlock(block, { props })} />
     ),
     toExternalHTML: ({ block }) => (
       <pre>
