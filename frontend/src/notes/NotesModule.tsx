@@ -10,6 +10,7 @@ import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
 import { useShell } from "../shell/app/shellContext";
 import { useIntent } from "../shell/app/useIntent";
 import { createPage, dropPage, acceptsDrop, type MoveContext } from "./moves";
+import { ImportMarkdownButton } from "./markdown";
 import { NotePagesContext } from "./notePagesContext";
 import { NotesSidebar } from "./NotesSidebar";
 import { PageTree, type PageNode, type TreeControls } from "./PageTree";
@@ -165,6 +166,7 @@ export function NotesModule({ pane }: { pane: PaneContextValue }) {
       shortcut={searchShortcut(typeof navigator === "undefined" ? "" : navigator.platform)}
       onSearch={() => setSearching(true)}
       onCreate={(kind) => void create(null, kind)}
+      importButton={<ImportMarkdownButton client={client} onOpen={openPage} />}
       favorites={favorites}
       tree={visibleMain}
       controls={controls}

@@ -6,14 +6,25 @@ import { IconButton } from "./IconButton";
 import { PageTree, type PageNode, type TreeControls } from "./PageTree";
 import { DOCS_SLUG, TEXTS } from "./texts";
 
-/** The sidebar's header: the heading and the search and new-page buttons. */
-function SidebarHeader({ shortcut, onSearch, onCreate }: { shortcut: string; onSearch: () => void; onCreate: (kind: NotePageKind) => void }) {
+/** The sidebar's header: the heading and the search, import and new-page buttons. */
+function SidebarHeader({
+  shortcut,
+  onSearch,
+  onCreate,
+  importButton,
+}: {
+  shortcut: string;
+  onSearch: () => void;
+  onCreate: (kind: NotePageKind) => void;
+  importButton: ReactNode;
+}) {
   return (
     <div className="flex items-center gap-0.5 px-2 pt-2 pb-1">
       <h2 data-tour="notes-tree" className="min-w-0 flex-1 truncate px-2 text-sm font-semibold">
         {TEXTS.moduleTitle}
       </h2>
       <IconButton icon={Search} label={TEXTS.searchNotes} tooltip={TEXTS.searchTooltip(shortcut)} onClick={onSearch} />
+      {importButton}
       <IconButton icon={FolderPlus} label={TEXTS.newFolder} onClick={() => onCreate("folder")} />
       <IconButton icon={Database} label={TEXTS.newDatabase} onClick={() => onCreate("database")} />
       <IconButton icon={FilePlus} label={TEXTS.newPage} onClick={() => onCreate("page")} />
@@ -28,6 +39,7 @@ export function NotesSidebar({
   shortcut,
   onSearch,
   onCreate,
+  importButton,
   favorites,
   tree,
   controls,
@@ -39,6 +51,7 @@ export function NotesSidebar({
   shortcut: string;
   onSearch: () => void;
   onCreate: (kind: NotePageKind) => void;
+  importButton: ReactNode;
   /** empty hides the headings */
   favorites: readonly PageNode[];
   tree: readonly PageNode[];
@@ -51,7 +64,7 @@ export function NotesSidebar({
   const withFavorites = favorites.length > 0;
   return (
     <nav aria-label={TEXTS.moduleTitle} className="flex flex-col pb-3">
-      <SidebarHeader shortcut={shortcut} onSearch={onSearch} onCreate={onCreate} />
+      <SidebarHeader shortcut={shortcut} onSearch={onSearch} onCreate={onCreate} importButton={importButton} />
       <div className="px-2">
         {withFavorites && (
           <>

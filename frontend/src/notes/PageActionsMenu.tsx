@@ -1,15 +1,16 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
-import { Check, History, MoreHorizontal, Star, StarOff } from "lucide-react";
+import { Check, FileDown, History, MoreHorizontal, Star, StarOff } from "lucide-react";
 import { MODES, TEXTS, type PageMode } from "./texts";
 
 const itemClass =
   "flex cursor-pointer items-center gap-2 rounded-md px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent";
 
-/** The page's menu: its mode (plain pages only), the favourite flag and, when offered, the history panel. */
+/** The page's menu: its mode (plain pages only), the Markdown export, the favourite flag and, when offered, the history panel. */
 export function PageActionsMenu({
   plain,
   mode,
   onMode,
+  onExport,
   favorite,
   onFavorite,
   history,
@@ -17,6 +18,7 @@ export function PageActionsMenu({
   plain: boolean;
   mode: PageMode;
   onMode: (mode: PageMode) => void;
+  onExport: () => void;
   favorite: boolean;
   onFavorite: () => void;
   /** absent where the panel has no room */
@@ -65,6 +67,10 @@ export function PageActionsMenu({
               <DropdownMenu.Separator className="my-1 h-px bg-border" />
             </>
           )}
+          <DropdownMenu.Item className={itemClass} title={TEXTS.exportTooltip} onSelect={onExport}>
+            <FileDown aria-hidden className="size-4" />
+            {TEXTS.exportMarkdown}
+          </DropdownMenu.Item>
           <DropdownMenu.Item className={itemClass} onSelect={onFavorite}>
             {favorite ? <StarOff aria-hidden className="size-4" /> : <Star aria-hidden className="size-4" />}
             {favorite ? TEXTS.removeFavorite : TEXTS.addFavorite}

@@ -9,6 +9,7 @@ import { DatabaseSlot } from "./DatabaseSlot";
 import { EditorSlot } from "./EditorSlot";
 import { FolderView } from "./FolderView";
 import { PageHistoryPanel, PointInTimeView } from "./history";
+import { exportPageTree } from "./markdown";
 import { PageActionsMenu } from "./PageActionsMenu";
 import { PageTagsRow } from "./PageTagsRow";
 import { PageTitleField } from "./PageTitleField";
@@ -88,6 +89,8 @@ export function PageView({
                 writeMode(page.uuid, next);
                 setMode(next);
               }}
+              // a failed export goes to the reporting of unhandled failures
+              onExport={() => void exportPageTree(client, pages, page.uuid)}
               favorite={page.favorite}
               onFavorite={() => quiet(client.setNotePageFavorite(page.uuid, !page.favorite))}
               history={narrow ? undefined : { open: historyOpen, onToggle: () => (historyOpen ? closeHistory() : setHistoryOpen(true)) }}

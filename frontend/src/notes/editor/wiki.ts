@@ -1,11 +1,3 @@
-// Wiki-style Markdown on the clipboard ([[Page]] links and the like). The
-// recognition and the conversion come with the Markdown converter; until then
-// no text counts as wiki text, so every such paste takes the editor's own path.
-
-export function looksLikeWikiMarkdown(_text: string): boolean {
-  return false;
-}
-
-export function convertWikiMarkdown(text: string): string {
-  return text;
-}
+// The paste rule's wiki-text test and conversion live with the Markdown code;
+// they load with the editor, since a paste must be answered at once.
+export { convertWikiMarkdown, looksLikeWikiMarkdown } from "../markdown/wiki";

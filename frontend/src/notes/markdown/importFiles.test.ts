@@ -1,0 +1,32 @@
+import { describe, expect, it } from "vitest";
+import type { CalyraClient } from "../../client/client";
+import { importFiles } from "./ImportMarkdownButton";
+
+const file = (name: string, text = "x") => ({ name, text: async () => text }) as unknown as File;
+
+function run(names: string[], failing: string[]) {
+  const made: string[] = [];
+  const client = {
+    addNotePage: async (parent: string | null, title: string) => {
+      if (parent !== null) throw new Error("not a root page");
+      if (failing.includes(title)) throw new Error("refused");
+      made.push(title);
+      return `uuid-${title}`;
+    },
+    addNoteBlock: async () => {},
+  } as unknown as CalyraClient;
+  const opened: string[] = [];
+  const alerts: string[] = [];
+  return importFiles(client, names.map((n) => file(n)), (uuid) => opened.push(uuid), (message) => alerts.push(message)).then(() => ({ made, opened, alerts }));
+}
+
+describe("importFiles", () => {
+  it.each([
+    [["a.md", "b.md"], [], { made: ["a", "b"], opened: ["uuid-b"], alerts: [] }],
+    [["a.md", "b.md", "c.md"], ["b"], { made: ["a", "c"], opened: ["uuid-c"], alerts: ["Couldn't import: b.md"] }],
+    [["a.md", "b.md"], ["b", "a"], { made: [], opened: [], alerts: ["Couldn't import: a.md, b.md"] }],
+    [["a.md", "b.md"], ["b"], { made: ["a"], opened: ["uuid-a"], alerts: ["Couldn't import: b.md"] }],
+  ])("%j with %j failing", async (names, failing, expected) => {
+    expect(await run(names, failing)).toEqual(expected);
+  });
+});

@@ -1,0 +1,203 @@
+// Markdown on the real road: a page tree saved as a zip (same-titled
+// sub-pages numbered, widgets as code, page links as their labels) or as one
+// .md file, Markdown files imported as pages block by block, and wiki text
+// pasted into the editor converted except inside a code block.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { strFromU8, unzipSync } from "fflate";
+import type { Page } from "playwright-core";
+import { afterAll, describe, expect, it } from "vitest";
+import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+
+interface StoredBlock {
+  uuid: string;
+  blockType: string;
+  content: string;
+  plainText: string;
+  position: number;
+}
+interface StoredPage {
+  uuid: string;
+  parentUuid: string | null;
+  title: string;
+}
+
+const shotsDir = process.env.QIRO_SHOTS_DIR;
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+// the first export or import loads the converter with BlockNote, slow to arrive on a busy machine
+const afterLoad = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 60_000 });
+
+const plainProps = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
+const t = (text: string, styles = {}) => ({ type: "text", text, styles });
+
+const addPage = (device: Device, title: string, parentUuid: string | null = null) =>
+  device.invoke<string>("add_note_page", { parentUuid, title, kind: "page", uuid: null });
+const listBlocks = (device: Device, pageUuid: string) => device.invoke<StoredBlock[]>("list_note_blocks", { pageUuid });
+const listPages = (device: Device) => device.invoke<StoredPage[]>("list_note_pages");
+async function addBlock(device: Device, pageUuid: string, block: { type: string; [key: string]: unknown }, plainText: string, position: number) {
+  await device.invoke("add_note_block", { uuid: crypto.randomUUID(), pageUuid, blockType: block.type, content: JSON.stringify(block), plainText, position });
+}
+const paragraph = (...content: object[]) => ({ type: "paragraph", props: plainProps, content, children: [] });
+
+const editable = (page: Page) => page.locator(".notes-editor .bn-editor");
+async function openNotes(device: Device, width = 1280): Promise<Page> {
+  const page = await device.open("/#/notes", { width, height: 800 });
+  await page.getByRole("heading", { name: "Notes" }).waitFor();
+  return page;
+}
+
+/** The x-mime header of every save the page asks for. */
+function savedMimes(page: Page): string[] {
+  const mimes: string[] = [];
+  page.on("request", (request) => {
+    const mime = request.headers()["x-mime"];
+    if (mime !== undefined) mimes.push(mime);
+  });
+  return mimes;
+}
+
+async function exportFromMenu(page: Page, shot?: string) {
+  await page.getByRole("button", { name: "Page actions" }).click();
+  const entry = page.getByRole("menuitem", { name: "Export as markdown" });
+  await entry.waitFor();
+  if (shotsDir && shot) {
+    mkdirSync(shotsDir, { recursive: true });
+    await entry.hover();
+    await page.screenshot({ path: join(shotsDir, shot) });
+  }
+  await entry.click();
+}
+
+describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
+  const road = realRoad();
+  const folder = mkdtempSync(join(tmpdir(), "qiro-markdown-"));
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+  it("exports a page with same-titled sub-pages as a zip: numbered files, a widget as code, a link as its label", async () => {
+    const a = await a_device();
+    const root = await addPage(a, "P");
+    const first = await addPage(a, "Child", root);
+    const second = await addPage(a, "Child", root);
+    const target = await addPage(a, "Target page");
+    await addBlock(a, root, paragraph(t("Top of P")), "Top of P", 1000);
+    await addBlock(a, first, paragraph(t("First child")), "First child", 1000);
+    await addBlock(a, second, { type: "widget", props: { source: "progress(3, 4)", bindings: "{}" }, content: null, children: [] }, "progress(3, 4)", 1000);
+    await addBlock(a, second, paragraph(t("See "), { type: "pageLink", props: { targetUuid: target, label: "Target page" } }), "See Target page", 2000);
+    const saved = join(folder, "tree.zip");
+    await a.queueDialogs({ kind: "save", path: saved });
+
+    const page = await openNotes(a);
+    await page.getByRole("treeitem", { name: "P", exact: true }).click();
+    const mimes = savedMimes(page);
+    await exportFromMenu(page);
+    await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["P.zip"]);
+    await eventually(() => mimes).toEqual(["application/zip"]);
+    const files = Object.fromEntries(Object.entries(unzipSync(readFileSync(saved))).map(([path, bytes]) => [path, strFromU8(bytes)]));
+    expect(Object.keys(files)).toEqual(["P.md", "P/Child.md", "P/Child (2).md"]);
+    expect(files["P.md"]).toBe("Top of P\n");
+    expect(files["P/Child.md"]).toBe("First child\n");
+    expect(files["P/Child (2).md"]).toBe("```text\nprogress(3, 4)\n```\n\nSee Target page\n");
+    expect(a.errors).toEqual([]);
+  });
+
+  it("exports a lone page as one Markdown file", async () => {
+    const a = await a_device();
+    const lone = await addPage(a, "Reading: list");
+    await addBlock(a, lone, { type: "heading", props: { ...plainProps, level: 2, isToggleable: false }, content: [t("Books")], children: [] }, "Books", 1000);
+    const saved = join(folder, "lone.md");
+    await a.queueDialogs({ kind: "save", path: saved });
+    const page = await openNotes(a);
+    await page.getByRole("treeitem", { name: "Reading: list", exact: true }).click();
+    const mimes = savedMimes(page);
+    await exportFromMenu(page, "markdown-export-menu-1280.png");
+    await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["Reading list.md"]);
+    await eventually(() => mimes).toEqual(["text/markdown"]);
+    expect(readFileSync(saved, "utf8")).toBe("## Books\n");
+    expect(a.errors).toEqual([]);
+  });
+
+  it("imports a wiki-style file as a page of converted blocks at 1000, 2000…", async () => {
+    const a = await a_device();
+    const page = await openNotes(a);
+    const text = "# Imported\n\nSee [[Target|alias]] and ==hi==.\n\n```\n[[x]]\n```\n\n> [!tip] Remember\n";
+    await page.getByTestId("import-markdown-input").setInputFiles({ name: "Note.MD", mimeType: "text/markdown", buffer: Buffer.from(text) });
+    await afterLoad(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid])).toEqual([["Note", null]]);
+    const [note] = await listPages(a);
+    await eventually(async () => (await listBlocks(a, note.uuid)).length).toBe(4);
+    const rows = await listBlocks(a, note.uuid);
+    expect(rows.map((r) => [r.blockType, r.plainText, r.position])).toEqual([
+      ["heading", "Imported", 1000],
+      ["paragraph", "See alias and hi.", 2000],
+      ["codeBlock", "[[x]]", 3000],
+      ["quote", "Remember", 4000],
+    ]);
+    expect(JSON.parse(rows[1].content).content).toEqual([t("See alias and "), t("hi", { bold: true }), t(".")]);
+    // the imported page is open, beside the tree
+    await expect.poll(() => page.getByRole("article", { name: "Note" }).isVisible()).toBe(true);
+    await editable(page).getByText("See alias and").waitFor({ timeout: 60_000 });
+    if (shotsDir) {
+      mkdirSync(shotsDir, { recursive: true });
+      await page.screenshot({ path: join(shotsDir, "markdown-imported-1280.png") });
+      await page.setViewportSize({ width: 700, height: 800 });
+      await page.screenshot({ path: join(shotsDir, "markdown-imported-700.png") });
+    }
+    expect(a.errors).toEqual([]);
+  });
+
+  it("imports two files, one empty, as two root pages and opens the last", async () => {
+    const a = await a_device();
+    const page = await openNotes(a);
+    await page.getByTestId("import-markdown-input").setInputFiles([
+      { name: "first.markdown", mimeType: "text/markdown", buffer: Buffer.from("Hello first\n") },
+      { name: "empty.md", mimeType: "text/markdown", buffer: Buffer.from("") },
+    ]);
+    await afterLoad(async () => (await listPages(a)).map((p) => [p.title, p.parentUuid]).sort()).toEqual([
+      ["empty", null],
+      ["first", null],
+    ]);
+    await expect.poll(() => page.getByRole("article", { name: "empty" }).isVisible()).toBe(true);
+    const pages = await listPages(a);
+    expect(await listBlocks(a, pages.find((p) => p.title === "empty")!.uuid)).toEqual([]);
+    expect((await listBlocks(a, pages.find((p) => p.title === "first")!.uuid)).map((b) => b.plainText)).toEqual(["Hello first"]);
+    await expect.poll(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
+    expect(await page.getByTestId("import-markdown-input").evaluate((input) => (input as HTMLInputElement).value)).toBe("");
+    expect(a.errors).toEqual([]);
+  });
+
+  it("converts pasted wiki text in a paragraph and keeps it as it is in a code block", async () => {
+    const a = await a_device();
+    const pageUuid = await addPage(a, "Paste here");
+    await addBlock(a, pageUuid, paragraph(t("Start")), "Start", 1000);
+    await addBlock(a, pageUuid, { type: "codeBlock", props: { language: "text" }, content: [t("code:")], children: [] }, "code:", 2000);
+    const page = await openNotes(a);
+    await editable(page).waitFor({ timeout: 60_000 });
+    const paste = (text: string) =>
+      page.evaluate((value) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", value);
+        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, text);
+    const wiki = "See [[Target|alias]] and ==hi==";
+
+    await editable(page).locator(".bn-block-content", { hasText: "Start" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    await paste(wiki);
+    await eventually(async () => (await listBlocks(a, pageUuid)).map((b) => b.plainText)).toEqual(["Start", "See alias and hi", "code:"]);
+    const pasted = (await listBlocks(a, pageUuid))[1];
+    expect(JSON.parse(pasted.content).content).toEqual([t("See alias and "), t("hi", { bold: true })]);
+
+    await editable(page).locator(".bn-block-content", { hasText: "code:" }).click();
+    await page.keyboard.press("End");
+    await paste(wiki);
+    await eventually(async () => (await listBlocks(a, pageUuid)).map((b) => b.plainText)).toEqual(["Start", "See alias and hi", `code:${wiki}`]);
+    expect(a.errors).toEqual([]);
+  });
+
+  async function a_device(): Promise<Device> {
+    const device = await road.device();
+    await device.signUp();
+    return device;
+  }
+});
