@@ -1,6 +1,5 @@
 // Places where shell-wide services mount. Each is empty until its service
-// is built (tag view filter, tour, command palette,
-// global search, settings dialog).
+// is built (settings dialog).
 
 import { useState, type ReactNode } from "react";
 import { getClient } from "../../client/getClient";
@@ -32,13 +31,8 @@ export function Tour({ children }: { children: ReactNode }) {
   return <TourProvider>{children}</TourProvider>;
 }
 
-export function CommandPalette() {
-  return null;
-}
-
-export function GlobalSearch() {
-  return null;
-}
+export { CommandPalette } from "../../palette/CommandPalette";
+export { GlobalSearch } from "../../palette/GlobalSearch";
 
 /** Stands in for the settings dialog until it is built: the account, sign-out and a new vault. */
 export function SettingsDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
