@@ -30,3 +30,5 @@ export const checkLabel = (title: string, done: boolean) => (done ? `Mark "${tit
 
 /** Where a section's collapsed state is kept. */
 export const expandedKey = (title: string) => `ui:agenda_expanded:${title}`;
+
+export const cannotOpen = "Couldn't open this address.";
