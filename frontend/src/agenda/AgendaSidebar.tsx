@@ -18,7 +18,7 @@ export function AgendaSidebar({ day, onSelect }: { day: string; onSelect: (day: 
   const today = todayLocal();
   return (
     <nav aria-label={TEXTS.days} className="flex flex-col gap-0.5 px-2 py-2">
-      <h2 className="px-2 pb-1 text-xs font-semibold uppercase tracking-wide text-muted-foreground">{TEXTS.moduleTitle}</h2>
+      <h2 className="px-2 pb-1 text-xs font-semibold uppercase tracking-wide text-muted-foreground">{TEXTS.days}</h2>
       {SHORTCUTS.map(({ label, delta }) => {
         const active = day === addDays(today, delta);
         return (

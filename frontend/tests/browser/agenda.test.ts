@@ -172,7 +172,7 @@ describe("agenda", { timeout: ROAD_TIMEOUT }, () => {
     await page.locator('[data-badge="Today"]').waitFor();
   });
 
-  it("fills every section of a day, at both widths", async () => {
+  it("fills every section of a day, at both widths", { timeout: ROAD_TIMEOUT * 2 }, async () => {
     const device = await road.device();
     await device.signUp();
     const today = dayFromToday(0);
@@ -208,7 +208,7 @@ describe("agenda", { timeout: ROAD_TIMEOUT }, () => {
       await section(page, "Added").getByText("Plan the garden").waitFor();
       await section(page, "Reading").getByText("The case for a slower web").waitFor();
       // events made by add_event are whole-day ones
-      expect((await section(page, "Events").getByRole("button").allTextContents()).sort()).toEqual([
+      expect((await section(page, "Events").locator(":scope > div button").allTextContents()).sort()).toEqual([
         "All dayCompany offsite",
         "All dayDesign review",
       ]);
@@ -217,12 +217,19 @@ describe("agenda", { timeout: ROAD_TIMEOUT }, () => {
         await page.locator("[data-day-note] .bn-editor").waitFor({ timeout: 60_000 });
         await page.locator("[data-day-note] .bn-editor").click();
         await page.keyboard.type("Call the plumber about the kitchen tap.");
+        const note = (await device.invoke<{ uuid: string; title: string }[]>("list_note_pages")).find((p) => p.title === today)!;
+        await eventually(async () => (await device.invoke<unknown[]>("list_note_blocks", { pageUuid: note.uuid })).length).toBe(1);
       } else {
         await page.locator("[data-day-note] .bn-editor").getByText("Call the plumber").waitFor({ timeout: 60_000 });
       }
       if (shotsDir) {
         mkdirSync(shotsDir, { recursive: true });
-        await page.screenshot({ path: join(shotsDir, `agenda-${name}.png`), fullPage: true });
+        // the top of the day, then the rest of it scrolled into view
+        const scroller = page.locator('[data-tour="agenda-day"]').locator("xpath=../..");
+        await scroller.evaluate((el) => el.scrollTo(0, 0));
+        await page.screenshot({ path: join(shotsDir, `agenda-${name}.png`) });
+        await scroller.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+        await page.screenshot({ path: join(shotsDir, `agenda-${name}-end.png`) });
       }
     }
     expect(device.errors).toEqual([]);
