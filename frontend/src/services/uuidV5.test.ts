@@ -9,6 +9,8 @@ describe("uuidV5", () => {
     [DNS, "www.example.com", "2ed6657d-e927-568b-95e1-2665a8aea6a2"],
     [DNS.toUpperCase(), "www.example.com", "2ed6657d-e927-568b-95e1-2665a8aea6a2"],
     [NOTES_INBOX, "u1|notes-inbox", "9acb9505-216f-5267-8860-176cb44d3e70"],
+    [NOTES_INBOX, "u1|daily-notes-folder", "5799fdd1-3e96-5c1c-b51a-a2052f86bafa"],
+    [NOTES_INBOX, "u1|daily-note|2027-03-10", "4bca9387-a2a5-56ef-958a-0452f4c05941"],
   ])("%s / %s → %s", async (namespace, name, expected) => {
     expect(await uuidV5(namespace, name)).toBe(expected);
   });

@@ -71,8 +71,12 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
   it("centres the card when the step's anchor never appears", async () => {
     const { page } = await registerInWindow(road);
     await counter(page).filter({ hasText: "1 / 11" }).waitFor();
-    // the agenda's day carries no anchor in this build
-    expect(await page.locator('[data-tour="agenda-day"]').count()).toBe(0);
+    // the agenda's day loses its anchor as soon as it is drawn
+    await page.evaluate(() => {
+      const strip = () => document.querySelectorAll('[data-tour="agenda-day"]').forEach((el) => el.removeAttribute("data-tour"));
+      new MutationObserver(strip).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-tour"] });
+      strip();
+    });
     for (let i = 0; i < 6; i++) await page.keyboard.press("ArrowRight");
     await counter(page).filter({ hasText: "7 / 11" }).waitFor();
     // dimmed only while the anchor is looked for, then the centred card

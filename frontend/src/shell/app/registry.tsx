@@ -1,7 +1,6 @@
 // The eight modules in their order (the order of the menu, the tab bar and
 // the palette). A module with a flag is shown only when the account's flag
-// list holds it; until the list is known such modules stay hidden. Each
-// module's component is a placeholder until that module is built.
+// list holds it; until the list is known such modules stay hidden.
 
 import {
   BookOpen,
@@ -17,7 +16,7 @@ import {
 import type { ComponentType } from "react";
 import type { PaneContextValue } from "./paneContext";
 import { EmailModule } from "../../email/EmailModule";
-import { ModulePlaceholder } from "./ModulePlaceholder";
+import { AgendaModule } from "../../agenda/AgendaModule";
 import { NotesModule } from "../../notes/NotesModule";
 import { HistoryScreen } from "../../history/HistoryScreen";
 import { ProjectsModule } from "../../projects/ProjectsModule";
@@ -39,7 +38,7 @@ export interface ModuleEntry {
 export const DEFAULT_MODULE: ModuleId = "todo";
 
 export const MODULES: readonly ModuleEntry[] = [
-  { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: ModulePlaceholder },
+  { id: "agenda", label: "Agenda", path: "/agenda", icon: CalendarCheck, flag: null, component: AgendaModule },
   { id: "todo", label: "Todo", path: "/todo", icon: SquareCheckBig, flag: null, component: TodoPage },
   { id: "reading", label: "Reading", path: "/reading", icon: BookOpen, flag: null, component: ReadingModule },
   { id: "calendar", label: "Calendar", path: "/calendar", icon: Calendar, flag: null, component: CalendarModule },
