@@ -20,6 +20,7 @@ import { TagManager } from "./TagManager";
 import { TagsSection } from "./TagsSection";
 import { pageTitle, STORAGE_KEYS, TEXTS } from "./texts";
 import { buildTree, inVault, keepVisible, parentsToExpand, splitVaulted } from "./tree";
+import { announceSelection } from "./databases/sidebarEntries";
 import { writeDbSelection } from "./storedState";
 import { useActivePage } from "./useActivePage";
 import { useExpanded } from "./useExpanded";
@@ -126,7 +127,15 @@ export function NotesModule({ pane }: { pane: PaneContextValue }) {
     expanded,
     toggle,
     open: (page) => {
-      if (page.kind === "database") writeDbSelection(page.uuid, null);
+      if (page.kind === "database") {
+        writeDbSelection(page.uuid, null);
+        announceSelection(page.uuid, null);
+      }
+      openPage(page.uuid);
+    },
+    openEntry: (page, { kind, uuid }) => {
+      writeDbSelection(page.uuid, { kind, uuid });
+      announceSelection(page.uuid, { kind, uuid });
       openPage(page.uuid);
     },
     filtered,

@@ -1,6 +1,8 @@
-import { ChevronDown, ChevronRight } from "lucide-react";
+import { ChevronDown, ChevronRight, LayoutGrid, Table2 } from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
 import type { NotePageDto } from "../client/types";
+import { DatabaseTreeEntries } from "./databases/DatabaseTreeEntries";
+import type { SidebarEntry } from "./databases/sidebarEntries";
 import { PageIcon } from "./PageIcon";
 import { dropZone, type DropZone } from "./positions";
 import { pageTitle, TEXTS } from "./texts";
@@ -17,6 +19,8 @@ export interface TreeControls {
   /** with a tag filter every drop re-parents */
   filtered: boolean;
   drag: TreeDrag;
+  /** opens a database page at one of its tables or views; without it no such entries are listed */
+  openEntry?: (page: NotePageDto, entry: SidebarEntry) => void;
 }
 
 /** The drag in progress across every tree of the sidebar. */
@@ -37,10 +41,48 @@ const ZONE_CLASS: Record<DropZone, string> = {
 const DRAG_TYPE = "application/x-qiro-note-page";
 
 function TreeRow({ node, depth, controls }: { node: PageNode; depth: number; controls: TreeControls }) {
+  // a database page lists its tables and views too, unless a tag filter is on
+  if (node.page.kind === "database" && controls.openEntry && !controls.filtered) {
+    return (
+      <DatabaseTreeEntries pageUuid={node.page.uuid}>
+        {(entries) => <PageRow node={node} depth={depth} controls={controls} entries={entries} />}
+      </DatabaseTreeEntries>
+    );
+  }
+  return <PageRow node={node} depth={depth} controls={controls} entries={[]} />;
+}
+
+function EntryRow({ page, entry, depth, controls }: { page: NotePageDto; entry: SidebarEntry; depth: number; controls: TreeControls }) {
+  const open = () => controls.openEntry?.(page, entry);
+  return (
+    <li role="none">
+      <div
+        role="treeitem"
+        tabIndex={0}
+        aria-label={entry.name || TEXTS.untitled}
+        aria-level={depth + 1}
+        data-entry-uuid={entry.uuid}
+        className="flex cursor-pointer items-center gap-1.5 rounded-md py-1 pr-2 text-sm text-muted-foreground outline-none select-none hover:bg-accent hover:text-foreground focus-visible:outline-2 focus-visible:outline-ring"
+        style={{ paddingLeft: `${0.25 + 0.875 * depth + 1.25}rem` }}
+        onClick={open}
+        onKeyDown={(e) => {
+          if (e.key !== "Enter" && e.key !== " ") return;
+          e.preventDefault();
+          open();
+        }}
+      >
+        {entry.kind === "view" ? <LayoutGrid aria-hidden className="size-3.5 shrink-0" /> : <Table2 aria-hidden className="size-3.5 shrink-0" />}
+        <span className="min-w-0 flex-1 truncate">{entry.name || TEXTS.untitled}</span>
+      </div>
+    </li>
+  );
+}
+
+function PageRow({ node, depth, controls, entries }: { node: PageNode; depth: number; controls: TreeControls; entries: readonly SidebarEntry[] }) {
   const { page, children } = node;
   const [zone, setZone] = useState<DropZone | null>(null);
   const row = useRef<HTMLDivElement>(null);
-  const hasChildren = children.length > 0;
+  const hasChildren = children.length > 0 || entries.length > 0;
   const open = hasChildren && controls.expanded.has(page.uuid);
   const Chevron = open ? ChevronDown : ChevronRight;
   const active = controls.activeUuid === page.uuid;
@@ -115,7 +157,14 @@ function TreeRow({ node, depth, controls }: { node: PageNode; depth: number; con
         <PageIcon page={page} />
         <span className="min-w-0 flex-1 truncate">{pageTitle(page.title)}</span>
       </div>
-      {open && <PageTreeLevel nodes={children} depth={depth + 1} controls={controls} />}
+      {open && entries.length > 0 && (
+        <ul role="group" className="space-y-px">
+          {entries.map((entry) => (
+            <EntryRow key={`${entry.kind}:${entry.uuid}`} page={page} entry={entry} depth={depth + 1} controls={controls} />
+          ))}
+        </ul>
+      )}
+      {open && children.length > 0 && <PageTreeLevel nodes={children} depth={depth + 1} controls={controls} />}
     </li>
   );
 }

@@ -246,7 +246,8 @@ export async function startDevice(browser: Browser, server: StandInServer, optio
     opened: async () => (await get("/_test/opened")) as string[],
     notifications: async () => (await get("/_test/notifications")) as { title: string; body: string }[],
     async open(path = "/", viewport = WIDE, options = {}) {
-      const context = await browser.newContext({ viewport, ...options });
+      // numbers and currencies follow the locale: the journeys read them in en-US
+      const context = await browser.newContext({ viewport, locale: "en-US", ...options });
       contexts.push(context);
       await context.addInitScript({ content: bridgeSource });
       const page = await context.newPage();
