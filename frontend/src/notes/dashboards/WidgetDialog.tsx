@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import type { NoteDbFieldDto, NoteDbTableDto } from "../../client/types";
 import { DbDialog, inputClass } from "../databases/DbDialog";
 import { columnName, tableName } from "../databases/texts";
@@ -77,6 +77,18 @@ export function widgetFromChoices(c: Choices, id: string, edited: KnownWidget | 
   }
 }
 
+/** A caption over a control, so that a filled control still says what it holds. */
+function Captioned({ text, children }: { text: string; children: ReactNode }) {
+  return (
+    <div className="space-y-1">
+      <span aria-hidden className="block text-xs font-medium text-muted-foreground">
+        {text.replace(/…$/, "")}
+      </span>
+      {children}
+    </div>
+  );
+}
+
 function FieldSelect({
   label,
   value,
@@ -91,14 +103,16 @@ function FieldSelect({
   // a field that is gone shows as no choice
   const shown = fields.some((f) => f.uuid === value) ? value : "";
   return (
-    <select aria-label={label} className={inputClass} value={shown} onChange={(e) => onChange(e.target.value)}>
-      <option value="">{label}</option>
-      {fields.map((f) => (
-        <option key={f.uuid} value={f.uuid}>
-          {columnName(f.name)}
-        </option>
-      ))}
-    </select>
+    <Captioned text={label}>
+      <select aria-label={label} className={inputClass} value={shown} onChange={(e) => onChange(e.target.value)}>
+        <option value="">{label}</option>
+        {fields.map((f) => (
+          <option key={f.uuid} value={f.uuid}>
+            {columnName(f.name)}
+          </option>
+        ))}
+      </select>
+    </Captioned>
   );
 }
 
@@ -139,16 +153,21 @@ export function WidgetDialog({
       onSubmit={() => onSubmit(widgetFromChoices(c, widget?.id ?? newId(), widget, loaded))}
       onClose={onClose}
     >
-      <select autoFocus aria-label={DASH_TEXTS.kind} className={inputClass} value={c.type} onChange={(e) => set({ type: e.target.value as WidgetType })}>
+      <Captioned text={DASH_TEXTS.kind}>
+<select autoFocus aria-label={DASH_TEXTS.kind} className={inputClass} value={c.type} onChange={(e) => set({ type: e.target.value as WidgetType })}>
         {WIDGET_KINDS.map((k) => (
           <option key={k.value} value={k.value}>
             {k.label}
           </option>
         ))}
       </select>
-      <input aria-label={DASH_TEXTS.title} placeholder={DASH_TEXTS.title} className={inputClass} value={c.title} onChange={(e) => set({ title: e.target.value })} />
+</Captioned>
+      <Captioned text={DASH_TEXTS.title}>
+<input aria-label={DASH_TEXTS.title} placeholder={DASH_TEXTS.title} className={inputClass} value={c.title} onChange={(e) => set({ title: e.target.value })} />
+</Captioned>
       {readsTable && (
-        <select
+        <Captioned text={DASH_TEXTS.table}>
+<select
           aria-label={DASH_TEXTS.table}
           className={inputClass}
           value={c.table}
@@ -161,6 +180,7 @@ export function WidgetDialog({
             </option>
           ))}
         </select>
+</Captioned>
       )}
       {c.type === "chart" && (
         <>
@@ -171,13 +191,15 @@ export function WidgetDialog({
       {c.type === "stat" && (
         <>
           <FieldSelect label={DASH_TEXTS.field} value={c.field} fields={numeric} onChange={(field) => set({ field })} />
-          <select aria-label={DASH_TEXTS.aggregation} className={inputClass} value={c.agg} onChange={(e) => set({ agg: e.target.value as Aggregation })}>
+          <Captioned text={DASH_TEXTS.aggregation}>
+<select aria-label={DASH_TEXTS.aggregation} className={inputClass} value={c.agg} onChange={(e) => set({ agg: e.target.value as Aggregation })}>
             {AGGREGATION_LABELS.map((a) => (
               <option key={a.value} value={a.value}>
                 {a.label}
               </option>
             ))}
           </select>
+</Captioned>
         </>
       )}
       {c.type === "rows" && (
@@ -189,6 +211,9 @@ export function WidgetDialog({
       {c.type === "formula" && (
         <>
           <div className="space-y-1">
+            <span aria-hidden className="block text-xs font-medium text-muted-foreground">
+              {DASH_TEXTS.formula}
+            </span>
             <input
               aria-label={DASH_TEXTS.formula}
               aria-invalid={formulaError !== null}
@@ -208,23 +233,29 @@ export function WidgetDialog({
               </p>
             )}
           </div>
-          <select aria-label={DASH_TEXTS.format} className={inputClass} value={c.format} onChange={(e) => set({ format: e.target.value as FormulaFormat })}>
+          <Captioned text={DASH_TEXTS.format}>
+<select aria-label={DASH_TEXTS.format} className={inputClass} value={c.format} onChange={(e) => set({ format: e.target.value as FormulaFormat })}>
             {FORMAT_LABELS.map((f) => (
               <option key={f.value} value={f.value}>
                 {f.label}
               </option>
             ))}
           </select>
+</Captioned>
           {c.format === "currency" && (
-            <input aria-label={DASH_TEXTS.currencyLabel} placeholder={DASH_TEXTS.currency} className={inputClass} value={c.currency} onChange={(e) => set({ currency: e.target.value })} />
+            <Captioned text={DASH_TEXTS.currencyLabel}>
+<input aria-label={DASH_TEXTS.currencyLabel} placeholder={DASH_TEXTS.currency} className={inputClass} value={c.currency} onChange={(e) => set({ currency: e.target.value })} />
+</Captioned>
           )}
         </>
       )}
       {c.type === "heading" && (
-        <select aria-label={DASH_TEXTS.headingLevel} className={inputClass} value={c.level} onChange={(e) => set({ level: e.target.value === "3" ? 3 : 2 })}>
+        <Captioned text={DASH_TEXTS.headingLevel}>
+<select aria-label={DASH_TEXTS.headingLevel} className={inputClass} value={c.level} onChange={(e) => set({ level: e.target.value === "3" ? 3 : 2 })}>
           <option value={2}>{DASH_TEXTS.heading2}</option>
           <option value={3}>{DASH_TEXTS.heading3}</option>
         </select>
+</Captioned>
       )}
       {c.type === "bars" && (
         <>
