@@ -5,7 +5,7 @@ import type { NoteDbTableDto, NoteDbViewDto, NotePageDto } from "../../client/ty
 import { confirmBox } from "../../services/dialogs";
 import type { DbSelection } from "../storedState";
 import { defaultChanges, defaultView, litTab, resolveContent, selectionForView } from "./content";
-import { DashboardSlot } from "./DashboardSlot";
+import { Dashboard } from "../dashboards/Dashboard";
 import { primaryClass } from "./DbDialog";
 import { ManagePanel, type ManageActions } from "./ManagePanel";
 import { NameDialog } from "./NameDialog";
@@ -151,7 +151,7 @@ export function DatabaseView({
           </div>
         );
       case "dashboard":
-        return <DashboardSlot key={content.view.uuid} view={content.view} tables={tables} />;
+        return <Dashboard key={content.view.uuid} client={client} view={content.view} tables={tables} />;
       case "view":
         return content.table ? (
           <TableGrid key={`${content.view.uuid}:${content.table.uuid}`} client={client} table={content.table} columns={content.columns} sort={content.sort} />
