@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "bench_support.h"
+#include "bench_vaults.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
 #include "calyra_app_shared/vaults/member_blob.h"
 #include "calyra_app_shared/vaults/rehydrate.h"
@@ -32,20 +33,6 @@ namespace {
 constexpr int kEach = 4999;
 constexpr int kMembers = 2 * kEach + 2;
 constexpr const char* kTs = "2026-03-01 10:00:00.000";
-
-template <class T>
-T ok(vaults::VaultResult<T> r, const char* what) {
-  if (!r) die(std::string(what) + ": " + r.error().display());
-  return std::move(*r);
-}
-void ok(vaults::VaultResult<void> r, const char* what) {
-  if (!r) die(std::string(what) + ": " + r.error().display());
-}
-
-void create(const sql::Connection& conn, const char* type, const std::string& uuid, const std::string& value) {
-  auto r = calyra_sync_engine::apply_incoming_op(conn, type, uuid, "create", std::nullopt, value, kTs);
-  if (!r) die(r.error().display());
-}
 
 // A locked vault of kMembers sealed members.
 vaults::CreatedVault seal_sample(const sql::Connection& conn) {

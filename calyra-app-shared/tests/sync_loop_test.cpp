@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "calyra_app_shared/runtime/clock.h"
@@ -260,6 +261,45 @@ TEST_F(LoopTest, SpawnedPushAndPullReturnTheirCounts) {
   // The scripted server answers the same page again; its latest_seq is then
   // not past the cursor, so it is applied once more and the pull stops.
   EXPECT_EQ(pulled.applied, 4u);
+}
+
+TEST_F(LoopTest, TwoPassesAtOnceSendEveryPendingRowOnce) {
+  {
+    auto conn = lock_db(*slot);
+    for (int i = 0; i < 450; ++i) {
+      calyra_core::sync::record_local_op(*conn.conn(), "task", uuid_n(i), "delete", std::nullopt, std::nullopt)
+          .value();
+    }
+  }
+  // The first push request is held until the second pass has started (and
+  // a little longer, for its push to reach the pending rows).
+  std::atomic<bool> second_started = false;
+  std::atomic<int> pushes = 0;
+  server.script([&](const httplib::Request& req) {
+    if (req.path == "/api/sync/pull") return Reply{200, kNothingNew};
+    if (pushes++ == 0) {
+      while (!second_started) std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(300ms);
+    }
+    return Reply{200, kPushed};
+  });
+  SyncPassResult first;
+  std::thread other([&] { first = sync_pass(runtime, api, slot, fake()); });
+  while (pushes == 0) std::this_thread::sleep_for(1ms);
+  second_started = true;
+  const SyncPassResult second = sync_pass(runtime, api, slot, fake());
+  other.join();
+  EXPECT_FALSE(first.push_error);
+  EXPECT_FALSE(second.push_error);
+
+  std::multiset<std::string> sent;
+  for (const auto& seen : server.seen_at("/api/sync/push")) {
+    const auto body = nlohmann::json::parse(seen.body);
+    for (const auto& op : body["operations"]) sent.insert(op["entity_uuid"].get<std::string>());
+  }
+  EXPECT_EQ(sent.size(), 450u);
+  EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), 450u);
+  EXPECT_EQ(count("SELECT count(*) FROM sync_log WHERE synced = 0"), 0);
 }
 
 }  // namespace

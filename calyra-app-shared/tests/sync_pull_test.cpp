@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/sync_engine/status.h"
@@ -289,14 +291,25 @@ TEST_F(PullTest, ATransientFailureRollsThePageBackAndKeepsTheCursor) {
     }
     return calyra_core::EngineResult<OpOutcome>(OpOutcome::Applied);
   };
+  // Pages by the cursor asked from, as the server answers them.
   const std::string first = page({wire_op(1, "task", uuid_n(1))}, 1);
   const std::string second = page({wire_op(2, "task", uuid_n(2)), wire_op(3, "task", uuid_n(3))}, 3);
-  serve({first, second, second});
+  server.script([&](const httplib::Request& req) {
+    const std::int64_t after = nlohmann::json::parse(req.body)["last_seq"].get<std::int64_t>();
+    return Reply{200, after == 0 ? first : after == 1 ? second : page({}, after)};
+  });
   auto outcome = pull();
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->display(), "sqlite: database is locked");
   EXPECT_EQ(outcome.applied, 1u);  // the first page stays applied
   EXPECT_EQ(cursor(), 1);
+  // The page after the failing one was already asked for while it applied;
+  // that answer is dropped with the failure.
+  auto requests = pull_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0]["last_seq"], 0);
+  EXPECT_EQ(requests[1]["last_seq"], 1);
+  EXPECT_EQ(requests[2]["last_seq"], 3);
   EXPECT_EQ(state("w-" + uuid_n(1)), "written");
   EXPECT_FALSE(state("w-" + uuid_n(2)));  // rolled back with its page
   EXPECT_EQ(history_rows(uuid_n(2)), 0);
@@ -306,6 +319,10 @@ TEST_F(PullTest, ATransientFailureRollsThePageBackAndKeepsTheCursor) {
   ASSERT_FALSE(outcome.error);
   EXPECT_EQ(outcome.applied, 2u);
   EXPECT_EQ(cursor(), 3);
+  requests = pull_requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[3]["last_seq"], 1);
+  EXPECT_EQ(requests[4]["last_seq"], 3);
   EXPECT_EQ(state("w-" + uuid_n(2)), "written");
 }
 
@@ -343,6 +360,9 @@ TEST_F(PullTest, ASlotChangedWhileAPageIsOnItsWayAppliesNothingMore) {
   auto next = std::make_shared<std::atomic<int>>(0);
   server.script([this, next](const httplib::Request&) {
     if ((*next)++ == 0) return Reply{200, page({wire_op(1, "task", uuid_n(1))}, 1)};
+    // The next page is asked for while the first applies: the sign-in comes
+    // once that page is in.
+    while (cursor() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     lock_db(*slot).set_database(testing::memory_db("user-2"));  // another sign-in meanwhile
     return Reply{200, page({wire_op(2, "task", uuid_n(2))}, 2)};
   });

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "calyra_app_shared/sync_engine/pull.h"
 #include "calyra_app_shared/vaults/containers.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
@@ -646,6 +648,29 @@ TEST(VaultLifecycle, UnreadableVaultRowsKeepTheirOwnErrors) {
   EXPECT_FALSE(is_unlocked(created->uuid));
 }
 
+// Secures the container in a new vault on `sealer`, hands its operations to
+// `receiver`, relocks on both (`in_clear` then counts 0) and unlocks on both
+// (it counts `all` again), relocking after.
+void lock_and_unlock_on_both(Device& sealer, Device& receiver, const char* container_type, const char* container,
+                             const std::string& in_clear, std::int64_t all) {
+  auto created = create_vault(sealer.conn(), "V", "pw", {}, kFast);
+  ASSERT_TRUE(created);
+  auto secured = secure_container(sealer.conn(), created->uuid, container_type, container);
+  ASSERT_TRUE(secured) << secured.error().display();
+  EXPECT_EQ(sealer.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), all);
+  sealer.push_to(receiver);
+  ASSERT_TRUE(relock_vault(sealer.conn(), created->uuid));
+  EXPECT_EQ(sealer.count(in_clear), 0) << "locked here";
+  ASSERT_TRUE(relock_vault(receiver.conn(), created->uuid));
+  EXPECT_EQ(receiver.count(in_clear), 0) << "locked on the other device";
+
+  for (Device* d : {&sealer, &receiver}) {
+    ASSERT_EQ(error_text(unlock_vault(d->conn(), created->uuid, "pw")), "ok");
+    EXPECT_EQ(d->count(in_clear), all) << (d == &sealer ? "unlocked here" : "unlocked on the other device");
+    relock_all(d->conn());
+  }
+}
+
 // Two devices that move two rows under each other at the same time leave
 // their parent links in a loop on both once each has the other's move. A
 // container secured with such a loop in it: once locked, none of its rows is
@@ -701,22 +726,58 @@ TEST(VaultLifecycle, AContainerWithAParentLoopInItIsLockedWholeAndUnlockedWhole)
     const std::int64_t all = static_cast<std::int64_t>(c.rows.size());
     ASSERT_EQ(sealer.count(in_clear), all);
 
-    auto created = create_vault(sealer.conn(), "V", "pw", {}, kFast);
-    ASSERT_TRUE(created);
-    auto secured = secure_container(sealer.conn(), created->uuid, c.container_type, c.container);
-    ASSERT_TRUE(secured) << secured.error().display();
-    EXPECT_EQ(sealer.count("SELECT COUNT(*) FROM vault_blobs WHERE deleted_at IS NULL"), all);
-    sealer.push_to(receiver);
-    ASSERT_TRUE(relock_vault(sealer.conn(), created->uuid));
-    EXPECT_EQ(sealer.count(in_clear), 0) << "locked here";
-    ASSERT_TRUE(relock_vault(receiver.conn(), created->uuid));
-    EXPECT_EQ(receiver.count(in_clear), 0) << "locked on the other device";
+    lock_and_unlock_on_both(sealer, receiver, c.container_type, c.container, in_clear, all);
+  }
+}
 
+// A vaulted tree deeper than any fixed limit: 102 nested note pages, a
+// task with 102 levels of subtasks in a vaulted list, 102 nested project
+// items. Locked, no row of it is left in the clear, here or on the other
+// device; an unlock brings every one back.
+TEST(VaultLifecycle, ATreeOfAnyDepthIsLockedWholeAndUnlockedWhole) {
+  struct Case {
+    const char *container_type, *container;
+    const char* container_row;  // type|create value of the container itself
+    const char *type, *value;   // each nested row's, with %p for its parent's uuid
+    const char* tables;         // (uuid, content) over the member tables
+  };
+  const Case cases[] = {
+      {"note_page", "n000", R"({"title":"zebra"})", "note_page", R"({"title":"zebra","parent_uuid":"%p"})",
+       "SELECT uuid, title AS content FROM note_pages"},
+      {"list", "L", R"({"name":"zebra"})", "task", R"({"title":"zebra","list_uuid":"L","parent_uuid":"%p"})",
+       "SELECT uuid, name AS content FROM lists UNION ALL SELECT uuid, title FROM tasks"},
+      {"project", "J", R"({"name":"zebra"})", "project_item",
+       R"({"name":"zebra","project_uuid":"J","parent_uuid":"%p"})",
+       "SELECT uuid, name AS content FROM projects UNION ALL SELECT uuid, name FROM project_items"},
+  };
+  constexpr int kDepth = 102;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container_type);
+    Device sealer, receiver;
     for (Device* d : {&sealer, &receiver}) {
-      ASSERT_EQ(error_text(unlock_vault(d->conn(), created->uuid, "pw")), "ok");
-      EXPECT_EQ(d->count(in_clear), all) << (d == &sealer ? "unlocked here" : "unlocked on the other device");
-      relock_all(d->conn());
+      d->make(c.container_type, c.container, c.container_row);
+      // The first nested row hangs from the container where it is a page;
+      // tasks and items start at the top of their list or project.
+      std::string parent = c.container_type == std::string_view("note_page") ? c.container : "";
+      for (int i = 1; i <= kDepth; ++i) {
+        std::string value(c.value);
+        if (parent.empty()) {
+          const std::string_view link = R"(,"parent_uuid":"%p")";
+          value.erase(value.find(link), link.size());
+        } else {
+          value.replace(value.find("%p"), 2, parent);
+        }
+        const std::string uuid = fmt::format("n{:03}", i);
+        d->make(c.type, uuid, value);
+        parent = uuid;
+      }
     }
+    const std::string in_clear = "SELECT COUNT(*) FROM (" + std::string(c.tables) + ") WHERE content = 'zebra'";
+    const std::int64_t all = sealer.count(in_clear);
+    ASSERT_EQ(all, kDepth + 1);
+    ASSERT_EQ(sealer.count("SELECT COUNT(*) FROM (" + std::string(c.tables) + ") WHERE uuid = 'n102'"), 1);
+
+    lock_and_unlock_on_both(sealer, receiver, c.container_type, c.container, in_clear, all);
   }
 }
 

@@ -97,6 +97,20 @@ CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_vi
 
 }  // namespace
 
+// Deleting a row makes SQLite look for the rows that refer to it (their
+// ON DELETE CASCADE), by the referring column. The migrations index the
+// parent links and project links for live rows only, which that lookup
+// cannot use: each delete scanned the whole table, so a vault's purge of
+// many tasks or items took time growing with their number times the
+// table's. Full indexes of those columns, made whenever a database opens
+// (the schema's version stays: they change no table).
+constexpr const char* kReferenceIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_tasks_parent_ref ON tasks (parent_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_items_parent_ref ON project_items (parent_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_links_pred_ref ON project_links (pred_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_links_succ_ref ON project_links (succ_id);"
+    "CREATE INDEX IF NOT EXISTS idx_note_pages_parent_ref ON note_pages (parent_id);";
+
 CoreResult<Connection> open(const std::string& path) {
   auto conn = Connection::open(path);
   if (!conn) return fail(conn.error());
@@ -134,6 +148,7 @@ CoreResult<Connection> init(Connection conn) {
   // child rows: keep enforcement off for the whole catch-up.
   if (auto r = conn.execute_batch("PRAGMA foreign_keys = OFF"); !r) return fail(r.error());
   if (auto r = catch_up(conn, schema_migrations(), true); !r) return fail(r.error());
+  if (auto r = conn.execute_batch(kReferenceIndexes); !r) return fail(r.error());
   if (auto r = conn.execute_batch("PRAGMA foreign_keys = ON"); !r) return fail(r.error());
   return conn;
 }

@@ -15,7 +15,8 @@ namespace calyra_core::parse::detail {
 // on failure the reader's description of the error.
 std::expected<Json, std::string> read_json(std::string_view text);
 
-// The value of a JSON integer within the signed 64-bit range.
+// The value of a JSON integer within the signed 64-bit range, also when it is
+// written with a zero fraction or an exponent (1000.0, 1e3).
 std::optional<std::int64_t> as_i64(const Json& v);
 
 }  // namespace calyra_core::parse::detail

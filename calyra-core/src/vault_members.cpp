@@ -46,25 +46,27 @@ constexpr std::array<ParentKey, 10> kParentKeys{{
     {"project_link", "pred_uuid"},
 }};
 
-// The walks: each row with the smallest depth at which it is met, at most 100
-// levels below the start.
+// The walks: each row with the smallest depth at which it is met, at any
+// depth. A path down a tree passes each row once, so no row lies deeper than
+// the table has rows; that bound also ends a walk around a loop of parent
+// links (which UNION alone would not, the depth growing each time round).
 constexpr std::string_view kListTree =
     "WITH RECURSIVE subtree(id, depth) AS ( SELECT id, 0 FROM lists WHERE uuid = ?1 AND deleted_at IS NULL "
     "UNION SELECT l.id, s.depth + 1 FROM lists l JOIN subtree s ON l.parent_id = s.id "
-    "WHERE l.deleted_at IS NULL AND s.depth < 100 ) SELECT id, MIN(depth) AS d FROM subtree GROUP BY id";
+    "WHERE l.deleted_at IS NULL AND s.depth < (SELECT COUNT(*) FROM lists) ) SELECT id, MIN(depth) AS d FROM subtree GROUP BY id";
 constexpr std::string_view kPageTree =
     "WITH RECURSIVE subtree(id, depth) AS ( SELECT id, 0 FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL "
     "UNION SELECT p.id, s.depth + 1 FROM note_pages p JOIN subtree s ON p.parent_id = s.id "
-    "WHERE p.deleted_at IS NULL AND s.depth < 100 ) SELECT id, MIN(depth) AS d FROM subtree GROUP BY id";
+    "WHERE p.deleted_at IS NULL AND s.depth < (SELECT COUNT(*) FROM note_pages) ) SELECT id, MIN(depth) AS d FROM subtree GROUP BY id";
 constexpr std::string_view kTaskTree =
     "WITH RECURSIVE tasktree(id, depth) AS ( SELECT t.id, 0 FROM tasks t WHERE t.deleted_at IS NULL AND "
     "t.parent_id IS NULL UNION SELECT c.id, p.depth + 1 FROM tasks c JOIN tasktree p ON c.parent_id = p.id "
-    "WHERE c.deleted_at IS NULL AND p.depth < 100 ) SELECT id, MIN(depth) AS d FROM tasktree GROUP BY id";
+    "WHERE c.deleted_at IS NULL AND p.depth < (SELECT COUNT(*) FROM tasks) ) SELECT id, MIN(depth) AS d FROM tasktree GROUP BY id";
 constexpr std::string_view kItemTree =
     "WITH RECURSIVE items(id, depth) AS ( SELECT it.id, 0 FROM project_items it JOIN projects p ON "
     "p.id = it.project_id WHERE p.uuid = ?1 AND it.parent_id IS NULL AND it.deleted_at IS NULL UNION "
     "SELECT c.id, i.depth + 1 FROM project_items c JOIN items i ON c.parent_id = i.id "
-    "WHERE c.deleted_at IS NULL AND i.depth < 100 ) SELECT id, MIN(depth) AS d FROM items GROUP BY id";
+    "WHERE c.deleted_at IS NULL AND i.depth < (SELECT COUNT(*) FROM project_items) ) SELECT id, MIN(depth) AS d FROM items GROUP BY id";
 
 std::string cat(std::initializer_list<std::string_view> parts) {
   std::string out;

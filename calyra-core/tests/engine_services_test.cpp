@@ -238,10 +238,16 @@ TEST(Parse, IntegerDecoderNeverFails) {
       {std::nullopt, 0},       {"3.5", 0},
       {"null", 0},             {"\"7\"", 0},
       {" 7 ", 7},              {"-7", -7},
-      {"7.0", 0},              {"9223372036854775807", INT64_MAX},
+      {"7.0", 7},              {"9223372036854775807", INT64_MAX},
       {"9223372036854775808", 0}, {"-9223372036854775808", INT64_MIN},
       {"-9223372036854775809", 0}, {"tru", 0},
-      {"1e3", 0},
+      // Whole numbers in another spelling name the integer; a real fraction
+      // or a double past 2^53 names none.
+      {"1e3", 1000},           {"1000.0", 1000},
+      {"-2.5e3", -2500},       {"1E+3", 1000},
+      {"-0.0", 0},             {"1.5e0", 0},
+      {"9007199254740992.0", 9007199254740992}, {"1e16", 0},
+      {"1e300", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse::parse_i64_value(c.value), c.n) << c.value.value_or("<absent>");

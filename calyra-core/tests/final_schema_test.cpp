@@ -46,7 +46,7 @@ const TableSpec kTables[] = {
      "idx_tasks_completed (completed); idx_tasks_list_id (list_id); idx_tasks_list_position (list_id, position); "
      "UNIQUE idx_tasks_uuid (uuid); idx_tasks_archived_at (archived_at) WHERE archived_at IS NOT NULL; "
      "idx_tasks_section (section_id) WHERE section_id IS NOT NULL; "
-     "idx_tasks_parent (parent_id, position) WHERE deleted_at IS NULL"},
+     "idx_tasks_parent (parent_id, position) WHERE deleted_at IS NULL; idx_tasks_parent_ref (parent_id)"},
     {"lists",
      "id INTEGER PK; name TEXT NN; created_at TEXT NN dt; parent_id INTEGER -> lists(id) C; "
      "position INTEGER NN DEFAULT 0; uuid TEXT; deleted_at TEXT; kind TEXT NN DEFAULT 'list'; updated_at TEXT",
@@ -75,12 +75,14 @@ const TableSpec kTables[] = {
      "is_milestone INTEGER NN DEFAULT 0; percent_complete INTEGER NN DEFAULT 0; position INTEGER NN DEFAULT 0; " STAMPS
      "; notes TEXT NN DEFAULT ''; not_applicable INTEGER NN DEFAULT 0",
      "idx_project_items_project (project_id, position) WHERE deleted_at IS NULL; "
-     "idx_project_items_parent (parent_id, position) WHERE deleted_at IS NULL"},
+     "idx_project_items_parent (parent_id, position) WHERE deleted_at IS NULL; "
+     "idx_project_items_parent_ref (parent_id)"},
     {"project_links",
      "id INTEGER PK; uuid TEXT NN U; pred_id INTEGER NN -> project_items(id) C; "
      "succ_id INTEGER NN -> project_items(id) C; lag_days INTEGER NN DEFAULT 0; " STAMPS,
      "idx_project_links_succ (succ_id) WHERE deleted_at IS NULL; "
-     "idx_project_links_pred (pred_id) WHERE deleted_at IS NULL"},
+     "idx_project_links_pred (pred_id) WHERE deleted_at IS NULL; "
+     "idx_project_links_succ_ref (succ_id); idx_project_links_pred_ref (pred_id)"},
     {"reading_lists", "id INTEGER PK; uuid TEXT NN U; name TEXT NN; position INTEGER NN DEFAULT 0; " STAMPS, ""},
     {"saved_pages",
      "id INTEGER PK; uuid TEXT NN U; reading_list_id INTEGER NN -> reading_lists(id) C; url TEXT NN; title TEXT NN; "
@@ -95,7 +97,8 @@ const TableSpec kTables[] = {
      "id INTEGER PK; uuid TEXT NN U; parent_id INTEGER -> note_pages(id) C; title TEXT NN DEFAULT ''; icon TEXT; "
      "favorite INTEGER NN DEFAULT 0; position INTEGER NN DEFAULT 0; " STAMPS "; kind TEXT NN DEFAULT 'page'",
      "idx_note_pages_parent (parent_id, position) WHERE deleted_at IS NULL; "
-     "idx_note_pages_favorite (favorite) WHERE favorite = 1 AND deleted_at IS NULL"},
+     "idx_note_pages_favorite (favorite) WHERE favorite = 1 AND deleted_at IS NULL; "
+     "idx_note_pages_parent_ref (parent_id)"},
     {"note_blocks",
      "id INTEGER PK; uuid TEXT NN U; page_id INTEGER NN -> note_pages(id) C; "
      "block_type TEXT NN DEFAULT 'paragraph'; content TEXT NN DEFAULT '{}'; plain_text TEXT NN DEFAULT ''; "

@@ -353,18 +353,25 @@ TEST_F(Tasks, DateRanges) {
 }
 
 TEST_F(Tasks, TwoTaskCycleFromSyncEndsEveryWalk) {
+  // The loop reads as broken at A, whose uuid is the smaller: A at the top,
+  // B under it. Every walk takes the tree so.
   auto a = add("a");
   auto b = add("b");
   auto c3 = add("c");
+  set_column(a, "uuid", "task-a");
+  set_column(b, "uuid", "task-b");
   set_column(a, "parent_id", b);
   set_column(b, "parent_id", a);
 
   // Walking up from A loops back without meeting C: the move goes ahead.
   must(task::move_task_into(conn(), c3, a, 1000));
   EXPECT_EQ(get(c3).parent_id, a);
-  // Moving A under B would close the loop again: refused.
+  // Moving A under B would close the loop again: refused. B under A, where
+  // it reads already, is not.
   EXPECT_EQ(error_of(task::move_task_into(conn(), a, b, 1000)),
             "invalid argument: move_task_into: would create a cycle");
+  must(task::move_task_into(conn(), b, a, 2000));
+  EXPECT_EQ(get(b).parent_id, a);
 
   EXPECT_TRUE(must(task::has_live_subtasks(conn(), a)));
   must(task::set_completed_cascade(conn(), a, true, "2024-01-01"));
@@ -372,15 +379,24 @@ TEST_F(Tasks, TwoTaskCycleFromSyncEndsEveryWalk) {
   EXPECT_TRUE(get(c3).completed);
   must(task::set_completed_cascade(conn(), a, false, std::nullopt));
   EXPECT_FALSE(get(b).completed);
+  // B's subtree as read is B alone: C hangs from A.
   must(task::set_task_archived(conn(), b, true));
+  EXPECT_TRUE(get(b).archived_at);
+  EXPECT_FALSE(get(a).archived_at);
+  EXPECT_FALSE(get(c3).archived_at);
+  must(task::set_task_archived(conn(), a, true));
   EXPECT_TRUE(get(c3).archived_at);
-  must(task::set_task_archived(conn(), b, false));
+  must(task::set_task_archived(conn(), a, false));
   must(task::move_task_to_list(conn(), a, add_list("Other")));
   EXPECT_EQ(get(b).list_id, get(a).list_id);
   EXPECT_EQ(get(a).parent_id, std::nullopt);
 
   set_column(a, "parent_id", b);
   must(task::delete_task(conn(), b));
+  EXPECT_TRUE(get(b).deleted_at);
+  EXPECT_FALSE(get(a).deleted_at);
+  EXPECT_FALSE(get(c3).deleted_at);
+  must(task::delete_task(conn(), a));
   for (auto id : {a, b, c3}) EXPECT_TRUE(get(id).deleted_at) << id;
 }
 

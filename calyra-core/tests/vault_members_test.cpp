@@ -135,17 +135,44 @@ TEST(VaultMembers, CyclicParentsEndAtTheDepthBound) {
             (std::vector<std::string>{"project:P", "project_item:i-a", "project_item:i-b", "project_item:i-top"}));
 }
 
-TEST(VaultMembers, WalksReachExactlyOneHundredLevels) {
+TEST(VaultMembers, WalksReachEveryLevel) {
+  // 102 nested pages, lists and project items, and a chain of 102 tasks in
+  // the top list: every one is a member, parents before their children.
   TempDb db;
   auto& c = db.conn();
   ASSERT_TRUE(c.execute_batch(R"sql(
     INSERT INTO note_pages (id, uuid) VALUES (1000, 'p000');
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 101)
     INSERT INTO note_pages (id, uuid, parent_id) SELECT 1000 + i, printf('p%03d', i), 999 + i FROM n;
+    INSERT INTO lists (id, name, uuid, position) VALUES (1000, 'l', 'l000', 0);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 101)
+    INSERT INTO lists (id, name, uuid, position, parent_id) SELECT 1000 + i, 'l', printf('l%03d', i), 0, 999 + i FROM n;
+    INSERT INTO tasks (id, list_id, title, position, uuid) VALUES (1000, 1000, 't', 0, 't999');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 101)
+    INSERT INTO tasks (id, list_id, title, position, uuid, parent_id)
+      SELECT 1000 + i, 1000, 't', 0, printf('t%03d', 101 - i), 999 + i FROM n;
+    INSERT INTO projects (id, name, uuid) VALUES (10, 'p', 'P');
+    INSERT INTO project_items (id, project_id, uuid) VALUES (1000, 10, 'i000');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 101)
+    INSERT INTO project_items (id, project_id, uuid, parent_id) SELECT 1000 + i, 10, printf('i%03d', i), 999 + i FROM n;
   )sql"));
   const auto pages = members(c, "note_page", "p000");
-  ASSERT_EQ(pages.size(), 101u);  // the start and 100 levels below it
-  EXPECT_EQ(pages.back(), "note_page:p100");
+  ASSERT_EQ(pages.size(), 102u);
+  EXPECT_EQ(pages.back(), "note_page:p101");
+  const auto lists = members(c, "list", "l000");
+  std::vector<std::string> list_rows, task_rows;
+  for (const auto& m : lists) (m.starts_with("list:") ? list_rows : task_rows).push_back(m);
+  ASSERT_EQ(list_rows.size(), 102u);
+  EXPECT_EQ(list_rows.back(), "list:l101");
+  // Task uuids run against the depth, so only the walk's order puts the
+  // deepest, t000, last.
+  ASSERT_EQ(task_rows.size(), 102u);
+  EXPECT_EQ(task_rows.front(), "task:t999");
+  EXPECT_EQ(task_rows[1], "task:t100");
+  EXPECT_EQ(task_rows.back(), "task:t000");
+  const auto items = members(c, "project", "P");
+  ASSERT_EQ(items.size(), 103u);  // the project and its 102 items
+  EXPECT_EQ(items.back(), "project_item:i101");
 }
 
 TEST(VaultMembers, OtherContainersListTheirLiveMembers) {

@@ -27,7 +27,8 @@ TEST_F(CalendarApplierTest, CalendarCreatesGoAfterTheLiveCalendars) {
   const Case cases[] = {
       {"no value, first calendar", std::nullopt, "Untitled|#1a73e8|1000|" + ts},
       {"every key", R"({"name":"Home","color":"#ff0000","position":-3})", "Home|#ff0000|-3|" + ts},
-      {"keys of other types", R"({"name":null,"color":5,"position":2.0})", "Untitled|#1a73e8|1000|" + ts},
+      {"a whole position in exponent form", R"({"position":2e3})", "Untitled|#1a73e8|2000|" + ts},
+      {"keys of other types", R"({"name":null,"color":5,"position":2.5})", "Untitled|#1a73e8|1000|" + ts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,6 +29,7 @@
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/project_item.h"
+#include "calyra_core/models/task.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
 
@@ -336,6 +337,112 @@ TEST(Convergence, TwoOrdersOfTheSameOperationsLeaveTheSameLiveRows) {
                           "entity_kind = 'task' AND tag_id = (SELECT id FROM note_tags WHERE uuid = 'T1') AND "
                           "updated_at <= '2024-06-01 12:00:30.000'"),
               0);
+  }
+}
+
+// Two devices move two tasks under each other while offline; once both
+// moves arrive, in either order, both databases hold a loop of parent links.
+// Every walk of the tree breaks it at the task with the smaller uuid (T4):
+// T4 reads at the top of its list with T5 and T5's child below it, deleting
+// or completing T5 leaves T4 alone, and either task can be moved out.
+class CrossingTaskMoves : public ::testing::Test {
+ protected:
+  static constexpr const char* kT = "2024-06-01 08:00:00.000";
+  static const std::vector<Operation>& crossing() {
+    static const std::vector<Operation> moves = {
+        {"task", "T4", "update", "move_into", R"({"parent_uuid":"T5","position":1000})", "2024-06-01 09:00:00.000"},
+        {"task", "T5", "update", "move_into", R"({"parent_uuid":"T4","position":1000})", "2024-06-01 09:00:00.001"},
+    };
+    return moves;
+  }
+  // A database after both moves, `order` naming which arrives first.
+  static void looped(ApplyDb& db, bool t4_first) {
+    const std::vector<Operation> base = {
+        {"list", "L1", "create", {}, R"({"name":"One"})", kT},
+        {"task", "T4", "create", {}, R"({"title":"four","list_uuid":"L1"})", kT},
+        {"task", "T5", "create", {}, R"({"title":"five","list_uuid":"L1"})", kT},
+        {"task", "T6", "create", {}, R"({"title":"six","list_uuid":"L1","parent_uuid":"T5"})", kT},
+    };
+    ASSERT_EQ(apply_all(db, base), "ok");
+    std::vector<Operation> moves = crossing();
+    if (!t4_first) std::swap(moves[0], moves[1]);
+    ASSERT_EQ(apply_all(db, moves), "ok");
+    ASSERT_EQ(db.count("SELECT COUNT(*) FROM tasks a JOIN tasks b ON a.parent_id = b.id AND b.parent_id = a.id"), 2);
+  }
+  static std::int64_t id_of(ApplyDb& db, const char* uuid) {
+    return calyra_core::models::task::get_task_by_uuid(db.raw(), uuid).value().id;
+  }
+  // "uuid>parent" of each live task of the list as the reader gives it.
+  static std::string read(ApplyDb& db) {
+    const auto tasks = calyra_core::models::task::list_tasks(db.raw(), id_of_list(db));
+    if (!tasks) return "the reader failed";
+    std::map<std::int64_t, std::string> uuid;
+    for (const auto& t : *tasks) uuid[t.id] = t.uuid;
+    std::map<std::string, std::string> lines;
+    for (const auto& t : *tasks) lines[t.uuid] = t.parent_id ? uuid.count(*t.parent_id) ? uuid[*t.parent_id] : "?" : "top";
+    std::string out;
+    for (const auto& [k, v] : lines) out += k + ">" + v + " ";
+    return out;
+  }
+  static std::int64_t id_of_list(ApplyDb& db) { return *db.cell("SELECT id FROM lists WHERE uuid = 'L1'").integer(); }
+  static std::string live(ApplyDb& db) {
+    const SqlValue v = db.cell(
+        "SELECT group_concat(uuid, ',') FROM (SELECT uuid FROM tasks WHERE deleted_at IS NULL "
+        "AND list_id = (SELECT id FROM lists WHERE uuid = 'L1') ORDER BY uuid)");
+    return v.text() ? *v.text() : "";
+  }
+};
+
+TEST_F(CrossingTaskMoves, BothArrivalOrdersReadTheSameTree) {
+  for (bool t4_first : {true, false}) {
+    SCOPED_TRACE(t4_first ? "T4's move first" : "T5's move first");
+    ApplyDb db;
+    looped(db, t4_first);
+    EXPECT_EQ(read(db), "T4>top T5>T4 T6>T5 ");
+    EXPECT_TRUE(calyra_core::models::task::has_live_subtasks(db.raw(), id_of(db, "T4")).value());
+    // T5's subtasks as read: T6 only, never T4 above it.
+    EXPECT_TRUE(calyra_core::models::task::has_live_subtasks(db.raw(), id_of(db, "T5")).value());
+    calyra_core::models::task::set_completed_cascade(db.raw(), id_of(db, "T5"), true, "2024-06-02").value();
+    EXPECT_EQ(db.cell("SELECT group_concat(uuid || completed, ',') FROM (SELECT uuid, completed FROM tasks "
+                      "WHERE uuid IN ('T4', 'T5', 'T6') ORDER BY uuid)"),
+              SqlValue("T40,T51,T61"));
+  }
+}
+
+TEST_F(CrossingTaskMoves, ADeleteOfTheLowerTaskLeavesTheHeadOnBothDevices) {
+  // Deleted here by the user, and there by the pulled delete.
+  ApplyDb here, there;
+  looped(here, true);
+  looped(there, false);
+  calyra_core::models::task::delete_task(here.raw(), id_of(here, "T5")).value();
+  ASSERT_EQ(apply_all(there, {{"task", "T5", "delete", {}, {}, "2024-06-01 10:00:00.000"}}), "ok");
+  EXPECT_EQ(live(here), "T4");
+  EXPECT_EQ(live(there), "T4");
+  // The head's delete takes the whole loop and what hangs below it.
+  ApplyDb again;
+  looped(again, true);
+  ASSERT_EQ(apply_all(again, {{"task", "T4", "delete", {}, {}, "2024-06-01 10:00:00.000"}}), "ok");
+  EXPECT_EQ(live(again), "");
+}
+
+TEST_F(CrossingTaskMoves, EitherTaskMovesOutOfTheLoop) {
+  using calyra_core::models::task::move_task_into;
+  for (bool t4_first : {true, false}) {
+    SCOPED_TRACE(t4_first ? "T4's move first" : "T5's move first");
+    ApplyDb out_t5, out_t4, under_t4;
+    looped(out_t5, t4_first);
+    looped(out_t4, t4_first);
+    looped(under_t4, t4_first);
+    move_task_into(out_t5.raw(), id_of(out_t5, "T5"), std::nullopt, 5000).value();
+    EXPECT_EQ(read(out_t5), "T4>T5 T5>top T6>T5 ");
+    move_task_into(out_t4.raw(), id_of(out_t4, "T4"), std::nullopt, 5000).value();
+    EXPECT_EQ(read(out_t4), "T4>top T5>T4 T6>T5 ");
+    EXPECT_EQ(out_t4.count("SELECT COUNT(*) FROM tasks WHERE uuid = 'T4' AND parent_id IS NULL"), 1);
+    // T4 under T6 would close a loop through T5 as read, and is refused;
+    // T5 under T4, where it already reads, is not.
+    EXPECT_FALSE(move_task_into(under_t4.raw(), id_of(under_t4, "T4"), id_of(under_t4, "T6"), 1000));
+    move_task_into(under_t4.raw(), id_of(under_t4, "T5"), id_of(under_t4, "T4"), 1000).value();
+    EXPECT_EQ(read(under_t4), "T4>top T5>T4 T6>T5 ");
   }
 }
 

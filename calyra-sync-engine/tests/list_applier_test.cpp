@@ -34,7 +34,8 @@ TEST_F(ListApplierTest, ListCreatesDecodeTheirKeys) {
       {"not an object", "[]", "Untitled|NULL|6000|list|" + ts + "|NULL"},
       {"a group", R"({"name":"G","kind":"group","position":-1})", "G|NULL|-1|group|" + ts + "|NULL"},
       {"kind of another case", R"({"kind":"Group"})", "Untitled|NULL|6000|list|" + ts + "|NULL"},
-      {"a float position", R"({"position":1500.0})", "Untitled|NULL|6000|list|" + ts + "|NULL"},
+      {"a whole float position", R"({"position":1500.0})", "Untitled|NULL|1500|list|" + ts + "|NULL"},
+      {"a fractional position", R"({"position":1500.5})", "Untitled|NULL|6000|list|" + ts + "|NULL"},
       {"under a parent", with_ref("parent_uuid", kL), "Untitled|2|1000|list|" + ts + "|NULL"},
       {"an unknown parent", R"({"parent_uuid":"nope"})", "Untitled|NULL|6000|list|" + ts + "|NULL"},
   };

@@ -30,9 +30,12 @@ TEST_F(ReadingApplier, ListCreateDefaultsAndPositionAfterLiveLists) {
   EXPECT_EQ(db.apply(apply_reading_list, "L2", "create", {}, "[1,2]", kT1), "ok");
   EXPECT_EQ(db.row("SELECT name, position, updated_at FROM reading_lists WHERE uuid = 'L2'"),
             (SqlRow{SqlValue("Untitled"), SqlValue(1005), SqlValue(kT1)}));
-  // A float position counts as absent.
-  EXPECT_EQ(db.apply(apply_reading_list, "L3", "create", {}, R"({"position":1500.0})", kT1), "ok");
+  // A real fraction counts as absent; a whole number written as a float is
+  // that integer.
+  EXPECT_EQ(db.apply(apply_reading_list, "L3", "create", {}, R"({"position":1500.5})", kT1), "ok");
   EXPECT_EQ(db.cell("SELECT position FROM reading_lists WHERE uuid = 'L3'"), SqlValue(2005));
+  EXPECT_EQ(db.apply(apply_reading_list, "L4", "create", {}, R"({"position":1500.0})", kT1), "ok");
+  EXPECT_EQ(db.cell("SELECT position FROM reading_lists WHERE uuid = 'L4'"), SqlValue(1500));
 }
 
 TEST_F(ReadingApplier, ListCreateNeverRevivesADeletedUuid) {

@@ -70,10 +70,15 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
            R"("archived_at":"2026-03-02","notes":"n","recurrence":"{\"freq\":\"daily\"}","section_uuid":")" +
            std::string(kSection) + R"(","parent_uuid":")" + std::string(kA) + R"(","auto_completed":true})",
        "2|T|-5|1|2026-04-01|2026-03-01|n|2026-03-02|1|{\"freq\":\"daily\"}|1|1|" + ts + "|" + ts + "|NULL"},
-      // A float is no integer: the position goes after the live siblings of
-      // the same list and parent.
-      {"a float position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1000.0})",
+      // A real fraction is no integer: the position goes after the live
+      // siblings of the same list and parent.
+      {"a fractional position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1000.5})",
        "2|Untitled|4000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL"},
+      // Written as 1000.0 or 1e3 by another client, it is the integer 1000.
+      {"a whole float position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1000.0})",
+       "2|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL"},
+      {"an exponent position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1e3})",
+       "2|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|NULL"},
       {"first child of a parent",
        R"({"list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) + R"("})",
        "2|Untitled|1000|0|NULL|NULL||NULL|NULL|NULL|1|0|" + ts + "|" + ts + "|NULL"},
@@ -169,6 +174,9 @@ TEST_F(TaskApplierTest, UpdateFieldsDecodeTheirValues) {
       {"position", "42", "position", "42"},
       {"position", "\"42\"", "position", "0"},
       {"position", "1.5", "position", "0"},
+      {"position", "1000.0", "position", "1000"},
+      {"position", "1e3", "position", "1000"},
+      {"position", "2000", "position", "2000"},
       {"position", "not json", "position, updated_at", "0|" + ts},
       {"completed", "true", "completed, completed_at, auto_completed", "1|2026-03-01|0"},
       {"completed", "1", "completed, completed_at", "0|NULL"},
@@ -257,15 +265,20 @@ TEST_F(TaskApplierTest, MoveIntoADeletedParentDeletesTheSubtree) {
 }
 
 // No cycle test: a task moved under its own descendant is stored as told,
-// and statements over either subtree still end.
+// and statements over either subtree still end. They walk the tree as it
+// reads, the loop A > C > B > A broken at A (the smallest uuid): B's subtree
+// is B and C, C's is C alone, and A's is all three.
 TEST_F(TaskApplierTest, ACycleInTheParentLinksEndsTheWalk) {
   create_tree();
   ASSERT_EQ(apply("task", kA, "update", "move_into", R"({"parent_uuid":")" + std::string(kC) + R"("})", kT1),
             "applied");
   EXPECT_EQ(task(kA, "parent_id"), "3");
   ASSERT_EQ(apply("task", kB, "update", "archived_at", "\"2026-03-09\"", kT2), "applied");
-  EXPECT_EQ(query("SELECT COUNT(*) FROM tasks WHERE archived_at = '2026-03-09'"), "3");
+  EXPECT_EQ(query("SELECT group_concat(uuid) FROM (SELECT uuid FROM tasks WHERE archived_at = '2026-03-09' ORDER BY uuid)"),
+            std::string(kB) + "," + std::string(kC));
   ASSERT_EQ(apply("task", kC, "delete", {}, {}, kT3), "applied");
+  EXPECT_EQ(query("SELECT group_concat(uuid) FROM tasks WHERE deleted_at IS NOT NULL"), std::string(kC));
+  ASSERT_EQ(apply("task", kA, "delete", {}, {}, kT3), "applied");
   EXPECT_EQ(query("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NOT NULL"), "3");
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <future>
+#include <optional>
 #include <string>
 
 #include "calyra_app_shared/api/request_road.h"
@@ -150,7 +152,7 @@ class Pull {
     if (auto started = start(); !started) return fail(started.error());
     if (!open_) return {};
     for (int page = 0; page < kMaxPullPages; ++page) {
-      auto more = next_page();
+      auto more = next_page(page + 1 < kMaxPullPages);
       if (!more) return fail(more.error());
       if (!*more) break;
     }
@@ -176,8 +178,27 @@ class Pull {
     return {};
   }
 
-  // One page; whether to ask for the next one.
-  api::ApiResult<bool> next_page() {
+  using Response = api::ApiResult<calyra_sync::PullResponse>;
+
+  // The next page's request, already on its way while this one applies.
+  struct Ahead {
+    std::int64_t last_seq = 0;
+    std::future<Response> response;
+  };
+
+  Response request_from(std::int64_t cursor) const {
+    calyra_sync::PullRequest request{device_id_, cursor, std::string(kAppVersion),
+                                     std::string(calyra_sync::platform_name()), api::device_name()};
+    return api::call_pull(api_, request, user_id_);
+  }
+
+  // One page; whether to ask for the next one. With `may_prefetch`, the
+  // next page is requested (from what the cursor will be once this page
+  // commits) while this one applies; it is used only if the stored cursor
+  // then reads exactly that, so a page that fails, or a cursor moved by
+  // anything else, leaves the prefetched answer unused and the next request
+  // starts from the stored cursor as before.
+  api::ApiResult<bool> next_page(bool may_prefetch) {
     std::int64_t cursor = 0;
     {
       auto guard = lock_db(slot_);
@@ -186,10 +207,25 @@ class Pull {
       if (!read) return std::unexpected(db_error(read.error()));
       cursor = *read;
     }
-    calyra_sync::PullRequest request{device_id_, cursor, std::string(kAppVersion),
-                                     std::string(calyra_sync::platform_name()), api::device_name()};
-    auto response = api::call_pull(api_, request, user_id_);
+    // At most one request in flight: an unused prefetch is waited for first.
+    Response response = [&] {
+      std::optional<Ahead> ahead = std::move(ahead_);
+      ahead_.reset();
+      if (ahead) {
+        Response early = ahead->response.get();
+        if (ahead->last_seq == cursor) return early;
+      }
+      return request_from(cursor);
+    }();
     if (!response) return std::unexpected(std::move(response).error());
+
+    const bool more = !response->operations.empty() && response->latest_seq > cursor;
+    // Nothing is asked for a slot that changed meanwhile: this page will
+    // not be applied.
+    if (more && may_prefetch && slot_.generation() == generation_) {
+      const std::int64_t next = response->latest_seq;
+      ahead_.emplace(Ahead{next, std::async(std::launch::async, [this, next] { return request_from(next); })});
+    }
 
     PageCounts counts;
     {
@@ -208,7 +244,7 @@ class Pull {
     if (counts.skipped > 0) {
       log_sync(fmt::format("pull skipped {} unsupported op(s) — client may be out of date", counts.skipped));
     }
-    return !response->operations.empty() && response->latest_seq > cursor;
+    return more;
   }
 
   const api::ApiClient& api_;
@@ -219,6 +255,9 @@ class Pull {
   std::string user_id_;
   std::string device_id_;
   std::uint64_t applied_ = 0;
+  // Last, so that it is waited for (its future's end) before the members
+  // its request reads go.
+  std::optional<Ahead> ahead_;
 };
 
 }  // namespace

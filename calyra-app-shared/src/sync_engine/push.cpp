@@ -274,6 +274,8 @@ calyra_core::CoreResult<void> store_storage_usage(const calyra_core::sql::Connec
 }
 
 api::ApiResult<std::uint64_t> sync_push(const api::ApiClient& api, DbSlot& slot) {
+  // The snapshot is read only once an earlier push has marked what it sent.
+  const auto one_push_at_a_time = slot.lock_push();
   auto snap = take_snapshot(slot);
   if (!snap) return std::unexpected(snap.error());
   if (!*snap) return 0;

@@ -37,12 +37,13 @@ void replace_remap(std::map<std::string, std::string, std::less<>> pairs) {
 }
 
 // Single entities that carry a subtree of their own: securing one alone must
-// take what hangs under it, or the children stay in plaintext under a parent
-// that is gone at relock.
+// take what hangs under it, at any depth, or the children stay in plaintext
+// under a parent that is gone at relock. No row of a tree lies deeper than
+// its table has rows, which also ends a walk round a loop of parent links.
 constexpr std::string_view kTaskSubtree =
     "WITH RECURSIVE sub(id, depth) AS ( SELECT id, 0 FROM tasks WHERE uuid = ?1 AND deleted_at IS NULL "
     "UNION SELECT c.id, s.depth + 1 FROM tasks c JOIN sub s ON c.parent_id = s.id "
-    "WHERE c.deleted_at IS NULL AND s.depth < 100 ) "
+    "WHERE c.deleted_at IS NULL AND s.depth < (SELECT COUNT(*) FROM tasks) ) "
     "SELECT t.uuid FROM (SELECT id, MIN(depth) AS d FROM sub GROUP BY id) s JOIN tasks t ON t.id = s.id "
     "ORDER BY s.d, t.uuid";
 // The tasks of a section, each subtask after its parent; a task whose parent
@@ -51,13 +52,14 @@ constexpr std::string_view kSectionTasks =
     "WITH RECURSIVE inside(id, parent_id) AS ( SELECT t.id, t.parent_id FROM tasks t JOIN sections sec ON "
     "sec.id = t.section_id WHERE sec.uuid = ?1 AND sec.deleted_at IS NULL AND t.deleted_at IS NULL ), "
     "sub(id, depth) AS ( SELECT id, 0 FROM inside WHERE parent_id IS NULL OR parent_id NOT IN (SELECT id FROM "
-    "inside) UNION SELECT i.id, s.depth + 1 FROM inside i JOIN sub s ON i.parent_id = s.id WHERE s.depth < 100 ) "
+    "inside) UNION SELECT i.id, s.depth + 1 FROM inside i JOIN sub s ON i.parent_id = s.id "
+    "WHERE s.depth < (SELECT COUNT(*) FROM inside) ) "
     "SELECT t.uuid FROM (SELECT id, MIN(depth) AS d FROM sub GROUP BY id) s JOIN tasks t ON t.id = s.id "
     "ORDER BY s.d, t.uuid";
 constexpr std::string_view kItemSubtreeCte =
     "WITH RECURSIVE sub(id, depth) AS ( SELECT id, 0 FROM project_items WHERE uuid = ?1 AND deleted_at IS NULL "
     "UNION SELECT c.id, s.depth + 1 FROM project_items c JOIN sub s ON c.parent_id = s.id "
-    "WHERE c.deleted_at IS NULL AND s.depth < 100 ) ";
+    "WHERE c.deleted_at IS NULL AND s.depth < (SELECT COUNT(*) FROM project_items) ) ";
 
 std::vector<calyra_core::vault_members::MemberQuery> member_queries(std::string_view type) {
   if (type == "task") return {{"task", std::string(kTaskSubtree)}};

@@ -34,8 +34,10 @@ EngineResult<std::optional<std::string>> parse_optional_string_value(std::option
 // JSON true or false gives that value; absent and every other type give false.
 EngineResult<bool> parse_bool_value(std::optional<std::string_view> value);
 
-// A JSON integer within the signed 64-bit range gives its value; anything else
-// (absent, a fraction, a string, null, out of range, invalid JSON) gives 0.
+// A JSON integer within the signed 64-bit range gives its value, as does a
+// whole number written with a fraction or exponent (1000.0, 1e3); anything
+// else (absent, a real fraction, a string, null, out of range, invalid JSON)
+// gives 0.
 std::int64_t parse_i64_value(std::optional<std::string_view> value);
 
 // Members of a decoded value, read by type: a member of another type, or any
@@ -47,8 +49,9 @@ const Json* member(const Json& obj, std::string_view key);
 // The member `key` of `obj` when it is a JSON string; null otherwise.
 const std::string* string_member(const Json& obj, std::string_view key);
 
-// The member when it is a JSON integer within the signed 64-bit range; a
-// fraction (also 1000.0) or a larger number is absent.
+// The member when it is a JSON integer within the signed 64-bit range, or a
+// whole number written as 1000.0 or 1e3 (up to 2^53); a real fraction or a
+// larger number is absent.
 std::optional<std::int64_t> i64_member(const Json& obj, std::string_view key);
 
 // `v` itself when it is such an integer.

@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <string_view>
 #include <vector>
+
+#include "calyra_core/sql_conn.h"
 
 namespace calyra_core::tree_loops {
 
@@ -26,5 +29,20 @@ struct TreeLink {
 
 // The ids of the rows that read as parentless: one per loop of parent links.
 std::unordered_set<std::int64_t> loop_heads(const std::vector<TreeLink>& links);
+
+// Where a walk down the tree from row `start` stops to follow the tree as it
+// reads. Below a row only the rows of its own loop can lead back up into a
+// loop, so the walk needs no stop unless `start` lies on one and is not its
+// head; then it stops at the head, which reads as having no parent and so
+// lies below no row. `parent_sql` selects (parent_id, uuid) of the row ?1.
+// The walk up visits each row once and ends at a missing row.
+EngineResult<std::optional<std::int64_t>> walk_down_stop(SqlConn& conn, std::string_view parent_sql,
+                                                         std::int64_t start);
+
+// Row `start` and the rows above it as the tree reads, nearest first: the
+// walk up through `parent_sql` (as above) ends at a missing row, at a row
+// without parent, or at the head of a loop it runs into.
+EngineResult<std::vector<std::int64_t>> ancestors_as_read(SqlConn& conn, std::string_view parent_sql,
+                                                          std::int64_t start);
 
 }  // namespace calyra_core::tree_loops

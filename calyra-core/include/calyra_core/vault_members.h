@@ -30,8 +30,9 @@ using MemberQuery = std::pair<std::string, std::string>;
 
 // The member queries of a container type ("list", "project", "calendar",
 // "note_page", "reading_list"), to be run in this order; parents come before
-// their children. Tree walks stop 100 levels below the start, so cyclic
-// parent links that arrived through sync still end. Empty for other types.
+// their children. Tree walks reach every level; they stop no deeper than the
+// table has rows, so cyclic parent links that arrived through sync still
+// end. Empty for other types.
 std::vector<MemberQuery> container_member_queries(std::string_view container_type);
 
 }  // namespace calyra_core::vault_members

@@ -14,6 +14,7 @@
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
 #include "models/model_support.h"
+#include "models/tree_loops.h"
 
 namespace calyra_core::models {
 
@@ -28,15 +29,24 @@ inline constexpr std::int64_t kPositionStep = 1000;
 // Prefixes naming the list ?1 with every list below it, and the task ?1 with
 // every task below it, as the table `subtree(id)`. They follow parent_id
 // through deleted (and archived) rows too; UNION takes each row once, so
-// they end even when synced parent links form a cycle.
+// they end even when synced parent links form a cycle. The task walk goes as
+// the tree reads (tree_loops.h): below no task equal to its parameter
+// ?`stop_param` (task_walk_stop's answer, NULL for none).
 inline constexpr std::string_view kListSubtree =
     "WITH RECURSIVE subtree(id) AS ("
     " SELECT id FROM lists WHERE id = ?1"
     " UNION SELECT l.id FROM lists l JOIN subtree s ON l.parent_id = s.id ) ";
-inline constexpr std::string_view kTaskSubtree =
-    "WITH RECURSIVE subtree(id) AS ("
-    " SELECT id FROM tasks WHERE id = ?1"
-    " UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_id = s.id ) ";
+inline std::string task_subtree(int stop_param) {
+  return "WITH RECURSIVE subtree(id) AS ("
+         " SELECT id FROM tasks WHERE id = ?1"
+         " UNION SELECT t.id FROM tasks t JOIN subtree s ON t.parent_id = s.id WHERE t.id IS NOT ?" +
+         std::to_string(stop_param) + " ) ";
+}
+
+// Where the walk down from task `id` stops, for task_subtree.
+inline CoreResult<std::optional<std::int64_t>> task_walk_stop(const sql::Connection& conn, std::int64_t id) {
+  return detail::walk_down_stop(conn, "SELECT parent_id, uuid FROM tasks WHERE id = ?1", id);
+}
 
 // kListSubtree as the readers see the tree: the lists of the JSON array ?3
 // (the heads of parent-link loops, which read as top level) lie below no

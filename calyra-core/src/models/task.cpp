@@ -1,5 +1,7 @@
 #include "calyra_core/models/task.h"
 
+#include <algorithm>
+
 #include "calyra_core/text.h"
 #include "calyra_core/uuid.h"
 #include "models/planning_support.h"
@@ -85,17 +87,23 @@ CoreResult<void> require_section_of_list(const sql::Connection& conn, std::strin
 
 CoreResult<void> set_descendants_section(const sql::Connection& conn, std::int64_t id,
                                          std::optional<std::int64_t> section_id) {
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
   return write(conn,
-              with_prefix(kTaskSubtree,
+              with_prefix(task_subtree(3),
                           "UPDATE tasks SET section_id = ?2 "
                           "WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
-              {id, section_id});
+              {id, section_id, *stop});
 }
 
-// Whether `task_id` is `start` or one of its ancestors.
+// Whether `task_id` is `start` or one of its ancestors as the tree reads, so
+// that a task of a loop of parent links can go wherever it would in the tree
+// that shows.
 CoreResult<bool> is_self_or_ancestor(const sql::Connection& conn, std::int64_t task_id,
                                      std::int64_t start) {
-  return chain_reaches(conn, "SELECT parent_id FROM tasks WHERE id = ?1", start, task_id);
+  auto chain = detail::ancestors_as_read(conn, "SELECT parent_id, uuid FROM tasks WHERE id = ?1", start);
+  if (!chain) return fail(chain.error());
+  return std::find(chain->begin(), chain->end(), task_id) != chain->end();
 }
 
 }  // namespace
@@ -155,12 +163,14 @@ CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
                                    std::int64_t list_id) {
   auto position = top_level_end_of_list(conn, list_id);
   if (!position) return fail(position.error());
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = write(conn,
-                      with_prefix(kTaskSubtree,
+                      with_prefix(task_subtree(3),
                                   "UPDATE tasks SET list_id = ?2, section_id = NULL "
                                   "WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
-                      {id, list_id});
+                      {id, list_id, *stop});
         !r) {
       return r;
     }
@@ -260,11 +270,13 @@ CoreResult<void> reorder_task(const sql::Connection& conn, std::int64_t moved_id
 }
 
 CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id) {
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
   return write(conn,
-              with_prefix(kTaskSubtree,
+              with_prefix(task_subtree(2),
                           "UPDATE tasks SET deleted_at = datetime('now'), title = '', notes = '' "
                           "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-              {id});
+              {id, *stop});
 }
 
 CoreResult<Task> get_task(const sql::Connection& conn, std::int64_t id) {
@@ -294,7 +306,18 @@ CoreResult<std::vector<Task>> list_tasks_in_list_tree(const sql::Connection& con
          "AND (?2 = 1 OR t.archived_at IS NULL) "
          "ORDER BY (t.archived_at IS NOT NULL) ASC, l.position ASC, (t.section_id IS NULL) DESC, "
          "sec.position ASC, t.position ASC";
-  return conn.query_map(sql, {list_id, include_archived ? 1 : 0, *skipped}, read_task);
+  auto tasks = conn.query_map(sql, {list_id, include_archived ? 1 : 0, *skipped}, read_task);
+  if (!tasks) return tasks;
+  // Subtasks whose parent links loop read with the loop broken at its head,
+  // as every other walk of the tree takes it (task_walk_stop).
+  std::vector<detail::TreeLink> links;
+  links.reserve(tasks->size());
+  for (const Task& t : *tasks) {
+    if (t.parent_id) links.push_back({t.id, t.parent_id, t.uuid});
+  }
+  const auto heads = detail::loop_heads(links);
+  for (Task& t : *tasks) t.parent_id = detail::tree_parent(heads, t.id, t.parent_id);
+  return tasks;
 }
 
 CoreResult<std::vector<Task>> list_tasks(const sql::Connection& conn, std::int64_t list_id) {

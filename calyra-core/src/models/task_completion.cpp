@@ -34,7 +34,9 @@ CoreResult<void> set_own_completion(const sql::Connection& conn, std::int64_t id
 
 CoreResult<void> complete_descendants(const sql::Connection& conn, std::int64_t id,
                                       std::optional<std::string_view> completed_at) {
-  return write(conn, with_prefix(kTaskSubtree, kCascadeComplete), {id, completed_at});
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
+  return write(conn, with_prefix(task_subtree(3), kCascadeComplete), {id, completed_at, *stop});
 }
 
 // Where the next occurrence goes: after every live task of the list with the
@@ -60,11 +62,13 @@ CoreResult<std::optional<std::string>> cascade_date(const sql::Connection& conn,
 }  // namespace
 
 CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id) {
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
   auto found = conn.query_optional<std::int64_t>(
-      with_prefix(kTaskSubtree,
+      with_prefix(task_subtree(2),
                   "SELECT 1 FROM tasks WHERE id IN (SELECT id FROM subtree) AND id != ?1 "
                   "AND deleted_at IS NULL LIMIT 1"),
-      {id});
+      {id, *stop});
   if (!found) return fail(found.error());
   return found->has_value();
 }
@@ -79,7 +83,9 @@ CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (!completed) {
       if (auto r = set_own_completion(conn, id, false, std::nullopt); !r) return r;
-      return write(conn, with_prefix(kTaskSubtree, kCascadeReopen), {id});
+      auto stop = task_walk_stop(conn, id);
+      if (!stop) return fail(stop.error());
+      return write(conn, with_prefix(task_subtree(2), kCascadeReopen), {id, *stop});
     }
     auto date = cascade_date(conn, completed_at);
     if (!date) return fail(date.error());
@@ -130,11 +136,13 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
 
 CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
   const std::string stamp = archived ? "archived_at = datetime('now')" : "archived_at = NULL";
+  auto stop = task_walk_stop(conn, id);
+  if (!stop) return fail(stop.error());
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = write(conn,
-                      with_prefix(kTaskSubtree, "UPDATE tasks SET " + stamp +
-                                                    " WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
-                      {id});
+                      with_prefix(task_subtree(2), "UPDATE tasks SET " + stamp +
+                                                       " WHERE id IN (SELECT id FROM subtree) AND id != ?1"),
+                      {id, *stop});
         !r) {
       return r;
     }

@@ -25,4 +25,20 @@ CoreResult<std::string> loop_heads_json(const sql::Connection& conn, std::string
   return fmt::format("[{}]", fmt::join(sorted, ","));
 }
 
+CoreResult<std::optional<std::int64_t>> walk_down_stop(const sql::Connection& conn, std::string_view parent_sql,
+                                                       std::int64_t start) {
+  SqlConnAdapter adapter(conn);
+  auto stop = tree_loops::walk_down_stop(adapter, parent_sql, start);
+  if (!stop) return fail(CoreError::from_engine_error(stop.error()));
+  return *stop;
+}
+
+CoreResult<std::vector<std::int64_t>> ancestors_as_read(const sql::Connection& conn, std::string_view parent_sql,
+                                                        std::int64_t start) {
+  SqlConnAdapter adapter(conn);
+  auto ids = tree_loops::ancestors_as_read(adapter, parent_sql, start);
+  if (!ids) return fail(CoreError::from_engine_error(ids.error()));
+  return std::move(*ids);
+}
+
 }  // namespace calyra_core::models::detail

@@ -37,4 +37,10 @@ inline std::optional<std::int64_t> tree_parent(const std::unordered_set<std::int
 // FROM json_each(?N))").
 CoreResult<std::string> loop_heads_json(const sql::Connection& conn, std::string_view sql);
 
+// tree_loops::walk_down_stop and ancestors_as_read over the connection.
+CoreResult<std::optional<std::int64_t>> walk_down_stop(const sql::Connection& conn, std::string_view parent_sql,
+                                                       std::int64_t start);
+CoreResult<std::vector<std::int64_t>> ancestors_as_read(const sql::Connection& conn, std::string_view parent_sql,
+                                                        std::int64_t start);
+
 }  // namespace calyra_core::models::detail

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calyra_core/tree_loops.h"
 #include "calyra_sync_engine/appliers/list.h"
 #include "try.h"
 
@@ -19,15 +20,26 @@ using calyra_core::util::exists;
 using calyra_core::util::query_id;
 using calyra_core::value::opt_text;
 
-// The task ?1 (by uuid) and every task below it. UNION drops rows already
-// seen, so a cycle in the parent links ends the walk.
-#define TASK_SUBTREE                                                                                   \
+// The task ?1 (by uuid) and every task below it as the tree reads, going
+// below no task equal to the parameter `stop` (walk_stop's answer). UNION
+// drops rows already seen, so a cycle in the parent links ends the walk.
+#define TASK_SUBTREE_TO(stop)                                                                          \
   "WITH RECURSIVE subtree(id) AS ( SELECT id FROM tasks WHERE uuid = ?1 UNION SELECT t.id FROM tasks " \
-  "t JOIN subtree s ON t.parent_id = s.id ) "
+  "t JOIN subtree s ON t.parent_id = s.id WHERE t.id IS NOT " stop " ) "
 
 constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
 constexpr std::string_view kSectionByUuid = "SELECT id FROM sections WHERE uuid = ?1";
 constexpr std::string_view kTaskByUuid = "SELECT id FROM tasks WHERE uuid = ?1";
+
+// Where a walk down from the task stops, so that a loop of parent links is
+// broken at the same row as on every other device (tree_loops.h); NULL when
+// the walk needs no stop.
+EngineResult<SqlValue> walk_stop(SqlConn& conn, std::string_view uuid) {
+  LET(id, query_id(conn, kTaskByUuid, uuid));
+  if (!id) return SqlValue();
+  LET(stop, calyra_core::tree_loops::walk_down_stop(conn, "SELECT parent_id, uuid FROM tasks WHERE id = ?1", *id));
+  return stop ? SqlValue(*stop) : SqlValue();
+}
 // The inbox the migrations seed; a create without a list goes there.
 constexpr std::int64_t kInboxListId = 1;
 
@@ -121,9 +133,10 @@ EngineResult<void> set_completed(SqlConn& conn, const FieldUpdate& u) {
 // The descendants take the archive time without a change of their own.
 EngineResult<void> set_archived_at(SqlConn& conn, const FieldUpdate& u) {
   LET(archived, parse_optional_string_value(u.value));
+  LET(stop, walk_stop(conn, u.uuid));
   TRY(run(conn,
-          TASK_SUBTREE "UPDATE tasks SET archived_at = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), opt_text(archived)}));
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET archived_at = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
+          {SqlValue(u.uuid), opt_text(archived), stop}));
   return run(conn, "UPDATE tasks SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3",
              {opt_text(archived), SqlValue(u.ts), SqlValue(u.uuid)});
 }
@@ -158,10 +171,11 @@ EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
   LET(obj, parse_obj(u.value));
   LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "list_uuid")));
   if (!list_id) return {};
+  LET(stop, walk_stop(conn, u.uuid));
   TRY(run(conn,
-          TASK_SUBTREE "UPDATE tasks SET list_id = ?2, section_id = NULL WHERE id IN (SELECT id FROM subtree) AND "
-                       "uuid != ?1",
-          {SqlValue(u.uuid), SqlValue(*list_id)}));
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET list_id = ?2, section_id = NULL WHERE id IN (SELECT id FROM "
+                                "subtree) AND uuid != ?1",
+          {SqlValue(u.uuid), SqlValue(*list_id), stop}));
   TRY(run(conn,
           "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
           "WHERE uuid = ?4",
@@ -191,8 +205,10 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
   const SqlRow& p = *parent;
   LET(own, conn.query_opt("SELECT list_id FROM tasks WHERE uuid = ?1", {SqlValue(u.uuid)}));
   if (!own || own->empty() || (*own)[0] != p[1]) return {};
-  TRY(run(conn, TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), p[2]}));
+  LET(stop, walk_stop(conn, u.uuid));
+  TRY(run(conn,
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
+          {SqlValue(u.uuid), p[2], stop}));
   TRY(run(conn,
           "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, auto_completed = 0, updated_at = "
           "?4 WHERE uuid = ?5",
@@ -212,8 +228,10 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
     if (!id) return {};
     section = SqlValue(*id);
   }
-  TRY(run(conn, TASK_SUBTREE "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), section}));
+  LET(stop, walk_stop(conn, u.uuid));
+  TRY(run(conn,
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
+          {SqlValue(u.uuid), section, stop}));
   TRY(run(conn,
           "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
           {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)}));
@@ -229,12 +247,13 @@ EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
           "UPDATE tasks SET completed = 1, completed_at = COALESCE(?1, date(?2)), recurrence = NULL, "
           "auto_completed = 0, updated_at = ?2 WHERE uuid = ?3",
           {completed_at, SqlValue(u.ts), SqlValue(u.uuid)}));
+  LET(stop, walk_stop(conn, u.uuid));
   return run(conn,
-             TASK_SUBTREE
+             TASK_SUBTREE_TO("?4")
              "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
              "= 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = "
              "0 AND deleted_at IS NULL AND updated_at < ?3",
-             {SqlValue(u.uuid), completed_at, SqlValue(u.ts)});
+             {SqlValue(u.uuid), completed_at, SqlValue(u.ts), stop});
 }
 
 constexpr auto kFieldArms = std::to_array<FieldArm>({
@@ -274,40 +293,41 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
 }
 
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  LET(stop, walk_stop(conn, uuid));
   return run(conn,
-             TASK_SUBTREE
+             TASK_SUBTREE_TO("?3")
              "UPDATE tasks SET deleted_at = ?2, title = '', notes = '' WHERE id IN (SELECT id FROM "
              "subtree) AND deleted_at IS NULL",
-             {SqlValue(uuid), SqlValue(ts)});
+             {SqlValue(uuid), SqlValue(ts), stop});
 }
 
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
                                                std::string_view ts) {
   LET(obj, parse_obj(value));
+  LET(stop, walk_stop(conn, uuid));
   if (flag_or(obj, "completed", false)) {
-    return run_all(
-        conn,
-        {
+    const SqlValue completed_at = text_or_null(obj, "completed_at");
+    TRY(run(conn,
             "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 0, "
             "updated_at = ?3 WHERE uuid = ?1 AND updated_at < ?3",
-            TASK_SUBTREE
-            "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
-            "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
-            "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
-        },
-        {SqlValue(uuid), text_or_null(obj, "completed_at"), SqlValue(ts)});
+            {SqlValue(uuid), completed_at, SqlValue(ts)}));
+    return run(conn,
+               TASK_SUBTREE_TO("?4")
+               "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
+               "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
+               "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
+               {SqlValue(uuid), completed_at, SqlValue(ts), stop});
   }
-  return run_all(
-      conn,
-      {
+  TRY(run(conn,
           "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE "
           "uuid = ?1 AND updated_at < ?2",
-          TASK_SUBTREE
-          "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-          "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
-          "deleted_at IS NULL AND updated_at < ?2",
-      },
-      {SqlValue(uuid), SqlValue(ts)});
+          {SqlValue(uuid), SqlValue(ts)}));
+  return run(conn,
+             TASK_SUBTREE_TO("?3")
+             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+             "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
+             "deleted_at IS NULL AND updated_at < ?2",
+             {SqlValue(uuid), SqlValue(ts), stop});
 }
 
 }  // namespace calyra_sync_engine::task

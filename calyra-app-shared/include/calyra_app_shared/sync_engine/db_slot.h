@@ -81,7 +81,14 @@ class DbSlot {
   // The current generation, read without the lock.
   std::uint64_t generation() const { return generation_.load(); }
 
+  // Held by a push for its whole length, requests included, so that two
+  // passes at once never both send the same pending rows: the later one
+  // waits, then sends only what is still unsynced. Taken before, and never
+  // while holding, the slot's lock.
+  std::unique_lock<std::mutex> lock_push() { return std::unique_lock<std::mutex>(push_mutex_); }
+
  private:
+  std::mutex push_mutex_;
   std::mutex mutex_;
   std::optional<OpenDatabase> database_;      // guarded by mutex_
   std::atomic<std::uint64_t> generation_{0};  // written under mutex_

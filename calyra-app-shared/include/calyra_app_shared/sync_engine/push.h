@@ -2,7 +2,8 @@
 // order, in batches within the server's limits, and marks them synced once
 // their batch is accepted.
 //
-// sync_push, step by step:
+// sync_push, step by step (one push at a time per slot: a push that starts
+// while another is sending waits for it, DbSlot::lock_push):
 //   1. Under the slot's lock: note the slot's generation and user, read the
 //      pending rows and this device's id, convert the rows to wire
 //      operations and batch them. Rows that can never be sent (an unknown
