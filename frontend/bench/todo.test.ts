@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 import { realRoad } from "../tests/browser/support/realRoad";
 import { medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
-import { LARGE, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
+import { LARGE, QUIET_SYNC_MS, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
 
 const LARGE_NAME = "Ten thousand";
 const SMALL_NAME = "One hundred";
@@ -42,7 +42,9 @@ describe("Todo with a lot of tasks", () => {
   const road = realRoad();
 
   it("opens, scrolls and ticks a list of 10,000 as a list of 100", { timeout: 1_800_000 }, async () => {
-    const device = await road.device();
+    // The sync loop would upload the seeded tasks for minutes, each pass
+    // refetching the whole screen: a list a user lives with is long synced.
+    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
     await device.signUp();
     const seeding = Date.now();
     await seedTodoList(device, SMALL_NAME, SMALL);

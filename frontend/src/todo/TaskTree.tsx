@@ -25,8 +25,8 @@ export interface TaskTreeProps {
   onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
 }
 
-/** A row's height before it is measured: one line of text with its padding. */
-const ROW_ESTIMATE = 32;
+/** A row's height before one is measured: one line of text with its padding. */
+const ROW_ESTIMATE = 34;
 /** How far beyond the view, in pixels, a tree already renders its rows. */
 const REACH = 800;
 
@@ -51,9 +51,14 @@ export function TaskTree(props: TaskTreeProps) {
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
   const [offset, setOffset] = useState(0);
+  // Every row is one line high: one row measured sizes them all, where
+  // measuring each would lay the page out again for every row.
+  const [rowHeight, setRowHeight] = useState(ROW_ESTIMATE);
   // Whether the tree is within reach of the view: a virtualizer gives a
   // tree far above or below it its first or last rows all the same.
-  const [near, setNear] = useState(true);
+  // Nothing until the first layout says where the tree is: forty trees far
+  // from the view would otherwise each render a page of rows once.
+  const [near, setNear] = useState(false);
   // where this tree starts in the pane's content moves with everything above it
   useLayoutEffect(() => {
     const element = scroll.element;
@@ -62,6 +67,9 @@ export function TaskTree(props: TaskTreeProps) {
     const view = element.getBoundingClientRect();
     const top = rect.top - view.top + element.scrollTop;
     if (Math.abs(top - offset) > 0.5) setOffset(top);
+    const row = box.current.firstElementChild as HTMLElement | null;
+    const height = row?.offsetHeight ?? 0;
+    if (height > 0 && height !== rowHeight) setRowHeight(height);
     setNear(rect.bottom > view.top - REACH && rect.top < view.bottom + REACH);
   });
   useEffect(() => {
@@ -84,13 +92,14 @@ export function TaskTree(props: TaskTreeProps) {
   const virtualizer = useVirtualizer({
     count: entries.length,
     getScrollElement: () => scroll.element,
-    estimateSize: () => ROW_ESTIMATE,
+    estimateSize: () => rowHeight,
     getItemKey: (index) => entries[index].task.id,
     scrollMargin: offset,
     overscan: 12,
     rangeExtractor,
     initialRect: { width: 1280, height: 800 },
   });
+  useLayoutEffect(() => virtualizer.measure(), [virtualizer, rowHeight]);
   const items = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
 
@@ -102,8 +111,6 @@ export function TaskTree(props: TaskTreeProps) {
         return (
           <div
             key={item.key}
-            data-index={item.index}
-            ref={virtualizer.measureElement}
             style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start - offset}px)` }}
           >
             <TreeRow

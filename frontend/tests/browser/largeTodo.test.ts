@@ -3,7 +3,7 @@
 // row the user meant, far down the list.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { LARGE, seedTodoList } from "./support/largeTodo";
+import { LARGE, QUIET_SYNC_MS, seedTodoList } from "./support/largeTodo";
 import { realRoad } from "./support/realRoad";
 
 interface Task {
@@ -25,7 +25,9 @@ describe("a list of 10,000 tasks", () => {
 
   // seeding ten thousand tasks through the commands takes minutes in the sanitizer build
   it("renders the rows in view, nests by Tab and by a drop far down the list", { timeout: 900_000 }, async () => {
-    const device = await road.device();
+    // The sync loop would upload the seeded tasks for minutes, each pass
+    // refetching the whole screen: a list a user lives with is long synced.
+    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
     await device.signUp();
     const uuid = await seedTodoList(device, NAME, LARGE);
     const listId = (await device.invoke<{ id: number; uuid: string }[]>("list_lists")).find((l) => l.uuid === uuid)!.id;

@@ -12,6 +12,9 @@ export interface TodoShape {
 export const LARGE: TodoShape = { tasks: 10_000, nested: 300, sections: 40 };
 export const SMALL: TodoShape = { tasks: 100, nested: 3, sections: 1 };
 
+/** A sync loop's wait that no test outlasts, for a device whose seeded changes must not be uploaded meanwhile. */
+export const QUIET_SYNC_MS = 3_600_000;
+
 /** Runs `work` over `items` with at most `width` calls in flight. */
 async function inFlight<T, R>(items: readonly T[], width: number, work: (item: T) => Promise<R>): Promise<R[]> {
   const out: R[] = new Array(items.length);
