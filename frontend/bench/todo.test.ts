@@ -51,6 +51,16 @@ describe("Todo with a lot of tasks", () => {
     await seedTodoList(device, LARGE_NAME, LARGE);
     console.log(`seeded ${LARGE.tasks + SMALL.tasks} tasks in ${((Date.now() - seeding) / 1000).toFixed(0)} s`);
 
+    // the list's own command alone, for where an open's time goes
+    const lists = await device.invoke<{ id: number; name: string }[]>("list_lists");
+    const commandTime = (name: string) => async () => {
+      const started = performance.now();
+      await device.invoke("list_tasks_with_archived", { listId: lists.find((l) => l.name === name)!.id });
+      return performance.now() - started;
+    };
+    const commandLarge = await medianOf(TRIES, commandTime(LARGE_NAME));
+    const commandSmall = await medianOf(TRIES, commandTime(SMALL_NAME));
+
     const page = await device.open("/#/todo");
     await page.locator('[data-tour="todo-sidebar"]').getByRole("button", { name: LARGE_NAME }).waitFor();
 
@@ -73,5 +83,6 @@ describe("Todo with a lot of tasks", () => {
     report("todo scroll p95 frame 10,000 ÷ 100 tasks", percentile(largeScroll.frames, 0.95), percentile(smallScroll.frames, 0.95), 1.5);
     console.log(`  (scroll frames: ${largeScroll.frames.length} over ${largeScroll.total.toFixed(0)} ms ÷ ${smallScroll.frames.length} over ${smallScroll.total.toFixed(0)} ms)`);
     report("todo tick 10,000 ÷ 100 tasks", tickLarge, tickSmall, 1.5);
+    console.log(`  (list_tasks_with_archived alone: ${commandLarge.toFixed(0)} ms ÷ ${commandSmall.toFixed(0)} ms)`);
   });
 });

@@ -34,7 +34,8 @@ describe("a list of 10,000 tasks", () => {
     const tasks = () => device.invoke<Task[]>("list_tasks", { listId });
     const page = await device.open("/#/todo");
     await page.locator('[data-tour="todo-sidebar"]').getByRole("button", { name: NAME }).click();
-    await pane(page).locator("[data-task-id]").first().waitFor();
+    // the first answer of 10,000 tasks takes long in the sanitizer build on a busy machine
+    await pane(page).locator("[data-task-id]").first().waitFor({ timeout: 180_000 });
     expect(await rowsInPage(page)).toBeLessThan(200);
 
     // the last section, at the very end of the pane
