@@ -12,7 +12,8 @@ interface Task {
   parentId: number | null;
 }
 
-const POLL = { timeout: 30_000 };
+// every change refetches the 10,000 tasks: slow in the sanitizer build on a busy machine
+const POLL = { timeout: 120_000 };
 const NAME = "Ten thousand";
 
 const pane = (page: Page) => page.getByTestId("task-pane");
@@ -65,7 +66,7 @@ describe("a list of 10,000 tasks", () => {
     const box = (await rowOf(page, target).boundingBox())!;
     await rowOf(page, dragged).dragTo(rowOf(page, target), { targetPosition: { x: box.width / 2, y: box.height / 2 } });
     await expect.poll(async () => (await tasks()).find((t) => t.id === dragged)!.parentId, POLL).toBe(target);
-    await rowOf(page, target).getByRole("button", { name: "Collapse subtasks" }).waitFor();
+    await rowOf(page, target).getByRole("button", { name: "Collapse subtasks" }).waitFor(POLL);
     expect(await rowsInPage(page)).toBeLessThan(200);
     expect(device.errors).toEqual([]);
   });
