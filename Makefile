@@ -1,6 +1,6 @@
 # make test   install what is missing, build under ASan+UBSan, run every test
 # make frontend  install the web interface's npm packages when the lock changed, build it
-# make bench  build optimised and run the benchmarks
+# make bench  build optimised and run the benchmarks, the native ones and then the interface's
 # make fuzz   build the libFuzzer targets with clang
 # make devserver  build and run the stand-in server alone (state in build/run/)
 # make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
@@ -61,6 +61,8 @@ bench: deps $(BENCH_DIR)/build.ninja
 	  [ -x "$$b" ] || continue; \
 	  case $$b in */bench_startup) xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" ;; *) "$$b" ;; esac; \
 	done; true
+	@# the interface on large accounts, over the optimised bridge and stand-in server
+	cd frontend && npm run build && QIRO_BUILD_DIR=$(CURDIR)/$(BENCH_DIR) npm run bench
 
 $(FUZZ_DIR)/build.ninja: | deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIRO_TESTS=OFF -DQIRO_FUZZ=ON \

@@ -33,6 +33,23 @@ export default defineConfig({
           sequence: { groupOrder: 1 },
         },
       },
+      // The interface's benchmarks on large accounts: only `npm run bench` runs them.
+      ...(process.env.QIRO_BENCH
+        ? [
+            {
+              test: {
+                name: "bench",
+                environment: "node",
+                include: ["bench/**/*.test.ts"],
+                globalSetup: ["tests/browser/support/global-setup.ts"],
+                testTimeout: 1_800_000,
+                hookTimeout: 300_000,
+                // one case at a time: the figures are ratios of one run, not of a crowded machine
+                fileParallelism: false,
+              },
+            },
+          ]
+        : []),
       // Screenshots of every module screen: only `npm run shots` runs them.
       ...(process.env.QIRO_SHOTS
         ? [

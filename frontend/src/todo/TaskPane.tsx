@@ -1,9 +1,10 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import type { ListDto, SectionDto, TaskDto } from "../client/types";
 import { SwipeGroup } from "../services/swipe/SwipeGroup";
 import { AddSection } from "./AddSection";
 import { ArchivedArea } from "./ArchivedArea";
 import { ListHeader, type ListHeaderProps } from "./ListHeader";
+import { PaneScrollContext, usePaneScrollState } from "./paneScroll";
 import type { PaneSelection } from "./selection";
 import { SectionBlock, UnsectionedArea } from "./SectionBlock";
 import type { TaskAreas } from "./taskAreas";
@@ -41,11 +42,15 @@ export interface TaskPaneProps {
 export function TaskPane(props: TaskPaneProps) {
   const { list, areas, selection } = props;
   const sectionRows = (section: SectionDto) => areas?.bySection.get(section.id) ?? [];
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const scroll = usePaneScrollState(scroller);
   return (
     <div className="flex min-h-0 min-w-0 flex-1 flex-col">
       <ListHeader title={list?.name ?? TEXT.tasksTitle} hasList={list !== null} {...props.header} />
       <SwipeGroup>
-      <div className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-testid="task-pane" onClick={props.onClearSelection}>
+      <div ref={setScroller} className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-testid="task-pane" onClick={props.onClearSelection}>
+      <PaneScrollContext.Provider value={scroll}>
+      <div>
         {props.empty && (
           <p className="px-2 py-6 text-center text-sm text-muted-foreground">{list ? TEXT.noTasks : TEXT.noListSelected}</p>
         )}
@@ -90,6 +95,8 @@ export function TaskPane(props: TaskPaneProps) {
             )}
           </>
         )}
+      </div>
+      </PaneScrollContext.Provider>
       </div>
       </SwipeGroup>
       <TaskComposer key={list?.id ?? "none"} hasList={list !== null} target={props.composerTarget} onAdd={props.onAddTask} />

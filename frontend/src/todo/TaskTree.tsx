@@ -1,8 +1,10 @@
-import { useMemo, useState } from "react";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { TaskDto } from "../client/types";
 import { acceptsDrop } from "./dropChoice";
 import { startDrag, useDrag } from "./dragState";
 import { thirdZone, type Zone } from "./dropZone";
+import { usePaneScroll } from "./paneScroll";
 import { buildTree, flattenTree, type TaskRowEntry } from "./taskTree";
 import { TaskRow, type TaskRowProps } from "./TaskRow";
 
@@ -23,7 +25,16 @@ export interface TaskTreeProps {
   onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
 }
 
-/** The nested rows of one area, each taking dragged tasks before, after or into it. */
+/** A row's height before one is measured: one line of text with its padding. */
+const ROW_ESTIMATE = 34;
+/** How far beyond the view, in pixels, a tree already renders its rows. */
+const REACH = 800;
+
+/**
+ * The nested rows of one area, each taking dragged tasks before, after or
+ * into it. Only the rows near the pane's view are in the page: a list of
+ * thousands opens and scrolls as one of a few dozen.
+ */
 export function TaskTree(props: TaskTreeProps) {
   const { tasks, passes, collapsed } = props;
   const { dragged, setDragged } = useDrag();
@@ -31,63 +42,200 @@ export function TaskTree(props: TaskTreeProps) {
   const entries = useMemo(() => flattenTree(buildTree(tasks), { passes, collapsed }), [tasks, passes, collapsed]);
   const draggedTask = dragged?.kind === "task" ? dragged.task : null;
 
+  // The rows read what changes on every answer (the handlers, every task)
+  // through this, at the moment of the event, so an answer that leaves a
+  // row as it was does not render that row again.
+  const latest = useRef({ props, over, draggedTask, setOver, setDragged });
+  latest.current = { props, over, draggedTask, setOver, setDragged };
+
+  const scroll = usePaneScroll();
+  const box = useRef<HTMLDivElement>(null);
+  const [offset, setOffset] = useState(0);
+  // Every row is one line high: one row measured sizes them all, where
+  // measuring each would lay the page out again for every row.
+  const [rowHeight, setRowHeight] = useState(ROW_ESTIMATE);
+  // Whether the tree is within reach of the view: a virtualizer gives a
+  // tree far above or below it its first or last rows all the same.
+  // Nothing until the first layout says where the tree is: forty trees far
+  // from the view would otherwise each render a page of rows once.
+  const [near, setNear] = useState(false);
+  // where this tree starts in the pane's content moves with everything above it
+  useLayoutEffect(() => {
+    const element = scroll.element;
+    if (!box.current || !element) return;
+    const rect = box.current.getBoundingClientRect();
+    const view = element.getBoundingClientRect();
+    const top = rect.top - view.top + element.scrollTop;
+    if (Math.abs(top - offset) > 0.5) setOffset(top);
+    const row = box.current.firstElementChild as HTMLElement | null;
+    const height = row?.offsetHeight ?? 0;
+    if (height > 0 && height !== rowHeight) setRowHeight(height);
+    setNear(rect.bottom > view.top - REACH && rect.top < view.bottom + REACH);
+  });
+  useEffect(() => {
+    const element = scroll.element;
+    if (!box.current || !element || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(([seen]) => setNear(seen.isIntersecting), { root: element, rootMargin: `${REACH}px 0px` });
+    observer.observe(box.current);
+    return () => observer.disconnect();
+  }, [scroll.element]);
+
+  // the dragged row stays in the page: a drag whose source left the page never ends there
+  const draggedIndex = draggedTask === null ? -1 : entries.findIndex((e) => e.task.id === draggedTask.id);
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const shown = near ? defaultRangeExtractor(range) : [];
+      return draggedIndex < 0 || shown.includes(draggedIndex) ? shown : [...shown, draggedIndex].sort((a, b) => a - b);
+    },
+    [draggedIndex, near],
+  );
+  const virtualizer = useVirtualizer({
+    count: entries.length,
+    getScrollElement: () => scroll.element,
+    estimateSize: () => rowHeight,
+    getItemKey: (index) => entries[index].task.id,
+    scrollMargin: offset,
+    overscan: 12,
+    rangeExtractor,
+    initialRect: { width: 1280, height: 800 },
+  });
+  useLayoutEffect(() => virtualizer.measure(), [virtualizer, rowHeight]);
+  const items = virtualizer.getVirtualItems();
+  const total = virtualizer.getTotalSize();
+
   return (
-    <>
-      {entries.map((entry) => {
+    <div ref={box} style={{ height: total, position: "relative" }}>
+      {items.map((item) => {
+        const entry = entries[item.index];
         const task = entry.task;
-        const accepts = draggedTask !== null && acceptsDrop(draggedTask, task, props.allTasks);
         return (
-          <TaskRow
-            key={task.id}
-            task={task}
-            selected={props.selectedId === task.id}
-            mainTree
-            depth={entry.depth}
-            hasChildren={entry.hasChildren}
-            open={entry.open}
-            total={entry.total}
-            collapsed={collapsed.has(task.uuid)}
-            tagColors={props.tagColors(task)}
-            today={props.today}
-            coarse={props.coarse}
-            dimmed={draggedTask?.id === task.id}
-            dropZone={over?.id === task.id ? over.zone : null}
-            dragHandlers={{
-              onDragStart: (e) => {
-                e.stopPropagation();
-                startDrag(e, task.title);
-                setDragged({ kind: "task", task });
-              },
-              onDragEnd: () => {
-                setOver(null);
-                setDragged(null);
-              },
-              onDragOver: (e) => {
-                if (!accepts) return;
-                e.preventDefault();
-                e.stopPropagation();
-                e.dataTransfer.dropEffect = "move";
-                const box = e.currentTarget.getBoundingClientRect();
-                const zone = thirdZone(e.clientY - box.top, box.height);
-                if (over?.id !== task.id || over.zone !== zone) setOver({ id: task.id, zone });
-              },
-              onDragLeave: (e) => {
-                if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOver((o) => (o?.id === task.id ? null : o));
-              },
-              onDrop: (e) => {
-                if (!accepts || !draggedTask) return;
-                e.preventDefault();
-                e.stopPropagation();
-                const zone = over?.id === task.id ? over.zone : "before";
-                setOver(null);
-                setDragged(null);
-                props.onDropOnTask(draggedTask, task, zone);
-              },
-            }}
-            {...props.handlers(entry)}
-          />
+          <div
+            key={item.key}
+            style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start - offset}px)` }}
+          >
+            <TreeRow
+              entry={entry}
+              selected={props.selectedId === task.id}
+              collapsed={collapsed.has(task.uuid)}
+              tagColors={props.tagColors(task).join(" ")}
+              today={props.today}
+              coarse={props.coarse}
+              dimmed={draggedTask?.id === task.id}
+              dropZone={over?.id === task.id ? over.zone : null}
+              latest={latest}
+            />
+          </div>
         );
       })}
-    </>
+    </div>
   );
 }
+
+interface TreeRowProps {
+  entry: TaskRowEntry;
+  selected: boolean;
+  collapsed: boolean;
+  /** The tag colours, space-separated, so that equal colours compare equal. */
+  tagColors: string;
+  today: string;
+  coarse: boolean;
+  dimmed: boolean;
+  dropZone: Zone | null;
+  latest: React.RefObject<{
+    props: TaskTreeProps;
+    over: { id: number; zone: Zone } | null;
+    draggedTask: TaskDto | null;
+    setOver: React.Dispatch<React.SetStateAction<{ id: number; zone: Zone } | null>>;
+    setDragged: ReturnType<typeof useDrag>["setDragged"];
+  }>;
+}
+
+const sameTask = (a: TaskDto, b: TaskDto) => {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as (keyof TaskDto)[]) if (a[key] !== b[key]) return false;
+  return true;
+};
+
+const sameRow = (a: TreeRowProps, b: TreeRowProps) =>
+  sameTask(a.entry.task, b.entry.task) &&
+  a.entry.depth === b.entry.depth &&
+  a.entry.hasChildren === b.entry.hasChildren &&
+  a.entry.parentId === b.entry.parentId &&
+  a.entry.open === b.entry.open &&
+  a.entry.total === b.entry.total &&
+  a.selected === b.selected &&
+  a.collapsed === b.collapsed &&
+  a.tagColors === b.tagColors &&
+  a.today === b.today &&
+  a.coarse === b.coarse &&
+  a.dimmed === b.dimmed &&
+  a.dropZone === b.dropZone &&
+  a.latest === b.latest;
+
+/** One row of the tree; its actions look up the newest handlers when they run. */
+const TreeRow = memo(function TreeRow({ entry, latest, tagColors, ...shown }: TreeRowProps) {
+  const task = entry.task;
+  const now = () => latest.current;
+  const accepts = () => {
+    const dragged = now().draggedTask;
+    return dragged !== null && acceptsDrop(dragged, task, now().props.allTasks);
+  };
+  const handlers = (): RowHandlers => now().props.handlers(entry);
+  return (
+    <TaskRow
+      task={task}
+      mainTree
+      depth={entry.depth}
+      hasChildren={entry.hasChildren}
+      open={entry.open}
+      total={entry.total}
+      tagColors={tagColors === "" ? [] : tagColors.split(" ")}
+      {...shown}
+      dragHandlers={{
+        onDragStart: (e) => {
+          e.stopPropagation();
+          startDrag(e, task.title);
+          now().setDragged({ kind: "task", task });
+        },
+        onDragEnd: () => {
+          now().setOver(null);
+          now().setDragged(null);
+        },
+        onDragOver: (e) => {
+          if (!accepts()) return;
+          e.preventDefault();
+          e.stopPropagation();
+          e.dataTransfer.dropEffect = "move";
+          const rect = e.currentTarget.getBoundingClientRect();
+          const zone = thirdZone(e.clientY - rect.top, rect.height);
+          const over = now().over;
+          if (over?.id !== task.id || over.zone !== zone) now().setOver({ id: task.id, zone });
+        },
+        onDragLeave: (e) => {
+          if (!e.currentTarget.contains(e.relatedTarget as Node | null)) now().setOver((o) => (o?.id === task.id ? null : o));
+        },
+        onDrop: (e) => {
+          const dragged = now().draggedTask;
+          if (!accepts() || !dragged) return;
+          e.preventDefault();
+          e.stopPropagation();
+          const over = now().over;
+          const zone = over?.id === task.id ? over.zone : "before";
+          now().setOver(null);
+          now().setDragged(null);
+          now().props.onDropOnTask(dragged, task, zone);
+        },
+      }}
+      onSelect={() => handlers().onSelect()}
+      onOpen={() => handlers().onOpen()}
+      onToggleComplete={() => handlers().onToggleComplete()}
+      onToggleCollapse={() => handlers().onToggleCollapse?.()}
+      onRename={(title) => handlers().onRename(title)}
+      onArchive={() => handlers().onArchive()}
+      onDelete={() => handlers().onDelete()}
+      onIndent={() => handlers().onIndent?.()}
+      onOutdent={() => handlers().onOutdent?.()}
+      onContextMenu={(x, y) => handlers().onContextMenu?.(x, y)}
+    />
+  );
+}, sameRow);

@@ -42,6 +42,8 @@ const changed = async () => {
 };
 
 beforeEach(() => {
+  // the task pane has a height, as in a window: its rows are virtualized against it
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(800);
   mockBridge().reset();
   resetClientForTests();
   resetFlagsForTests();

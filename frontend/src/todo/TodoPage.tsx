@@ -71,7 +71,9 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const vault = useMemo(() => vaultedLists(lists, membership, MODULE_ID), [lists, membership]);
   const selected = resolveSelectedList(lists, storedUuid);
   const listId = selected?.id ?? null;
-  const { tasks, sections, loaded: contentLoaded } = useListContent(client, listId);
+  const { tasks: answeredTasks, sections, loaded: contentLoaded } = useListContent(client, listId);
+  const completion = useCompletion(answeredTasks, client, write);
+  const tasks = completion.shown;
   const filter = useTodoFilter(lists, sections);
   // no empty texts before the first answers: a slow start must not claim there is nothing
   const listsLoaded = data.lists !== null;
@@ -161,7 +163,6 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted: true })),
     [tasks, sections, listId],
   );
-  const completion = useCompletion(tasks, client, write);
   const recent = completion.recent;
   const treePasses = useCallback(
     (t: TaskDto) => filter.taskPasses(t) && (showCompleted || !t.completed || recent.has(t.id)),

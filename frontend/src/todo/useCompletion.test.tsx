@@ -52,6 +52,36 @@ describe("useCompletion", () => {
     else expect(send.setCompleted).toHaveBeenCalledWith(1, true);
   });
 
+  it.each<[string, "answered" | "written" | "failed", boolean]>([
+    ["an answer with the new state ends the tick", "answered", true],
+    ["the first answer after the write ends it, whatever it says", "written", false],
+    ["a failed write takes it back at once", "failed", false],
+  ])("shows a tick before the list's answer: %s", async (_, ending, after) => {
+    let fail: (e: Error) => void = () => {};
+    let done: () => void = () => {};
+    const send = {
+      setCompleted: vi.fn(() => new Promise<void>((resolve, reject) => ((done = resolve), (fail = reject)))),
+      completeRecurring: vi.fn(() => Promise.resolve()),
+    };
+    const open = [task(1), task(2)];
+    const hook = renderHook(({ list }) => useCompletion(list, send, () => {}), { initialProps: { list: open } });
+    act(() => hook.result.current.toggle(open[0]!));
+    expect(hook.result.current.shown.map((t) => t.completed)).toEqual([true, false]);
+    // an answer from before the write still shows the tick
+    hook.rerender({ list: [task(1), task(2)] });
+    expect(hook.result.current.shown[0]!.completed).toBe(true);
+    if (ending === "answered") hook.rerender({ list: [task(1, { completed: true }), task(2)] });
+    if (ending === "written") {
+      await act(async () => done());
+      hook.rerender({ list: [task(1), task(2)] });
+    }
+    if (ending === "failed") await act(async () => fail(new Error("no")));
+    expect(hook.result.current.shown[0]!.completed).toBe(after);
+    // once ended, the answers alone say what is shown
+    hook.rerender({ list: [task(1), task(2)] });
+    expect(hook.result.current.shown[0]!.completed).toBe(false);
+  });
+
   it("cancels its timers when the screen goes away", () => {
     const t = task(1);
     const { hook } = setup([t]);

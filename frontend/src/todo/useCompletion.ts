@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { todayLocal } from "../client/dates";
 import type { TaskDto } from "../client/types";
 import { nextDueDate, parseRule } from "./recurrence";
@@ -10,6 +10,12 @@ export const GRACE_MS = 3000;
 export interface Completion {
   /** Ids completed here in the last few seconds. */
   recent: ReadonlySet<number>;
+  /**
+   * The tasks given, each one ticked here showing its new state until an
+   * answer has it: the tick is painted at once, however long the list's
+   * answer takes to come back.
+   */
+  shown: readonly TaskDto[];
   toggle(task: TaskDto): void;
 }
 
@@ -28,6 +34,48 @@ export function useCompletion(
 ): Completion {
   const [recent, setRecent] = useState<ReadonlySet<number>>(() => new Set());
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
+  // the state each tick asked for; `done` once its write has come back
+  const [ticked, setTicked] = useState<ReadonlyMap<number, { completed: boolean; done: boolean }>>(() => new Map());
+
+  // An answer that has a tick's state ends it, and so does the first answer
+  // after its write came back: that answer holds the write, whatever it says.
+  const [answered, setAnswered] = useState(tasks);
+  if (answered !== tasks) {
+    setAnswered(tasks);
+    if (ticked.size > 0) {
+      const byId = new Map(tasks.map((t) => [t.id, t]));
+      const left = new Map([...ticked].filter(([id, tick]) => !tick.done && byId.get(id)?.completed !== tick.completed));
+      if (left.size !== ticked.size) setTicked(left);
+    }
+  }
+  const shown = useMemo(
+    () =>
+      ticked.size === 0
+        ? tasks
+        : tasks.map((t) => {
+            const tick = ticked.get(t.id);
+            return tick && tick.completed !== t.completed ? { ...t, completed: tick.completed } : t;
+          }),
+    [tasks, ticked],
+  );
+  const sendTick = useCallback(
+    (taskId: number, completed: boolean, sent: Promise<unknown>) => {
+      setTicked((current) => new Map(current).set(taskId, { completed, done: false }));
+      const settle = (failed: boolean) =>
+        setTicked((current) => {
+          const tick = current.get(taskId);
+          if (!tick || tick.completed !== completed) return current;
+          const next = new Map(current);
+          // a write that failed changed nothing: the row goes back at once
+          if (failed) next.delete(taskId);
+          else next.set(taskId, { completed, done: true });
+          return next;
+        });
+      sent.then(() => settle(false), () => settle(true));
+      write(sent);
+    },
+    [write],
+  );
 
   useEffect(() => {
     const all = timers.current;
@@ -46,13 +94,18 @@ export function useCompletion(
       }
       if (task.completed) {
         setRecent((current) => new Set([...current].filter((id) => !ids.includes(id))));
-        write(send.setCompleted(task.id, false));
+        sendTick(task.id, false, send.setCompleted(task.id, false));
         return;
       }
       setRecent((current) => new Set([...current, ...ids]));
       const rule = parseRule(task.recurrence);
       const today = todayLocal();
-      write(rule ? send.completeRecurring(task.id, nextDueDate(rule, task.dueDate ?? today, today)) : send.setCompleted(task.id, true));
+      if (rule) {
+        // a repeating task comes back open with its next date: nothing to show ahead of the answer
+        write(send.completeRecurring(task.id, nextDueDate(rule, task.dueDate ?? today, today)));
+      } else {
+        sendTick(task.id, true, send.setCompleted(task.id, true));
+      }
       for (const id of ids) {
         timers.current.set(
           id,
@@ -67,8 +120,8 @@ export function useCompletion(
         );
       }
     },
-    [tasks, send, write],
+    [tasks, send, write, sendTick],
   );
 
-  return { recent, toggle };
+  return { recent, shown, toggle };
 }

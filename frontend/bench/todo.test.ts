@@ -1,0 +1,88 @@
+// The Todo screen with a list of 10,000 tasks (300 of them nested, 40
+// sections) against the same screen with a list of 100: opening the list
+// to its first painted rows, scrolling it end to end and ticking a task.
+import type { Page } from "playwright-core";
+import { describe, it } from "vitest";
+import { realRoad } from "../tests/browser/support/realRoad";
+import { medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { LARGE, QUIET_SYNC_MS, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
+
+const LARGE_NAME = "Ten thousand";
+const SMALL_NAME = "One hundred";
+const TRIES = 5;
+/** Pixels scrolled a frame, the same on both sides. */
+const STEP = 150;
+const PANE = '[data-testid="task-pane"]';
+
+const clickList = (name: string) =>
+  `[...document.querySelectorAll('[data-tour="todo-sidebar"] button span')].find((s) => s.textContent === ${JSON.stringify(name)}).closest('button').click()`;
+const showsRowsOf = (name: string) =>
+  `[...document.querySelectorAll('${PANE} [data-task-id]')].some((r) => r.textContent.includes(${JSON.stringify(` of ${name}`)}))`;
+
+/** Opens `name` from the other list, to its first rows painted. */
+async function openTime(page: Page, name: string, other: string): Promise<number> {
+  await page.evaluate(clickList(other));
+  await page.waitForFunction(showsRowsOf(other), null, { timeout: 120_000 });
+  return timeToPaint(page, clickList(name), showsRowsOf(name));
+}
+
+/** Ticks the first task on screen (or unticks it) to its new state painted. */
+async function tickTime(page: Page): Promise<number> {
+  await page.evaluate(`document.querySelector('${PANE}').scrollTop = 0`);
+  return timeToPaint(
+    page,
+    `const b = document.querySelector('${PANE} [data-task-id] button[aria-pressed]');
+     window.__tick = { id: b.closest('[data-task-id]').dataset.taskId, want: String(b.getAttribute('aria-pressed') !== 'true') };
+     b.click();`,
+    `document.querySelector('${PANE} [data-task-id="' + window.__tick.id + '"] button[aria-pressed]')?.getAttribute('aria-pressed') === window.__tick.want`,
+  );
+}
+
+describe("Todo with a lot of tasks", () => {
+  const road = realRoad();
+
+  it("opens, scrolls and ticks a list of 10,000 as a list of 100", { timeout: 1_800_000 }, async () => {
+    // The sync loop would upload the seeded tasks for minutes, each pass
+    // refetching the whole screen: a list a user lives with is long synced.
+    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
+    await device.signUp();
+    const seeding = Date.now();
+    await seedTodoList(device, SMALL_NAME, SMALL);
+    await seedTodoList(device, LARGE_NAME, LARGE);
+    console.log(`seeded ${LARGE.tasks + SMALL.tasks} tasks in ${((Date.now() - seeding) / 1000).toFixed(0)} s`);
+
+    // the list's own command alone, for where an open's time goes
+    const lists = await device.invoke<{ id: number; name: string }[]>("list_lists");
+    const commandTime = (name: string) => async () => {
+      const started = performance.now();
+      await device.invoke("list_tasks_with_archived", { listId: lists.find((l) => l.name === name)!.id });
+      return performance.now() - started;
+    };
+    const commandLarge = await medianOf(TRIES, commandTime(LARGE_NAME));
+    const commandSmall = await medianOf(TRIES, commandTime(SMALL_NAME));
+
+    const page = await device.open("/#/todo");
+    await page.locator('[data-tour="todo-sidebar"]').getByRole("button", { name: LARGE_NAME }).waitFor();
+
+    // warm both lists once: the first answer of each query is not what a user waits for every day
+    await openTime(page, LARGE_NAME, SMALL_NAME);
+    const openLarge = await medianOf(TRIES, () => openTime(page, LARGE_NAME, SMALL_NAME));
+    const largeScroll = await scrollThrough(page, PANE, STEP);
+    const tickLarge = await medianOf(TRIES, () => tickTime(page));
+    const openSmall = await medianOf(TRIES, () => openTime(page, SMALL_NAME, LARGE_NAME));
+    // the short list is scrolled again until its frames are as many as a percentile needs
+    const smallScroll = { frames: [] as number[], total: 0 };
+    while (smallScroll.frames.length < 200) {
+      const pass = await scrollThrough(page, PANE, STEP);
+      smallScroll.frames.push(...pass.frames);
+      smallScroll.total += pass.total;
+    }
+    const tickSmall = await medianOf(TRIES, () => tickTime(page));
+
+    report("todo open 10,000 ÷ 100 tasks", openLarge, openSmall, 3);
+    report("todo scroll p95 frame 10,000 ÷ 100 tasks", percentile(largeScroll.frames, 0.95), percentile(smallScroll.frames, 0.95), 1.5);
+    console.log(`  (scroll frames: ${largeScroll.frames.length} over ${largeScroll.total.toFixed(0)} ms ÷ ${smallScroll.frames.length} over ${smallScroll.total.toFixed(0)} ms)`);
+    report("todo tick 10,000 ÷ 100 tasks", tickLarge, tickSmall, 1.5);
+    console.log(`  (list_tasks_with_archived alone: ${commandLarge.toFixed(0)} ms ÷ ${commandSmall.toFixed(0)} ms)`);
+  });
+});

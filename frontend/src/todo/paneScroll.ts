@@ -1,0 +1,28 @@
+import { createContext, useContext, useEffect, useMemo, useState } from "react";
+
+/**
+ * The task pane's scrolling element, which every area's virtualized tree
+ * scrolls with, and a count that moves on whenever the pane's content
+ * changes size, since a tree's place in the pane moves with what is above it.
+ */
+export interface PaneScroll {
+  element: HTMLElement | null;
+  layout: number;
+}
+
+export const PaneScrollContext = createContext<PaneScroll>({ element: null, layout: 0 });
+
+export const usePaneScroll = () => useContext(PaneScrollContext);
+
+/** The pane's scroll state for `element`, whose first child holds the content. */
+export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
+  const [layout, setLayout] = useState(0);
+  useEffect(() => {
+    const content = element?.firstElementChild;
+    if (!content || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setLayout((n) => n + 1));
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, [element]);
+  return useMemo(() => ({ element, layout }), [element, layout]);
+}
