@@ -30,9 +30,32 @@ std::string excerpt(std::string_view text) {
   return out;
 }
 
+// Deleting a row makes SQLite look for the rows that refer to it (their
+// ON DELETE CASCADE), by the referring column. The migrations index the
+// parent links and project links for live rows only, which that lookup
+// cannot use: each delete scanned the whole table, so a vault's purge of
+// many tasks or items took time growing with their number times the
+// table's. Full indexes of those columns, made whenever a database opens
+// (the schema's version stays: they change no table).
+constexpr const char* kReferenceIndexes =
+    "CREATE INDEX IF NOT EXISTS idx_tasks_parent_ref ON tasks (parent_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_items_parent_ref ON project_items (parent_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_links_pred_ref ON project_links (pred_id);"
+    "CREATE INDEX IF NOT EXISTS idx_project_links_succ_ref ON project_links (succ_id);"
+    "CREATE INDEX IF NOT EXISTS idx_note_pages_parent_ref ON note_pages (parent_id);";
+
+CoreResult<bool> reference_indexes_missing(const Connection& conn) {
+  auto have = conn.query_row<std::int64_t>(
+      "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('idx_tasks_parent_ref', "
+      "'idx_project_items_parent_ref', 'idx_project_links_pred_ref', 'idx_project_links_succ_ref', "
+      "'idx_note_pages_parent_ref')");
+  if (!have) return fail(have.error());
+  return *have < 5;
+}
+
 // The catch-up: every pending text, then (for the full schema) a rebuild of
-// the note indexes when they need one, all in one transaction. Opens none
-// when there is nothing to do.
+// the note indexes when they need one and the reference indexes, all in one
+// transaction. Opens none when there is nothing to do.
 CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_view> texts, bool repair_note_indexes) {
   auto version = user_version(conn);
   if (!version) return fail(version.error());
@@ -51,7 +74,9 @@ CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_vi
     if (!repair_note_indexes) return {};
     auto need = need_rebuild();
     if (!need) return fail(need.error());
-    if (!*need) return {};
+    auto unindexed = reference_indexes_missing(conn);
+    if (!unindexed) return fail(unindexed.error());
+    if (!*need && !*unindexed) return {};
   }
 
   // A rebuild alone reads (the check below) before it writes, and a deferred
@@ -89,6 +114,13 @@ CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_vi
       }
     }
   }
+  // In the same transaction as the migrations, so an open that fails at any
+  // step leaves the file as it was.
+  if (repair_note_indexes) {
+    if (auto r = conn.execute_batch(kReferenceIndexes); !r) {
+      return abort_with(CoreError::migration("could not index the reference links: " + r.error().message()));
+    }
+  }
   if (auto r = conn.execute_batch("COMMIT"); !r) {
     return abort_with(CoreError::migration("could not commit: " + r.error().message()));
   }
@@ -96,20 +128,6 @@ CoreResult<void> catch_up(const Connection& conn, std::span<const std::string_vi
 }
 
 }  // namespace
-
-// Deleting a row makes SQLite look for the rows that refer to it (their
-// ON DELETE CASCADE), by the referring column. The migrations index the
-// parent links and project links for live rows only, which that lookup
-// cannot use: each delete scanned the whole table, so a vault's purge of
-// many tasks or items took time growing with their number times the
-// table's. Full indexes of those columns, made whenever a database opens
-// (the schema's version stays: they change no table).
-constexpr const char* kReferenceIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_tasks_parent_ref ON tasks (parent_id);"
-    "CREATE INDEX IF NOT EXISTS idx_project_items_parent_ref ON project_items (parent_id);"
-    "CREATE INDEX IF NOT EXISTS idx_project_links_pred_ref ON project_links (pred_id);"
-    "CREATE INDEX IF NOT EXISTS idx_project_links_succ_ref ON project_links (succ_id);"
-    "CREATE INDEX IF NOT EXISTS idx_note_pages_parent_ref ON note_pages (parent_id);";
 
 CoreResult<Connection> open(const std::string& path) {
   auto conn = Connection::open(path);
@@ -148,7 +166,6 @@ CoreResult<Connection> init(Connection conn) {
   // child rows: keep enforcement off for the whole catch-up.
   if (auto r = conn.execute_batch("PRAGMA foreign_keys = OFF"); !r) return fail(r.error());
   if (auto r = catch_up(conn, schema_migrations(), true); !r) return fail(r.error());
-  if (auto r = conn.execute_batch(kReferenceIndexes); !r) return fail(r.error());
   if (auto r = conn.execute_batch("PRAGMA foreign_keys = ON"); !r) return fail(r.error());
   return conn;
 }
