@@ -77,8 +77,11 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
       new MutationObserver(strip).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-tour"] });
       strip();
     });
-    for (let i = 0; i < 6; i++) await page.keyboard.press("ArrowRight");
-    await counter(page).filter({ hasText: "7 / 11" }).waitFor();
+    // one step at a time: a key pressed while a step is still being placed is not taken
+    for (let step = 2; step <= 7; step++) {
+      await page.keyboard.press("ArrowRight");
+      await counter(page).filter({ hasText: `${step} / 11` }).waitFor();
+    }
     // dimmed only while the anchor is looked for, then the centred card
     await page.getByTestId("tour-backdrop").waitFor();
     await expect.poll(() => card(page).evaluate((el) => getComputedStyle(el).visibility), { timeout: 6_000 }).toBe("visible");
