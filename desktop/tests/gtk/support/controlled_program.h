@@ -89,15 +89,18 @@ class ControlledProgram {
 };
 
 // Asks until the page's bridge answers `probe` (the page may still be
-// loading when the socket opens); the last answer.
+// loading when the socket opens); the last answer. A page still loading
+// answers with an error, never with a value, so an expected null cannot
+// be mistaken for "not loaded yet".
 inline nlohmann::json ask_when_loaded(ControlledProgram& program, const std::string& probe,
                                       const nlohmann::json& expected) {
   nlohmann::json answer;
   for (int attempt = 0; attempt < 100; ++attempt) {
     answer = program.ask({{"command", "eval"},
-                          {"script", "return typeof window.__QIRO_IPC__ === 'object' && document.readyState === "
-                                     "'complete' ? await " + probe + " : null;"}});
-    if (answer.value("ok", nlohmann::json()) == expected) break;
+                          {"script", "if (typeof window.__QIRO_IPC__ !== 'object' || document.readyState !== "
+                                     "'complete') throw new Error('the page is still loading'); return await " +
+                                         probe + ";"}});
+    if (answer.contains("ok") && answer["ok"] == expected) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return answer;
