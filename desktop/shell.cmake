@@ -129,6 +129,10 @@ if(QIRO_TESTS)
                                               QIRO_DEVSERVER="$<TARGET_FILE:qiro-devserver>"
                                               QIRO_WINDOW_SNAPSHOTS="${CMAKE_BINARY_DIR}/window-snapshots")
     add_dependencies(${exe} qiro-shell-demo qiro qiro-devserver)
+    # It seeds the signed-in user's database file directly.
+    if(name STREQUAL "long_command_test")
+      target_link_libraries(${exe} PRIVATE calyra_core)
+    endif()
     add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
     set_tests_properties(${exe} PROPERTIES TIMEOUT 300
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

@@ -1,8 +1,9 @@
 // qiro: the desktop application. Builds the server client and the one
-// application state, opens the window with the command surface behind it,
-// runs the setup hook before the page loads, and serves the window until it
-// closes. Closing stops the background tasks, relocks every vault and closes
-// the database; calls still in flight are dropped.
+// application state, opens the window with the command surface behind it
+// (its bodies on a worker thread of their own), runs the setup hook before
+// the page loads, and serves the window until it closes. Closing stops the
+// background tasks, relocks every vault and closes the database; calls
+// still in flight are dropped.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@
 #include "app_lib/startup/fatal_signals.h"
 #include "app_lib/startup/setup.h"
 #include "app_lib/surface/call.h"
-#include "app_lib/surface/invoke_handler.h"
+#include "app_lib/surface/command_worker.h"
 #include "calyra_core/sqlite_library.h"
 #ifdef QIRO_TEST_CONTROL
 #include <fstream>
@@ -135,8 +136,11 @@ int main(int argc, char** argv) {
     return options;
   });
   std::shared_ptr<app_lib::gtk::GtkAppHandle> handle;
-  auto* window = new app_lib::gtk::MainWindow(std::move(options), [&handle, state](IpcCall call) {
-    return app_lib::surface::invoke_handler(to_surface_call(std::move(call), handle, *state));
+  // The command bodies run on the worker, so the loop goes on serving the
+  // page while one takes long; the answers come back through the loop.
+  app_lib::surface::CommandWorker commands;
+  auto* window = new app_lib::gtk::MainWindow(std::move(options), [&handle, &commands, state](IpcCall call) {
+    return commands.submit(to_surface_call(std::move(call), handle, *state));
   });
   handle = std::make_shared<app_lib::gtk::GtkAppHandle>(*window, state);
   window->on_closed([] { gtk_main_quit(); });
@@ -151,6 +155,9 @@ int main(int argc, char** argv) {
 #endif
 
   gtk_main();
+  // The command running is let finish before the session ends; those still
+  // queued are dropped with the window.
+  commands.stop();
   app_lib::commands::end_session(*state);
   // After an update the restart runs the replaced AppImage, not the image
   // still mounted for this run.

@@ -550,6 +550,9 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
 
   // The reply of call `call_id` of the current page: queued to the loop and
   // evaluated into the page, unless the page has been replaced meanwhile.
+  // The answer is checked and written into its script on the answering
+  // thread: a long list's text takes a while to go through, and the loop
+  // meanwhile serves the page.
   IpcReply reply_for(std::uint64_t call_id) {
     std::weak_ptr<Impl> weak = weak_from_this();
     std::weak_ptr<MainLoopQueue> weak_queue = queue;
@@ -557,12 +560,13 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     return IpcReply([weak, weak_queue, generation, call_id](bool ok, std::string json) {
       auto queue = weak_queue.lock();
       if (!queue) return;
-      queue->post([weak, generation, call_id, ok, json = std::move(json)] {
+      std::string script = nlohmann::json::accept(json)
+                               ? shell::answer_script(call_id, ok, json)
+                               : shell::answer_script(call_id, false, shell::json_string("the reply is not JSON"));
+      queue->post([weak, generation, script = std::move(script)] {
         auto impl = weak.lock();
         if (!impl || impl->page_generation != generation) return;
-        if (!nlohmann::json::accept(json))
-          return impl->evaluate(shell::answer_script(call_id, false, shell::json_string("the reply is not JSON")));
-        impl->evaluate(shell::answer_script(call_id, ok, json));
+        impl->evaluate(script);
       });
     });
   }

@@ -6,7 +6,8 @@
 // reads its arguments, runs its body and replies before invoke_handler
 // returns, on the caller's thread. An asynchronous one becomes a task on
 // the managed state's runtime; invoke_handler returns at once and the task
-// replies when its body ends, in completion order.
+// replies when its body ends, in completion order. The window calls it
+// from its command worker (command_worker.h), never from its own thread.
 //
 // An exception escaping a body goes to the fatal-error hook (fatal_hook.h)
 // and the call is answered "<command> crashed: <message>".
