@@ -112,8 +112,8 @@ std::string length_expectation(const Shape& shape) {
 }
 
 template <class T>
-std::unexpected<Error> failure(Error e) {
-  return std::unexpected(std::move(e));
+calyra::unexpected<Error> failure(Error e) {
+  return calyra::unexpected(std::move(e));
 }
 
 }  // namespace

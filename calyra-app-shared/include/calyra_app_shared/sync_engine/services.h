@@ -35,7 +35,9 @@ DbSlot::Guard lock_db(DbSlot& slot);
 template <class T>
 api::ApiResult<T> join_error_message(std::string_view name, runtime::TaskHandle<api::ApiResult<T>>& handle) {
   auto joined = handle.join();
-  if (!joined) return std::unexpected(api::ApiError::message(fmt::format("{} crashed: {}", name, joined.error().message)));
+  if (!joined) {
+    return calyra::unexpected(api::ApiError::message(fmt::format("{} crashed: {}", name, joined.error().message)));
+  }
   return std::move(*joined);
 }
 
