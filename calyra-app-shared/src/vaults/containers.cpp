@@ -149,7 +149,7 @@ VaultResult<void> reseal_links_into(const sql::Connection& conn, std::string_vie
                               return std::pair{r.get<std::string>(0), r.get<std::int64_t>(1)};
                             }));
   for (const auto& [link, vault_id] : links) {
-    if (std::ranges::find(members, Member{"project_link", link}) != members.end()) continue;
+    if (std::find(members.begin(), members.end(), Member{"project_link", link}) != members.end()) continue;
     LET(holder, vault::get(conn, vault_id));
     const auto key = unlocked_key(holder.uuid);
     if (!key) return calyra::unexpected(VaultError(Refusal(vault_locked_text(holder.name))));
