@@ -22,7 +22,8 @@ export interface InstantiateDeps {
   warn(message: string): void;
 }
 
-function browserDeps(): InstantiateDeps {
+/** The browser's own fetch and WebAssembly, and the page's origin. */
+export function browserDeps(): InstantiateDeps {
   return {
     fetch: (url) => fetch(url, { credentials: "same-origin" }),
     instantiateStreaming: (source, imports) => WebAssembly.instantiateStreaming(source, imports),
