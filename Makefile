@@ -21,7 +21,8 @@ FUZZ_SECONDS ?= 30
 WASM_DEPS := build/wasm-deps
 WASM_DIR  := build/wasm
 ENGINE_BUILT := frontend/src/client/engine/built
-export NODE_PATH ?= /usr/share/nodejs
+# Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
 .PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean \
 	web-engine web-engine-test
@@ -122,15 +123,15 @@ shots: deps frontend $(TEST_DIR)/build.ninja
 	cd frontend && npm run shots
 
 $(WASM_DIR)/build.ninja: | deps
-	scripts/fetch-wasm-deps.sh $(WASM_DEPS)
-	emcmake cmake -S calyra-wasm/web -B $(WASM_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
+	$(EMSCRIPTEN_ENV) emcmake cmake -S calyra-wasm/web -B $(WASM_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DQIRO_WASM_DEPS=$(CURDIR)/$(WASM_DEPS)
 
 # The engine's module and script, copied where the interface's build hashes
 # them into its assets (calyra_wasm_bg-<hash>.wasm).
 web-engine: deps $(WASM_DIR)/build.ninja
-	scripts/fetch-wasm-deps.sh $(WASM_DEPS)
-	cmake --build $(WASM_DIR) -j $(JOBS)
+	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
+	$(EMSCRIPTEN_ENV) cmake --build $(WASM_DIR) -j $(JOBS)
 	mkdir -p $(ENGINE_BUILT)
 	cp $(WASM_DIR)/calyra_wasm_bg.wasm $(WASM_DIR)/calyra_wasm.mjs $(ENGINE_BUILT)/
 
