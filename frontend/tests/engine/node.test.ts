@@ -27,6 +27,9 @@ describe("the engine under node", () => {
         ["SELECT count(*) FROM tasks", 0],
         ["SELECT count(*) FROM note_pages", 0],
         ["SELECT count(*) FROM sync_log", 0],
+        // The page's file system takes no sync and has no shared memory for a write-ahead log.
+        ["SELECT synchronous FROM pragma_synchronous", 0],
+        ["SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'", 0],
       ];
       for (const [sql, count] of counts) expect([sql, callNumber(engine, handle, QUERY_NUMBER, sql)]).toEqual([sql, count]);
     } finally {
