@@ -6,6 +6,7 @@
 # make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
 # make run    build optimised (build/app) and start the application against the stand-in server
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
+# make web-engine  build the browser engine (emscripten) into the interface's sources
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -15,8 +16,16 @@ FUZZ_DIR  := build/fuzz
 APP_DIR   := build/app
 PREFIX    ?= /usr/local
 FUZZ_SECONDS ?= 30
+# The browser engine: its fetched sources, its build, and where the interface
+# takes it from (never committed; the desktop never loads it).
+WASM_DEPS := build/wasm-deps
+WASM_DIR  := build/wasm
+ENGINE_BUILT := frontend/src/client/engine/built
+# Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean
+.PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean \
+	web-engine web-engine-test
 
 all: build-test
 
@@ -50,6 +59,8 @@ test: build-test
 	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
 	cd frontend && npm test
 	@$(MAKE) --no-print-directory fuzz-run
+	@if command -v em++ >/dev/null 2>&1; then $(MAKE) --no-print-directory web-engine-test; \
+	  else echo "no emscripten: the browser engine is not built or tested"; fi
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
 
 $(BENCH_DIR)/build.ninja: | deps
@@ -110,6 +121,23 @@ uninstall:
 shots: deps frontend $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
 	cd frontend && npm run shots
+
+$(WASM_DIR)/build.ninja: | deps
+	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
+	$(EMSCRIPTEN_ENV) emcmake cmake -S calyra-wasm/web -B $(WASM_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DQIRO_WASM_DEPS=$(CURDIR)/$(WASM_DEPS)
+
+# The engine's module and script, copied where the interface's build hashes
+# them into its assets (calyra_wasm_bg-<hash>.wasm).
+web-engine: deps $(WASM_DIR)/build.ninja
+	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
+	$(EMSCRIPTEN_ENV) cmake --build $(WASM_DIR) -j $(JOBS)
+	mkdir -p $(ENGINE_BUILT)
+	cp $(WASM_DIR)/calyra_wasm_bg.wasm $(WASM_DIR)/calyra_wasm.mjs $(ENGINE_BUILT)/
+
+# The engine under node and in chromium, served from its build.
+web-engine-test: web-engine
+	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) npx vitest run --project engine
 
 clean:
 	rm -rf build

@@ -50,6 +50,21 @@ export default defineConfig({
             },
           ]
         : []),
+      // The browser engine under node and in chromium, on its build in
+      // QIRO_ENGINE_DIR: only `make web-engine-test` runs them.
+      ...(process.env.QIRO_ENGINE_DIR
+        ? [
+            {
+              test: {
+                name: "engine",
+                environment: "node",
+                include: ["tests/engine/**/*.test.ts"],
+                testTimeout: 60_000,
+                hookTimeout: 120_000,
+              },
+            },
+          ]
+        : []),
       // Screenshots of every module screen: only `npm run shots` runs them.
       ...(process.env.QIRO_SHOTS
         ? [

@@ -30,6 +30,9 @@ packages=(
   # the locale sources the locale tests build their Turkish locales from
   locales
   chromium
+  # the browser engine (make web-engine): Debian's emscripten with its
+  # prebuilt system libraries and the expected type its older libc++ lacks
+  emscripten libexpected-dev
 )
 
 missing=()

@@ -128,13 +128,13 @@ api::Failure failure(const std::string& url, CURLcode code, const char* error_bu
 class FileBody {
  public:
   // Opens the file and takes its size; the error is the send's failure.
-  static std::expected<FileBody, api::Failure> open(const std::filesystem::path& path) {
+  static calyra::expected<FileBody, api::Failure> open(const std::filesystem::path& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::unexpected(read_failure(path, errno));
+    if (file == nullptr) return calyra::unexpected(read_failure(path, errno));
     FileBody body(file, path);
     struct stat info{};
-    if (fstat(fileno(file), &info) != 0) return std::unexpected(read_failure(path, errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(read_failure(path, EISDIR));
+    if (fstat(fileno(file), &info) != 0) return calyra::unexpected(read_failure(path, errno));
+    if (S_ISDIR(info.st_mode)) return calyra::unexpected(read_failure(path, EISDIR));
     body.size_ = static_cast<curl_off_t>(info.st_size);
     return body;
   }
@@ -356,25 +356,25 @@ CURLcode Client::Pool::configure(CURL* easy, const UrlParts& url) const {
 
 Client::Client(const ServerConfig& config) : pool_(std::make_shared<const Pool>(config)) {}
 
-std::expected<Response, api::Failure> Client::send(const Request& request) const {
+calyra::expected<Response, api::Failure> Client::send(const Request& request) const {
   Transfer transfer;
-  if (auto done = perform(request, transfer); !done) return std::unexpected(std::move(done).error());
+  if (auto done = perform(request, transfer); !done) return calyra::unexpected(std::move(done).error());
   return std::move(transfer.response);
 }
 
-std::expected<ResponseHead, api::Failure> Client::stream(const Request& request,
+calyra::expected<ResponseHead, api::Failure> Client::stream(const Request& request,
                                                          const StreamHandlers& handlers) const {
   Transfer transfer;
   transfer.stream = &handlers;
-  if (auto done = perform(request, transfer); !done) return std::unexpected(std::move(done).error());
+  if (auto done = perform(request, transfer); !done) return calyra::unexpected(std::move(done).error());
   transfer.send_head();  // an empty body: the head has not gone out yet
   return ResponseHead{transfer.response.status, std::move(transfer.response.headers)};
 }
 
-std::expected<void, api::Failure> Client::perform(const Request& request, Transfer& transfer) const {
+calyra::expected<void, api::Failure> Client::perform(const Request& request, Transfer& transfer) const {
   auto url = parse_url(request.url);
   if (!url) {
-    return std::unexpected(api::Failure{
+    return calyra::unexpected(api::Failure{
         fmt::format("error sending request for url ({}): invalid URL", url_for_display(request.url)),
         {"invalid URL"}});
   }
@@ -385,10 +385,10 @@ std::expected<void, api::Failure> Client::perform(const Request& request, Transf
   } lease{*pool_, pool_->acquire()};
   Easy& easy = lease.easy;
   if (!easy) {
-    return std::unexpected(api::Failure{"could not start an HTTP transfer", {}});
+    return calyra::unexpected(api::Failure{"could not start an HTTP transfer", {}});
   }
   if (const CURLcode code = pool_->configure(easy.get(), *url); code != CURLE_OK) {
-    return std::unexpected(api::Failure{
+    return calyra::unexpected(api::Failure{
         fmt::format("could not set up the request for url ({}): {}", url_for_display(request.url),
                     curl_easy_strerror(code)),
         {curl_easy_strerror(code)}});
@@ -407,7 +407,7 @@ std::expected<void, api::Failure> Client::perform(const Request& request, Transf
   std::optional<FileBody> file_body;
   if (request.body_file) {
     auto opened = FileBody::open(*request.body_file);
-    if (!opened) return std::unexpected(std::move(opened).error());
+    if (!opened) return calyra::unexpected(std::move(opened).error());
     file_body.emplace(std::move(*opened));
     if (request.method == "POST") {
       curl_easy_setopt(easy.get(), CURLOPT_POST, 1L);
@@ -435,8 +435,8 @@ std::expected<void, api::Failure> Client::perform(const Request& request, Transf
   }
 
   const CURLcode code = curl_easy_perform(easy.get());
-  if (file_body && file_body->failed()) return std::unexpected(file_body->failure());
-  if (code != CURLE_OK) return std::unexpected(failure(request.url, code, error_buffer.data()));
+  if (file_body && file_body->failed()) return calyra::unexpected(file_body->failure());
+  if (code != CURLE_OK) return calyra::unexpected(failure(request.url, code, error_buffer.data()));
   long status = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = static_cast<std::uint16_t>(status);

@@ -76,14 +76,14 @@ std::optional<std::string_view> signature_header(const http::Response& response)
   return *value;
 }
 
-std::expected<PublicKey, std::string> decode_public_key(std::string_view base64) {
+calyra::expected<PublicKey, std::string> decode_public_key(std::string_view base64) {
   const auto bytes = calyra_core::base64::decode(base64);
-  if (!bytes) return std::unexpected("API_SIGNING_PUBKEY_B64 must be base64");
-  if (bytes->size() != 32) return std::unexpected("API_SIGNING_PUBKEY_B64 must decode to 32 bytes");
+  if (!bytes) return calyra::unexpected("API_SIGNING_PUBKEY_B64 must be base64");
+  if (bytes->size() != 32) return calyra::unexpected("API_SIGNING_PUBKEY_B64 must decode to 32 bytes");
   PublicKey key;
   std::copy(bytes->begin(), bytes->end(), key.begin());
   if (crypto_core_ed25519_is_valid_point(key.data()) != 1) {
-    return std::unexpected("API_SIGNING_PUBKEY_B64 must be a valid Ed25519 key");
+    return calyra::unexpected("API_SIGNING_PUBKEY_B64 must be a valid Ed25519 key");
   }
   return key;
 }
@@ -96,11 +96,11 @@ api::ApiResult<http::Response> send_verified(const http::Client& client, const s
     request.headers.emplace_back(kNonceHeader, nonce);
   }
   auto response = client.send(request);
-  if (!response) return std::unexpected(pinning::pin_mismatch_message(response.error()));
+  if (!response) return calyra::unexpected(pinning::pin_mismatch_message(response.error()));
   if (key) {
     if (auto failure = verify_response_signature(*key, nonce, response->status, response->body,
                                                  signature_header(*response))) {
-      return std::unexpected(api::ApiError::of(api::ServerAuthFailure{std::move(*failure)}));
+      return calyra::unexpected(api::ApiError::of(api::ServerAuthFailure{std::move(*failure)}));
     }
   }
   return std::move(*response);

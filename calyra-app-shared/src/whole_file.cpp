@@ -27,25 +27,25 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   }
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+calyra::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(system_message(errno));
+      return calyra::unexpected(system_message(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
 
-std::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
+calyra::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
                                                       const std::filesystem::path& path, std::string_view bytes,
                                                       mode_t mode, ModeRule rule) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(system_message(errno));
+  if (fd < 0) return calyra::unexpected(system_message(errno));
   if (rule == ModeRule::exact && ::fchmod(fd, mode) != 0) {
-    auto failed = std::unexpected(system_message(errno));
+    auto failed = calyra::unexpected(system_message(errno));
     ::close(fd);
     ::unlink(temp.c_str());
     return failed;
@@ -53,12 +53,12 @@ std::expected<void, std::string> replace_file_through(const std::filesystem::pat
   return finish_replacement(fd, temp, path, bytes);
 }
 
-std::expected<void, std::string> finish_replacement(int fd, const std::filesystem::path& temp,
+calyra::expected<void, std::string> finish_replacement(int fd, const std::filesystem::path& temp,
                                                     const std::filesystem::path& path, std::string_view bytes) {
   auto written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = std::unexpected(system_message(errno));
-  if (::close(fd) != 0 && written) written = std::unexpected(system_message(errno));
-  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = std::unexpected(system_message(errno));
+  if (written && ::fsync(fd) != 0) written = calyra::unexpected(system_message(errno));
+  if (::close(fd) != 0 && written) written = calyra::unexpected(system_message(errno));
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = calyra::unexpected(system_message(errno));
   if (!written) {
     ::unlink(temp.c_str());
     return written;

@@ -30,7 +30,7 @@ std::uint8_t symbol_value(const SymbolTable& table, char c) { return table[stati
 
 // Finds where the symbols end and the padding begins, refusing any byte
 // outside the alphabet and any symbol after a "=" (and, unpadded, any "=").
-std::expected<std::size_t, DecodeError> count_symbols(std::string_view text, const SymbolTable& table,
+calyra::expected<std::size_t, DecodeError> count_symbols(std::string_view text, const SymbolTable& table,
                                                       bool padded) {
   std::size_t symbols = 0;
   while (symbols < text.size() && symbol_value(table, text[symbols]) != kNotASymbol) ++symbols;
@@ -38,7 +38,7 @@ std::expected<std::size_t, DecodeError> count_symbols(std::string_view text, con
     if (padded && text[i] == '=') continue;
     // A symbol after padding means the padding sits in the middle.
     const std::size_t at = padded && symbol_value(table, text[i]) != kNotASymbol ? symbols : i;
-    return std::unexpected(DecodeError::invalid_byte(at, static_cast<std::uint8_t>(text[at])));
+    return calyra::unexpected(DecodeError::invalid_byte(at, static_cast<std::uint8_t>(text[at])));
   }
   return symbols;
 }
@@ -89,20 +89,20 @@ std::string encode(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-std::expected<std::vector<std::uint8_t>, DecodeError> decode_with(std::string_view text, const SymbolTable& table,
+calyra::expected<std::vector<std::uint8_t>, DecodeError> decode_with(std::string_view text, const SymbolTable& table,
                                                                   bool padded) {
   const auto symbols = count_symbols(text, table, padded);
-  if (!symbols) return std::unexpected(symbols.error());
+  if (!symbols) return calyra::unexpected(symbols.error());
   const std::size_t n = *symbols;
   const std::size_t padding = text.size() - n;
   const std::size_t in_last_group = n % 4;
-  if (in_last_group == 1) return std::unexpected(DecodeError::invalid_length(n));
+  if (in_last_group == 1) return calyra::unexpected(DecodeError::invalid_length(n));
   const std::size_t expected_padding = in_last_group == 0 || !padded ? 0 : 4 - in_last_group;
-  if (padding != expected_padding) return std::unexpected(DecodeError::invalid_padding());
+  if (padding != expected_padding) return calyra::unexpected(DecodeError::invalid_padding());
   if (in_last_group != 0) {
     const std::uint8_t last = symbol_value(table, text[n - 1]);
     if (has_leftover_bits(in_last_group, last)) {
-      return std::unexpected(DecodeError::invalid_last_symbol(n - 1, static_cast<std::uint8_t>(text[n - 1])));
+      return calyra::unexpected(DecodeError::invalid_last_symbol(n - 1, static_cast<std::uint8_t>(text[n - 1])));
     }
   }
 
@@ -124,11 +124,11 @@ std::expected<std::vector<std::uint8_t>, DecodeError> decode_with(std::string_vi
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text) {
+calyra::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text) {
   return decode_with(text, kSymbolValue, /*padded=*/true);
 }
 
-std::expected<std::vector<std::uint8_t>, DecodeError> decode_url_unpadded(std::string_view text) {
+calyra::expected<std::vector<std::uint8_t>, DecodeError> decode_url_unpadded(std::string_view text) {
   return decode_with(text, kUrlSymbolValue, /*padded=*/false);
 }
 

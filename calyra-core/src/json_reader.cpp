@@ -7,9 +7,9 @@
 
 namespace calyra_core::parse::detail {
 
-std::expected<Json, std::string> read_json(std::string_view text) {
+calyra::expected<Json, std::string> read_json(std::string_view text) {
   auto v = json::parse_value(text);
-  if (!v) return std::unexpected(v.error().display());
+  if (!v) return calyra::unexpected(v.error().display());
   return std::move(*v);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@ namespace calyra_core::parse::detail {
 
 // Parses `text` as exactly one JSON document (white space around it allowed);
 // on failure the reader's description of the error.
-std::expected<Json, std::string> read_json(std::string_view text);
+calyra::expected<Json, std::string> read_json(std::string_view text);
 
 // The value of a JSON integer within the signed 64-bit range, also when it is
 // written with a zero fraction or an exponent (1000.0, 1e3).

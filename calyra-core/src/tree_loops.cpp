@@ -67,7 +67,7 @@ EngineResult<Climb> climb(SqlConn& conn, std::string_view parent_sql, std::int64
       break;
     }
     auto row = conn.query_opt(parent_sql, {SqlValue(*at)});
-    if (!row) return std::unexpected(std::move(row).error());
+    if (!row) return calyra::unexpected(std::move(row).error());
     if (!*row || (*row)->size() < 2) break;
     const SqlRow& r = **row;
     index.emplace(*at, c.path.size());

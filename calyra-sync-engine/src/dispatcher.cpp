@@ -73,12 +73,12 @@ constexpr auto kSlots = std::to_array<Slot>({
 
 constexpr auto kEntityTypes = [] {
   std::array<std::string_view, kSlots.size()> names{};
-  std::ranges::transform(kSlots, names.begin(), &Slot::entity_type);
+  for (std::size_t i = 0; i < kSlots.size(); ++i) names[i] = kSlots[i].entity_type;
   return names;
 }();
 
 const Slot* slot_of(std::string_view entity_type) {
-  auto it = std::ranges::find(kSlots, entity_type, &Slot::entity_type);
+  auto it = std::find_if(kSlots.begin(), kSlots.end(), [&](const Slot& slot) { return slot.entity_type == entity_type; });
   return it == kSlots.end() ? nullptr : &*it;
 }
 

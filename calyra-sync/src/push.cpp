@@ -32,7 +32,7 @@ json::Result<RejectedOp> read_rejected(json::Reader& in) {
                                  default: return json::assign(op.error, r.read_string());
                                }
                              });
-  if (!done) return std::unexpected(done.error());
+  if (!done) return calyra::unexpected(done.error());
   return op;
 }
 

@@ -37,14 +37,14 @@ json::Result<void> read_field(SyncOperation& op, std::size_t index, json::Reader
     case 1: return json::assign(op.device_id, in.read_string());
     case 2: {
       auto kind = in.read_variant(kEntityTypeTexts, kEntityTypeTexts.size() - 1);
-      if (!kind) return std::unexpected(kind.error());
+      if (!kind) return calyra::unexpected(kind.error());
       op.entity_type = static_cast<EntityType>(*kind);
       return {};
     }
     case 3: return json::assign(op.entity_uuid, in.read_string());
     case 4: {
       auto kind = in.read_variant(kOpKindTexts);
-      if (!kind) return std::unexpected(kind.error());
+      if (!kind) return calyra::unexpected(kind.error());
       op.operation = static_cast<OpKind>(*kind);
       return {};
     }
@@ -61,7 +61,7 @@ json::Result<SyncOperation> read_operation(json::Reader& in) {
   auto done = in.read_struct({"SyncOperation", kFields}, [&](std::size_t i, json::Reader& r) {
     return read_field(op, i, r);
   });
-  if (!done) return std::unexpected(done.error());
+  if (!done) return calyra::unexpected(done.error());
   return op;
 }
 

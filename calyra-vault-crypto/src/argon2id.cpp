@@ -15,7 +15,7 @@ std::uint32_t size32(std::span<const std::uint8_t> s) { return static_cast<std::
 
 }  // namespace
 
-std::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std::uint8_t> tag) {
+calyra::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std::uint8_t> tag) {
   argon2_context ctx{};
   ctx.out = tag.data();
   ctx.outlen = static_cast<std::uint32_t>(tag.size());
@@ -37,7 +37,7 @@ std::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std
   ctx.flags = ARGON2_DEFAULT_FLAGS;
   // libargon2 wipes its working memory before freeing it.
   const int rc = argon2_ctx(&ctx, Argon2_id);
-  if (rc != ARGON2_OK) return std::unexpected(std::string(argon2_error_message(rc)));
+  if (rc != ARGON2_OK) return calyra::unexpected(std::string(argon2_error_message(rc)));
   return {};
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <span>
 #include <string>
 
@@ -22,6 +22,6 @@ struct Argon2idInput {
 
 // Fills `tag` (its length is the tag length). The error is libargon2's
 // message.
-std::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std::uint8_t> tag);
+calyra::expected<void, std::string> argon2id(const Argon2idInput& in, std::span<std::uint8_t> tag);
 
 }  // namespace calyra_vault_crypto::detail

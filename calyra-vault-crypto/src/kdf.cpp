@@ -31,23 +31,23 @@ KdfParams KdfParams::defaults() { return KdfParams{default_algo(), 19456, 2, 1};
 
 CryptoResult<void> check_kdf_params(const KdfParams& params) {
   if (params.algo != default_algo()) {
-    return std::unexpected(VaultCryptoError::kdf("unsupported KDF algo " + params.algo));
+    return calyra::unexpected(VaultCryptoError::kdf("unsupported KDF algo " + params.algo));
   }
-  if (auto fault = cost_fault(params)) return std::unexpected(VaultCryptoError::kdf(std::move(*fault)));
+  if (auto fault = cost_fault(params)) return calyra::unexpected(VaultCryptoError::kdf(std::move(*fault)));
   return {};
 }
 
 CryptoResult<SecretKey> derive_kek(std::span<const std::uint8_t> secret,
                                    std::span<const std::uint8_t> salt, const KdfParams& params) {
-  if (auto checked = check_kdf_params(params); !checked) return std::unexpected(std::move(checked.error()));
-  if (salt.size() < kMinSaltBytes) return std::unexpected(VaultCryptoError::kdf("salt is too short"));
+  if (auto checked = check_kdf_params(params); !checked) return calyra::unexpected(std::move(checked.error()));
+  if (salt.size() < kMinSaltBytes) return calyra::unexpected(VaultCryptoError::kdf("salt is too short"));
 
   SecretKey kek;
   const detail::Argon2idInput input{
       .password = secret, .salt = salt, .secret = {}, .associated_data = {},
       .m_kib = params.m_kib, .passes = params.t, .lanes = params.p};
   if (auto done = detail::argon2id(input, kek.mutable_bytes()); !done) {
-    return std::unexpected(VaultCryptoError::kdf(std::move(done.error())));
+    return calyra::unexpected(VaultCryptoError::kdf(std::move(done.error())));
   }
   return kek;
 }

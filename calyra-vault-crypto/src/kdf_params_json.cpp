@@ -50,7 +50,7 @@ json::Result<KdfParams> kdf_params_from_json(std::string_view text) {
     auto read = in.read_struct(kKdfParamsShape, [&](std::size_t index, json::Reader& field) {
       return read_field(params, index, field);
     });
-    if (!read) return std::unexpected(std::move(read.error()));
+    if (!read) return calyra::unexpected(std::move(read.error()));
     return params;
   });
 }

@@ -14,10 +14,10 @@ CryptoResult<SecretKey> unwrap_key(const SecretKey& kek, std::span<const std::ui
                                    std::string_view vault_uuid, KeySlot slot) {
   const std::string ad = key_wrap_associated_data(vault_uuid, slot);
   auto plaintext = open(kek, bytes_of(ad), wrapped);
-  if (!plaintext) return std::unexpected(std::move(plaintext.error()));
+  if (!plaintext) return calyra::unexpected(std::move(plaintext.error()));
   auto key = SecretKey::from_bytes(*plaintext);
   wipe(*plaintext);
-  if (!key) return std::unexpected(VaultCryptoError::malformed("unwrapped key has wrong length"));
+  if (!key) return calyra::unexpected(VaultCryptoError::malformed("unwrapped key has wrong length"));
   return std::move(*key);
 }
 

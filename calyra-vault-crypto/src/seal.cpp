@@ -39,7 +39,7 @@ CryptoResult<Bytes> seal_with_nonce(const SecretKey& key, std::span<const std::u
                                     std::span<const std::uint8_t> plaintext) {
   ensure_sodium();
   if (plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX) {
-    return std::unexpected(VaultCryptoError::encrypt("plaintext too long"));
+    return calyra::unexpected(VaultCryptoError::encrypt("plaintext too long"));
   }
   Bytes sealed(kNonceSize + plaintext.size() + kTagSize);
   std::copy(nonce.begin(), nonce.end(), sealed.begin());
@@ -47,7 +47,7 @@ CryptoResult<Bytes> seal_with_nonce(const SecretKey& key, std::span<const std::u
   const int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(
       sealed.data() + kNonceSize, &written, plaintext.data(), plaintext.size(),
       associated_data.data(), associated_data.size(), nullptr, nonce.data(), key.bytes().data());
-  if (rc != 0) return std::unexpected(VaultCryptoError::encrypt("aead encryption refused its input"));
+  if (rc != 0) return calyra::unexpected(VaultCryptoError::encrypt("aead encryption refused its input"));
   return sealed;
 }
 
@@ -63,9 +63,9 @@ CryptoResult<Bytes> seal(const SecretKey& key, std::span<const std::uint8_t> ass
 CryptoResult<Bytes> open(const SecretKey& key, std::span<const std::uint8_t> associated_data,
                          std::span<const std::uint8_t> sealed) {
   if (sealed.size() < kNonceSize) {
-    return std::unexpected(VaultCryptoError::malformed("blob shorter than nonce"));
+    return calyra::unexpected(VaultCryptoError::malformed("blob shorter than nonce"));
   }
-  if (sealed.size() < kSealOverhead) return std::unexpected(VaultCryptoError::decrypt());
+  if (sealed.size() < kSealOverhead) return calyra::unexpected(VaultCryptoError::decrypt());
   ensure_sodium();
   const auto nonce = sealed.first<kNonceSize>();
   const auto body = sealed.subspan(kNonceSize);
@@ -74,7 +74,7 @@ CryptoResult<Bytes> open(const SecretKey& key, std::span<const std::uint8_t> ass
   const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
       plaintext.data(), &written, nullptr, body.data(), body.size(), associated_data.data(),
       associated_data.size(), nonce.data(), key.bytes().data());
-  if (rc != 0) return std::unexpected(VaultCryptoError::decrypt());
+  if (rc != 0) return calyra::unexpected(VaultCryptoError::decrypt());
   return plaintext;
 }
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,7 +78,7 @@ class Client {
 
   // Sends the request and reads the whole answer, whatever its status. A
   // failed pin check carries the pin-mismatch marker among its causes.
-  std::expected<Response, api::Failure> send(const Request& request) const;
+  calyra::expected<Response, api::Failure> send(const Request& request) const;
 
   // Sends the request like send, with the same TLS, pins and time-outs, and
   // hands the body on as it arrives instead of keeping it. Returns the head
@@ -86,12 +86,12 @@ class Client {
   // before its Content-Length, an unfinished chunked or HTTP/2 stream), a
   // stall of 30 s or a stop asked by on_chunk is a failure, even after
   // pieces were handed on.
-  std::expected<ResponseHead, api::Failure> stream(const Request& request, const StreamHandlers& handlers) const;
+  calyra::expected<ResponseHead, api::Failure> stream(const Request& request, const StreamHandlers& handlers) const;
 
  private:
   struct Pool;
   struct Transfer;
-  std::expected<void, api::Failure> perform(const Request& request, Transfer& transfer) const;
+  calyra::expected<void, api::Failure> perform(const Request& request, Transfer& transfer) const;
 
   std::shared_ptr<const Pool> pool_;
 };

@@ -11,7 +11,7 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +51,7 @@ std::optional<std::string_view> signature_header(const http::Response& response)
 // The server's signing key from its standard base64 text, or the start-up
 // failure: "API_SIGNING_PUBKEY_B64 must be base64", "... must decode to 32
 // bytes", "... must be a valid Ed25519 key".
-std::expected<PublicKey, std::string> decode_public_key(std::string_view base64);
+calyra::expected<PublicKey, std::string> decode_public_key(std::string_view base64);
 
 // Sends the request and returns the whole answer, whatever its status. With
 // a key, the request gets a fresh nonce and the answer must be signed for it

@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ std::string system_message(int error);
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Writes every byte to `fd`, going on after a short or interrupted write.
-std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+calyra::expected<void, std::string> write_all(int fd, std::string_view bytes);
 
 // How a new file gets its mode: through the process's umask, as any new
 // file does, or exactly (a replacement that keeps its predecessor's bits).
@@ -34,14 +34,14 @@ enum class ModeRule { umask, exact };
 // an existing file), flushes it to disk, renames it over `path` and flushes
 // the folder. `temp` must lie in the folder of `path`. On any failure `temp`
 // is removed and `path` keeps what it held.
-std::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
+calyra::expected<void, std::string> replace_file_through(const std::filesystem::path& temp,
                                                       const std::filesystem::path& path, std::string_view bytes,
                                                       mode_t mode, ModeRule rule = ModeRule::umask);
 
 // The same from a temporary file the caller has already created at `temp`
 // and opened for writing as `fd` (a caller that gives it its mode itself, or
 // writes elsewhere when it cannot be made). Closes `fd`.
-std::expected<void, std::string> finish_replacement(int fd, const std::filesystem::path& temp,
+calyra::expected<void, std::string> finish_replacement(int fd, const std::filesystem::path& temp,
                                                     const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace calyra_app_shared

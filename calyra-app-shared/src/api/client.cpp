@@ -46,16 +46,16 @@ ApiClient::ApiClient(std::string base_url, http::Client http, std::optional<serv
       response_key_(key),
       shared_(std::make_shared<Shared>()) {}
 
-std::expected<ApiClient, std::string> ApiClient::from_environment(const ServerConfig& config) {
+calyra::expected<ApiClient, std::string> ApiClient::from_environment(const ServerConfig& config) {
   return with_base_url(server_base_url(), config);
 }
 
-std::expected<ApiClient, std::string> ApiClient::with_base_url(std::string base_url, const ServerConfig& config) {
+calyra::expected<ApiClient, std::string> ApiClient::with_base_url(std::string base_url, const ServerConfig& config) {
   base_url = without_trailing_slashes(std::move(base_url));
   std::optional<server_verify::PublicKey> key;
   if (is_pinned_https_url(base_url, config.pinned_hosts)) {
     auto decoded = server_verify::decode_public_key(config.signing_pubkey_b64);
-    if (!decoded) return std::unexpected(std::move(decoded).error());
+    if (!decoded) return calyra::unexpected(std::move(decoded).error());
     key = *decoded;
   }
   return ApiClient(std::move(base_url), pinning::pinned_http_client(config), key);
@@ -121,7 +121,7 @@ ApiResult<AuthTokens> ApiClient::adopt_session(std::string email, std::string ac
   // The id names the user's database and folder: a claim that could not be
   // a file name is refused like a missing one.
   if (!user_id || !calyra_core::paths::is_valid_user_id(*user_id)) {
-    return std::unexpected(ApiError::message(std::string(kUndecodableUserId)));
+    return calyra::unexpected(ApiError::message(std::string(kUndecodableUserId)));
   }
   AuthTokens session{std::move(*user_id), std::move(email), std::move(access_token), std::move(refresh_token)};
   std::lock_guard changing(shared_->change_mutex);

@@ -32,29 +32,29 @@ using ErrorMapper = ApiError (*)(std::uint16_t status, std::string_view body);
 ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call, ErrorMapper map_error) {
   const auto session = api.tokens();
   const std::optional<std::string> user = call.user_id ? call.user_id : user_of(session);
-  if (user_of(session) != user) return std::unexpected(session_changed());
+  if (user_of(session) != user) return calyra::unexpected(session_changed());
 
   const std::string url = api.base_url() + call.path;
   std::string token = session ? session->access_token : std::string();
   auto answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) return calyra::unexpected(std::move(answer).error());
 
   if (answer->status == 401) {
     auto renewed = token_after_refresh(api, token, user);
-    if (!renewed) return std::unexpected(std::move(renewed).error());
+    if (!renewed) return calyra::unexpected(std::move(renewed).error());
     token = std::move(*renewed);
     answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
-    if (!answer) return std::unexpected(std::move(answer).error());
+    if (!answer) return calyra::unexpected(std::move(answer).error());
   }
-  if (!is_success(answer->status)) return std::unexpected(map_error(answer->status, answer->body));
+  if (!is_success(answer->status)) return calyra::unexpected(map_error(answer->status, answer->body));
   return answer;
 }
 
 template <class T, class Parse>
 ApiResult<T> decoded(ApiResult<http::Response> answer, Parse&& parse) {
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) return calyra::unexpected(std::move(answer).error());
   auto value = parse(answer->body);
-  if (!value) return std::unexpected(read_error(value.error()));
+  if (!value) return calyra::unexpected(read_error(value.error()));
   return std::move(*value);
 }
 
@@ -124,10 +124,10 @@ std::optional<std::string> signed_in_user(const ApiClient& api) { return user_of
 ApiResult<std::string> token_after_refresh(const ApiClient& api, std::string_view refused_access_token,
                                            const std::optional<std::string>& user) {
   if (auto refreshed = refresh_access_token(api, refused_access_token); !refreshed) {
-    return std::unexpected(refreshed.error());
+    return calyra::unexpected(refreshed.error());
   }
   const auto renewed = api.tokens();
-  if (user_of(renewed) != user) return std::unexpected(session_changed());
+  if (user_of(renewed) != user) return calyra::unexpected(session_changed());
   return renewed ? renewed->access_token : std::string();
 }
 
@@ -135,22 +135,22 @@ ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refu
   auto& state = api.refresh_state();
   std::lock_guard lock(state.lock);
   const auto session = api.tokens();
-  if (!session) return std::unexpected(ApiError::of(SessionExpired{}));
+  if (!session) return calyra::unexpected(ApiError::of(SessionExpired{}));
   if (session->access_token != refused_access_token) return {};  // refreshed meanwhile
-  if (state.refused_refresh_token == session->refresh_token) return std::unexpected(ApiError::of(SessionExpired{}));
+  if (state.refused_refresh_token == session->refresh_token) return calyra::unexpected(ApiError::of(SessionExpired{}));
 
   http::Request request{"POST", api.base_url() + "/api/auth/refresh", {}, std::nullopt};
   request.headers.emplace_back("Content-Type", std::string(kJsonType));
   request.body = to_json(RefreshRequest{session->refresh_token, std::nullopt});
   auto answer = send_signed(api, std::move(request));
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) return calyra::unexpected(std::move(answer).error());
   if (answer->status == 401) {
     state.refused_refresh_token = session->refresh_token;
-    return std::unexpected(ApiError::of(SessionExpired{}));
+    return calyra::unexpected(ApiError::of(SessionExpired{}));
   }
-  if (!is_success(answer->status)) return std::unexpected(map_api_error(answer->status, answer->body));
+  if (!is_success(answer->status)) return calyra::unexpected(map_api_error(answer->status, answer->body));
   auto renewed = parse_refresh_response(answer->body);
-  if (!renewed) return std::unexpected(read_error(renewed.error()));
+  if (!renewed) return calyra::unexpected(read_error(renewed.error()));
   api.store_refreshed_tokens(*session, std::move(renewed->access_token), std::move(renewed->refresh_token));
   return {};
 }
@@ -184,7 +184,7 @@ ApiResult<void> call_no_content(const ApiClient& api, std::string path, std::str
                                 std::optional<std::string> user_id) {
   const Call call{"POST", std::move(path), std::nullopt, std::move(json_body), std::move(user_id)};
   auto answer = authorized_call(api, call);
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) return calyra::unexpected(std::move(answer).error());
   return {};
 }
 
@@ -193,7 +193,7 @@ ApiResult<std::string> get_bytes(const ApiClient& api, std::string_view saved_pa
   const Call call{"GET", "/api/saved_pages/" + encode_path_segment(saved_page_uuid) + "/content", std::nullopt,
                   std::nullopt, std::move(user_id)};
   auto answer = call_with_retry(api, call, &map_saved_page_error);
-  if (!answer) return std::unexpected(std::move(answer).error());
+  if (!answer) return calyra::unexpected(std::move(answer).error());
   return std::move(answer->body);
 }
 
@@ -217,7 +217,7 @@ ApiResult<http::ResponseHead> authorized_get(const ApiClient& api, std::string u
   http::Request request{"GET", std::move(url), {}, std::nullopt};
   request.headers.emplace_back("Authorization", "Bearer " + std::string(access_token));
   auto head = api.http().stream(request, handlers);
-  if (!head) return std::unexpected(pinning::pin_mismatch_message(head.error()));
+  if (!head) return calyra::unexpected(pinning::pin_mismatch_message(head.error()));
   return std::move(*head);
 }
 

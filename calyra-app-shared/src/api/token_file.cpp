@@ -147,13 +147,13 @@ std::optional<StoredSession> parse_tokens(std::string_view text) {
 ApiResult<void> replace_file(const fs::path& path, std::string_view bytes) {
   const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + calyra_core::new_uuid() + ".tmp");
   auto replaced = replace_file_through(temp, path, bytes, 0600);
-  if (!replaced) return std::unexpected(ApiError::message(std::move(replaced).error()));
+  if (!replaced) return calyra::unexpected(ApiError::message(std::move(replaced).error()));
   return {};
 }
 
 ApiResult<fs::path> auth_file_path(std::string_view store_name) {
   auto path = calyra_core::paths::data_file_path(store_name, kAuthFileName);
-  if (!path) return std::unexpected(ApiError::message(path.error().display()));
+  if (!path) return calyra::unexpected(ApiError::message(path.error().display()));
   return std::move(*path);
 }
 
@@ -214,7 +214,7 @@ ApiResult<void> save_auth_file(std::string_view store_name, const AuthTokens& to
 ApiResult<void> save_auth_file_for(std::string_view store_name, std::string_view server, const AuthTokens& tokens,
                                    const SecretStore& secrets) {
   const auto path = auth_file_path(store_name);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return calyra::unexpected(path.error());
   std::string text = auth_file_text(tokens, server);
   KeyHolder holder;
   ApiResult<void> saved;
@@ -231,10 +231,10 @@ ApiResult<void> save_auth_file_for(std::string_view store_name, std::string_view
 
 ApiResult<void> delete_auth_file(std::string_view store_name) {
   const auto path = auth_file_path(store_name);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return calyra::unexpected(path.error());
   struct stat info;
   if (::lstat(path->c_str(), &info) != 0) return {};
-  if (::unlink(path->c_str()) != 0) return std::unexpected(ApiError::message(system_message(errno)));
+  if (::unlink(path->c_str()) != 0) return calyra::unexpected(ApiError::message(system_message(errno)));
   return {};
 }
 

@@ -112,7 +112,7 @@ MutationResult<void> move_email_message(const Connection& conn, std::int64_t id,
     LET(target, folder::get(conn, folder_id));
     LET(row, message::get(conn, id));
     if (target.account_id != row.account_id) {
-      return std::unexpected(MutationError(CoreError::invalid_arg("cannot move a message across accounts")));
+      return calyra::unexpected(MutationError(CoreError::invalid_arg("cannot move a message across accounts")));
     }
     TRY(message::move_to_folder(conn, id, folder_id));
     return record_update_op(conn, kMessage, row.uuid, "folder_uuid", target.uuid, hook);

@@ -32,12 +32,12 @@ struct Sibling {
 MutationResult<std::vector<Sibling>> read_siblings(const calyra_core::sql::Connection& conn, std::string_view sql,
                                                    calyra_core::sql::Params params) {
   auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return std::unexpected(MutationError::database(stmt.error()));
-  if (auto bound = (*stmt)->bind(params); !bound) return std::unexpected(MutationError::database(bound.error()));
+  if (!stmt) return calyra::unexpected(MutationError::database(stmt.error()));
+  if (auto bound = (*stmt)->bind(params); !bound) return calyra::unexpected(MutationError::database(bound.error()));
   std::vector<Sibling> siblings;
   for (;;) {
     auto more = (*stmt)->step();
-    if (!more) return std::unexpected(MutationError::database(more.error()));
+    if (!more) return calyra::unexpected(MutationError::database(more.error()));
     if (!*more) return siblings;
     const calyra_core::sql::Row row = (*stmt)->row();
     siblings.push_back(Sibling{row.get<std::string>(0), row.get<std::int64_t>(1)});

@@ -48,9 +48,9 @@ DbSlot::Guard DbSlot::lock() { return Guard(*this); }
 
 SharedDbSlot make_db_slot() { return std::make_shared<DbSlot>(); }
 
-std::expected<DbSlot::Guard, std::string> lock_db_strict(DbSlot& slot) {
+calyra::expected<DbSlot::Guard, std::string> lock_db_strict(DbSlot& slot) {
   DbSlot::Guard guard = slot.lock();
-  if (slot.is_poisoned()) return std::unexpected(std::string(kDbLockPoisoned));
+  if (slot.is_poisoned()) return calyra::unexpected(std::string(kDbLockPoisoned));
   return guard;
 }
 

@@ -106,9 +106,9 @@ api::ApiResult<std::vector<std::string>> choose_pages(const OfflineCache& cache,
   auto guard = lock_db(*cache.slot);
   if (!holds_user(guard, user_id)) return std::vector<std::string>();
   auto pages = saved_page::list_all(*guard.conn());
-  if (!pages) return std::unexpected(core_error(pages.error()));
+  if (!pages) return calyra::unexpected(core_error(pages.error()));
   auto memo_guard = memo.lock();
-  if (!memo_guard) return std::unexpected(api::ApiError::message(memo_guard.error()));
+  if (!memo_guard) return calyra::unexpected(api::ApiError::message(memo_guard.error()));
   return offline_cache_collect(std::move(*pages), memo_guard->map(), now, kOfflinePageLimit, kOfflineByteBudget,
                                cache.data_dir, user_id);
 }
@@ -127,7 +127,7 @@ api::ApiResult<void> download_one(const OfflineCache& cache, OfflineMemo& memo, 
   });
   auto stored = store.join();
   if (!stored) {
-    return std::unexpected(api::ApiError::message("offline cache write task crashed: " + stored.error().message));
+    return calyra::unexpected(api::ApiError::message("offline cache write task crashed: " + stored.error().message));
   }
   if (!*stored) {
     log_sync(fmt::format("offline cache write failed for {}: {}", uuid, stored->error().message()));
@@ -213,14 +213,14 @@ api::ApiResult<void> offline_cache_download(const OfflineCache& cache, const Sha
   if (!session) return {};
   const std::string user_id = session->user_id;
   auto chosen = choose_pages(cache, *memo, user_id);
-  if (!chosen) return std::unexpected(std::move(chosen).error());
+  if (!chosen) return calyra::unexpected(std::move(chosen).error());
   if (chosen->empty()) return {};
 
   auto dir = calyra_core::paths::user_pages_dir(cache.data_dir, user_id);
-  if (!dir) return std::unexpected(core_error(dir.error()));
+  if (!dir) return calyra::unexpected(core_error(dir.error()));
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  if (ec) return std::unexpected(api::ApiError::message(ec.message()));
+  if (ec) return calyra::unexpected(api::ApiError::message(ec.message()));
 
   for (const auto& uuid : *chosen) {
     if (auto done = download_one(cache, *memo, uuid, user_id); !done) return done;

@@ -46,9 +46,9 @@ OfflineMemo::Guard::~Guard() {
   if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_at_take_) memo_->poisoned_ = true;
 }
 
-std::expected<OfflineMemo::Guard, std::string> OfflineMemo::lock() {
+calyra::expected<OfflineMemo::Guard, std::string> OfflineMemo::lock() {
   Guard guard(*this);
-  if (poisoned_) return std::unexpected(std::string(kMemoPoisoned));
+  if (poisoned_) return calyra::unexpected(std::string(kMemoPoisoned));
   return guard;
 }
 

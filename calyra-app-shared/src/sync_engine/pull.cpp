@@ -89,7 +89,7 @@ class PageApplier {
     auto recorded = calyra_core::history::record_remote_history(conn_, type, op.entity_uuid, kind, op.field, value,
                                                                 op.timestamp, op.device_id, op.seq);
     if (!recorded) {
-      if (recorded.error().is_transient()) return std::unexpected(recorded.error());
+      if (recorded.error().is_transient()) return calyra::unexpected(recorded.error());
       log_sync(fmt::format("history mirror failed for {}: {}", op.entity_uuid, recorded.error().display()));
     }
     return {};
@@ -103,7 +103,7 @@ class PageApplier {
     auto outcome = sync::apply_incoming_op(conn_, context_.dispatch, type, op.entity_uuid, kind, op.field, value,
                                            op.timestamp);
     if (!outcome) {
-      if (outcome.error().is_transient()) return std::unexpected(outcome.error());
+      if (outcome.error().is_transient()) return calyra::unexpected(outcome.error());
       savepoint.rollback();
       log_sync(fmt::format("skipping op {}/{} {}: {}", type, kind, op.entity_uuid, outcome.error().display()));
       return {};
@@ -130,7 +130,7 @@ class PageApplier {
     auto done = step();
     if (!done) {
       if (const auto* core = done.error().template as<calyra_core::CoreError>(); core && core->is_transient()) {
-        return std::unexpected(*core);
+        return calyra::unexpected(*core);
       }
       log_sync("vault rehydrate after pull failed: " + done.error().display());
     }
@@ -167,10 +167,10 @@ class Pull {
     auto guard = lock_db(slot_);
     if (!guard.is_open()) return {};
     const Connection& conn = *guard.conn();
-    if (auto done = migrate_sync_epoch(conn); !done) return std::unexpected(db_error(done.error()));
-    if (auto done = replay_skipped_ops(conn); !done) return std::unexpected(db_error(done.error()));
+    if (auto done = migrate_sync_epoch(conn); !done) return calyra::unexpected(db_error(done.error()));
+    if (auto done = replay_skipped_ops(conn); !done) return calyra::unexpected(db_error(done.error()));
     auto device_id = sync::get_or_create_device_id(conn);
-    if (!device_id) return std::unexpected(db_error(device_id.error()));
+    if (!device_id) return calyra::unexpected(db_error(device_id.error()));
     device_id_ = std::move(*device_id);
     generation_ = guard.generation();
     user_id_ = guard.user_id().value_or("");
@@ -204,7 +204,7 @@ class Pull {
       auto guard = lock_db(slot_);
       if (!guard.is_open_at(generation_)) return false;
       auto read = sync::get_last_server_seq(*guard.conn());
-      if (!read) return std::unexpected(db_error(read.error()));
+      if (!read) return calyra::unexpected(db_error(read.error()));
       cursor = *read;
     }
     // At most one request in flight: an unused prefetch is waited for first.
@@ -217,7 +217,7 @@ class Pull {
       }
       return request_from(cursor);
     }();
-    if (!response) return std::unexpected(std::move(response).error());
+    if (!response) return calyra::unexpected(std::move(response).error());
 
     const bool more = !response->operations.empty() && response->latest_seq > cursor;
     // Nothing is asked for a slot that changed meanwhile: this page will
@@ -233,11 +233,11 @@ class Pull {
       if (!guard.is_open_at(generation_)) return false;
       const Connection& conn = *guard.conn();
       if (auto stored = store_storage_usage(conn, response->usage_bytes, response->quota_bytes); !stored) {
-        return std::unexpected(db_error(stored.error()));
+        return calyra::unexpected(db_error(stored.error()));
       }
       const PageContext context{device_id_, cursor == 0, dispatch_};
       auto page = apply_pulled_ops(conn, response->operations, response->latest_seq, context);
-      if (!page) return std::unexpected(db_error(page.error()));
+      if (!page) return calyra::unexpected(db_error(page.error()));
       counts = *page;
     }
     applied_ += counts.applied;

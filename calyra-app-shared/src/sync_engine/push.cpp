@@ -64,10 +64,10 @@ api::ApiResult<std::optional<Snapshot>> take_snapshot(DbSlot& slot) {
   const auto* conn = guard.conn();
   if (conn == nullptr) return std::optional<Snapshot>();
   auto rows = sync::pending_ops(*conn);
-  if (!rows) return std::unexpected(db_error(rows.error()));
+  if (!rows) return calyra::unexpected(db_error(rows.error()));
   if (rows->empty()) return std::optional<Snapshot>();
   auto device_id = sync::get_or_create_device_id(*conn);
-  if (!device_id) return std::unexpected(db_error(device_id.error()));
+  if (!device_id) return calyra::unexpected(db_error(device_id.error()));
 
   Snapshot snap{guard.generation(), guard.user_id().value_or(""), std::move(*device_id), {}, {}};
   std::vector<PushItem> items;
@@ -102,7 +102,7 @@ class Push {
     std::size_t failed_at = snap_.batches.size();
     for (std::size_t i = 0; i < snap_.batches.size(); ++i) {
       auto sent = send(snap_.batches[i]);
-      if (!sent) return std::unexpected(sent.error());  // a database error
+      if (!sent) return calyra::unexpected(sent.error());  // a database error
       if (*sent) {
         failed = std::move(*sent);
         failed_at = i;
@@ -110,11 +110,11 @@ class Push {
       }
     }
     if (failed && failed->is<api::QuotaExceeded>()) {
-      if (auto done = send_deletes_past_quota(failed_at); !done) return std::unexpected(done.error());
+      if (auto done = send_deletes_past_quota(failed_at); !done) return calyra::unexpected(done.error());
     }
-    if (auto done = drop_undeliverable(); !done) return std::unexpected(done.error());
-    if (auto done = count_refusals(); !done) return std::unexpected(done.error());
-    if (failed) return std::unexpected(std::move(*failed));
+    if (auto done = drop_undeliverable(); !done) return calyra::unexpected(done.error());
+    if (auto done = count_refusals(); !done) return calyra::unexpected(done.error());
+    if (failed) return calyra::unexpected(std::move(*failed));
     return pushed_;
   }
 
@@ -135,10 +135,10 @@ class Push {
       if (guard.is_open_at(snap_.generation)) {
         const auto ids = row_ids(batch.items);
         if (auto marked = sync::mark_ops_synced(*guard.conn(), ids); !marked) {
-          return std::unexpected(db_error(marked.error()));
+          return calyra::unexpected(db_error(marked.error()));
         }
         if (auto stored = store_storage_usage(*guard.conn(), response->usage_bytes, response->quota_bytes); !stored) {
-          return std::unexpected(db_error(stored.error()));
+          return calyra::unexpected(db_error(stored.error()));
         }
       }
     }
@@ -171,7 +171,7 @@ class Push {
     }
     for (const auto& batch : batch_push_ops(std::move(deletes))) {
       auto sent = send(batch);
-      if (!sent) return std::unexpected(sent.error());
+      if (!sent) return calyra::unexpected(sent.error());
       if (*sent) break;
     }
     return {};
@@ -188,7 +188,7 @@ class Push {
       auto guard = lock_db(slot_);
       if (guard.is_open_at(snap_.generation)) {
         if (auto marked = sync::mark_ops_synced(*guard.conn(), ids); !marked) {
-          return std::unexpected(db_error(marked.error()));
+          return calyra::unexpected(db_error(marked.error()));
         }
       }
     }
@@ -202,7 +202,7 @@ class Push {
     auto guard = lock_db(slot_);
     if (!guard.is_open_at(snap_.generation)) return {};
     if (auto added = add_rejected_count(*guard.conn(), static_cast<std::int64_t>(refusals_.size())); !added) {
-      return std::unexpected(db_error(added.error()));
+      return calyra::unexpected(db_error(added.error()));
     }
     return {};
   }
@@ -253,7 +253,7 @@ std::vector<PushBatch> batch_push_ops(std::vector<PushItem> items) {
 
 calyra_core::CoreResult<void> add_rejected_count(const calyra_core::sql::Connection& conn, std::int64_t count) {
   auto stored = sync::get_sync_state(conn, kSyncRejectedKey);
-  if (!stored) return std::unexpected(stored.error());
+  if (!stored) return calyra::unexpected(stored.error());
   // The count only grows: one stored at the top stays there rather than
   // wrapping round to a negative that no longer shows.
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
@@ -277,7 +277,7 @@ api::ApiResult<std::uint64_t> sync_push(const api::ApiClient& api, DbSlot& slot)
   // The snapshot is read only once an earlier push has marked what it sent.
   const auto one_push_at_a_time = slot.lock_push();
   auto snap = take_snapshot(slot);
-  if (!snap) return std::unexpected(snap.error());
+  if (!snap) return calyra::unexpected(snap.error());
   if (!*snap) return 0;
   return Push(api, slot, std::move(**snap)).run();
 }

@@ -1,4 +1,6 @@
-#include "calyra_app_shared/sync_engine/services.h"
+#include "calyra_app_shared/sync_engine/basics.h"
+
+#include <fmt/format.h>
 
 #include "calyra_app_shared/diagnostics.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calyra_app_shared/api/format_bytes.h"
-#include "calyra_app_shared/sync_engine/services.h"
+#include "calyra_app_shared/sync_engine/basics.h"
 #include "calyra_core/sync/sync_state.h"
 
 namespace calyra_app_shared::sync_engine {

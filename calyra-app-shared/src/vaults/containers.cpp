@@ -91,7 +91,7 @@ VaultResult<std::optional<std::string>> create_value_of(const sql::Connection& c
                                                         std::string_view uuid) {
   calyra_core::SqlConnAdapter adapter(conn);
   auto snapshot = calyra_sync_engine::vault::snapshot_entity_json(adapter, type, uuid);
-  if (!snapshot) return std::unexpected(VaultError(CoreError::from_engine_error(snapshot.error())));
+  if (!snapshot) return calyra::unexpected(VaultError(CoreError::from_engine_error(snapshot.error())));
   if (!*snapshot) return std::optional<std::string>();
   return std::optional<std::string>(calyra_core::json::to_compact((*snapshot)->data));
 }
@@ -149,10 +149,10 @@ VaultResult<void> reseal_links_into(const sql::Connection& conn, std::string_vie
                               return std::pair{r.get<std::string>(0), r.get<std::int64_t>(1)};
                             }));
   for (const auto& [link, vault_id] : links) {
-    if (std::ranges::find(members, Member{"project_link", link}) != members.end()) continue;
+    if (std::find(members.begin(), members.end(), Member{"project_link", link}) != members.end()) continue;
     LET(holder, vault::get(conn, vault_id));
     const auto key = unlocked_key(holder.uuid);
-    if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(holder.name))));
+    if (!key) return calyra::unexpected(VaultError(Refusal(vault_locked_text(holder.name))));
     TRY(seal_member(conn, holder, *key, "project_link", link));
   }
   return {};
@@ -248,19 +248,19 @@ VaultResult<void> secure_container(const sql::Connection& conn, std::string_view
 VaultResult<void> unsecure_container(const sql::Connection& conn, std::string_view vault_uuid,
                                      std::string_view container_type, std::string_view container_uuid) {
   LET(v, vault::get_by_uuid(conn, vault_uuid));
-  if (!is_unlocked(v.uuid)) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+  if (!is_unlocked(v.uuid)) return calyra::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
   LET(holder, vault::vault_id_of_blob(conn, container_uuid));
-  if (holder != v.id) return std::unexpected(VaultError(Refusal(std::string(kNotInVaultRefusal))));
+  if (holder != v.id) return calyra::unexpected(VaultError(Refusal(std::string(kNotInVaultRefusal))));
   return unsecure_from(conn, v, container_type, container_uuid);
 }
 
 VaultResult<void> secure_into(const sql::Connection& conn, const vault::Vault& v, std::string_view type,
                               std::string_view uuid) {
   const auto key = unlocked_key(v.uuid);
-  if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+  if (!key) return calyra::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
   if (type == "note_page") {
     LET(has_database, subtree_has_database(conn, uuid));
-    if (has_database) return std::unexpected(VaultError(Refusal(std::string(kDatabaseRefusal))));
+    if (has_database) return calyra::unexpected(VaultError(Refusal(std::string(kDatabaseRefusal))));
   }
   LET(members, collect_members(conn, type, uuid));
   LET(tx, sql::Transaction::begin(conn));
@@ -271,7 +271,7 @@ VaultResult<void> secure_into(const sql::Connection& conn, const vault::Vault& v
 
 VaultResult<void> unsecure_from(const sql::Connection& conn, const vault::Vault& v, std::string_view type,
                                 std::string_view uuid) {
-  if (!is_unlocked(v.uuid)) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+  if (!is_unlocked(v.uuid)) return calyra::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
   LET(members, collect_members(conn, type, uuid));
   std::map<std::string, std::string, std::less<>> pairs;
   LET(tx, sql::Transaction::begin(conn));

@@ -68,7 +68,7 @@ VaultResult<SecretKey> unwrap(const Connection& conn, std::string_view vault_uui
   LET(kek, crypto::derive_kek(crypto::bytes_of(secret), salt, params));
   LET(wrapped, decode(password ? v.wrapped_key_pw : v.wrapped_key_rc));
   auto key = crypto::unwrap_key(kek, wrapped, vault_uuid, slot);
-  if (!key) return std::unexpected(VaultError(WrongSecret{}));
+  if (!key) return calyra::unexpected(VaultError(WrongSecret{}));
   return std::move(*key);
 }
 

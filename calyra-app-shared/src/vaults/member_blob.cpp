@@ -30,7 +30,7 @@ VaultResult<Bytes> seal_member_blob(const SecretKey& key, std::string_view vault
 VaultResult<OpenedMember> open_member_blob(const SecretKey& key, std::string_view vault_uuid,
                                            std::string_view entity_uuid, std::span<const std::uint8_t> sealed) {
   auto plain = calyra_vault_crypto::decrypt_blob(key, vault_uuid, entity_uuid, sealed);
-  if (!plain) return std::unexpected(VaultError(WrongSecret{}));
+  if (!plain) return calyra::unexpected(VaultError(WrongSecret{}));
   const std::string_view text(reinterpret_cast<const char*>(plain->data()), plain->size());
   LET(value, json::parse_value(text));
   OpenedMember out{"", std::string(entity_uuid), "1970-01-01 00:00:00", "null"};
@@ -53,7 +53,7 @@ VaultResult<void> seal_member(const calyra_core::sql::Connection& conn, const va
                               std::string_view entity_type, std::string_view entity_uuid) {
   calyra_core::SqlConnAdapter adapter(conn);
   auto snapshot = calyra_sync_engine::vault::snapshot_entity_json(adapter, entity_type, entity_uuid);
-  if (!snapshot) return std::unexpected(VaultError(engine_error(snapshot.error())));
+  if (!snapshot) return calyra::unexpected(VaultError(engine_error(snapshot.error())));
   if (!*snapshot) return {};
 
   // Decided before anything is written.

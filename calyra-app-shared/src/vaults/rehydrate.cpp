@@ -132,7 +132,7 @@ VaultResult<Hanging> hanging_in_other_vaults(const Connection& conn, const vault
       }
       members.push_back(std::move(op));
     }
-    if (holds_child) std::ranges::move(members, std::back_inserter(out.members));
+    if (holds_child) std::move(members.begin(), members.end(), std::back_inserter(out.members));
   }
   return out;
 }
@@ -188,7 +188,7 @@ VaultResult<void> rehydrate_after_pull(const Connection& conn, std::span<const c
       LET(held, engine::tombstones_with_rows(conn));
       earlier = std::move(held);
     }
-    std::ranges::copy(*earlier, std::back_inserter(deleted));
+    std::copy(earlier->begin(), earlier->end(), std::back_inserter(deleted));
     TRY(engine::purge_entity_uuids(conn, deleted));
     deleted.clear();
     return {};

@@ -95,7 +95,7 @@ VaultResult<std::optional<bool>> handle_move(const sql::Connection& conn, std::s
 VaultResult<void> refuse_database_page(const sql::Connection& conn, std::string_view type, std::string_view uuid) {
   if (type != "note_page") return {};
   LET(kind, conn.query_optional<std::string>("SELECT kind FROM note_pages WHERE uuid = ?1", {std::string(uuid)}));
-  if (kind && *kind == "database") return std::unexpected(VaultError(Refusal(std::string(kDatabaseRefusal))));
+  if (kind && *kind == "database") return calyra::unexpected(VaultError(Refusal(std::string(kDatabaseRefusal))));
   return {};
 }
 
@@ -184,7 +184,7 @@ VaultResult<void> prune_vaults_taken_along(const sql::Connection& conn, std::str
                               {std::string(uuid)}, [](const sql::Row& r) { return r.get<std::int64_t>(0); }));
   for (std::int64_t holder : holders) {
     LET(v, vault::get(conn, holder));
-    if (!is_unlocked(v.uuid)) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+    if (!is_unlocked(v.uuid)) return calyra::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
     TRY(prune_orphan_blobs(conn, v.id));
   }
   return {};
@@ -212,7 +212,7 @@ VaultResult<bool> reseal(const sql::Connection& conn, std::string_view type, std
   }
   LET(v, vault::get(conn, *in));
   const auto key = unlocked_key(v.uuid);
-  if (!key) return std::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
+  if (!key) return calyra::unexpected(VaultError(Refusal(vault_locked_text(v.name))));
   if (operation == "delete") {
     if (type == "section") TRY(seal_released_tasks(conn, v, *key, uuid));
     TRY(prune_orphan_blobs(conn, v.id));
@@ -246,7 +246,7 @@ ResealResult vault_reseal_hook(const sql::Connection& conn, std::string_view ent
                                std::string_view entity_uuid, std::string_view operation,
                                std::optional<std::string_view> field, std::optional<std::string_view> value) {
   auto handled = reseal(conn, entity_type, entity_uuid, operation, field, value);
-  if (!handled) return std::unexpected(ResealError(handled.error().display()));
+  if (!handled) return calyra::unexpected(ResealError(handled.error().display()));
   return *handled;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,12 +64,12 @@ class DecodeError {
 std::string encode(std::span<const std::uint8_t> bytes);
 
 // The bytes of a canonical text; the empty text gives no bytes.
-std::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text);
+calyra::expected<std::vector<std::uint8_t>, DecodeError> decode(std::string_view text);
 
 // The URL-safe form (RFC 4648 section 5: "-" and "_" in place of "+" and
 // "/") without padding, as JSON Web Tokens carry it. Just as strict: any "="
 // or byte outside that alphabet, a last group of one symbol, or non-zero
 // leftover bits is refused.
-std::expected<std::vector<std::uint8_t>, DecodeError> decode_url_unpadded(std::string_view text);
+calyra::expected<std::vector<std::uint8_t>, DecodeError> decode_url_unpadded(std::string_view text);
 
 }  // namespace calyra_core::base64

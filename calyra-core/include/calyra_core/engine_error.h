@@ -22,7 +22,7 @@
 // text (Transient becomes CoreError::Sqlite, see error.h).
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <string>
 #include <utility>
 
@@ -84,8 +84,8 @@ class EngineError {
 };
 
 template <class T>
-using EngineResult = std::expected<T, EngineError>;
+using EngineResult = calyra::expected<T, EngineError>;
 
-inline std::unexpected<EngineError> engine_fail(EngineError e) { return std::unexpected(std::move(e)); }
+inline calyra::unexpected<EngineError> engine_fail(EngineError e) { return calyra::unexpected(std::move(e)); }
 
 }  // namespace calyra_core

@@ -9,7 +9,7 @@
 // texts are part of the interface.
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,10 +69,10 @@ class CoreError {
 };
 
 template <class T>
-using CoreResult = std::expected<T, CoreError>;
+using CoreResult = calyra::expected<T, CoreError>;
 
 // Shorthand for returning an error from a CoreResult function.
-inline std::unexpected<CoreError> fail(CoreError e) { return std::unexpected(std::move(e)); }
+inline calyra::unexpected<CoreError> fail(CoreError e) { return calyra::unexpected(std::move(e)); }
 
 // A read of one row as an optional: none when it found no row, any other
 // error kept. A failed read must never pass for a missing row: SQLite may

@@ -1,8 +1,10 @@
 #include "calyra_core/json/reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <limits>
 #include <vector>
@@ -111,9 +113,28 @@ std::string length_expectation(const Shape& shape) {
   return fmt::format("struct {} with {} element{}", shape.name, n, n == 1 ? "" : "s");
 }
 
+// A number's digits as a double, as std::from_chars reads them. The browser
+// build's standard library has no floating-point from_chars; there strtod
+// reads them instead, whose only locale there is "C", and whose range error
+// on a result too large or too small for a double is reported the same way.
+std::from_chars_result read_double(std::string_view digits, double& value) {
+#if defined(__cpp_lib_to_chars)
+  return std::from_chars(digits.data(), digits.data() + digits.size(), value);
+#else
+  const std::string text(digits);
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text.c_str(), &end);
+  const char* last = digits.data() + (end - text.c_str());
+  if (errno == ERANGE && (read == 0 || std::isinf(read))) return {last, std::errc::result_out_of_range};
+  value = read;
+  return {last, std::errc()};
+#endif
+}
+
 template <class T>
-std::unexpected<Error> failure(Error e) {
-  return std::unexpected(std::move(e));
+calyra::unexpected<Error> failure(Error e) {
+  return calyra::unexpected(std::move(e));
 }
 
 }  // namespace
@@ -375,7 +396,7 @@ Result<Reader::Number> Reader::parse_number(bool positive) {
 
   std::string_view digits = text_.substr(start, pos_ - start);
   double value = 0;
-  auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  auto res = read_double(digits, value);
   if (res.ec == std::errc::result_out_of_range) {
     // Beyond the double range: too large is an error, too small is zero.
     if (decimal_magnitude(digits) > 0) return failure<Number>(error(msg::kNumberOutOfRange));

@@ -24,7 +24,7 @@ void append_quoted(std::string& out, std::string_view term) {
 
 std::optional<std::string> fts_query(std::string_view text) {
   std::string spaced(text);
-  std::ranges::replace(spaced, '\0', ' ');
+  std::replace(spaced.begin(), spaced.end(), '\0', ' ');
   std::vector<std::string> terms = split_ws(spaced);
   if (terms.empty()) return std::nullopt;
   const std::string last = std::move(terms.back());

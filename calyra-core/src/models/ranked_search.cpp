@@ -41,7 +41,7 @@ CoreResult<void> display_kind(const sql::Connection& conn, const Kind& kind, con
     if (!*more) break;
     const sql::Row row = (*stmt)->row();
     const auto id = row.get<std::int64_t>(0);
-    const auto hit = std::ranges::find_if(at, [&](std::size_t i) { return ranked[i].id == id; });
+    const auto hit = std::find_if(at.begin(), at.end(), [&](std::size_t i) { return ranked[i].id == id; });
     if (hit == at.end()) continue;
     each(*hit, row);
     ++seen;

@@ -9,12 +9,12 @@ using calyra_core::util::older_than;
 EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const SqlValue> key, std::string_view uuid,
                          std::string_view ts) {
   auto tomb = conn.query_opt(sql.newest_tombstone, key);
-  if (!tomb) return std::unexpected(std::move(tomb.error()));
+  if (!tomb) return calyra::unexpected(std::move(tomb.error()));
   const std::string* newest = *tomb && !(*tomb)->empty() ? (**tomb)[0].text() : nullptr;
   if (newest && !older_than(*newest, ts)) return false;
 
   auto live = conn.query_opt(sql.smallest_live, key);
-  if (!live) return std::unexpected(std::move(live.error()));
+  if (!live) return calyra::unexpected(std::move(live.error()));
   const std::string* smallest = *live && !(*live)->empty() ? (**live)[0].text() : nullptr;
   if (!smallest) return true;
   if (!older_than(uuid, *smallest)) return false;
@@ -22,7 +22,7 @@ EngineResult<bool> claim(SqlConn& conn, const Statements& sql, std::span<const S
   std::vector<SqlValue> params(key.begin(), key.end());
   params.emplace_back(ts);
   auto retired = conn.execute(sql.retire_live, params);
-  if (!retired) return std::unexpected(std::move(retired.error()));
+  if (!retired) return calyra::unexpected(std::move(retired.error()));
   return true;
 }
 

@@ -45,7 +45,7 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
   // attachment that exists already.
   auto data = calyra_core::base64::decode(text_or(obj, "data_base64", ""));
   if (!data) {
-    return std::unexpected(EngineError::invalid_argument("attachment base64: " + data.error().message()));
+    return calyra::unexpected(EngineError::invalid_argument("attachment base64: " + data.error().message()));
   }
   LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
   if (!page_id) return {};

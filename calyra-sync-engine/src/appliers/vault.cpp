@@ -64,7 +64,7 @@ constexpr auto kBlobKeys = std::to_array<Key>({
 // The compact text of an array of module ids.
 json::Result<std::string> read_apps(json::Reader& in) {
   std::vector<std::string> apps;
-  if (auto r = json::assign_list(apps, in, &json::Reader::read_string); !r) return std::unexpected(r.error());
+  if (auto r = json::assign_list(apps, in, &json::Reader::read_string); !r) return calyra::unexpected(r.error());
   json::Writer w;
   w.begin_array();
   for (const std::string& app : apps) w.string(app);
@@ -115,7 +115,7 @@ EngineResult<VaultValue> read_value(std::string_view entity, OptText value, std:
           return json::assign(out.*k.text, r.read_string());
         case Kdf: {
           auto v = r.read_value();
-          if (!v) return std::unexpected(v.error());
+          if (!v) return calyra::unexpected(v.error());
           out.*k.text = json::to_compact(*v);
           return {};
         }

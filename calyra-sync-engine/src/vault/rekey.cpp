@@ -28,10 +28,10 @@ constexpr std::string_view kLiveRowExists =
 // deleted: the fourteen-table text is compiled once, not once per blob.
 calyra_core::CoreResult<bool> live_row_exists(const sql::Connection& conn, std::string_view uuid) {
   auto stmt = conn.prepare_cached(kLiveRowExists);
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = (*stmt)->bind({std::string(uuid)}); !bound) return std::unexpected(bound.error());
+  if (!stmt) return calyra::unexpected(stmt.error());
+  if (auto bound = (*stmt)->bind({std::string(uuid)}); !bound) return calyra::unexpected(bound.error());
   auto found = (*stmt)->step();
-  if (!found) return std::unexpected(found.error());
+  if (!found) return calyra::unexpected(found.error());
   return *found;
 }
 
@@ -42,7 +42,7 @@ calyra_core::CoreResult<void> rewrite_entity_uuid(const sql::Connection& conn, s
   // The table name comes from the fixed map above, never from the caller.
   const std::string statement = "UPDATE " + std::string(*table) + " SET uuid = ?1 WHERE uuid = ?2";
   auto changed = conn.execute(statement, {std::string(new_uuid), std::string(old_uuid)});
-  if (!changed) return std::unexpected(changed.error());
+  if (!changed) return calyra::unexpected(changed.error());
   return {};
 }
 

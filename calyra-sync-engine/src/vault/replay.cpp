@@ -86,7 +86,7 @@ std::optional<CreateOp> loop_head(const std::vector<const CreateOp*>& ops) {
   }
   const auto heads = calyra_core::tree_loops::loop_heads(links);
   if (heads.empty()) return std::nullopt;
-  const CreateOp* head = ops[static_cast<std::size_t>(*std::ranges::min_element(heads))];
+  const CreateOp* head = ops[static_cast<std::size_t>(*std::min_element(heads.begin(), heads.end()))];
   auto value = calyra_core::parse::parse_obj(head->value);
   if (!value) return std::nullopt;
   (*value)["parent_uuid"] = nullptr;

@@ -10,7 +10,7 @@
 // attacker more than a user.
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <string>
 #include <utility>
 
@@ -44,6 +44,6 @@ class VaultCryptoError {
 };
 
 template <class T>
-using CryptoResult = std::expected<T, VaultCryptoError>;
+using CryptoResult = calyra::expected<T, VaultCryptoError>;
 
 }  // namespace calyra_vault_crypto

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <string>
 #include <string_view>
 #include <variant>
@@ -64,7 +64,7 @@ class ApiError {
 };
 
 template <class T>
-using ApiResult = std::expected<T, ApiError>;
+using ApiResult = calyra::expected<T, ApiError>;
 
 // The error for an answer outside 200..299.
 ApiError map_api_error(std::uint16_t status, std::string_view body);

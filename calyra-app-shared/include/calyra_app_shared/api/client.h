@@ -12,7 +12,7 @@
 // only to copy or replace a slot, never across a request and never together.
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,10 +44,10 @@ class ApiClient {
   // ("API_SIGNING_PUBKEY_B64 must be base64", "... must decode to 32 bytes",
   // "... must be a valid Ed25519 key") when the base URL names a pinned host
   // and the configured key does not decode; the program stops on it.
-  static std::expected<ApiClient, std::string> from_environment(const ServerConfig& config = ServerConfig{});
+  static calyra::expected<ApiClient, std::string> from_environment(const ServerConfig& config = ServerConfig{});
 
   // The same with a base URL of the caller's (every trailing "/" removed).
-  static std::expected<ApiClient, std::string> with_base_url(std::string base_url,
+  static calyra::expected<ApiClient, std::string> with_base_url(std::string base_url,
                                                              const ServerConfig& config = ServerConfig{});
 
   const std::string& base_url() const { return base_url_; }

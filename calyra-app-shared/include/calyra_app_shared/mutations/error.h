@@ -14,7 +14,7 @@
 // body turns the error into text with display().
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <string>
 #include <variant>
 
@@ -51,6 +51,6 @@ class MutationError {
 };
 
 template <class T>
-using MutationResult = std::expected<T, MutationError>;
+using MutationResult = calyra::expected<T, MutationError>;
 
 }  // namespace calyra_app_shared::mutations

@@ -48,7 +48,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,10 +85,10 @@ const ResealHook& vault_hook();
 template <class F>
 auto in_transaction(const calyra_core::sql::Connection& conn, F&& body) -> decltype(body()) {
   auto tx = calyra_core::sql::Transaction::begin_immediate(conn);
-  if (!tx) return std::unexpected(MutationError(tx.error()));
+  if (!tx) return calyra::unexpected(MutationError(tx.error()));
   auto done = body();
   if (!done) return done;  // the transaction rolls back as it goes
-  if (auto committed = tx->commit(); !committed) return std::unexpected(MutationError(committed.error()));
+  if (auto committed = tx->commit(); !committed) return calyra::unexpected(MutationError(committed.error()));
   return done;
 }
 
@@ -127,9 +127,9 @@ MutationResult<void> record_field_update(const calyra_core::sql::Connection& con
                                          std::string_view field, const ResealHook& hook, Write write,
                                          ReadBack read_back, ValueOf value_of) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    if (auto written = write(); !written) return std::unexpected(MutationError(std::move(written.error())));
+    if (auto written = write(); !written) return calyra::unexpected(MutationError(std::move(written.error())));
     auto row = read_back();
-    if (!row) return std::unexpected(MutationError(std::move(row.error())));
+    if (!row) return calyra::unexpected(MutationError(std::move(row.error())));
     return record_update_op(conn, type, row->uuid, field, value_of(*row), hook);
   });
 }
@@ -143,8 +143,8 @@ MutationResult<void> record_row_delete(const calyra_core::sql::Connection& conn,
                                        const ResealHook& hook, Read read, Remove remove) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
     auto row = read();
-    if (!row) return std::unexpected(MutationError(std::move(row.error())));
-    if (auto removed = remove(); !removed) return std::unexpected(MutationError(std::move(removed.error())));
+    if (!row) return calyra::unexpected(MutationError(std::move(row.error())));
+    if (auto removed = remove(); !removed) return calyra::unexpected(MutationError(std::move(removed.error())));
     return record_delete_op(conn, type, row->uuid, hook);
   });
 }

@@ -20,7 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,12 +70,12 @@ template <class T>
 struct TaskState {
   std::mutex mutex;
   std::condition_variable done;
-  std::optional<std::expected<T, JoinError>> outcome;
+  std::optional<calyra::expected<T, JoinError>> outcome;
   // Set before the job is posted; the job is gone once it ran or was dropped.
   const void* pool = nullptr;
   std::weak_ptr<Runnable> job;
 
-  void finish(std::expected<T, JoinError> result) {
+  void finish(calyra::expected<T, JoinError> result) {
     {
       std::lock_guard lock(mutex);
       if (outcome) return;
@@ -94,7 +94,7 @@ class TaskHandle {
 
   // Blocks until the task has finished (or was dropped) and returns its
   // value or why it has none. Call once.
-  std::expected<T, JoinError> join() {
+  calyra::expected<T, JoinError> join() {
     if (detail::current_pool != nullptr && detail::current_pool == state_->pool) {
       if (auto job = state_->job.lock()) job->run();
     }
@@ -123,7 +123,7 @@ class Job final : public Runnable {
   Job(std::shared_ptr<TaskState<T>> state, F body) : state_(std::move(state)), body_(std::move(body)) {}
   Job(const Job&) = delete;
   ~Job() override {
-    if (state_) state_->finish(std::unexpected(JoinError{JoinError::Kind::Cancelled, std::string(kCancelled)}));
+    if (state_) state_->finish(calyra::unexpected(JoinError{JoinError::Kind::Cancelled, std::string(kCancelled)}));
   }
 
   void run() override {
@@ -135,7 +135,7 @@ class Job final : public Runnable {
     } catch (...) {
       auto message = panic_message(std::current_exception());
       observe_crash(message, std::source_location::current());
-      state->finish(std::unexpected(JoinError{JoinError::Kind::Panicked, std::move(message)}));
+      state->finish(calyra::unexpected(JoinError{JoinError::Kind::Panicked, std::move(message)}));
     }
     current_pool = outer;
   }

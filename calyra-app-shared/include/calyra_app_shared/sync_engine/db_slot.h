@@ -18,7 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +102,6 @@ SharedDbSlot make_db_slot();
 
 // The guard, or kDbLockPoisoned when an earlier crash marked the slot
 // broken (tested before anything else, so also for an empty slot).
-std::expected<DbSlot::Guard, std::string> lock_db_strict(DbSlot& slot);
+calyra::expected<DbSlot::Guard, std::string> lock_db_strict(DbSlot& slot);
 
 }  // namespace calyra_app_shared::sync_engine

@@ -16,7 +16,7 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,7 +73,7 @@ class OfflineMemo {
   OfflineMemo& operator=(const OfflineMemo&) = delete;
 
   // The guard, or kMemoPoisoned once the memo is broken.
-  std::expected<Guard, std::string> lock();
+  calyra::expected<Guard, std::string> lock();
   bool is_poisoned() const;
 
  private:

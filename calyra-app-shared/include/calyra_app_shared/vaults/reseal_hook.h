@@ -39,7 +39,7 @@
 // '<name>' is locked".
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +62,7 @@ class ResealError {
 };
 
 // Handled (true) or not handled (false), or the hook's failure.
-using ResealResult = std::expected<bool, ResealError>;
+using ResealResult = calyra::expected<bool, ResealError>;
 
 ResealResult vault_reseal_hook(const calyra_core::sql::Connection& conn, std::string_view entity_type,
                                std::string_view entity_uuid, std::string_view operation,

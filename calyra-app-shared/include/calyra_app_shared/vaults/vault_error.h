@@ -13,7 +13,7 @@
 // display().
 #pragma once
 
-#include <expected>
+#include "calyra_core/expected.h"
 #include <string>
 #include <utility>
 #include <variant>
@@ -62,6 +62,6 @@ class VaultError {
 };
 
 template <class T>
-using VaultResult = std::expected<T, VaultError>;
+using VaultResult = calyra::expected<T, VaultError>;
 
 }  // namespace calyra_app_shared::vaults

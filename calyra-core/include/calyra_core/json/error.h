@@ -19,7 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include "calyra_core/expected.h"
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,7 +50,7 @@ class Error {
 };
 
 template <class T>
-using Result = std::expected<T, Error>;
+using Result = calyra::expected<T, Error>;
 
 // Descriptions of a received value, as the type and value messages show it.
 std::string describe_null();                  // null

@@ -154,7 +154,7 @@ auto parse(std::string_view text, F&& read) -> decltype(read(std::declval<Reader
   Reader reader(text);
   auto value = read(reader);
   if (!value) return value;
-  if (auto done = reader.end(); !done) return std::unexpected(done.error());
+  if (auto done = reader.end(); !done) return calyra::unexpected(done.error());
   return value;
 }
 
@@ -166,7 +166,7 @@ Result<T> parse_struct(std::string_view text, const Shape& shape, F&& read_field
   auto done = parse(text, [&](Reader& in) {
     return in.read_struct(shape, [&](std::size_t index, Reader& r) { return read_field(record, index, r); });
   });
-  if (!done) return std::unexpected(std::move(done).error());
+  if (!done) return calyra::unexpected(std::move(done).error());
   return record;
 }
 
@@ -176,7 +176,7 @@ Result<nlohmann::json> parse_value(std::string_view text);
 // Stores a read value into a field: `return assign(rec.name, in.read_string());`
 template <class T, class U>
 Result<void> assign(T& target, Result<U>&& value) {
-  if (!value) return std::unexpected(std::move(value).error());
+  if (!value) return calyra::unexpected(std::move(value).error());
   target = std::move(*value);
   return {};
 }
@@ -186,7 +186,7 @@ Result<void> assign(T& target, Result<U>&& value) {
 template <class T, class F>
 Result<void> assign_optional(std::optional<T>& target, Reader& in, F&& read) {
   auto null = in.read_null();
-  if (!null) return std::unexpected(null.error());
+  if (!null) return calyra::unexpected(null.error());
   if (*null) {
     target.reset();
     return {};
@@ -200,7 +200,7 @@ Result<void> assign_list(std::vector<T>& target, Reader& in, F&& read) {
   target.clear();
   return in.read_seq([&](Reader& r) -> Result<void> {
     auto element = std::invoke(read, r);
-    if (!element) return std::unexpected(std::move(element).error());
+    if (!element) return calyra::unexpected(std::move(element).error());
     target.push_back(std::move(*element));
     return {};
   });

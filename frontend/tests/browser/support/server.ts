@@ -47,6 +47,11 @@ export async function serveDist(): Promise<DistServer> {
       },
     );
   });
+  return listenOnLoopback(server);
+}
+
+/** Starts `server` on a free port of 127.0.0.1: its origin, and how to stop it. */
+export async function listenOnLoopback(server: Server): Promise<DistServer> {
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const address = server.address();
   if (address === null || typeof address === "string") throw new Error("server has no port");

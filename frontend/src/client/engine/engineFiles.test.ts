@@ -1,0 +1,93 @@
+import { describe, expect, it, vi } from "vitest";
+import { engineFiles, type EngineFileSystem, type EngineFs } from "./engineFiles";
+
+// An emscripten file system whose syncfs calls wait until the test settles them.
+function fakeModule(options: { idbfs?: boolean; files?: string[] } = {}) {
+  const pending: { populate: boolean; done: (error: unknown) => void }[] = [];
+  const files = new Set(options.files ?? []);
+  const fs: EngineFs = {
+    mkdir: vi.fn(),
+    mount: vi.fn(),
+    syncfs: vi.fn((populate, done) => void pending.push({ populate, done })),
+    unlink: vi.fn((path: string) => void files.delete(path)),
+    analyzePath: (path: string) => ({ exists: files.has(path) }),
+    filesystems: options.idbfs === false ? {} : { IDBFS: { name: "IDBFS" } },
+  };
+  const module: EngineFileSystem = { FS: fs };
+  const settle = async (error: unknown = null) => {
+    await vi.waitFor(() => expect(pending.length).toBeGreaterThan(0));
+    pending.shift()!.done(error);
+    await Promise.resolve();
+  };
+  return { module, fs, pending, files, settle };
+}
+
+describe("engineFiles", () => {
+  it("installs the IndexedDB file system once, reading the stored copies, and names each user's file", async () => {
+    const { module, fs, settle } = fakeModule();
+    const files = engineFiles(module);
+    const first = files.load("u1");
+    await settle();
+    expect(await first).toBe("/calyra/calyra_u1.db");
+    expect(await files.load("u2")).toBe("/calyra/calyra_u2.db");
+    expect(fs.mount).toHaveBeenCalledTimes(1);
+    expect(fs.mount).toHaveBeenCalledWith({ name: "IDBFS" }, {}, "/calyra");
+    expect(vi.mocked(fs.syncfs).mock.calls.map((c) => c[0])).toEqual([true]);
+  });
+
+  it.each([
+    ["the stored copies cannot be read", { idbfs: true }, { errno: 44 }, /IndexedDB file system: file system error 44/],
+    ["the engine has no IndexedDB file system", { idbfs: false }, null, /IndexedDB file system: the engine has no/],
+  ])("fails every load naming the installation when %s", async (_name, options, error, message) => {
+    const { module, fs, settle } = fakeModule(options);
+    const files = engineFiles(module);
+    const first = files.load("u1");
+    if (options.idbfs) await settle(error);
+    await expect(first).rejects.toThrow(message);
+    await expect(files.load("u1")).rejects.toThrow(message);
+    expect(vi.mocked(fs.syncfs).mock.calls.length).toBeLessThanOrEqual(1);
+    expect(module.onFileWritten).toBeUndefined();
+  });
+
+  it("writes back after each reported write without waiting, coalescing reports while a copy runs", async () => {
+    const { module, fs, pending, settle } = fakeModule();
+    const warn = vi.fn();
+    const files = engineFiles(module, warn);
+    const loaded = files.load("u1");
+    await settle();
+    await loaded;
+    module.onFileWritten!();
+    module.onFileWritten!();
+    module.onFileWritten!();
+    expect(pending.map((p) => p.populate)).toEqual([false]);
+    await settle({ errno: 5 });
+    // The failure is only warned about, and the reports made meanwhile get one more copy.
+    await vi.waitFor(() => expect(pending.length).toBe(1));
+    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/could not be written to IndexedDB/));
+    await settle();
+    expect(pending.length).toBe(0);
+    expect(vi.mocked(fs.syncfs).mock.calls.map((c) => c[0])).toEqual([true, false, false]);
+  });
+
+  it("deletes a user's file and journal once queued copies finished, and writes the deletion back", async () => {
+    const { module, fs, pending, files: stored, settle } = fakeModule({
+      files: ["/calyra/calyra_u1.db", "/calyra/calyra_u1.db-journal", "/calyra/calyra_u2.db"],
+    });
+    const files = engineFiles(module);
+    const loaded = files.load("u1");
+    await settle();
+    await loaded;
+    module.onFileWritten!();
+    let removed = false;
+    const removing = files.remove("u1").then(() => (removed = true));
+    await Promise.resolve();
+    expect(fs.unlink).not.toHaveBeenCalled();
+    await settle();
+    await vi.waitFor(() => expect(pending.length).toBe(1));
+    expect([...stored]).toEqual(["/calyra/calyra_u2.db"]);
+    expect(removed).toBe(false);
+    await settle();
+    await removing;
+    expect(removed).toBe(true);
+  });
+});

@@ -1,0 +1,109 @@
+/**
+ * The users' database files in the engine's IndexedDB file system: each file
+ * is held in memory while the page runs and copied to IndexedDB after every
+ * write transaction, without the operation waiting for it. A page closed
+ * before a queued copy finishes loses the changes since the last finished one.
+ */
+import type { EngineFiles } from "./engineModule";
+
+/** The folder the IndexedDB file system is mounted on. */
+export const ENGINE_FOLDER = "/calyra";
+
+export function databaseFileName(userId: string): string {
+  return `calyra_${userId}.db`;
+}
+
+/** What of emscripten's file system this uses. */
+export interface EngineFs {
+  mkdir(path: string): void;
+  mount(type: unknown, options: object, mountpoint: string): void;
+  syncfs(populate: boolean, done: (error: unknown) => void): void;
+  unlink(path: string): void;
+  analyzePath(path: string): { exists: boolean };
+  filesystems: Record<string, unknown>;
+}
+
+/** The module's side: its file system, and the hook its file layer calls after a write. */
+export interface EngineFileSystem {
+  FS: EngineFs;
+  onFileWritten?: () => void;
+}
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "object" && error !== null && "errno" in error) return `file system error ${String(error.errno)}`;
+  return String(error);
+}
+
+function sync(fs: EngineFs, populate: boolean): Promise<void> {
+  return new Promise((resolve, reject) => fs.syncfs(populate, (error) => (error ? reject(error) : resolve())));
+}
+
+/**
+ * The engine's files on `module`: installs the IndexedDB file system on the
+ * first load (once; a failed installation fails every load with its cause),
+ * and from then on queues a copy to IndexedDB whenever the engine reports a
+ * write, one copy at a time, the next one coalescing all reports meanwhile.
+ */
+export function engineFiles(module: EngineFileSystem, warn: (text: string) => void = console.warn): EngineFiles {
+  const fs = module.FS;
+  let installed: Promise<void> | null = null;
+  let copying: Promise<void> | null = null;
+  let again = false;
+
+  const copyOut = (): void => {
+    if (copying) {
+      again = true;
+      return;
+    }
+    copying = sync(fs, false)
+      // A failed background copy is not the caller's: the next write tries again.
+      .catch((error: unknown) => warn(`the database could not be written to IndexedDB: ${errorText(error)}`))
+      .finally(() => {
+        copying = null;
+        if (again) {
+          again = false;
+          copyOut();
+        }
+      });
+  };
+
+  const install = (): Promise<void> => {
+    installed ??= (async () => {
+      try {
+        const idbfs = fs.filesystems.IDBFS;
+        if (!idbfs) throw new Error("the engine has no IndexedDB file system");
+        if (!fs.analyzePath(ENGINE_FOLDER).exists) fs.mkdir(ENGINE_FOLDER);
+        fs.mount(idbfs, {}, ENGINE_FOLDER);
+        await sync(fs, true);
+      } catch (error) {
+        throw new Error(`could not install the IndexedDB file system: ${errorText(error)}`);
+      }
+      module.onFileWritten = copyOut;
+    })();
+    return installed;
+  };
+
+  // Copies already queued finish first, so that what is read or deleted is
+  // what this page wrote last.
+  const settled = async (): Promise<void> => {
+    while (copying) await copying;
+  };
+
+  return {
+    async load(userId) {
+      await install();
+      await settled();
+      return `${ENGINE_FOLDER}/${databaseFileName(userId)}`;
+    },
+    async remove(userId) {
+      await install();
+      await settled();
+      const path = `${ENGINE_FOLDER}/${databaseFileName(userId)}`;
+      for (const file of [path, `${path}-journal`]) {
+        if (fs.analyzePath(file).exists) fs.unlink(file);
+      }
+      await sync(fs, false);
+    },
+  };
+}
