@@ -6,7 +6,8 @@
 # make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
 # make run    build optimised (build/app) and start the application against the stand-in server
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
-# make web-engine  build the browser engine (emscripten) into the interface's sources
+# make web-engine  build the browser engine (emscripten) into the interface's sources;
+#             make test runs its tests too with QIRO_WEB_ENGINE=1
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -25,7 +26,7 @@ ENGINE_BUILT := frontend/src/client/engine/built
 EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
 .PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean \
-	web-engine web-engine-test
+	web-engine web-engine-test web-deps
 
 all: build-test
 
@@ -59,8 +60,8 @@ test: build-test
 	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
 	cd frontend && npm test
 	@$(MAKE) --no-print-directory fuzz-run
-	@if command -v em++ >/dev/null 2>&1; then $(MAKE) --no-print-directory web-engine-test; \
-	  else echo "no emscripten: the browser engine is not built or tested"; fi
+	@if [ "$(QIRO_WEB_ENGINE)" = 1 ]; then $(MAKE) --no-print-directory web-engine-test; \
+	  else echo "the browser engine is built and tested only with QIRO_WEB_ENGINE=1"; fi
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
 
 $(BENCH_DIR)/build.ninja: | deps
@@ -122,14 +123,17 @@ shots: deps frontend $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
 	cd frontend && npm run shots
 
-$(WASM_DIR)/build.ninja: | deps
+web-deps:
+	@QIRO_WEB_ENGINE=1 scripts/install-deps.sh
+
+$(WASM_DIR)/build.ninja: | web-deps
 	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S calyra-wasm/web -B $(WASM_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DQIRO_WASM_DEPS=$(CURDIR)/$(WASM_DEPS)
 
 # The engine's module and script, copied where the interface's build hashes
 # them into its assets (calyra_wasm_bg-<hash>.wasm).
-web-engine: deps $(WASM_DIR)/build.ninja
+web-engine: web-deps $(WASM_DIR)/build.ninja
 	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
 	$(EMSCRIPTEN_ENV) cmake --build $(WASM_DIR) -j $(JOBS)
 	mkdir -p $(ENGINE_BUILT)

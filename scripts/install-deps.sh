@@ -30,10 +30,13 @@ packages=(
   # the locale sources the locale tests build their Turkish locales from
   locales
   chromium
-  # the browser engine (make web-engine): Debian's emscripten with its
-  # prebuilt system libraries and the expected type its older libc++ lacks
-  emscripten libexpected-dev
 )
+# The browser engine (make web-engine, or make test with QIRO_WEB_ENGINE=1):
+# Debian's emscripten with its prebuilt system libraries and the expected
+# type its older libc++ lacks. Only asked for: the desktop never needs it.
+if [ "${QIRO_WEB_ENGINE:-0}" = 1 ]; then
+  packages+=(emscripten libexpected-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
