@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useTextSubmit } from "../calendar/useTextSubmit";
+import { useTextSubmit } from "../services/useTextSubmit";
 import { TEXTS } from "./texts";
 
 /** The field under "Due" that adds a task for the day; the text stays until the task was made. */

@@ -1,9 +1,9 @@
 import type { MouseEvent } from "react";
 import type { CalendarDto, VaultDto } from "../client/types";
+import { useTextSubmit } from "../services/useTextSubmit";
 import { VaultSection, type VaultMembership } from "../services/vaults";
 import { calendarDot } from "./CalendarDot";
 import { DEFAULT_EVENT_COLOR, TEXTS } from "./texts";
-import { useTextSubmit } from "./useTextSubmit";
 
 const entryClass = (active: boolean) =>
   `flex w-full min-w-0 items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring ${

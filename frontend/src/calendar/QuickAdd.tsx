@@ -1,7 +1,7 @@
 import { Plus } from "lucide-react";
 import type { RefObject } from "react";
+import { useTextSubmit } from "../services/useTextSubmit";
 import { TEXTS } from "./texts";
-import { useTextSubmit } from "./useTextSubmit";
 
 /**
  * The header's form for a new event: a title and a date. The title is

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { CalyraClient } from "../client/client";
 import type { NotePageDto, NotePageTagDto, NoteSearchHitDto, NoteTagDto } from "../client/types";
 import { TagDot } from "../services/tags";
-import { ModalFrame } from "./ModalFrame";
+import { ModalFrame } from "../services/dialogs";
 import { bestHitPerPage, tagMatches } from "./search";
 import { pageTitle, TEXTS } from "./texts";
 

@@ -2,7 +2,7 @@ import { Check, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { NoteTagDto } from "../client/types";
 import { TAG_PALETTE, TagDot } from "../services/tags";
-import { ModalFrame } from "./ModalFrame";
+import { ModalFrame } from "../services/dialogs";
 import { TEXTS } from "./texts";
 
 function TagManagerRow({

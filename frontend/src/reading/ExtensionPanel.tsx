@@ -1,8 +1,7 @@
-import * as Dialog from "@radix-ui/react-dialog";
-import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { DocsLink, ExternalLink } from "../client/links";
 import { EXTENSION_STORE_LISTING, HOSTED_SERVER_HOST } from "../client/config";
+import { DocsLink, ExternalLink } from "../client/links";
+import { ModalFrame, ModalHeader } from "../services/dialogs";
 import { COPIED_MS, EXTENSION_DOCS_SLUG, PANEL_TEXTS as T } from "./texts";
 
 const Code = ({ children }: { children: string }) => <code className="rounded bg-muted px-1 py-0.5 font-mono text-[0.85em]">{children}</code>;
@@ -25,96 +24,69 @@ export function ExtensionPanel({
   onClose(): void;
 }) {
   const storeBox = useRef<HTMLDivElement>(null);
-  const pressedBackdrop = useRef(false);
-  const [returnFocus] = useState(() => (typeof document === "undefined" ? null : document.activeElement));
   const docs = <DocsLink slug={EXTENSION_DOCS_SLUG} label={T.docsLabel} className="text-primary hover:underline" />;
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay
-          className="fixed inset-0 z-50 flex items-center justify-center overflow-y-auto bg-black/40 p-4"
-          onPointerDown={(e) => {
-            pressedBackdrop.current = e.target === e.currentTarget;
-          }}
-          onClick={(e) => {
-            if (pressedBackdrop.current && e.target === e.currentTarget) onClose();
-            pressedBackdrop.current = false;
-          }}
+    <ModalFrame
+      onClose={onClose}
+      backdropClassName="items-center"
+      className="max-w-lg space-y-4 p-5 text-sm"
+      onOpenAutoFocus={(e) => {
+        e.preventDefault();
+        storeBox.current?.querySelector("a")?.focus();
+      }}
+    >
+      <ModalHeader title={T.title} closeLabel={T.close} />
+      <p className="text-muted-foreground">{T.intro}</p>
+      <div ref={storeBox}>
+        <ExternalLink
+          href={EXTENSION_STORE_LISTING}
+          className="inline-flex rounded-md bg-primary px-3 py-2 font-medium text-primary-foreground hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
         >
-          <Dialog.Content
-            aria-describedby={undefined}
-            className="w-full max-w-lg space-y-4 rounded-xl border bg-popover p-5 text-sm text-popover-foreground shadow-lg outline-none"
-            onPointerDownOutside={(e) => e.preventDefault()}
-            onInteractOutside={(e) => e.preventDefault()}
-            onOpenAutoFocus={(e) => {
-              e.preventDefault();
-              storeBox.current?.querySelector("a")?.focus();
-            }}
-            onCloseAutoFocus={(e) => {
-              e.preventDefault();
-              if (returnFocus instanceof HTMLElement && returnFocus.isConnected) returnFocus.focus();
-            }}
+          {T.store}
+        </ExternalLink>
+      </div>
+      <section className="space-y-3 border-t pt-4">
+        <h3 className="font-semibold">{T.unpackedHeading}</h3>
+        <p className="text-muted-foreground">
+          {T.storeNoteStart}
+          <Code>{HOSTED_SERVER_HOST}</Code>
+          {T.storeNoteEnd}
+        </p>
+        {canReveal && path !== null ? (
+          <UnpackedSteps path={path} />
+        ) : canReveal ? (
+          <button
+            type="button"
+            className="rounded-md border px-3 py-1.5 hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
+            onClick={onReveal}
           >
-            <div className="flex items-start gap-2">
-              <Dialog.Title className="min-w-0 flex-1 text-lg font-semibold">{T.title}</Dialog.Title>
-              <Dialog.Close aria-label={T.close} className="rounded-md p-1 hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring">
-                <X aria-hidden className="size-4" />
-              </Dialog.Close>
-            </div>
-            <p className="text-muted-foreground">{T.intro}</p>
-            <div ref={storeBox}>
-              <ExternalLink
-                href={EXTENSION_STORE_LISTING}
-                className="inline-flex rounded-md bg-primary px-3 py-2 font-medium text-primary-foreground hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
-              >
-                {T.store}
-              </ExternalLink>
-            </div>
-            <section className="space-y-3 border-t pt-4">
-              <h3 className="font-semibold">{T.unpackedHeading}</h3>
-              <p className="text-muted-foreground">
-                {T.storeNoteStart}
-                <Code>{HOSTED_SERVER_HOST}</Code>
-                {T.storeNoteEnd}
-              </p>
-              {canReveal && path !== null ? (
-                <UnpackedSteps path={path} />
-              ) : canReveal ? (
-                <button
-                  type="button"
-                  className="rounded-md border px-3 py-1.5 hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
-                  onClick={onReveal}
-                >
-                  {T.reveal}
-                </button>
-              ) : zipDownloadable ? (
-                <p>
-                  Download the extension zip from the download page, then load it in <Code>{EXTENSIONS_PAGE}</Code>. {docs}
-                </p>
-              ) : (
-                <p>
-                  The extension is open source; the docs explain how to load an unpacked copy in <Code>{EXTENSIONS_PAGE}</Code>. {docs}
-                </p>
-              )}
-              {revealError !== null && (
-                <p role="alert" className="text-destructive">
-                  {revealError}
-                </p>
-              )}
-            </section>
-            <div className="flex justify-end border-t pt-4">
-              <button
-                type="button"
-                className="rounded-md border px-4 py-1.5 font-medium hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
-                onClick={onClose}
-              >
-                {T.done}
-              </button>
-            </div>
-          </Dialog.Content>
-        </Dialog.Overlay>
-      </Dialog.Portal>
-    </Dialog.Root>
+            {T.reveal}
+          </button>
+        ) : zipDownloadable ? (
+          <p>
+            Download the extension zip from the download page, then load it in <Code>{EXTENSIONS_PAGE}</Code>. {docs}
+          </p>
+        ) : (
+          <p>
+            The extension is open source; the docs explain how to load an unpacked copy in <Code>{EXTENSIONS_PAGE}</Code>. {docs}
+          </p>
+        )}
+        {revealError !== null && (
+          <p role="alert" className="text-destructive">
+            {revealError}
+          </p>
+        )}
+      </section>
+      <div className="flex justify-end border-t pt-4">
+        <button
+          type="button"
+          className="rounded-md border px-4 py-1.5 font-medium hover:bg-accent focus-visible:outline-2 focus-visible:outline-ring"
+          onClick={onClose}
+        >
+          {T.done}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }
 

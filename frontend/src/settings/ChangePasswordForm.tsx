@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from "react";
+import { LabelledField } from "../services/forms/LabelledField";
 import { MIN_PASSWORD_LENGTH } from "../services/vaults/texts";
 import { fieldClass, smallButtonClass } from "./parts";
 import * as T from "./texts";
@@ -36,19 +37,17 @@ export function ChangePasswordForm({ change }: { change: (current: string, next:
       </button>
       {open && (
         <form onSubmit={submit} className="flex basis-full flex-wrap items-center gap-2">
-          <input
+          <LabelledField
             type="password"
-            aria-label={T.CURRENT_PASSWORD}
-            placeholder={T.CURRENT_PASSWORD}
+            label={T.CURRENT_PASSWORD}
             autoComplete="current-password"
             value={current}
             onChange={(e) => setCurrent(e.target.value)}
             className={`${fieldClass} min-w-0 flex-1 basis-48`}
           />
-          <input
+          <LabelledField
             type="password"
-            aria-label={T.NEW_PASSWORD}
-            placeholder={T.NEW_PASSWORD}
+            label={T.NEW_PASSWORD}
             autoComplete="new-password"
             value={next}
             onChange={(e) => setNext(e.target.value)}

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { CalyraClient } from "../../client/client";
 import type { Capabilities } from "../../client/platform";
 import type { NoteDbFieldDto, NoteDbRowDto, NoteDbTableDto, NoteDbViewDto } from "../../client/types";
+import * as report from "../../client/report";
 import { Dashboard } from "./Dashboard";
 
 const TABLE: NoteDbTableDto = { uuid: "t1", pageUuid: "p", name: "Savings", visible: true, position: 0, updatedAt: "" };
@@ -112,5 +113,47 @@ describe("Dashboard", () => {
     fireEvent.click(within(edit).getByRole("button", { name: "Save" }));
     expect(JSON.parse(client.configs[1]).widgets).toEqual([{ id: "s", type: "stat", title: "Spent", table_uuid: "t1", field: "amount", agg: "delta" }]);
     vi.restoreAllMocks();
+  });
+
+  it("reads each table once per change for all the widgets shown", async () => {
+    const client = await setup([
+      { id: "s", type: "stat", title: "Total", table_uuid: "t1", field: "amount", agg: "sum" },
+      { id: "r", type: "rows", table_uuid: "t1" },
+      { id: "f", type: "formula", title: "Net", formula: "sum(Savings.amount) - sum(Buckets.goal)" },
+      { id: "b", type: "bars", table_uuid: "t2" },
+      { id: "h", type: "heading", title: "Later" },
+      { id: "c", type: "chart", table_uuid: "t3" },
+    ]);
+    fireEvent.click(screen.getByRole("button", { name: "Collapse section" }));
+    await act(async () => {});
+    const reads = () => ["t1", "t2", "t3"].map((uuid) => client.listNoteDbRows.mock.calls.filter(([t]) => t === uuid).length);
+    const [t1, t2, t3] = reads();
+    client.rows.t1 = [...client.rows.t1, row("c", { when: "2027-01-03", amount: 5 })];
+    await act(async () => client.emitChange());
+    // the folded chart's table is read no more
+    expect(reads()).toEqual([t1 + 1, t2 + 1, t3]);
+    expect(within(screen.getByRole("article", { name: "Total" })).getByText("22")).toBeTruthy();
+    expect(within(screen.getByRole("article", { name: "Net" })).getByText("22")).toBeTruthy();
+  });
+
+  it("keeps what a table showed when its read fails, and still shows the others' changes", async () => {
+    const spy = vi.spyOn(report, "reportClientError").mockImplementation(() => {});
+    const client = await setup([
+      { id: "s", type: "stat", title: "Total", table_uuid: "t1", field: "amount", agg: "sum" },
+      { id: "t", type: "stat", title: "Goals", table_uuid: "t2", field: "goal", agg: "count" },
+    ]);
+    client.rows.t2 = [row("x", { goal: 3 }, "t2")];
+    await act(async () => client.emitChange());
+    expect(within(screen.getByRole("article", { name: "Goals" })).getByText("1")).toBeTruthy();
+    client.listNoteDbRows.mockImplementation(async (uuid: string) => {
+      if (uuid === "t2") throw "offline";
+      return client.rows[uuid] ?? [];
+    });
+    client.rows.t1 = [row("a", { amount: 1 })];
+    await act(async () => client.emitChange());
+    expect(within(screen.getByRole("article", { name: "Total" })).getByText("1")).toBeTruthy();
+    expect(within(screen.getByRole("article", { name: "Goals" })).getByText("1")).toBeTruthy();
+    expect(spy).toHaveBeenCalledWith("offline", { source: "notes/dashboard" });
+    spy.mockRestore();
   });
 });

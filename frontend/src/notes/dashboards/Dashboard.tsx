@@ -9,11 +9,11 @@ import { moveWidget, newWidgetId, readDashboard, writeDashboard, type KnownWidge
 import { cleanedFolds, foldSections, readFolds, writeFolds } from "./folds";
 import { SectionHeading } from "./SectionHeading";
 import { DASH_TEXTS } from "./texts";
-import { usePageFields } from "./useWidgetData";
+import { DashboardTablesProvider, useDashboardTables, usePageFields } from "./useWidgetData";
 import { WidgetCard } from "./WidgetCard";
 import { WidgetControls } from "./WidgetControls";
 import { WidgetDialog } from "./WidgetDialog";
-import { widgetLabel } from "./widgets";
+import { widgetLabel, widgetTables } from "./widgets";
 
 type OpenDialog = { kind: "new" } | { kind: "edit"; widget: KnownWidget } | null;
 
@@ -36,6 +36,8 @@ export function Dashboard({ client, view, tables }: { client: CalyraClient; view
 
   useEffect(() => setFolds(readFolds(view.uuid)), [view.uuid]);
   const { sections, valid } = useMemo(() => foldSections(widgets, folds), [widgets, folds]);
+  // one read of each table per change, for all the widgets shown
+  const read = useDashboardTables(client, useMemo(() => widgetTables(sections.flatMap((s) => s.widgets), tables), [sections, tables]));
   // folds of headings deleted or gone go from the store
   useEffect(() => {
     const next = cleanedFolds(folds, valid);
@@ -86,60 +88,62 @@ export function Dashboard({ client, view, tables }: { client: CalyraClient; view
   };
 
   return (
-    <section aria-label={viewName(view.name)} data-dashboard={view.uuid} className="@container space-y-3">
-      {widgets.length === 0 && <p className="py-6 text-center text-sm text-muted-foreground">{DB_TEXTS.dashboardEmpty}</p>}
-      {sections.map((section, n) => (
-        <div key={section.heading ? keys.get(section.heading) : `start-${n}`} className="space-y-3">
-          {section.heading && (
-            <SectionHeading
-              heading={section.heading}
-              folded={section.folded}
-              hidden={section.hidden}
-              onToggle={() => toggle(section.heading!.id)}
-              controls={controlsFor(section.heading)}
-            />
-          )}
-          {section.widgets.length > 0 && (
-            <div className="grid grid-cols-1 gap-3 @2xl:grid-cols-2">
-              {section.widgets.map((widget) =>
-                widget.type === "heading" ? null : (
-                  <WidgetCard key={keys.get(widget)} client={client} widget={widget} tables={tables} controls={controlsFor(widget)} />
-                ),
-              )}
-            </div>
-          )}
+    <DashboardTablesProvider value={read}>
+      <section aria-label={viewName(view.name)} data-dashboard={view.uuid} className="@container space-y-3">
+        {widgets.length === 0 && <p className="py-6 text-center text-sm text-muted-foreground">{DB_TEXTS.dashboardEmpty}</p>}
+        {sections.map((section, n) => (
+          <div key={section.heading ? keys.get(section.heading) : `start-${n}`} className="space-y-3">
+            {section.heading && (
+              <SectionHeading
+                heading={section.heading}
+                folded={section.folded}
+                hidden={section.hidden}
+                onToggle={() => toggle(section.heading!.id)}
+                controls={controlsFor(section.heading)}
+              />
+            )}
+            {section.widgets.length > 0 && (
+              <div className="grid grid-cols-1 gap-3 @2xl:grid-cols-2">
+                {section.widgets.map((widget) =>
+                  widget.type === "heading" ? null : (
+                    <WidgetCard key={keys.get(widget)} widget={widget} tables={tables} controls={controlsFor(widget)} />
+                  ),
+                )}
+              </div>
+            )}
+          </div>
+        ))}
+        <div>
+          <button type="button" className={buttonClass} onClick={() => setDialog({ kind: "new" })}>
+            <Plus aria-hidden className="size-3.5" />
+            {DASH_TEXTS.addWidget}
+          </button>
         </div>
-      ))}
-      <div>
-        <button type="button" className={buttonClass} onClick={() => setDialog({ kind: "new" })}>
-          <Plus aria-hidden className="size-3.5" />
-          {DASH_TEXTS.addWidget}
-        </button>
-      </div>
-      {dialog && (
-        <WidgetDialog
-          widget={dialog.kind === "edit" ? dialog.widget : null}
-          tables={tables}
-          fieldsByTable={fieldsByTable}
-          newId={() => newWidgetId()}
-          onSubmit={submit}
-          onClose={() => setDialog(null)}
+        {dialog && (
+          <WidgetDialog
+            widget={dialog.kind === "edit" ? dialog.widget : null}
+            tables={tables}
+            fieldsByTable={fieldsByTable}
+            newId={() => newWidgetId()}
+            onSubmit={submit}
+            onClose={() => setDialog(null)}
+          />
+        )}
+        <ConfirmDialog
+          open={deleting !== null}
+          title={DASH_TEXTS.deleteTitle}
+          message={deleting ? DASH_TEXTS.deleteMessage(widgetLabel(deleting.widget)) : ""}
+          confirmLabel={DASH_TEXTS.confirmDelete}
+          cancelLabel={DASH_TEXTS.cancel}
+          onCancel={() => setDeleting(null)}
+          onConfirm={() => {
+            if (!deleting) return;
+            const at = placeOf(widgets, deleting.widget, deleting.index);
+            setDeleting(null);
+            if (at >= 0) save(widgets.filter((_, i) => i !== at));
+          }}
         />
-      )}
-      <ConfirmDialog
-        open={deleting !== null}
-        title={DASH_TEXTS.deleteTitle}
-        message={deleting ? DASH_TEXTS.deleteMessage(widgetLabel(deleting.widget)) : ""}
-        confirmLabel={DASH_TEXTS.confirmDelete}
-        cancelLabel={DASH_TEXTS.cancel}
-        onCancel={() => setDeleting(null)}
-        onConfirm={() => {
-          if (!deleting) return;
-          const at = placeOf(widgets, deleting.widget, deleting.index);
-          setDeleting(null);
-          if (at >= 0) save(widgets.filter((_, i) => i !== at));
-        }}
-      />
-    </section>
+      </section>
+    </DashboardTablesProvider>
   );
 }

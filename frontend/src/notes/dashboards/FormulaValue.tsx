@@ -1,6 +1,5 @@
 import { TriangleAlert } from "lucide-react";
 import { useMemo } from "react";
-import type { CalyraClient } from "../../client/client";
 import type { NoteDbTableDto } from "../../client/types";
 import type { FormulaWidget } from "./config";
 import { evaluateFormula, formulaRefs, parseFormula } from "./formula";
@@ -21,11 +20,11 @@ function Warning({ message }: { message: string }) {
 }
 
 /** A formula's value over the tables it names; its errors as a warning, never a failure. */
-export function FormulaValue({ client, widget, tables }: { client: CalyraClient; widget: FormulaWidget; tables: readonly NoteDbTableDto[] }) {
+export function FormulaValue({ widget, tables }: { widget: FormulaWidget; tables: readonly NoteDbTableDto[] }) {
   const parsed = useMemo(() => parseFormula(widget.formula), [widget.formula]);
   const refs = useMemo(() => (parsed.ok ? formulaRefs(parsed.ast) : []), [parsed]);
   const read = useMemo(() => referencedTables(tables, refs), [tables, refs]);
-  const data = useTablesData(client, read);
+  const data = useTablesData(read);
   if (!parsed.ok) return <Warning message={parsed.error.message} />;
   if (!data) return <p className="text-3xl font-semibold tabular-nums">{NO_VALUE}</p>;
   const result = evaluateFormula(parsed.ast, data);

@@ -1,5 +1,4 @@
 import { useMemo, useState, type KeyboardEvent, type PointerEvent } from "react";
-import type { CalyraClient } from "../../client/client";
 import type { NoteDbFieldDto } from "../../client/types";
 import { formatCell, type CellPair } from "../databases/values";
 import {
@@ -150,8 +149,8 @@ function Drawing({ fields, rows, widget, label }: { fields: NoteDbFieldDto[]; ro
 }
 
 /** A line chart of a table: one line per y field over the x texts. */
-export function LineChart({ client, widget, label }: { client: CalyraClient; widget: ChartWidget; label: string }) {
-  const data = useTableData(client, widget.tableUuid);
+export function LineChart({ widget, label }: { widget: ChartWidget; label: string }) {
+  const data = useTableData(widget.tableUuid);
   const { xField } = widget;
   if (!widget.tableUuid || !xField || widget.yFields.length === 0) {
     return <p className="py-8 text-center text-sm text-muted-foreground">{DASH_TEXTS.chartUnset}</p>;

@@ -1,12 +1,11 @@
-import type { CalyraClient } from "../../client/client";
 import type { BarsWidget } from "./config";
 import { DASH_TEXTS } from "./texts";
 import { useTableData } from "./useWidgetData";
 import { progressBars } from "./widgets";
 
 /** One bar per row towards its goal. */
-export function ProgressBars({ client, widget }: { client: CalyraClient; widget: BarsWidget }) {
-  const data = useTableData(client, widget.tableUuid);
+export function ProgressBars({ widget }: { widget: BarsWidget }) {
+  const data = useTableData(widget.tableUuid);
   if (widget.tableUuid && !data) return <div className="h-12" />;
   const bars = data ? progressBars(data.rows, data.fields, widget) : [];
   if (bars.length === 0) return <p className="text-sm text-muted-foreground">{DASH_TEXTS.noRows}</p>;

@@ -1,4 +1,3 @@
-import type { CalyraClient } from "../../client/client";
 import { columnName } from "../databases/texts";
 import { formatCell } from "../databases/values";
 import type { RowsWidget } from "./config";
@@ -9,8 +8,8 @@ import { recentRows } from "./widgets";
 const NUMERIC = new Set(["number", "currency"]);
 
 /** The newest rows of a table (or as the widget sorts them), in its first three columns. */
-export function RecentRows({ client, widget }: { client: CalyraClient; widget: RowsWidget }) {
-  const data = useTableData(client, widget.tableUuid);
+export function RecentRows({ widget }: { widget: RowsWidget }) {
+  const data = useTableData(widget.tableUuid);
   if (widget.tableUuid && !data) return <div className="h-12" />;
   const { columns, rows } = data ? recentRows(data.rows, data.fields, widget) : { columns: [], rows: [] };
   if (rows.length === 0) return <p className="text-sm text-muted-foreground">{DASH_TEXTS.noRows}</p>;

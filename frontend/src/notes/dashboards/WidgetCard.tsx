@@ -1,5 +1,4 @@
 import type { ReactNode } from "react";
-import type { CalyraClient } from "../../client/client";
 import type { NoteDbTableDto } from "../../client/types";
 import type { Widget } from "./config";
 import { FormulaValue } from "./FormulaValue";
@@ -12,12 +11,10 @@ import { widgetLabel } from "./widgets";
 
 /** A widget's card: its label in small capitals, the controls, and what the widget shows. */
 export function WidgetCard({
-  client,
   widget,
   tables,
   controls,
 }: {
-  client: CalyraClient;
   widget: Exclude<Widget, { type: "heading" }>;
   tables: readonly NoteDbTableDto[];
   controls: ReactNode;
@@ -27,15 +24,15 @@ export function WidgetCard({
   const body = (() => {
     switch (widget.type) {
       case "chart":
-        return <LineChart client={client} widget={widget} label={label} />;
+        return <LineChart widget={widget} label={label} />;
       case "stat":
-        return <StatValue client={client} widget={widget} />;
+        return <StatValue widget={widget} />;
       case "formula":
-        return <FormulaValue client={client} widget={widget} tables={tables} />;
+        return <FormulaValue widget={widget} tables={tables} />;
       case "rows":
-        return <RecentRows client={client} widget={widget} />;
+        return <RecentRows widget={widget} />;
       case "bars":
-        return <ProgressBars client={client} widget={widget} />;
+        return <ProgressBars widget={widget} />;
       case "unknown":
         return <p className="text-sm text-muted-foreground">{DASH_TEXTS.unknownWidget}</p>;
     }

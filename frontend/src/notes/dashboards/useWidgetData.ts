@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { asList } from "../../client/answerShape";
 import type { CalyraClient } from "../../client/client";
 import { useLiveQuery } from "../../client/liveQuery";
+import { reportClientError } from "../../client/report";
 import type { NoteDbFieldDto, NoteDbTableDto } from "../../client/types";
 import { readRowData } from "../databases/configs";
 import type { CellPair } from "../databases/values";
@@ -16,35 +17,58 @@ async function loadTable(client: CalyraClient, table: Pick<NoteDbTableDto, "uuid
 /** A table with what the widgets read of it. */
 export type TableData = FormulaTable & { fields: NoteDbFieldDto[]; rows: CellPair[] };
 
-interface Loaded<T> {
-  key: string;
-  value: T;
-}
+type Wanted = Pick<NoteDbTableDto, "uuid" | "name">;
+
+const SOURCE = "notes/dashboard";
+const NONE: ReadonlyMap<string, TableData> = new Map();
+const DashboardTables = createContext<ReadonlyMap<string, TableData>>(NONE);
+
+/** Hands the dashboard's reads to its widgets. */
+export const DashboardTablesProvider = DashboardTables.Provider;
 
 /**
- * The fields and rows of the given tables, loaded together and again on
- * every change; null until the answer for exactly these tables has come, so
- * a widget never computes over another table's data.
+ * The fields and rows of the given tables, read once each on showing and on
+ * every change notification, for all the dashboard's widgets at once. A
+ * table whose read failed keeps what was shown of it (the failure is
+ * reported), so one table cannot hold back the others.
  */
-export function useTablesData(client: CalyraClient, tables: readonly Pick<NoteDbTableDto, "uuid" | "name">[]): TableData[] | null {
+export function useDashboardTables(client: CalyraClient, tables: readonly Wanted[]): ReadonlyMap<string, TableData> {
   const key = tables.map((t) => `${t.uuid}\u0000${t.name}`).join("\u0001");
   // the tables as of this key, so a new array of the same tables fetches nothing new
   const wanted = useMemo(() => tables, [key]); // eslint-disable-line react-hooks/exhaustive-deps
-  const fetcher = useCallback(
-    async (): Promise<Loaded<TableData[]>> => ({ key, value: await Promise.all(wanted.map((t) => loadTable(client, t))) }),
-    [client, key, wanted],
-  );
-  const loaded = useLiveQuery<Loaded<TableData[]> | null>(client, fetcher, null, "notes/dashboard");
-  return loaded && loaded.key === key ? loaded.value : null;
+  const shown = useRef(NONE);
+  const fetcher = useCallback(async (): Promise<ReadonlyMap<string, TableData>> => {
+    const read = await Promise.all(
+      wanted.map((t) =>
+        loadTable(client, t).catch((error: unknown) => {
+          reportClientError(error, { source: SOURCE });
+          return shown.current.get(t.uuid) ?? null;
+        }),
+      ),
+    );
+    return new Map(read.filter((t) => t !== null).map((t) => [t.uuid, t]));
+  }, [client, wanted]);
+  const value = useLiveQuery(client, fetcher, NONE, SOURCE);
+  shown.current = value;
+  return value;
 }
 
-const NONE: never[] = [];
+/** The given tables as the dashboard read them; null until each was read under its present name. */
+export function useTablesData(tables: readonly Wanted[]): TableData[] | null {
+  const read = useContext(DashboardTables);
+  const found: TableData[] = [];
+  for (const t of tables) {
+    const data = read.get(t.uuid);
+    if (!data || data.name !== t.name) return null;
+    found.push(data);
+  }
+  return found;
+}
 
-/** One widget's table: its fields and rows, or none while not loaded or without a table. */
-export function useTableData(client: CalyraClient, tableUuid: string | null): { fields: NoteDbFieldDto[]; rows: CellPair[] } | null {
-  const tables = useMemo(() => (tableUuid ? [{ uuid: tableUuid, name: "" }] : NONE), [tableUuid]);
-  const data = useTablesData(client, tables);
-  return tableUuid && data ? data[0] : null;
+/** One widget's table as the dashboard read it; none while not read or without a table. */
+export function useTableData(tableUuid: string | null): TableData | null {
+  const read = useContext(DashboardTables);
+  return (tableUuid && read.get(tableUuid)) || null;
 }
 
 /**

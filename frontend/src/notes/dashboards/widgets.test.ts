@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { CellPair } from "../databases/values";
 import type { FormulaTable } from "./formula";
-import { formulaText, progressBars, recentRows, referencedTables, statDisplay } from "./widgets";
+import type { Widget } from "./config";
+import { formulaText, progressBars, recentRows, referencedTables, statDisplay, widgetTables } from "./widgets";
 
 // the unit tests run with the en-US locale, as the web view's tests do
 
@@ -87,5 +88,23 @@ describe("progressBars", () => {
     expect(progressBars(rows, fields, { labelField: null, valueField: null, goalField: "goal" }).map((b) => [b.label, b.valueText, b.goalText])[0]).toEqual(["Untitled", "—", "100"]);
     expect(progressBars(rows, fields, { labelField: "name", valueField: "saved", goalField: null })[0].goalText).toBe("—");
     expect(progressBars(rows, fields, { labelField: "name", valueField: null, goalField: null })).toEqual([]);
+  });
+});
+
+describe("widgetTables", () => {
+  const page = [
+    { uuid: "t1", name: "Savings" },
+    { uuid: "t2", name: "Buckets" },
+    { uuid: "t3", name: "Trips" },
+  ];
+  const stat = (id: string, tableUuid: string | null): Widget => ({ id, type: "stat", title: "", tableUuid, field: null, agg: "sum" });
+  const formula = (id: string, text: string): Widget => ({ id, type: "formula", title: "", formula: text, format: "number", currency: null });
+  it.each([
+    ["each table once, in the order first met", [stat("a", "t2"), stat("b", "t1"), stat("c", "t2")], ["t2:Buckets", "t1:Savings"]],
+    ["the tables a formula names, with the widgets' own", [formula("f", "sum(savings.amount) + sum(Trips.cost)"), stat("s", "t1")], ["t1:Savings", "t3:Trips"]],
+    ["none for a formula that does not parse, nor a widget without a table", [formula("f", "sum(Savings.amount"), stat("s", null)], []],
+    ["a table the page lost, under no name", [stat("s", "gone")], ["gone:"]],
+  ])("%s", (_, widgets, expected) => {
+    expect(widgetTables(widgets, page).map((t) => `${t.uuid}:${t.name}`)).toEqual(expected);
   });
 });

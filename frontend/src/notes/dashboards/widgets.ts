@@ -6,7 +6,7 @@ import type { NoteDbFieldDto } from "../../client/types";
 import type { SortKey } from "../databases/configs";
 import { firstDateField, formatCell, sortRows, toNumber, type CellPair } from "../databases/values";
 import type { BarsWidget, FormulaWidget, RowsWidget, StatWidget, Widget } from "./config";
-import { aggregateColumn, type FormulaRef, type FormulaTable } from "./formula";
+import { aggregateColumn, formulaRefs, parseFormula, type FormulaRef, type FormulaTable } from "./formula";
 import { DASH_TEXTS } from "./texts";
 
 type Field = Pick<NoteDbFieldDto, "uuid" | "name" | "fieldType" | "config">;
@@ -43,6 +43,25 @@ const folded = (name: string) => name.trim().toLowerCase();
 export function referencedTables<T extends { name: string }>(tables: readonly T[], refs: readonly FormulaRef[]): T[] {
   const wanted = new Set(refs.map((r) => folded(r.table)));
   return tables.filter((t) => wanted.has(folded(t.name)));
+}
+
+/**
+ * The tables the given widgets read, each once in the order first met: a
+ * widget's own table, and the page's tables a formula names. A table the
+ * page no longer has is still read, under no name.
+ */
+export function widgetTables(widgets: readonly Widget[], tables: readonly { uuid: string; name: string }[]): { uuid: string; name: string }[] {
+  const named = new Map(tables.map((t) => [t.uuid, t.name]));
+  const read = new Map<string, string>();
+  for (const widget of widgets) {
+    if (widget.type === "formula") {
+      const parsed = parseFormula(widget.formula);
+      if (parsed.ok) for (const t of referencedTables(tables, formulaRefs(parsed.ast))) read.set(t.uuid, t.name);
+    } else if ("tableUuid" in widget && widget.tableUuid !== null && !read.has(widget.tableUuid)) {
+      read.set(widget.tableUuid, named.get(widget.tableUuid) ?? "");
+    }
+  }
+  return [...read].map(([uuid, name]) => ({ uuid, name }));
 }
 
 /** The formula's value in the widget's format; "auto" follows the first referenced currency field. */

@@ -1,21 +1,10 @@
 import { X } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import type { NoteDbFieldDto } from "../../client/types";
+import { LabelledField } from "../../services/forms/LabelledField";
 import { dialogConfig, optionId, readFieldConfig, writeFieldConfig, type SelectOption } from "./configs";
 import { buttonClass, DbDialog, inputClass } from "./DbDialog";
 import { DB_TEXTS, FIELD_TYPES } from "./texts";
-
-/** A small caption over an input, so that a filled input still says what it holds. */
-function Labelled({ text, children }: { text: string; children: ReactNode }) {
-  return (
-    <div className="space-y-1">
-      <span aria-hidden className="block text-xs font-medium text-muted-foreground">
-        {text}
-      </span>
-      {children}
-    </div>
-  );
-}
 
 export interface ColumnValues {
   name: string;
@@ -131,27 +120,17 @@ export function ColumnDialog({
         </fieldset>
       )}
       {fieldType === "currency" && (
-        <Labelled text={DB_TEXTS.currency}>
-          <input
-            aria-label={DB_TEXTS.currency}
-            placeholder={DB_TEXTS.currency}
-            className={inputClass}
-            value={currency}
-            onChange={(e) => setCurrency(e.target.value)}
-          />
-        </Labelled>
+        <LabelledField caption label={DB_TEXTS.currency} className={inputClass} value={currency} onChange={(e) => setCurrency(e.target.value)} />
       )}
       {(fieldType === "number" || fieldType === "currency") && (
-        <Labelled text={DB_TEXTS.decimals}>
-          <input
-            aria-label={DB_TEXTS.decimals}
-            placeholder={DB_TEXTS.decimals}
-            inputMode="numeric"
-            className={inputClass}
-            value={decimals}
-            onChange={(e) => setDecimals(e.target.value)}
-          />
-        </Labelled>
+        <LabelledField
+          caption
+          label={DB_TEXTS.decimals}
+          inputMode="numeric"
+          className={inputClass}
+          value={decimals}
+          onChange={(e) => setDecimals(e.target.value)}
+        />
       )}
     </DbDialog>
   );

@@ -1,5 +1,5 @@
-import * as Dialog from "@radix-ui/react-dialog";
 import { useRef, useState, type FormEvent, type ReactNode } from "react";
+import { ModalFrame, ModalTitle } from "../../services/dialogs";
 import { DB_TEXTS } from "./texts";
 
 export const inputClass =
@@ -10,11 +10,11 @@ export const primaryClass =
   "inline-flex items-center justify-center rounded-md bg-primary px-3 py-1.5 text-sm font-medium text-primary-foreground hover:opacity-90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring disabled:opacity-50 disabled:pointer-events-none";
 
 /**
- * The frame every database dialog shares: a dimmed backdrop with the dialog
- * near the top, a title bar that drags the dialog along, Escape taken before
- * anything else sees it, and a backdrop click that closes only when the
- * press began there too. The footer holds "Cancel" and the submit button,
- * disabled while `canSubmit` is false; `extra` sits at the footer's start.
+ * The frame every database dialog shares: the modal frame with the dialog
+ * near the top, a title bar that drags the dialog along, and Escape taken
+ * before anything else sees it. The footer holds "Cancel" and the submit
+ * button, disabled while `canSubmit` is false; `extra` sits at the footer's
+ * start.
  */
 export function DbDialog({
   title,
@@ -35,7 +35,6 @@ export function DbDialog({
 }) {
   const [offset, setOffset] = useState({ x: 0, y: 0 });
   const drag = useRef<{ pointer: number; x: number; y: number } | null>(null);
-  const pressedBackdrop = useRef(false);
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -43,65 +42,49 @@ export function DbDialog({
   };
 
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay
-          data-testid="db-dialog-backdrop"
-          className="fixed inset-0 z-50 flex items-start justify-center overflow-y-auto bg-black/40 p-4 pt-[10vh]"
-          onPointerDown={(e) => {
-            pressedBackdrop.current = e.target === e.currentTarget;
-          }}
-          onClick={(e) => {
-            if (pressedBackdrop.current && e.target === e.currentTarget) onClose();
-            pressedBackdrop.current = false;
-          }}
-        >
-          <Dialog.Content
-            aria-describedby={undefined}
-            className="w-full max-w-md rounded-xl border bg-popover text-popover-foreground shadow-lg outline-none"
-            style={{ transform: `translate(${offset.x}px, ${offset.y}px)` }}
-            onPointerDownOutside={(e) => e.preventDefault()}
-            onInteractOutside={(e) => e.preventDefault()}
-            // the listener runs in the capture phase: stopping here keeps Escape from everything else
-            onEscapeKeyDown={(e) => e.stopPropagation()}
-          >
-            <div
-              data-testid="db-dialog-title-bar"
-              className="flex cursor-move touch-none items-center border-b px-4 py-2.5 select-none"
-              onPointerDown={(e) => {
-                if (e.button !== 0) return;
-                e.currentTarget.setPointerCapture?.(e.pointerId);
-                drag.current = { pointer: e.pointerId, x: e.clientX - offset.x, y: e.clientY - offset.y };
-              }}
-              onPointerMove={(e) => {
-                const at = drag.current;
-                if (at && at.pointer === e.pointerId) setOffset({ x: e.clientX - at.x, y: e.clientY - at.y });
-              }}
-              onPointerUp={() => {
-                drag.current = null;
-              }}
-              onPointerCancel={() => {
-                drag.current = null;
-              }}
-            >
-              <Dialog.Title className="text-sm font-semibold">{title}</Dialog.Title>
-            </div>
-            <form onSubmit={submit} className="space-y-3 p-4">
-              {children}
-              <div className="flex items-center gap-2 pt-1">
-                {extra}
-                <span className="flex-1" />
-                <button type="button" className={buttonClass} onClick={onClose}>
-                  {DB_TEXTS.cancel}
-                </button>
-                <button type="submit" className={primaryClass} disabled={!canSubmit}>
-                  {submitLabel}
-                </button>
-              </div>
-            </form>
-          </Dialog.Content>
-        </Dialog.Overlay>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <ModalFrame
+      onClose={onClose}
+      backdropClassName="items-start pt-[10vh]"
+      backdropTestId="db-dialog-backdrop"
+      className="max-w-md"
+      style={{ transform: `translate(${offset.x}px, ${offset.y}px)` }}
+      // the listener runs in the capture phase: stopping here keeps Escape from everything else
+      onEscapeKeyDown={(e) => e.stopPropagation()}
+    >
+      <div
+        data-testid="db-dialog-title-bar"
+        className="flex cursor-move touch-none items-center border-b px-4 py-2.5 select-none"
+        onPointerDown={(e) => {
+          if (e.button !== 0) return;
+          e.currentTarget.setPointerCapture?.(e.pointerId);
+          drag.current = { pointer: e.pointerId, x: e.clientX - offset.x, y: e.clientY - offset.y };
+        }}
+        onPointerMove={(e) => {
+          const at = drag.current;
+          if (at && at.pointer === e.pointerId) setOffset({ x: e.clientX - at.x, y: e.clientY - at.y });
+        }}
+        onPointerUp={() => {
+          drag.current = null;
+        }}
+        onPointerCancel={() => {
+          drag.current = null;
+        }}
+      >
+        <ModalTitle className="text-sm font-semibold">{title}</ModalTitle>
+      </div>
+      <form onSubmit={submit} className="space-y-3 p-4">
+        {children}
+        <div className="flex items-center gap-2 pt-1">
+          {extra}
+          <span className="flex-1" />
+          <button type="button" className={buttonClass} onClick={onClose}>
+            {DB_TEXTS.cancel}
+          </button>
+          <button type="submit" className={primaryClass} disabled={!canSubmit}>
+            {submitLabel}
+          </button>
+        </div>
+      </form>
+    </ModalFrame>
   );
 }

@@ -1,6 +1,6 @@
 import { useMemo, useRef, useState } from "react";
 import type { NotePageDto } from "../../client/types";
-import { ModalFrame } from "../ModalFrame";
+import { ModalFrame } from "../../services/dialogs";
 import { PageIcon } from "../PageIcon";
 import { pageTitle } from "../texts";
 import { moveTargets } from "./movePages";

@@ -1,14 +1,13 @@
 // The pieces the vault dialogs' forms share.
-import { forwardRef, type InputHTMLAttributes } from "react";
+import { forwardRef } from "react";
 import { errorClass, inputClass, plainButtonClass, primaryButtonClass } from "../../shell/auth/AuthCard";
+import { LabelledField, type LabelledFieldProps } from "../forms/LabelledField";
 import { CANCEL } from "./texts";
 
-/** A field whose placeholder is also its accessible name. */
-export const DialogField = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { label: string }>(
-  function DialogField({ label, className = "", ...props }, ref) {
-    return <input ref={ref} aria-label={label} placeholder={label} className={`${inputClass} ${className}`} {...props} />;
-  },
-);
+/** A labelled field in the dialogs' own look. */
+export const DialogField = forwardRef<HTMLInputElement, LabelledFieldProps>(function DialogField({ className = "", ...props }, ref) {
+  return <LabelledField ref={ref} className={`${inputClass} ${className}`} {...props} />;
+});
 
 /** The failure line under the fields, when there is one. */
 export function DialogError({ text }: { text: string | null }) {

@@ -19,8 +19,7 @@ export async function readAuthState(client: CalyraClient): Promise<AuthState> {
 
 /**
  * The session as this screen knows it: asked on mount, and again on every
- * change notification while the sync status is "signed_out" (the native side
- * ended the session).
+ * sync status while it is "signed_out" (the native side ended the session).
  */
 export function useAuthState(client: CalyraClient): [AuthState, (state: AuthState) => void] {
   const [state, setState] = useState<AuthState>({ kind: "unknown" });
@@ -28,7 +27,7 @@ export function useAuthState(client: CalyraClient): [AuthState, (state: AuthStat
     let shown = true;
     const ask = () => readAuthState(client).then((s) => shown && setState(s));
     void ask();
-    const unsubscribe = client.subscribe(() => {
+    const unsubscribe = client.subscribeStatus(() => {
       if (client.syncStatus() === "signed_out") void ask();
     });
     return () => {
