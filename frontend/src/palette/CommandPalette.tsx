@@ -6,6 +6,7 @@ import type { NoteTagDto } from "../client/types";
 import { errorText } from "../client/errorText";
 import { docsUrl, ExternalLink } from "../client/links";
 import { alertBox } from "../services/dialogs";
+import { keptByField } from "../services/ownCtrlSpace";
 import { useNoteTags, useViewFilter } from "../services/tags";
 import { openSearch } from "../shell/app/intents";
 import { useShell } from "../shell/app/shellContext";
@@ -31,7 +32,7 @@ export function CommandPalette() {
   // read while closed too, so "f" lists the tags the moment it opens
   const tags = useNoteTags();
 
-  useWindowKey(isPaletteKey, () => {
+  useWindowKey((e) => isPaletteKey(e) && !keptByField(e.target), () => {
     if (open) {
       setOpen(false);
       return;

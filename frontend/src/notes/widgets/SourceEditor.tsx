@@ -119,6 +119,7 @@ export function SourceEditor({
         rows={lines}
         spellCheck={false}
         aria-label={WIDGET_TEXTS.sourceLabel}
+        data-own-ctrl-space=""
         placeholder={WIDGET_TEXTS.placeholder}
         className="notes-widget-textarea"
         onChange={(e) => setText(e.target.value)}
