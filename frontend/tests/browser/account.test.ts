@@ -75,7 +75,7 @@ describe("sign-in gate", () => {
   });
 
   it("keeps the frame and shows the text when logout fails", async () => {
-    const app = await openApp(browser, server.origin, "/", `${signedIn()} mock.fail("logout", "db lock poisoned"); mock.respond("plugin:dialog|message", true);`);
+    const app = await openApp(browser, server.origin, "/", `${signedIn()} mock.fail("logout", "db lock poisoned"); mock.respond("plugin:dialog|message", true); mock.respond("list_devices", []);`);
     const { page } = app;
     await page.getByRole("button", { name: "Settings" }).click();
     const asked = (await app.callsOf("current_auth")).length;
