@@ -1,6 +1,7 @@
-// Pulling end to end: the stand-in server, over loopback HTTPS with signed
-// answers, holds 100,000 operations of another device (creates and updates
-// of lists, tasks and note pages); a fresh database pulls them all with
+// Pulling end to end: the stand-in server, in a process of its own, over
+// loopback HTTPS with signed answers, holds 100,000 operations of another
+// device (creates and updates of lists, tasks and note pages); a fresh
+// database pulls them all with
 // sync_pull (pages of 500, each applied in one transaction with history
 // rows). In the same iteration, so that all see the same machine load:
 //   - transfer only: the same page requests sent through send_signed, each
@@ -12,10 +13,13 @@
 //     index rows) written by plain prepared INSERT and UPDATE statements on
 //     the bare handle of a fresh database, one transaction per page: the
 //     least work any applier of this schema must do.
-// Reported: the three ratios, pull end to end / transfer only, apply only /
-// raw writes (target <= 1.5x) and pull end to end / apply only (target
-// <= 1.15x: the fetch hidden behind the apply).
+// Reported: the median rates over the rounds and the three ratios of them,
+// pull end to end / transfer only, apply only / raw writes (target <= 1.5x)
+// and pull end to end / apply only (target <= 1.15x: the fetch hidden
+// behind the apply).
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +38,7 @@
 #include "calyra_core/sync/sync_state.h"
 #include "calyra_core/uuid.h"
 #include "calyra_sync/pull.h"
+#include "devserver/client_config.h"
 #include "devserver/server.h"
 
 using namespace calyra_app_shared;
@@ -102,22 +107,79 @@ std::vector<calyra_sync::SyncOperation> other_device_ops() {
   return ops;
 }
 
-// A running server whose one account holds the other device's operations.
-struct Fixture {
-  qiro_bench::TempFolder state_folder{"qiro-bench-pull"};  // outlives the server
-  const std::filesystem::path& state_dir = state_folder.path();
-  std::unique_ptr<devserver::Server> server;
-  std::optional<api::ApiClient> api;
-  std::vector<std::int64_t> cursors;  // the last_seq of each page request a full pull makes
+// The stand-in server in a child process of its own session: on the device
+// the server's work is another machine's, and in this process it would take
+// its share of the CPU from the pull it serves (a busy machine gives each
+// session its share). The child serves until the fixture closes its end of
+// the pipe, then ends.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::filesystem::path& state_dir) {
+    int config[2], control[2];
+    if (::pipe(config) != 0 || ::pipe(control) != 0) die("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) die("fork");
+    if (pid_ == 0) serve(state_dir, config, control);
+    ::close(config[1]);
+    ::close(control[0]);
+    control_ = control[1];
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(config[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(config[0]);
+    auto parsed = devserver::parse_client_config(text);
+    if (!parsed) die("server did not start");
+    config_ = std::move(*parsed);
+  }
+  ~ServerProcess() {
+    ::close(control_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
 
-  Fixture() {
+  const devserver::ClientConfig& client_config() const { return config_; }
+
+ private:
+  [[noreturn]] static void serve(const std::filesystem::path& state_dir, const int config[2], const int control[2]) {
+    ::setsid();
+    ::close(config[0]);
+    ::close(control[1]);
     devserver::Options options;
     options.state_dir = state_dir;
     options.https = true;
     auto started = devserver::Server::start(options);
-    if (!started) die("server: " + started.error());
-    server = std::move(*started);
-    auto client = api::ApiClient::with_base_url(server->base_url(), server->client_config().server_config());
+    if (started) {
+      const std::string text = devserver::to_json((*started)->client_config());
+      if (::write(config[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(1);
+    }
+    ::close(config[1]);
+    char byte;
+    while (started && ::read(control[0], &byte, 1) > 0) {
+    }
+    ::_exit(started ? 0 : 1);
+  }
+
+  pid_t pid_ = -1;
+  int control_ = -1;
+  devserver::ClientConfig config_;
+};
+
+// A running server whose one account holds the other device's operations.
+struct Fixture {
+  // The server's files in memory where the machine has a memory file
+  // system: its commits then do not queue at the disk the device writes to.
+  qiro_bench::TempFolder server_folder{"qiro-bench-pull-server",
+                                       std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : ""};
+  qiro_bench::TempFolder state_folder{"qiro-bench-pull"};  // the device's databases
+  const std::filesystem::path& state_dir = state_folder.path();
+  ServerProcess server{server_folder.path()};  // ends before its folder goes
+  std::optional<api::ApiClient> api;
+  std::vector<std::int64_t> cursors;  // the last_seq of each page request a full pull makes
+
+  Fixture() {
+    const devserver::ClientConfig& config = server.client_config();
+    auto client = api::ApiClient::with_base_url(config.base_url, config.server_config());
     if (!client) die("client: " + client.error());
     api.emplace(std::move(*client));
     sign_up();
@@ -350,48 +412,52 @@ double raw_seconds(const std::vector<std::vector<RawWrite>>& pages, const std::f
   return s;
 }
 
+// A database file and its log, gone.
+void remove_database(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+}
+
 void BM_PullOneHundredThousandOps(benchmark::State& state) {
   Fixture fixture;
   const auto pages = fixture.fetch_pages();
   const auto writes = raw_writes_of(pages);
-  double ours = 0;
-  double transfer = 0;
-  double apply = 0;
-  double raw = 0;
-  int rounds = 0;
+  std::vector<double> ours, transfer, apply, raw;
+  const auto file = fixture.state_dir / "device.db";
   for (auto _ : state) {
-    transfer += baseline_seconds(fixture);
+    transfer.push_back(baseline_seconds(fixture));
     state.PauseTiming();
-    const auto file = fixture.state_dir / fmt::format("pulled-{}.db", rounds);
     auto slot = sync_engine::make_db_slot();
     sync_engine::lock_db(*slot).set_database(
         {must(calyra_core::db::open(file.string()), "open"), fixture.api->tokens()->user_id});
     state.ResumeTiming();
     sync_engine::PullOutcome outcome;
-    ours += seconds([&] { outcome = sync_engine::sync_pull(*fixture.api, *slot); });
+    ours.push_back(seconds([&] { outcome = sync_engine::sync_pull(*fixture.api, *slot); }));
     state.PauseTiming();
     if (outcome.error) die("pull: " + outcome.error->display());
     if (outcome.applied != static_cast<std::uint64_t>(kOps)) die(fmt::format("pull applied {}", outcome.applied));
     sync_engine::lock_db(*slot).clear();
-    apply += apply_seconds(pages, fixture.state_dir / fmt::format("applied-{}.db", rounds));
-    raw += raw_seconds(writes, fixture.state_dir / fmt::format("raw-{}.db", rounds));
+    remove_database(file);
+    apply.push_back(apply_seconds(pages, file));
+    remove_database(file);
+    raw.push_back(raw_seconds(writes, file));
+    remove_database(file);
     state.ResumeTiming();
-    ++rounds;
   }
-  const double ops = static_cast<double>(kOps) * rounds;
-  state.counters["ours_ops_per_s"] = ops / ours;
-  state.counters["transfer_ops_per_s"] = ops / transfer;
-  state.counters["apply_ops_per_s"] = ops / apply;
-  state.counters["raw_ops_per_s"] = ops / raw;
-  report_ratio(state, "ratio", "pull end to end / transfer only", ours / transfer);
-  report_ratio(state, "apply_over_raw", "apply only / raw writes", apply / raw, 1.5);
-  report_ratio(state, "end_to_end_over_apply", "pull end to end / apply only", ours / apply, 1.15);
+  const double e = median(ours), t = median(transfer), a = median(apply), r = median(raw);
+  state.counters["ours_ops_per_s"] = kOps / e;
+  state.counters["transfer_ops_per_s"] = kOps / t;
+  state.counters["apply_ops_per_s"] = kOps / a;
+  state.counters["raw_ops_per_s"] = kOps / r;
+  report_ratio(state, "ratio", "pull end to end / transfer only", e / t);
+  report_ratio(state, "apply_over_raw", "apply only / raw writes", a / r, 1.5);
+  report_ratio(state, "end_to_end_over_apply", "pull end to end / apply only", e / a, 1.15);
 }
 
 }  // namespace
 
-// One round: filling the server, its walks and the four runs of 100,000
-// operations already take a minute or two.
-BENCHMARK(BM_PullOneHundredThousandOps)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Three rounds, their medians reported: the rates move by a third from one
+// round to the next on a busy machine. Filling the server takes half a
+// minute, a round of the four runs about one.
+BENCHMARK(BM_PullOneHundredThousandOps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QIRO_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,13 @@ inline void must(calyra_core::CoreResult<void> r, const char* what) {
   if (!r) die(std::string(what) + ": " + r.error().display());
 }
 
-// A fresh temporary folder named after `prefix`, removed with the object.
+// A fresh temporary folder named after `prefix` (in `parent`, else the
+// system's temporary folder), removed with the object.
 class TempFolder {
  public:
-  explicit TempFolder(std::string_view prefix = "qiro-bench") {
-    std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  explicit TempFolder(std::string_view prefix = "qiro-bench", const std::filesystem::path& parent = {}) {
+    const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+    std::string templ = (base / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(templ.data()) == nullptr) die("mkdtemp");
     path_ = templ;
   }
@@ -84,6 +87,13 @@ double seconds(F&& f) {
   const auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The middle one of `v` (not empty): a round that a busy machine slowed
+// does not move it.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // The counters every comparison reports: our rate and the raw rate

@@ -13,7 +13,6 @@
 // that a busy machine slows would move a ratio of sums; the median does not.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,11 +88,6 @@ class Sample {
   vaults::CreatedVault vault_;
   std::int64_t members_ = 0;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void BM_RelockVault(benchmark::State& state) {
   Sample beside(16000, 100000), alone(16000, 0), small(1000, 0);
