@@ -2,7 +2,8 @@
 // loopback HTTPS with signed answers, holds 100,000 operations of another
 // device (creates and updates of lists, tasks and note pages); a fresh
 // database pulls them all with sync_pull (pages of 500, each applied in one
-// transaction with history rows). In the same iteration, so that all see the same machine load:
+// transaction with history rows). In the same iteration, so that all see
+// the same machine load:
 //   - transfer only: the same page requests sent through send_signed, each
 //     body read whole and dropped (the median of three such walks);
 //   - apply only: the same pages, fetched and decoded beforehand, handed to
