@@ -69,20 +69,14 @@ void apply_all(const sql::Connection& conn, const PulledTasks& ops) {
 }
 
 // The raw baseline: the same rows written with prepared statements.
-class RawStatements {
+class RawTaskStatements : public RawStatements {
  public:
-  explicit RawStatements(sqlite3* db) : db_(db) {
-    prepare(
-        "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, archived_at, "
-        "section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES (1, ?1, ?2, ?3, 0, NULL, "
-        "NULL, '', NULL, NULL, NULL, NULL, 0, ?4, ?4)",
-        &insert_);
-    prepare("UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3", &update_);
-  }
-  ~RawStatements() {
-    sqlite3_finalize(insert_);
-    sqlite3_finalize(update_);
-  }
+  explicit RawTaskStatements(sqlite3* db)
+      : RawStatements(db),
+        insert_(prepare("INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, "
+                        "notes, archived_at, section_id, recurrence, parent_id, auto_completed, created_at, "
+                        "updated_at) VALUES (1, ?1, ?2, ?3, 0, NULL, NULL, '', NULL, NULL, NULL, NULL, 0, ?4, ?4)")),
+        update_(prepare("UPDATE tasks SET title = ?1, updated_at = ?2 WHERE uuid = ?3")) {}
 
   void insert(const std::string& title, std::int64_t position, const std::string& uuid) {
     bind_text(insert_, 1, title);
@@ -97,28 +91,13 @@ class RawStatements {
     bind_text(update_, 3, uuid);
     step(update_);
   }
-  void exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
-  }
 
  private:
-  void prepare(const char* sql, sqlite3_stmt** out) {
-    if (sqlite3_prepare_v2(db_, sql, -1, out, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db_));
-  }
-  static void bind_text(sqlite3_stmt* s, int index, const std::string& t) {
-    sqlite3_bind_text(s, index, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-  }
-  void step(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) die(sqlite3_errmsg(db_));
-    sqlite3_reset(s);
-  }
-
-  sqlite3* db_;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* insert_;
+  sqlite3_stmt* update_;
 };
 
-void write_all_raw(RawStatements& raw, const PulledTasks& ops) {
+void write_all_raw(RawTaskStatements& raw, const PulledTasks& ops) {
   for (const bool create : {true, false}) {
     for (int start = 0; start < kTasks; start += kPage) {
       raw.exec("BEGIN");
@@ -144,7 +123,7 @@ void BM_ApplyPulledTaskOps(benchmark::State& state) {
     state.PauseTiming();
     {
       TempDatabase raw_db;
-      RawStatements raw(raw_db.conn().handle());
+      RawTaskStatements raw(raw_db.conn().handle());
       state.ResumeTiming();
       base += seconds([&] { write_all_raw(raw, ops); });
       state.PauseTiming();

@@ -7,8 +7,10 @@
 // unlocked again before each timed relock):
 //   16,000 members beside 100,000 other tasks, 16,000 members alone, and
 //   1,000 members alone.
-// Reported counters: the seconds of each and the ratios beside ÷ alone
-// (target <= 1.5x) and 16,000 ÷ 1,000 (target <= 20x).
+// Reported counters: the median seconds of each over the rounds and the
+// ratios beside ÷ alone (target <= 1.5x) and 16,000 ÷ 1,000 (target <= 20x).
+// The 1,000-member relock takes a few tens of milliseconds, so one round
+// that a busy machine slows would move a ratio of sums; the median does not.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,7 +31,7 @@ namespace vaults = calyra_app_shared::vaults;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // A database with `others` tasks in a list of their own and a locked vault
 // of `members` members: the list and its tasks.
@@ -66,6 +68,10 @@ class Sample {
     const sql::Connection& c = db_.conn();
     ok(vaults::rehydrate_vault(c, vault_.uuid, vault_.key), "rehydrate");
     if (member_rows() != members_) die("the unlock missed members");
+    // The unlock's rows are copied out of the log now, not by a checkpoint
+    // that the relock's first commit would start: the relock pays for its
+    // own writes only.
+    must(c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
     const double s = seconds([&] { ok(vaults::relock_vault(c, vault_.uuid), "relock"); });
     if (member_rows() != 0) die("the relock left members in the clear");
     return s;
@@ -85,19 +91,18 @@ class Sample {
 
 void BM_RelockVault(benchmark::State& state) {
   Sample beside(16000, 100000), alone(16000, 0), small(1000, 0);
-  double t_beside = 0, t_alone = 0, t_small = 0;
-  int rounds = 0;
+  std::vector<double> t_beside, t_alone, t_small;
   for (auto _ : state) {
-    t_beside += beside.relock();
-    t_alone += alone.relock();
-    t_small += small.relock();
-    ++rounds;
+    t_beside.push_back(beside.relock());
+    t_alone.push_back(alone.relock());
+    t_small.push_back(small.relock());
   }
-  state.counters["relock_16k_beside_100k_s"] = t_beside / rounds;
-  state.counters["relock_16k_alone_s"] = t_alone / rounds;
-  state.counters["relock_1k_alone_s"] = t_small / rounds;
-  state.counters["ratio_beside_alone"] = t_beside / t_alone;
-  state.counters["ratio_16k_1k"] = t_alone / t_small;
+  const double b = median(t_beside), a = median(t_alone), m = median(t_small);
+  state.counters["relock_16k_beside_100k_s"] = b;
+  state.counters["relock_16k_alone_s"] = a;
+  state.counters["relock_1k_alone_s"] = m;
+  report_ratio(state, "ratio_beside_alone", "relock of 16,000 members beside 100,000 tasks / alone", b / a, 1.5);
+  report_ratio(state, "ratio_16k_1k", "relock of 16,000 members / 1,000 members", a / m, 20);
 }
 
 }  // namespace

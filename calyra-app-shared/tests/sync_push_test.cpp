@@ -1,7 +1,9 @@
 // The push against a scripted, signing loopback server: batching, refused
 // and undeliverable rows, a failed batch, storage usage, a slot change while
-// a batch is on its way, and an over-quota backlog whose deletes still go.
+// a batch is on its way, and an over-quota backlog whose deletes still go;
+// the storage usage stored against what was there before.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -216,6 +218,41 @@ TEST_F(PushTest, StorageUsageAsReported) {
   ASSERT_TRUE(sync_push(api, *slot).has_value());
   EXPECT_EQ(state("storage_usage_bytes"), "300");
   EXPECT_EQ(state("storage_quota_bytes"), std::nullopt);  // a usage without a quota deletes it
+}
+
+// Only a report equal to both stored keys leaves them unwritten: either one
+// changing (or the quota going) still lands.
+TEST(StoreStorageUsage, ReportAgainstWhatIsStored) {
+  using Opt = std::optional<std::string>;
+  struct Case {
+    const char* name;
+    Opt usage_before, quota_before;
+    std::optional<std::uint64_t> usage, quota;
+    Opt usage_after, quota_after;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"both as stored", "300", "1000", 300, 1000, "300", "1000", false},
+      {"usage as stored, no quota as stored", "300", {}, 300, {}, "300", {}, false},
+      {"usage changed", "300", "1000", 400, 1000, "400", "1000", true},
+      {"quota changed", "300", "1000", 300, 2000, "300", "2000", true},
+      {"quota gone", "300", "1000", 300, {}, "300", {}, true},
+      {"quota new", "300", {}, 300, 1000, "300", "1000", true},
+      {"nothing stored yet", {}, {}, 300, 1000, "300", "1000", true},
+      {"no usage reported", "300", "1000", {}, 5, "300", "1000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto db = memory_db("user-1");
+    namespace sync = calyra_core::sync;
+    if (c.usage_before) sync::set_sync_state(db.conn, "storage_usage_bytes", *c.usage_before).value();
+    if (c.quota_before) sync::set_sync_state(db.conn, "storage_quota_bytes", *c.quota_before).value();
+    const int changes_before = sqlite3_total_changes(db.conn.handle());
+    ASSERT_TRUE(store_storage_usage(db.conn, c.usage, c.quota).has_value());
+    EXPECT_EQ(sync::get_sync_state(db.conn, "storage_usage_bytes").value(), c.usage_after);
+    EXPECT_EQ(sync::get_sync_state(db.conn, "storage_quota_bytes").value(), c.quota_after);
+    EXPECT_EQ(sqlite3_total_changes(db.conn.handle()) != changes_before, c.writes);
+  }
 }
 
 TEST_F(PushTest, ASlotChangeWhileABatchIsOnItsWayMarksNothing) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -266,11 +267,25 @@ calyra_core::CoreResult<void> store_storage_usage(const calyra_core::sql::Connec
                                                   std::optional<std::uint64_t> usage_bytes,
                                                   std::optional<std::uint64_t> quota_bytes) {
   if (!usage_bytes) return {};
-  if (auto stored = sync::set_sync_state(conn, kStorageUsageKey, std::to_string(*usage_bytes)); !stored) {
-    return stored;
-  }
-  if (quota_bytes) return sync::set_sync_state(conn, kStorageQuotaKey, std::to_string(*quota_bytes));
-  return sync::delete_sync_state(conn, kStorageQuotaKey);
+  const std::string usage = std::to_string(*usage_bytes);
+  const std::optional<std::string> quota =
+      quota_bytes ? std::optional<std::string>(std::to_string(*quota_bytes)) : std::nullopt;
+  // Every pulled page and pushed batch reports the usage, mostly unchanged;
+  // two writes of their own each time were two more commits, each a sync of
+  // the log, per page. Unchanged, nothing is written; changed, both keys
+  // change in one commit.
+  auto stored_usage = sync::get_sync_state(conn, kStorageUsageKey);
+  if (!stored_usage) return std::unexpected(stored_usage.error());
+  auto stored_quota = sync::get_sync_state(conn, kStorageQuotaKey);
+  if (!stored_quota) return std::unexpected(stored_quota.error());
+  if (*stored_usage == usage && *stored_quota == quota) return {};
+  auto tx = calyra_core::sql::Transaction::begin(conn);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto done = sync::set_sync_state(conn, kStorageUsageKey, usage); !done) return done;
+  auto done =
+      quota ? sync::set_sync_state(conn, kStorageQuotaKey, *quota) : sync::delete_sync_state(conn, kStorageQuotaKey);
+  if (!done) return done;
+  return tx->commit();
 }
 
 api::ApiResult<std::uint64_t> sync_push(const api::ApiClient& api, DbSlot& slot) {
