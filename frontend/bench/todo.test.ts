@@ -21,6 +21,8 @@ const showsRowsOf = (name: string) =>
 
 /** Opens `name` from the other list, to its first rows painted. */
 async function openTime(page: Page, name: string, other: string): Promise<number> {
+  // the list may be open already, scrolled down from its first rows
+  await page.evaluate(`document.querySelector('${PANE}')?.scrollTo(0, 0)`);
   await page.evaluate(clickList(other));
   await page.waitForFunction(showsRowsOf(other), null, { timeout: 120_000 });
   return timeToPaint(page, clickList(name), showsRowsOf(name));
