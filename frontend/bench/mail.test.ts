@@ -112,10 +112,25 @@ describe("a mail folder of 50,000 messages", () => {
     const loadSmall = await loadPages(page);
     const scrollSmall = await scrollThrough(page, SCROLLER, 150);
 
+    // the list's two commands alone, for where an open's time goes
+    const folders = rowsOf<{ id: number; name: string }>(device, "SELECT id, name FROM email_folders");
+    const idOf = (name: string) => folders.find((f) => f.name === name)!.id;
+    const commandTime = (name: string, limit: number) => async () => {
+      const started = performance.now();
+      await Promise.all([
+        device.invoke("list_email_messages", { folderId: idOf(name), offset: 0, limit }),
+        device.invoke("count_email_messages", { folderId: idOf(name) }),
+      ]);
+      return performance.now() - started;
+    };
+    const firstPage = [await medianOf(TRIES, commandTime(LARGE.folder, PAGE)), await medianOf(TRIES, commandTime(SMALL.folder, PAGE))];
+    const lastPage = [await medianOf(TRIES, commandTime(LARGE.folder, PAGES * PAGE)), await medianOf(TRIES, commandTime(SMALL.folder, PAGES * PAGE))];
+
     report("mail open 50,000 ÷ 500 messages", openLarge, openSmall, 1.5);
     report("mail load a page of 50, 50,000 ÷ 500 messages", percentile(loadLarge, 0.5), percentile(loadSmall, 0.5), 1.5);
     report("mail scroll p95 frame 50,000 ÷ 500 messages", percentile(scrollLarge.frames, 0.95), percentile(scrollSmall.frames, 0.95), 1.5);
     console.log(`  (scroll frames over ${PAGES * PAGE} rows: ${scrollLarge.frames.length} in ${scrollLarge.total.toFixed(0)} ms ÷ ${scrollSmall.frames.length} in ${scrollSmall.total.toFixed(0)} ms)`);
+    console.log(`  (list_email_messages and count_email_messages alone: ${firstPage.map((t) => t.toFixed(0)).join(" ms ÷ ")} ms for ${PAGE} rows, ${lastPage.map((t) => t.toFixed(0)).join(" ms ÷ ")} ms for ${PAGES * PAGE})`);
     expect(device.errors).toEqual([]);
   });
 });
