@@ -8,7 +8,8 @@ import { describe, expect, it } from "vitest";
 import { QUIET_SYNC_MS } from "../tests/browser/support/largeTodo";
 import { realRoad, type Device, type StandInServer } from "../tests/browser/support/realRoad";
 import { cloneRows, rowsOf, UUID_SQL, wordsSql } from "./support/database";
-import { medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { median, medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { profiled } from "./support/profile";
 
 const LARGE = { folder: "Inbox", messages: 50_000 };
 const SMALL = { folder: "Small", messages: 500 };
@@ -17,6 +18,8 @@ const PAGE = 50;
 const PAGES = SMALL.messages / PAGE;
 const ROW_HEIGHT = 64;
 const TRIES = 3;
+/** Rounds of open, load and scroll on each side in turn. */
+const ROUNDS = 2;
 const SCROLLER = '[data-testid="message-scroller"]';
 const LISTBOX = `${SCROLLER} [role="listbox"]`;
 
@@ -105,12 +108,22 @@ describe("a mail folder of 50,000 messages", () => {
 
     // warm both folders once
     await openTime(page, LARGE.folder, largeNewest, SMALL.folder, smallNewest);
-    const openLarge = await medianOf(TRIES, () => openTime(page, LARGE.folder, largeNewest, SMALL.folder, smallNewest));
-    const loadLarge = await loadPages(page);
-    const scrollLarge = await scrollThrough(page, SCROLLER, 150);
-    const openSmall = await medianOf(TRIES, () => openTime(page, SMALL.folder, smallNewest, LARGE.folder, largeNewest));
-    const loadSmall = await loadPages(page);
-    const scrollSmall = await scrollThrough(page, SCROLLER, 150);
+    await openTime(page, SMALL.folder, smallNewest, LARGE.folder, largeNewest);
+    // the two sides in turn, so that the machine's changing load falls on both alike
+    const sides = {
+      large: { opens: [] as number[], loads: [] as number[], frames: [] as number[], folder: LARGE.folder, newest: largeNewest, other: SMALL.folder, otherNewest: smallNewest },
+      small: { opens: [] as number[], loads: [] as number[], frames: [] as number[], folder: SMALL.folder, newest: smallNewest, other: LARGE.folder, otherNewest: largeNewest },
+    };
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const side of [sides.large, sides.small]) {
+        const work = async () => {
+          side.opens.push(await openTime(page, side.folder, side.newest, side.other, side.otherNewest));
+          side.loads.push(...(await loadPages(page)));
+          side.frames.push(...(await scrollThrough(page, SCROLLER, 150)).frames);
+        };
+        await (round === 0 && side === sides.large ? profiled(page, "opening, loading and scrolling the folder of 50,000", work) : work());
+      }
+    }
 
     // the list's two commands alone, for where an open's time goes
     const folders = rowsOf<{ id: number; name: string }>(device, "SELECT id, name FROM email_folders");
@@ -126,10 +139,11 @@ describe("a mail folder of 50,000 messages", () => {
     const firstPage = [await medianOf(TRIES, commandTime(LARGE.folder, PAGE)), await medianOf(TRIES, commandTime(SMALL.folder, PAGE))];
     const lastPage = [await medianOf(TRIES, commandTime(LARGE.folder, PAGES * PAGE)), await medianOf(TRIES, commandTime(SMALL.folder, PAGES * PAGE))];
 
-    report("mail open 50,000 ÷ 500 messages", openLarge, openSmall, 1.5);
-    report("mail load a page of 50, 50,000 ÷ 500 messages", percentile(loadLarge, 0.5), percentile(loadSmall, 0.5), 1.5);
-    report("mail scroll p95 frame 50,000 ÷ 500 messages", percentile(scrollLarge.frames, 0.95), percentile(scrollSmall.frames, 0.95), 1.5);
-    console.log(`  (scroll frames over ${PAGES * PAGE} rows: ${scrollLarge.frames.length} in ${scrollLarge.total.toFixed(0)} ms ÷ ${scrollSmall.frames.length} in ${scrollSmall.total.toFixed(0)} ms)`);
+    const { large, small } = sides;
+    report("mail open 50,000 ÷ 500 messages", median(large.opens), median(small.opens), 1.5);
+    report("mail load a page of 50, 50,000 ÷ 500 messages", median(large.loads), median(small.loads), 1.5);
+    report("mail scroll p95 frame 50,000 ÷ 500 messages", percentile(large.frames, 0.95), percentile(small.frames, 0.95), 1.5);
+    console.log(`  (scrolled ${PAGES * PAGE} rows end to end ${ROUNDS} times a side: ${large.frames.length} ÷ ${small.frames.length} frames)`);
     console.log(`  (list_email_messages and count_email_messages alone: ${firstPage.map((t) => t.toFixed(0)).join(" ms ÷ ")} ms for ${PAGE} rows, ${lastPage.map((t) => t.toFixed(0)).join(" ms ÷ ")} ms for ${PAGES * PAGE})`);
     expect(device.errors).toEqual([]);
   });

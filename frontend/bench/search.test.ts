@@ -9,6 +9,7 @@ import { QUIET_SYNC_MS } from "../tests/browser/support/largeTodo";
 import { realRoad, type Device } from "../tests/browser/support/realRoad";
 import { cloneRows, rowsOf, UUID_SQL, wordsSql } from "./support/database";
 import { callsOf, measureInPage, median, medianOf, report, watchCommands } from "./support/measure";
+import { profiled } from "./support/profile";
 
 const TASKS = 100_000;
 const BLOCKS = 100_000;
@@ -114,12 +115,15 @@ describe("global search over 200,000 rows", () => {
     const fromKeys: number[] = [];
     for (const word of QUERIES) {
       const tries: { fromRequest: number; fromKey: number }[] = [];
-      for (let i = 0; i < TRIES; i++) {
-        const before = callsOf(calls, "search_all");
-        tries.push(await typedTime(page, word));
-        // keys within the quiet send one search
-        expect(callsOf(calls, "search_all") - before).toBe(1);
-      }
+      const typeWord = async () => {
+        for (let i = 0; i < TRIES; i++) {
+          const before = callsOf(calls, "search_all");
+          tries.push(await typedTime(page, word));
+          // keys within the quiet send one search
+          expect(callsOf(calls, "search_all") - before).toBe(1);
+        }
+      };
+      await (word === QUERIES[0] ? profiled(page, `typing "${word}" ${TRIES} times`, typeWord) : typeWord());
       typed += median(tries.map((t) => t.fromRequest));
       fromKeys.push(median(tries.map((t) => t.fromKey)));
       alone += await medianOf(TRIES, () => aloneTime(page, word));
