@@ -59,7 +59,10 @@ export function TaskTree(props: TaskTreeProps) {
   // Nothing until the first layout says where the tree is: forty trees far
   // from the view would otherwise each render a page of rows once.
   const [near, setNear] = useState(false);
-  // where this tree starts in the pane's content moves with everything above it
+  // where this tree starts in the pane's content moves with everything above
+  // it, which changes the pane's content size (its count moves on), or with
+  // an answer; measuring after every render instead laid the page out again
+  // for each of a long list's trees whenever anything on it changed
   useLayoutEffect(() => {
     const element = scroll.element;
     if (!box.current || !element) return;
@@ -71,7 +74,7 @@ export function TaskTree(props: TaskTreeProps) {
     const height = row?.offsetHeight ?? 0;
     if (height > 0 && height !== rowHeight) setRowHeight(height);
     setNear(rect.bottom > view.top - REACH && rect.top < view.bottom + REACH);
-  });
+  }, [scroll.element, scroll.layout, tasks, collapsed, passes, offset, rowHeight, near]);
   useEffect(() => {
     const element = scroll.element;
     if (!box.current || !element || typeof IntersectionObserver === "undefined") return;
