@@ -25,8 +25,6 @@ export interface TaskTreeProps {
   onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
 }
 
-/** A row's height before one is measured: one line of text with its padding. */
-const ROW_ESTIMATE = 34;
 /** How far beyond the view, in pixels, a tree already renders its rows. */
 const REACH = 800;
 
@@ -51,9 +49,9 @@ export function TaskTree(props: TaskTreeProps) {
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
   const [offset, setOffset] = useState(0);
-  // Every row is one line high: one row measured sizes them all, where
-  // measuring each would lay the page out again for every row.
-  const [rowHeight, setRowHeight] = useState(ROW_ESTIMATE);
+  // Every row is one line high: one row measured sizes them all, in every
+  // tree, where measuring each would lay the page out again for every row.
+  const { rowHeight, setRowHeight } = scroll;
   // Whether the tree is within reach of the view: a virtualizer gives a
   // tree far above or below it its first or last rows all the same.
   // Nothing until the first layout says where the tree is: forty trees far
