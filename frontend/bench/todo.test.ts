@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 import { realRoad } from "../tests/browser/support/realRoad";
 import { median, medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { profiled } from "./support/profile";
 import { LARGE, QUIET_SYNC_MS, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
 
 const LARGE_NAME = "Ten thousand";
@@ -12,8 +13,8 @@ const SMALL_NAME = "One hundred";
 const TRIES = 3;
 /** Rounds of open, scroll and tick on each side in turn. */
 const ROUNDS = 2;
-/** Pixels scrolled a frame, the same on both sides. */
-const STEP = 150;
+/** Pixels scrolled a frame, the same on both sides (a page and a half: new rows every frame). */
+const STEP = 600;
 const PANE = '[data-testid="task-pane"]';
 
 const clickList = (name: string) =>
@@ -35,7 +36,8 @@ async function tickTime(page: Page): Promise<number> {
   await page.evaluate(`document.querySelector('${PANE}').scrollTop = 0`);
   return timeToPaint(
     page,
-    `const b = document.querySelector('${PANE} [data-task-id] button[aria-pressed]');
+    // a task without subtasks: completing a parent asks first
+    `const b = [...document.querySelectorAll('${PANE} [data-task-id]')].find((r) => !r.querySelector('button[aria-expanded][tabindex="0"]')).querySelector('button[aria-pressed]');
      window.__tick = { id: b.closest('[data-task-id]').dataset.taskId, want: String(b.getAttribute('aria-pressed') !== 'true') };
      b.click();`,
     `document.querySelector('${PANE} [data-task-id="' + window.__tick.id + '"] button[aria-pressed]')?.getAttribute('aria-pressed') === window.__tick.want`,
@@ -78,15 +80,23 @@ describe("Todo with a lot of tasks", () => {
     };
     for (let round = 0; round < ROUNDS; round++) {
       for (const side of [sides.large, sides.small]) {
-        for (let i = 0; i < TRIES; i++) side.opens.push(await openTime(page, side.name, side.other));
-        // the short list is scrolled again until its frames are as many as a percentile needs
-        const wanted = side.frames.length + (side === sides.small ? 100 : 1);
+        const profile = round === 0 && side === sides.large;
+        for (let i = 0; i < TRIES; i++) {
+          const open = () => openTime(page, side.name, side.other);
+          side.opens.push(await (profile && i === 0 ? profiled(page, "opening the list of 10,000", open) : open()));
+        }
+        // end to end once a side, the long list in the first round; the short
+        // list again until its frames are as many as a percentile needs
+        const wanted = side === sides.small ? 100 * (round + 1) : round === 0 ? 1 : 0;
         while (side.frames.length < wanted) {
           const pass = await scrollThrough(page, PANE, STEP);
           side.frames.push(...pass.frames);
           side.total += pass.total;
         }
-        for (let i = 0; i < TRIES; i++) side.ticks.push(await tickTime(page));
+        for (let i = 0; i < TRIES; i++) {
+          const tick = () => tickTime(page);
+          side.ticks.push(await (profile && i === 0 ? profiled(page, "ticking a task of 10,000", tick) : tick()));
+        }
       }
     }
     const { large, small } = sides;

@@ -2,7 +2,7 @@
 // own performance trace over the case's work (script, style, layout, paint
 // on the page's main thread) and the script functions that took the most
 // of it, printed under the case's figure.
-import type { CDPSession, Page } from "playwright-core";
+import type { CDPSession, Page, Request } from "playwright-core";
 
 export const profiling = process.env.QIRO_BENCH_PROFILE !== undefined;
 
@@ -71,6 +71,25 @@ function mainThreadSums(events: TraceEvent[]): Record<string, number> {
   return sums;
 }
 
+/** The main thread's busiest trace events by name (each name's outermost events), for what the groups above miss. */
+function busiestEvents(events: TraceEvent[], count: number): string {
+  const threads = new Map<string, number>();
+  for (const e of events) if (e.name === "Layout" || e.name === "FunctionCall") threads.set(`${e.pid}:${e.tid}`, (threads.get(`${e.pid}:${e.tid}`) ?? 0) + 1);
+  const main = [...threads.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
+  const sums = new Map<string, number>();
+  const coveredUntil = new Map<string, number>();
+  for (const e of events.filter((x) => x.ph === "X" && `${x.pid}:${x.tid}` === main).sort((a, b) => a.ts - b.ts)) {
+    if (e.ts < (coveredUntil.get(e.name) ?? 0)) continue;
+    coveredUntil.set(e.name, e.ts + (e.dur ?? 0));
+    sums.set(e.name, (sums.get(e.name) ?? 0) + (e.dur ?? 0) / 1000);
+  }
+  return [...sums.entries()]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([name, ms]) => `${name} ${ms.toFixed(0)} ms`)
+    .join(", ");
+}
+
 /** The functions with the most self time, with their total (self and callees) time. */
 function topFunctions(nodes: ProfileNode[], intervalMs: number, count: number): string[] {
   const byId = new Map(nodes.map((n) => [n.id, n]));
@@ -103,6 +122,14 @@ function topFunctions(nodes: ProfileNode[], intervalMs: number, count: number): 
 export async function profiled<T>(page: Page, name: string, work: () => Promise<T>): Promise<T> {
   if (!profiling) return work();
   const cdp = await page.context().newCDPSession(page);
+  // the commands the page waited for meanwhile, each from its request to its answer's end
+  const commands: { name: string; ms: number }[] = [];
+  const onFinished = (request: Request) => {
+    const path = new URL(request.url()).pathname;
+    const timing = request.timing();
+    if (path.startsWith("/invoke/")) commands.push({ name: decodeURIComponent(path.slice(8)), ms: timing.responseEnd });
+  };
+  page.on("requestfinished", onFinished);
   const intervalUs = 250;
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: intervalUs });
@@ -110,7 +137,8 @@ export async function profiled<T>(page: Page, name: string, work: () => Promise<
   await cdp.send("Profiler.start");
   const result = await work();
   const { profile } = (await cdp.send("Profiler.stop")) as { profile: { nodes: ProfileNode[]; samples: number[]; startTime: number; endTime: number } };
-  const sums = mainThreadSums(await collectTrace(cdp));
+  const events = await collectTrace(cdp);
+  const sums = mainThreadSums(events);
   await cdp.detach();
   const wall = (profile.endTime - profile.startTime) / 1000;
   const sampleMs = wall / Math.max(1, profile.samples.length);
@@ -120,6 +148,10 @@ export async function profiled<T>(page: Page, name: string, work: () => Promise<
         .map(([group, ms]) => `${group} ${ms.toFixed(0)} ms`)
         .join(", "),
   );
+  page.off("requestfinished", onFinished);
+  console.log(`    busiest events: ${busiestEvents(events, 12)}`);
+  const slowest = commands.sort((a, b) => b.ms - a.ms).slice(0, 8);
+  console.log(`    commands: ${commands.length}, slowest: ${slowest.map((c) => `${c.name} ${c.ms.toFixed(0)} ms`).join(", ")}`);
   for (const line of topFunctions(profile.nodes, sampleMs, 15)) console.log(`    ${line}`);
   return result;
 }
