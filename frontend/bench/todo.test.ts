@@ -4,14 +4,17 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 import { realRoad } from "../tests/browser/support/realRoad";
-import { medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { median, medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
+import { profiled } from "./support/profile";
 import { LARGE, QUIET_SYNC_MS, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
 
 const LARGE_NAME = "Ten thousand";
 const SMALL_NAME = "One hundred";
-const TRIES = 5;
-/** Pixels scrolled a frame, the same on both sides. */
-const STEP = 150;
+const TRIES = 3;
+/** Rounds of open, scroll and tick on each side in turn. */
+const ROUNDS = 2;
+/** Pixels scrolled a frame, the same on both sides (a page and a half: new rows every frame). */
+const STEP = 600;
 const PANE = '[data-testid="task-pane"]';
 
 const clickList = (name: string) =>
@@ -21,6 +24,8 @@ const showsRowsOf = (name: string) =>
 
 /** Opens `name` from the other list, to its first rows painted. */
 async function openTime(page: Page, name: string, other: string): Promise<number> {
+  // the list may be open already, scrolled down from its first rows
+  await page.evaluate(`document.querySelector('${PANE}')?.scrollTo(0, 0)`);
   await page.evaluate(clickList(other));
   await page.waitForFunction(showsRowsOf(other), null, { timeout: 120_000 });
   return timeToPaint(page, clickList(name), showsRowsOf(name));
@@ -31,7 +36,8 @@ async function tickTime(page: Page): Promise<number> {
   await page.evaluate(`document.querySelector('${PANE}').scrollTop = 0`);
   return timeToPaint(
     page,
-    `const b = document.querySelector('${PANE} [data-task-id] button[aria-pressed]');
+    // a task without subtasks: completing a parent asks first
+    `const b = [...document.querySelectorAll('${PANE} [data-task-id]')].find((r) => !r.querySelector('button[aria-expanded][tabindex="0"]')).querySelector('button[aria-pressed]');
      window.__tick = { id: b.closest('[data-task-id]').dataset.taskId, want: String(b.getAttribute('aria-pressed') !== 'true') };
      b.click();`,
     `document.querySelector('${PANE} [data-task-id="' + window.__tick.id + '"] button[aria-pressed]')?.getAttribute('aria-pressed') === window.__tick.want`,
@@ -66,23 +72,39 @@ describe("Todo with a lot of tasks", () => {
 
     // warm both lists once: the first answer of each query is not what a user waits for every day
     await openTime(page, LARGE_NAME, SMALL_NAME);
-    const openLarge = await medianOf(TRIES, () => openTime(page, LARGE_NAME, SMALL_NAME));
-    const largeScroll = await scrollThrough(page, PANE, STEP);
-    const tickLarge = await medianOf(TRIES, () => tickTime(page));
-    const openSmall = await medianOf(TRIES, () => openTime(page, SMALL_NAME, LARGE_NAME));
-    // the short list is scrolled again until its frames are as many as a percentile needs
-    const smallScroll = { frames: [] as number[], total: 0 };
-    while (smallScroll.frames.length < 200) {
-      const pass = await scrollThrough(page, PANE, STEP);
-      smallScroll.frames.push(...pass.frames);
-      smallScroll.total += pass.total;
+    await openTime(page, SMALL_NAME, LARGE_NAME);
+    // the two sides in turn, so that the machine's changing load falls on both alike
+    const sides = {
+      large: { name: LARGE_NAME, other: SMALL_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as number[] },
+      small: { name: SMALL_NAME, other: LARGE_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as number[] },
+    };
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const side of [sides.large, sides.small]) {
+        const profile = round === 0 && side === sides.large;
+        for (let i = 0; i < TRIES; i++) {
+          const open = () => openTime(page, side.name, side.other);
+          side.opens.push(await (profile && i === 0 ? profiled(page, "opening the list of 10,000", open) : open()));
+        }
+        // end to end once a side, the long list in the first round; the short
+        // list again until its frames are as many as a percentile needs
+        const wanted = side === sides.small ? 100 * (round + 1) : round === 0 ? 1 : 0;
+        while (side.frames.length < wanted) {
+          const pass = await scrollThrough(page, PANE, STEP);
+          side.frames.push(...pass.frames);
+          side.total += pass.total;
+        }
+        for (let i = 0; i < TRIES; i++) {
+          const tick = () => tickTime(page);
+          side.ticks.push(await (profile && i === 0 ? profiled(page, "ticking a task of 10,000", tick) : tick()));
+        }
+      }
     }
-    const tickSmall = await medianOf(TRIES, () => tickTime(page));
+    const { large, small } = sides;
 
-    report("todo open 10,000 ÷ 100 tasks", openLarge, openSmall, 3);
-    report("todo scroll p95 frame 10,000 ÷ 100 tasks", percentile(largeScroll.frames, 0.95), percentile(smallScroll.frames, 0.95), 1.5);
-    console.log(`  (scroll frames: ${largeScroll.frames.length} over ${largeScroll.total.toFixed(0)} ms ÷ ${smallScroll.frames.length} over ${smallScroll.total.toFixed(0)} ms)`);
-    report("todo tick 10,000 ÷ 100 tasks", tickLarge, tickSmall, 1.5);
+    report("todo open 10,000 ÷ 100 tasks", median(large.opens), median(small.opens), 3);
+    report("todo scroll p95 frame 10,000 ÷ 100 tasks", percentile(large.frames, 0.95), percentile(small.frames, 0.95), 1.5);
+    console.log(`  (scroll frames: ${large.frames.length} over ${large.total.toFixed(0)} ms ÷ ${small.frames.length} over ${small.total.toFixed(0)} ms)`);
+    report("todo tick 10,000 ÷ 100 tasks", median(large.ticks), median(small.ticks), 1.5);
     console.log(`  (list_tasks_with_archived alone: ${commandLarge.toFixed(0)} ms ÷ ${commandSmall.toFixed(0)} ms)`);
   });
 });

@@ -244,7 +244,11 @@ Answer call_command(const std::shared_ptr<BridgeApp>& app, const std::string& co
 void send(httplib::Response& response, const Answer& answer) {
   response.status = answer.status;
   response.set_header("Cache-Control", "no-store");
-  response.set_content(answer.body, answer.json_body ? "application/json" : "text/plain; charset=utf-8");
+  // The HTTP library compresses answers of the types it knows by name, with
+  // brotli at its slowest setting when the browser accepts it: seconds for a
+  // list of ten thousand tasks, which the window hands over as they are. A
+  // JSON type named with its charset is not one of those names.
+  response.set_content(answer.body, answer.json_body ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
 }
 
 // One event as a server-sent event: its name, and its JSON on one line.

@@ -43,17 +43,20 @@ export async function medianOf(tries: number, measure: () => Promise<number>): P
   return median(values);
 }
 
-/**
- * Time from running `act` in the page to the first frame painted after
- * `done` holds: the check runs on every mutation and frame, and the figure
- * ends at the frame after the one that showed it.
- */
-export async function timeToPaint(page: Page, act: string, done: string): Promise<number> {
-  return page.evaluate(
-    ({ act, done }) =>
+/** The page's time of the frame after the one that first shows `done` true (checked every frame). */
+type PaintedWhen = (done: string) => Promise<number>;
+interface Probes {
+  __paintedWhen?: PaintedWhen;
+}
+
+/** Installs `window.__paintedWhen` in the page once. */
+async function installProbe(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const w = window as unknown as Probes;
+    if (w.__paintedWhen) return;
+    w.__paintedWhen = (done) =>
       new Promise<number>((resolve, reject) => {
         const holds = new Function(`return (${done})`) as () => boolean;
-        const start = performance.now();
         const stop = setTimeout(() => reject(new Error(`never saw ${done}`)), 120_000);
         const frame = () => {
           if (!holds()) {
@@ -63,14 +66,43 @@ export async function timeToPaint(page: Page, act: string, done: string): Promis
           // this frame paints the change; the next one starts after it
           requestAnimationFrame(() => {
             clearTimeout(stop);
-            resolve(performance.now() - start);
+            resolve(performance.now());
           });
         };
-        (new Function(act) as () => void)();
         requestAnimationFrame(frame);
-      }),
+      });
+  });
+}
+
+/** Time from running `act` in the page to the first frame painted after `done` holds. */
+export async function timeToPaint(page: Page, act: string, done: string): Promise<number> {
+  await installProbe(page);
+  return page.evaluate(
+    ({ act, done }) => {
+      const start = performance.now();
+      const painted = (window as unknown as Probes).__paintedWhen!(done);
+      (new Function(act) as () => void)();
+      return painted.then((at) => at - start);
+    },
     { act, done },
   );
+}
+
+/**
+ * Runs `setup` in the page (a function body given `paintedWhen`, returning
+ * a promise), then `act` from outside, and gives what the promise gives.
+ */
+export async function measureInPage<T>(page: Page, setup: string, done: string, act: () => Promise<void>): Promise<T> {
+  await installProbe(page);
+  await page.evaluate(
+    ({ setup, done }) => {
+      const w = window as unknown as Probes & { __measured: Promise<unknown> };
+      w.__measured = (new Function("paintedWhen", "done", setup) as (p: PaintedWhen, d: string) => Promise<unknown>)(w.__paintedWhen!, done);
+    },
+    { setup, done },
+  );
+  await act();
+  return page.evaluate(() => (window as unknown as { __measured: Promise<unknown> }).__measured) as Promise<T>;
 }
 
 /**
@@ -105,3 +137,33 @@ export async function scrollThrough(page: Page, selector: string, step = 600): P
     { selector, step },
   );
 }
+
+/** Presses `key` and gives the time from its keydown to the first frame painted after `done` holds. */
+export function keyToPaint(page: Page, key: string, done: string): Promise<number> {
+  return measureInPage<number>(
+    page,
+    `return new Promise((resolve) => addEventListener("keydown", (event) => {
+       const start = event.timeStamp;
+       resolve(paintedWhen(done).then((at) => at - start));
+     }, { capture: true, once: true }));`,
+    done,
+    () => page.keyboard.press(key),
+  );
+}
+
+/** The payloads of the page's calls of each command from now on, as its bridge posts them. */
+export function watchCommands(page: Page): Map<string, unknown[]> {
+  const seen = new Map<string, unknown[]>();
+  page.on("request", (request) => {
+    const path = new URL(request.url()).pathname;
+    if (request.method() === "POST" && path.startsWith("/invoke/")) {
+      const command = decodeURIComponent(path.slice("/invoke/".length));
+      if (!seen.has(command)) seen.set(command, []);
+      seen.get(command)!.push(request.postDataJSON());
+    }
+  });
+  return seen;
+}
+
+/** How many calls of `command` `seen` holds. */
+export const callsOf = (seen: Map<string, unknown[]>, command: string) => seen.get(command)?.length ?? 0;

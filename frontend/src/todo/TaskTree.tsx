@@ -25,8 +25,6 @@ export interface TaskTreeProps {
   onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
 }
 
-/** A row's height before one is measured: one line of text with its padding. */
-const ROW_ESTIMATE = 34;
 /** How far beyond the view, in pixels, a tree already renders its rows. */
 const REACH = 800;
 
@@ -51,15 +49,18 @@ export function TaskTree(props: TaskTreeProps) {
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
   const [offset, setOffset] = useState(0);
-  // Every row is one line high: one row measured sizes them all, where
-  // measuring each would lay the page out again for every row.
-  const [rowHeight, setRowHeight] = useState(ROW_ESTIMATE);
+  // Every row is one line high: one row measured sizes them all, in every
+  // tree, where measuring each would lay the page out again for every row.
+  const { rowHeight, setRowHeight } = scroll;
   // Whether the tree is within reach of the view: a virtualizer gives a
   // tree far above or below it its first or last rows all the same.
   // Nothing until the first layout says where the tree is: forty trees far
   // from the view would otherwise each render a page of rows once.
   const [near, setNear] = useState(false);
-  // where this tree starts in the pane's content moves with everything above it
+  // where this tree starts in the pane's content moves with everything above
+  // it, which changes the pane's content size (its count moves on), or with
+  // an answer; measuring after every render instead laid the page out again
+  // for each of a long list's trees whenever anything on it changed
   useLayoutEffect(() => {
     const element = scroll.element;
     if (!box.current || !element) return;
@@ -71,7 +72,7 @@ export function TaskTree(props: TaskTreeProps) {
     const height = row?.offsetHeight ?? 0;
     if (height > 0 && height !== rowHeight) setRowHeight(height);
     setNear(rect.bottom > view.top - REACH && rect.top < view.bottom + REACH);
-  });
+  }, [scroll.element, scroll.layout, tasks, collapsed, passes, offset, rowHeight, near]);
   useEffect(() => {
     const element = scroll.element;
     if (!box.current || !element || typeof IntersectionObserver === "undefined") return;

@@ -8,15 +8,26 @@ import { createContext, useContext, useEffect, useMemo, useState } from "react";
 export interface PaneScroll {
   element: HTMLElement | null;
   layout: number;
+  /**
+   * The height of one task row, measured by whichever tree has a row in the
+   * page: every row is one line high, and a tree far from the view that
+   * kept its own estimate would move every tree below it once measured.
+   */
+  rowHeight: number;
+  setRowHeight(height: number): void;
 }
 
-export const PaneScrollContext = createContext<PaneScroll>({ element: null, layout: 0 });
+/** A row's height before one is measured: one line of text with its padding. */
+export const ROW_ESTIMATE = 34;
+
+export const PaneScrollContext = createContext<PaneScroll>({ element: null, layout: 0, rowHeight: ROW_ESTIMATE, setRowHeight: () => {} });
 
 export const usePaneScroll = () => useContext(PaneScrollContext);
 
 /** The pane's scroll state for `element`, whose first child holds the content. */
 export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
   const [layout, setLayout] = useState(0);
+  const [rowHeight, setRowHeight] = useState(ROW_ESTIMATE);
   useEffect(() => {
     const content = element?.firstElementChild;
     if (!content || typeof ResizeObserver === "undefined") return;
@@ -24,5 +35,5 @@ export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
     observer.observe(content);
     return () => observer.disconnect();
   }, [element]);
-  return useMemo(() => ({ element, layout }), [element, layout]);
+  return useMemo(() => ({ element, layout, rowHeight, setRowHeight }), [element, layout, rowHeight]);
 }

@@ -13,6 +13,15 @@ interface Heading {
 
 const summary = (editor: NotesEditorInstance): FoldBlock[] => editor.document.map((b) => ({ id: b.id, type: b.type, props: b.props as Record<string, unknown> }));
 
+/** `after`, or `before` when the two have the same blocks, types and heading levels in the same order. */
+function sameOutline(before: FoldBlock[], after: FoldBlock[]): FoldBlock[] {
+  if (before.length !== after.length) return after;
+  for (let i = 0; i < after.length; i++) {
+    if (before[i].id !== after[i].id || before[i].type !== after[i].type || headingLevel(before[i]) !== headingLevel(after[i])) return after;
+  }
+  return before;
+}
+
 /** The top-level block holding the text cursor. */
 function cursorTopBlock(editor: NotesEditorInstance): string | null {
   try {
@@ -27,7 +36,10 @@ function cursorTopBlock(editor: NotesEditorInstance): string | null {
 export function useFolds(editor: NotesEditorInstance, pageUuid: string) {
   const [collapsed, setCollapsed] = useState(() => readFolds(pageUuid));
   const [blocks, setBlocks] = useState(() => summary(editor));
-  useEffect(() => editor.onChange(() => setBlocks(summary(editor))), [editor]);
+  // typing changes no block's id, type or level: the page, its folds and
+  // gutter are not drawn again for each key (a text edit that moves a
+  // heading down changes the editor's height, which the gutter observes)
+  useEffect(() => editor.onChange(() => setBlocks((before) => sameOutline(before, summary(editor)))), [editor]);
   const { hidden, valid } = useMemo(() => foldState(blocks, collapsed), [blocks, collapsed]);
 
   const store = useCallback(
@@ -84,7 +96,7 @@ export function FoldGutter({
   container: RefObject<HTMLDivElement | null>;
   headings: readonly Heading[];
   toggle: (id: string) => void;
-  /** changes with every document change, so the chevrons follow moved headings */
+  /** changes with every change of the outline (blocks added, moved, retyped), so the chevrons follow moved headings */
   version: unknown;
 }) {
   const [tops, setTops] = useState<Record<string, number>>({});

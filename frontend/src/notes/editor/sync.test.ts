@@ -192,6 +192,69 @@ describe("NoteBlockSync", () => {
     ]);
   });
 
+  describe("on a long page", () => {
+    /** An editor that, like BlockNote, hands out the same object for a block it did not change, and counts its reads. */
+    class CountingEditor extends FakeEditor {
+      reads = 0;
+      blocks() {
+        this.reads++;
+        return this.doc;
+      }
+    }
+    /** A paragraph that counts how often its stored form is built (each build reads its props). */
+    function counted(id: string, text: string, count: { builds: number }): SyncBlock {
+      const block = para(id, text);
+      const props = block.props;
+      return Object.defineProperty(block, "props", {
+        get: () => {
+          count.builds++;
+          return props;
+        },
+        enumerable: true,
+      });
+    }
+    const longPage = (count: { builds: number }) => {
+      const doc = Array.from({ length: 500 }, (_, i) => counted(`b${i}`, `block ${i}`, count));
+      const rows = doc.map((b, i) => row(para(b.id, `block ${i}`), (i + 1) * 1000));
+      const editor = new CountingEditor(doc);
+      const client = fakeClient(rows);
+      const sync = new NoteBlockSync({ client, pageUuid: "p", editor, initialRows: rows, parseRow: (r) => ({ ...JSON.parse(r.content), id: r.uuid }), report: () => {} });
+      return { editor, client, sync };
+    };
+
+    it("a keystroke builds the stored form of the changed block alone, and the write sends that block alone", async () => {
+      const count = { builds: 0 };
+      const { editor, client, sync } = longPage(count);
+      count.builds = 0;
+      for (const text of ["block 7x", "block 7xy", "block 7xyz"]) {
+        editor.doc[7] = counted("b7", text, count);
+        sync.noteChange();
+      }
+      expect(count.builds).toBe(3);
+      await vi.advanceTimersByTimeAsync(600);
+      expect(client.calls).toEqual(["update b7 8000"]);
+      // and its plain text, for the write
+      expect(count.builds).toBe(4);
+    });
+
+    it("a read-back reads the document once, and again only after an insertion", async () => {
+      const { editor, client, sync } = longPage({ builds: 0 });
+      client.store.get("b3")!.content = blockContentJson(para("b3", "from afar"));
+      client.store.set("n1", row(para("n1", "new"), 1500));
+      editor.reads = 0;
+      await sync.refresh();
+      expect(editor.reads).toBeLessThanOrEqual(4);
+      expect(editor.doc.slice(0, 5).map((b) => [b.id, (b.content as { text: string }[])[0].text])).toEqual([
+        ["b0", "block 0"],
+        ["n1", "new"],
+        ["b1", "block 1"],
+        ["b2", "block 2"],
+        ["b3", "from afar"],
+      ]);
+      expect(editor.doc).toHaveLength(501);
+    });
+  });
+
   it("shows one empty paragraph when every block was deleted elsewhere", async () => {
     const a = para("a", "one");
     const b = para("b", "two");

@@ -67,6 +67,12 @@ export class NoteBlockSync {
   private refreshPending = false;
   private readonly newUuid: () => string;
   private readonly delayMs: number;
+  /**
+   * The stored form of each block object the editor handed out: the editor
+   * gives the same object for a block it did not change, so a keystroke in
+   * a long page serializes one block, not the page.
+   */
+  private readonly jsonOf = new WeakMap<SyncBlock, string>();
 
   constructor(private readonly options: SyncOptions) {
     this.newUuid = options.newUuid ?? (() => crypto.randomUUID());
@@ -75,12 +81,21 @@ export class NoteBlockSync {
     this.noteEditorForm(options.editor.blocks());
   }
 
+  private contentJson(block: SyncBlock): string {
+    let json = this.jsonOf.get(block);
+    if (json === undefined) {
+      json = blockContentJson(block);
+      this.jsonOf.set(block, json);
+    }
+    return json;
+  }
+
   /** Remembers how the editor holds the known rows, so that holding them is not taken for a change. */
   private noteEditorForm(blocks: readonly SyncBlock[], only?: ReadonlySet<string>): void {
     for (const block of blocks) {
       const known = this.known.get(block.id);
       if (!known || (only && !only.has(block.id))) continue;
-      const json = blockContentJson(block);
+      const json = this.contentJson(block);
       known.normal = json === known.json ? undefined : json;
     }
   }
@@ -106,7 +121,7 @@ export class NoteBlockSync {
     const changed: string[] = [];
     for (const block of blocks) {
       present.add(block.id);
-      if (!this.matches(block.id, blockContentJson(block))) changed.push(block.id);
+      if (!this.matches(block.id, this.contentJson(block))) changed.push(block.id);
     }
     for (const id of this.known.keys()) if (!present.has(id)) changed.push(id);
     return changed;
@@ -173,14 +188,13 @@ export class NoteBlockSync {
     );
     const seen = new Set<string>();
     for (const [i, block] of blocks.entries()) {
-      const json = blockContentJson(block);
-      const text = blockPlainText(block);
+      const json = this.contentJson(block);
       const position = positions[i];
       const known = this.known.get(block.id);
       let id = block.id;
       if (!known) {
         try {
-          await client.addNoteBlock(id, pageUuid, block.type, json, text, position);
+          await client.addNoteBlock(id, pageUuid, block.type, json, blockPlainText(block), position);
         } catch (error) {
           if (!messageOf(error).includes(UUID_CONFLICT)) throw error;
           const fresh = this.newUuid();
@@ -189,10 +203,10 @@ export class NoteBlockSync {
           this.dirtyIds.delete(id);
           this.options.report(new Error("notes flush: re-keyed a block after a uuid conflict"), "notes.flush.rekey");
           id = fresh;
-          await client.addNoteBlock(id, pageUuid, block.type, json, text, position);
+          await client.addNoteBlock(id, pageUuid, block.type, json, blockPlainText(block), position);
         }
       } else if (!this.matches(id, json) || known.blockType !== block.type || known.position !== position) {
-        await client.updateNoteBlock(id, json, text, block.type, position);
+        await client.updateNoteBlock(id, json, blockPlainText(block), block.type, position);
       } else {
         seen.add(id);
         continue;
@@ -250,6 +264,10 @@ export class NoteBlockSync {
     const rowPosition = new Map(rows.map((r) => [r.uuid, r.position]));
     const positionOf = (id: string) => rowPosition.get(id) ?? this.known.get(id)?.position;
 
+    // the document is read again only after an insertion: reading it per row
+    // made a read-back of a long page take seconds
+    let blocks = editor.blocks();
+    let shown = new Set(blocks.map((b) => b.id));
     for (const row of rows) {
       if (this.dirtyIds.has(row.uuid)) continue;
       const block = parseRow(row);
@@ -257,8 +275,7 @@ export class NoteBlockSync {
       if (block === null) continue;
       const before = this.known.get(row.uuid);
       this.known.set(row.uuid, { json: row.content, blockType: row.blockType, position: row.position });
-      const blocks = editor.blocks();
-      if (blocks.some((b) => b.id === row.uuid)) {
+      if (shown.has(row.uuid)) {
         if (before?.json !== row.content) {
           editor.replaceBlock(row.uuid, block);
           touched.add(row.uuid);
@@ -272,6 +289,8 @@ export class NoteBlockSync {
       });
       if (next) editor.insertBlock(block, next.id, "before");
       else if (blocks.length > 0) editor.insertBlock(block, blocks[blocks.length - 1].id, "after");
+      blocks = editor.blocks();
+      shown = new Set(blocks.map((b) => b.id));
     }
 
     this.noteEditorForm(editor.blocks(), touched);
