@@ -19,6 +19,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang-16 libclang-rt-16-dev
   libsqlite3-dev nlohmann-json3-dev libfmt-dev
+  # the interface benchmarks fill their large databases with the sqlite3 shell
+  sqlite3
   libsodium-dev libargon2-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libgmime-3.0-dev libpcre2-dev libbrotli-dev
