@@ -44,6 +44,7 @@
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
 #include "calyra_core/sync/apply.h"
+#include "calyra_sync/pull.h"
 #include "calyra_sync/sync_operation.h"
 
 namespace calyra_app_shared::sync_engine {
@@ -108,6 +109,14 @@ struct PageContext {
 calyra_core::CoreResult<PageCounts> apply_pulled_ops(const calyra_core::sql::Connection& conn,
                                                      const std::vector<calyra_sync::SyncOperation>& ops,
                                                      std::int64_t latest_seq, const PageContext& context);
+
+// One pull answer as a page of the pull: stores the storage usage it
+// reports, then applies its operations (apply_pulled_ops); a page with
+// skipped operations is logged. The desktop's pull and the browser engine's
+// both apply their pages here.
+calyra_core::CoreResult<PageCounts> apply_pull_answer(const calyra_core::sql::Connection& conn,
+                                                      const calyra_sync::PullResponse& answer,
+                                                      const PageContext& context);
 
 // Stores `seq` (0 when absent or not above 0) under "first_unsupported_seq"
 // unless it holds a valid integer no greater than it.

@@ -41,6 +41,7 @@
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
 #include "calyra_sync/entity_type.h"
+#include "calyra_sync/push.h"
 #include "calyra_sync/sync_operation.h"
 
 namespace calyra_app_shared::sync_engine {
@@ -67,6 +68,25 @@ std::optional<calyra_sync::EntityType> parse_entity_type(std::string_view text);
 // kMaxBatchOps operations or kMaxBatchBytes bytes; an operation of
 // kMaxBatchBytes or more stands alone in a batch marked oversized.
 std::vector<PushBatch> batch_push_ops(std::vector<PushItem> items);
+
+// A pending row that can never be sent, and why.
+struct Undeliverable {
+  std::int64_t row_id = 0;
+  std::string reason;
+};
+
+// Step 1 of the push on the open database: the pending rows in log order as
+// this device's wire operations, in batches (none oversized), and the rows
+// that can never be sent. Nothing pending: no batches and no device id read.
+struct PushPlan {
+  std::string device_id;
+  std::vector<PushBatch> batches;
+  std::vector<Undeliverable> undeliverable;
+};
+calyra_core::CoreResult<PushPlan> plan_push(const calyra_core::sql::Connection& conn);
+
+// The push request of one batch.
+calyra_sync::PushRequest push_request(const std::string& device_id, const PushBatch& batch);
 
 // Adds `count` to "sync_rejected" (read with read_count).
 calyra_core::CoreResult<void> add_rejected_count(const calyra_core::sql::Connection& conn, std::int64_t count);
