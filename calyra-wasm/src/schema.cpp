@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "binding.h"
 #include "calyra_app_shared/local/calendars.h"
@@ -57,6 +60,20 @@ std::string ArgReader::invalid(std::size_t index, std::string_view detail) const
   const std::string_view key = index < keys_.size() ? keys_[index] : std::string_view("(extra)");
   return fmt::format("invalid args `{}` for command `{}`: {}", key, op_, detail);
 }
+
+namespace {
+
+// The page passes 0 for "the newest" as well as no before-id: no entry has
+// an id below 1, so 0 can mean nothing else.
+local::Answer<std::vector<local::HistoryEntryDto>> history_feed(const calyra_core::sql::Connection& conn,
+                                                                std::optional<std::int64_t> before_id,
+                                                                std::int64_t limit,
+                                                                std::vector<std::string> entity_types) {
+  if (before_id == 0) before_id.reset();
+  return local::history_feed(conn, before_id, limit, std::move(entity_types));
+}
+
+}  // namespace
 
 std::span<const Operation> operations() {
   static const std::vector<Operation> table{
@@ -220,7 +237,7 @@ std::span<const Operation> operations() {
       make_op<&local::unsecure_container>("unsecureContainer", "vaultUuid containerType containerUuid"),
       make_op<&local::delete_vault>("deleteVault", "uuid"),
       // history, search and storage
-      make_op<&local::history_feed>("historyFeed", "beforeId limit entityTypes"),
+      make_op<&history_feed>("historyFeed", "beforeId limit entityTypes"),
       make_op<&local::entity_history>("entityHistory", "uuid beforeId limit"),
       make_op<&local::search_all>("searchAll", "query"),
       make_op<&sync::storage_usage>("storageUsage", ""),

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "calyra_app_shared/api/account_records.h"
-#include "calyra_app_shared/sync_engine/pull.h"
-#include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/sync_engine/pull_apply.h"
+#include "calyra_app_shared/sync_engine/push_batches.h"
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #include "calyra_core/sync/oplog.h"

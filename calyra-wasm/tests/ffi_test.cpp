@@ -77,6 +77,17 @@ TEST_F(EngineTest, FailuresAreTheNativeTexts) {
             "invalid argument: move_task_into: would create a cycle");
 }
 
+TEST_F(EngineTest, TheHistoryFeedReadsABeforeIdOfZeroAsTheNewest) {
+  engine_.ok("addReadingList", {"Later"});
+  engine_.ok("addReadingList", {"Sooner"});
+  const auto newest = engine_.ok("historyFeed", {nullptr, 50, "[]"});
+  ASSERT_EQ(newest.size(), 2u);
+  EXPECT_EQ(engine_.ok("historyFeed", {0, 50, "[]"}), newest);
+  const auto older = engine_.ok("historyFeed", {newest[0]["id"], 50, "[]"});
+  ASSERT_EQ(older.size(), 1u);
+  EXPECT_EQ(older[0], newest[1]);
+}
+
 TEST_F(EngineTest, MalformedArgumentsAreRefusedWithTheirKey) {
   std::vector<std::uint8_t> buffer;
   put_f64(buffer, 1.5);

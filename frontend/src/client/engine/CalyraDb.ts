@@ -30,9 +30,9 @@ const release = new FinalizationRegistry<Held>((held) => held.module._cw_free(he
 
 const encoder = new TextEncoder();
 
+// The operations' types; their bodies are installed from the table below.
 export interface CalyraDb extends CalyraDbOperations {}
 
-// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class CalyraDb {
   private held: Held | null;
 

@@ -1,4 +1,4 @@
-#include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/sync_engine/push_batches.h"
 
 #include <limits>
 #include <string>

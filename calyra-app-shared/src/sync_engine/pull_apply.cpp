@@ -1,11 +1,11 @@
-#include "calyra_app_shared/sync_engine/pull.h"
+#include "calyra_app_shared/sync_engine/pull_apply.h"
 
 #include <fmt/format.h>
 
 #include <optional>
 #include <string>
 
-#include "calyra_app_shared/sync_engine/push.h"
+#include "calyra_app_shared/sync_engine/push_batches.h"
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #include "calyra_app_shared/vaults/rehydrate.h"
