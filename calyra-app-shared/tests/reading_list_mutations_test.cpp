@@ -82,6 +82,13 @@ TEST_F(ReadingListMutationTest, UpdatesRecordTheirValues) {
       {"reopened, the date ignored",
        [&] { return mutations::set_page_completed(conn(), p, false, std::string("2026-01-05"), fake.hook()); },
        [&] { return update("saved_page", u, "complete", R"({"completed":false,"completed_at":null})"); }},
+      {"icon set",
+       [&] {
+         return mutations::set_page_favicon(conn(), p, std::string("data:image/png;base64,iVBO"), fake.hook());
+       },
+       [&] { return update("saved_page", u, "favicon", R"("data:image/png;base64,iVBO")"); }},
+      {"icon cleared", [&] { return mutations::set_page_favicon(conn(), p, std::nullopt, fake.hook()); },
+       [&] { return update("saved_page", u, "favicon", "null"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

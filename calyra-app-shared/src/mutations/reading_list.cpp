@@ -82,6 +82,13 @@ MutationResult<void> set_page_archived(const Connection& conn, std::int64_t id, 
       [](const saved_page::SavedPage& p) { return nullable(p.archived_at); });
 }
 
+MutationResult<void> set_page_favicon(const Connection& conn, std::int64_t id,
+                                      const std::optional<std::string>& favicon, const ResealHook& hook) {
+  return update_page(
+      conn, id, "favicon", hook, [&] { return saved_page::set_favicon(conn, id, favicon); },
+      [](const saved_page::SavedPage& p) { return nullable(p.favicon); });
+}
+
 MutationResult<void> set_page_completed(const Connection& conn, std::int64_t id, bool completed,
                                         const std::optional<std::string>& completed_at, const ResealHook& hook) {
   return update_page(

@@ -128,12 +128,9 @@ std::optional<std::string> storage_warning(const std::optional<api::StorageUsage
                      api::format_bytes(*usage->quota_bytes), percent);
 }
 
-std::optional<std::string> load_sync_status(DbSlot& slot) {
-  auto guard = lock_db(slot);
-  const auto* conn = guard.conn();
-  if (conn == nullptr) return std::nullopt;
-  const auto unsupported = sync::get_sync_state(*conn, kSyncUnsupportedKey);
-  const auto rejected = sync::get_sync_state(*conn, kSyncRejectedKey);
+std::optional<std::string> standing_warning(const calyra_core::sql::Connection& conn) {
+  const auto unsupported = sync::get_sync_state(conn, kSyncUnsupportedKey);
+  const auto rejected = sync::get_sync_state(conn, kSyncRejectedKey);
   if (!unsupported || !rejected) return std::nullopt;
   std::vector<std::string> texts;
   if (const auto n = read_count(*unsupported); n > 0) {
@@ -144,19 +141,30 @@ std::optional<std::string> load_sync_status(DbSlot& slot) {
     texts.push_back(fmt::format("{} change(s) couldn't be saved to the server and were dropped.", n));
   }
   bool failed = false;
-  const auto usage = read_usage(*conn, failed);
+  const auto usage = read_usage(conn, failed);
   if (failed) return std::nullopt;
   if (auto warning = storage_warning(usage)) texts.push_back(std::move(*warning));
   if (texts.empty()) return std::nullopt;
   return fmt::format("{}", fmt::join(texts, " "));
 }
 
+std::optional<std::string> load_sync_status(DbSlot& slot) {
+  auto guard = lock_db(slot);
+  const auto* conn = guard.conn();
+  if (conn == nullptr) return std::nullopt;
+  return standing_warning(*conn);
+}
+
+std::optional<api::StorageUsage> stored_storage_usage(const calyra_core::sql::Connection& conn) {
+  bool failed = false;
+  return read_usage(conn, failed);
+}
+
 std::optional<api::StorageUsage> storage_usage(DbSlot& slot) {
   auto guard = lock_db(slot);
   const auto* conn = guard.conn();
   if (conn == nullptr) return std::nullopt;
-  bool failed = false;
-  return read_usage(*conn, failed);
+  return stored_storage_usage(*conn);
 }
 
 }  // namespace calyra_app_shared::sync_engine

@@ -110,6 +110,11 @@ CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool
                        {id});
 }
 
+CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon) {
+  return detail::write(conn, "UPDATE saved_pages SET favicon = ?1, updated_at = datetime('now') WHERE id = ?2",
+                       {favicon, id});
+}
+
 CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, bool completed,
                                const std::optional<std::string>& completed_at) {
   if (completed)

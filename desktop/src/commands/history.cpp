@@ -1,21 +1,16 @@
 #include "app_lib/commands/history.h"
 
 #include <filesystem>
-#include <map>
 #include <system_error>
 #include <utility>
 
-#include "answers.h"
 #include "app_lib/commands/store.h"
-#include "calyra_core/models/storage.h"
 #include "calyra_core/paths.h"
 
 namespace app_lib::commands {
 
+namespace local = calyra_app_shared::local;
 namespace fs = std::filesystem;
-namespace history = calyra_core::models::history;
-namespace global_search = calyra_core::models::global_search;
-using calyra_core::sql::Connection;
 
 namespace {
 
@@ -47,28 +42,22 @@ std::int64_t offline_copy_bytes(const AppState& state) {
 
 CommandResult<std::vector<HistoryEntryDto>> history_feed(AppState& state, std::optional<std::int64_t> before_id,
                                                          std::int64_t limit, std::vector<std::string> entity_types) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<HistoryEntryDto>(history::feed(conn, before_id, limit, entity_types));
-  });
+  return run_local(state, local::history_feed, std::move(before_id), limit, std::move(entity_types));
 }
 
 CommandResult<std::vector<HistoryEntryDto>> entity_history(AppState& state, std::string uuid,
                                                            std::optional<std::int64_t> before_id, std::int64_t limit) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<HistoryEntryDto>(history::for_entity(conn, uuid, before_id, limit));
-  });
+  return run_local(state, local::entity_history, std::move(uuid), std::move(before_id), limit);
 }
 
 CommandResult<std::vector<SearchHitDto>> search_all(AppState& state, std::string query) {
-  return with_db(state,
-                 [&](const Connection& conn) { return detail::as_records<SearchHitDto>(global_search::search(conn, query)); });
+  return run_local(state, local::search_all, std::move(query));
 }
 
 CommandResult<nlohmann::json> storage_breakdown(AppState& state) {
   // The slot is released before the folder is read, so a background task
   // is not kept waiting on the scan.
-  auto categories =
-      with_db(state, [](const Connection& conn) { return calyra_core::models::storage::usage_by_category(conn); });
+  auto categories = run_local(state, local::storage_categories);
   if (!categories) return std::unexpected(std::move(categories.error()));
   if (auto pages = offline_copy_bytes(state); pages > 0) (*categories)[std::string(kReadingCategory)] += pages;
   return nlohmann::json(*categories);

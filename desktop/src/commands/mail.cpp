@@ -2,88 +2,59 @@
 
 #include <utility>
 
-#include "answers.h"
-#include "calyra_app_shared/mutations/email.h"
-#include "calyra_core/try.h"
-
 namespace app_lib::commands {
 
-namespace mutations = calyra_app_shared::mutations;
-namespace email_account = calyra_core::models::email_account;
-namespace email_folder = calyra_core::models::email_folder;
-namespace email_message = calyra_core::models::email_message;
-namespace email_draft = calyra_core::models::email_draft;
-using calyra_core::sql::Connection;
+namespace local = calyra_app_shared::local;
 
 CommandResult<std::vector<EmailAccountDto>> list_email_accounts(AppState& state) {
-  return with_db(state, [](const Connection& conn) { return detail::as_records<EmailAccountDto>(email_account::list(conn)); });
+  return run_local(state, local::list_email_accounts);
 }
 
 CommandResult<std::vector<EmailFolderDto>> list_email_folders(AppState& state, std::int64_t account_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<EmailFolderDto>(email_folder::list_for_account(conn, account_id));
-  });
+  return run_local(state, local::list_email_folders, account_id);
 }
 
 CommandResult<std::monostate> set_email_folder_offline_policy(AppState& state, std::int64_t folder_id,
                                                               std::string policy, std::optional<std::int64_t> limit) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::set_email_folder_offline_policy(conn, folder_id, policy, limit));
-  });
+  return run_local(state, local::set_email_folder_offline_policy, folder_id, std::move(policy), std::move(limit));
 }
 
 CommandResult<std::vector<EmailMessageDto>> list_email_messages(AppState& state, std::int64_t folder_id,
                                                                 std::int64_t offset, std::int64_t limit) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<EmailMessageDto>(email_message::list_for_folder(conn, folder_id, offset, limit));
-  });
+  return run_local(state, local::list_email_messages, folder_id, offset, limit);
 }
 
 CommandResult<std::int64_t> count_email_messages(AppState& state, std::int64_t folder_id) {
-  return with_db(state, [&](const Connection& conn) { return email_message::count_in_folder(conn, folder_id); });
+  return run_local(state, local::count_email_messages, folder_id);
 }
 
 CommandResult<EmailMessageDto> get_email_message(AppState& state, std::int64_t message_id) {
-  return with_db(state, [&](const Connection& conn) -> calyra_core::CoreResult<EmailMessageDto> {
-    LET(message, email_message::get(conn, message_id));
-    return EmailMessageDto{std::move(message)};
-  });
+  return run_local(state, local::get_email_message, message_id);
 }
 
 CommandResult<std::vector<EmailAttachmentDto>> list_email_attachments(AppState& state, std::int64_t message_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<EmailAttachmentDto>(email_message::list_attachments(conn, message_id));
-  });
+  return run_local(state, local::list_email_attachments, message_id);
 }
 
 CommandResult<std::monostate> set_email_message_read(AppState& state, std::int64_t message_id, bool is_read) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::set_email_message_read(conn, message_id, is_read));
-  });
+  return run_local(state, local::set_email_message_read, message_id, is_read);
 }
 
 CommandResult<std::monostate> set_email_message_starred(AppState& state, std::int64_t message_id, bool is_starred) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::set_email_message_starred(conn, message_id, is_starred));
-  });
+  return run_local(state, local::set_email_message_starred, message_id, is_starred);
 }
 
 CommandResult<std::monostate> move_email_message(AppState& state, std::int64_t message_id,
                                                  std::int64_t target_folder_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::move_email_message(conn, message_id, target_folder_id));
-  });
+  return run_local(state, local::move_email_message, message_id, target_folder_id);
 }
 
 CommandResult<std::monostate> delete_email_message(AppState& state, std::int64_t message_id) {
-  return with_db(
-      state, [&](const Connection& conn) { return detail::as_null(mutations::delete_email_message(conn, message_id)); });
+  return run_local(state, local::delete_email_message, message_id);
 }
 
 CommandResult<std::vector<EmailDraftDto>> list_email_drafts(AppState& state, std::int64_t account_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<EmailDraftDto>(email_draft::list_for_account(conn, account_id));
-  });
+  return run_local(state, local::list_email_drafts, account_id);
 }
 
 CommandResult<std::int64_t> add_email_draft(AppState& state, std::int64_t account_id, std::string to_addrs,
@@ -91,38 +62,25 @@ CommandResult<std::int64_t> add_email_draft(AppState& state, std::int64_t accoun
                                             std::string body_text, std::string body_html, std::string reply_kind,
                                             std::optional<std::string> in_reply_to_provider_message_id,
                                             std::optional<std::string> in_reply_to_thread_id) {
-  email_draft::NewEmailDraft draft{account_id,
-                                   std::move(to_addrs),
-                                   std::move(cc_addrs),
-                                   std::move(bcc_addrs),
-                                   std::move(subject),
-                                   std::move(body_text),
-                                   std::move(body_html),
-                                   std::move(reply_kind),
-                                   std::move(in_reply_to_provider_message_id),
-                                   std::move(in_reply_to_thread_id)};
-  return with_db(state, [&](const Connection& conn) { return mutations::add_email_draft(conn, draft); });
+  return run_local(state, local::add_email_draft, account_id, std::move(to_addrs), std::move(cc_addrs),
+                   std::move(bcc_addrs), std::move(subject), std::move(body_text), std::move(body_html),
+                   std::move(reply_kind), std::move(in_reply_to_provider_message_id), std::move(in_reply_to_thread_id));
 }
 
 CommandResult<std::monostate> update_email_draft_content(AppState& state, std::int64_t draft_id, std::string to_addrs,
                                                          std::string cc_addrs, std::string bcc_addrs,
                                                          std::string subject, std::string body_text,
                                                          std::string body_html) {
-  email_draft::EmailDraftContent content{std::move(to_addrs), std::move(cc_addrs),  std::move(bcc_addrs),
-                                         std::move(subject),  std::move(body_text), std::move(body_html)};
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::update_email_draft_content(conn, draft_id, content));
-  });
+  return run_local(state, local::update_email_draft_content, draft_id, std::move(to_addrs), std::move(cc_addrs),
+                   std::move(bcc_addrs), std::move(subject), std::move(body_text), std::move(body_html));
 }
 
 CommandResult<std::monostate> delete_email_draft(AppState& state, std::int64_t draft_id) {
-  return with_db(state,
-                 [&](const Connection& conn) { return detail::as_null(mutations::delete_email_draft(conn, draft_id)); });
+  return run_local(state, local::delete_email_draft, draft_id);
 }
 
 CommandResult<std::monostate> queue_email_draft_send(AppState& state, std::int64_t draft_id) {
-  return with_db(
-      state, [&](const Connection& conn) { return detail::as_null(mutations::queue_email_draft_send(conn, draft_id)); });
+  return run_local(state, local::queue_email_draft_send, draft_id);
 }
 
 }  // namespace app_lib::commands

@@ -1,96 +1,38 @@
 #include "app_lib/commands/note_blocks.h"
 
-#include "calyra_app_shared/mutations/note_block.h"
-#include "calyra_core/models/note_block.h"
-#include "calyra_core/models/note_page.h"
-#include "calyra_core/models/note_search.h"
-#include "calyra_core/try.h"
+#include <utility>
 
 namespace app_lib::commands {
 
-namespace mutations = calyra_app_shared::mutations;
-namespace note_block = calyra_core::models::note_block;
-namespace note_page = calyra_core::models::note_page;
-namespace note_search = calyra_core::models::note_search;
-using calyra_core::CoreResult;
-using calyra_core::sql::Connection;
-using mutations::MutationResult;
-
-namespace {
-
-CoreResult<std::int64_t> block_id(const Connection& conn, const std::string& uuid) {
-  LET(block, note_block::get_by_uuid(conn, uuid));
-  return block.id;
-}
-
-}  // namespace
+namespace local = calyra_app_shared::local;
 
 CommandResult<std::monostate> add_note_block(AppState& state, std::string uuid, std::string page_uuid,
                                              std::string block_type, std::string content, std::string plain_text,
                                              std::int64_t position) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(page, note_page::get_by_uuid(conn, page_uuid));
-    TRY(mutations::add_note_block(conn, uuid, page.id, block_type, content, plain_text, position));
-    return std::monostate{};
-  });
+  return run_local(state, local::add_note_block, std::move(uuid), std::move(page_uuid), std::move(block_type),
+                   std::move(content), std::move(plain_text), position);
 }
 
 CommandResult<std::monostate> update_note_block(AppState& state, std::string uuid, std::string content,
-                                                std::string plain_text, std::string block_type,
-                                                std::int64_t position) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(id, block_id(conn, uuid));
-    TRY(mutations::update_note_block(conn, id, content, plain_text, block_type, position));
-    return std::monostate{};
-  });
+                                                std::string plain_text, std::string block_type, std::int64_t position) {
+  return run_local(state, local::update_note_block, std::move(uuid), std::move(content), std::move(plain_text),
+                   std::move(block_type), position);
 }
 
 CommandResult<std::monostate> delete_note_block(AppState& state, std::string uuid) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(id, block_id(conn, uuid));
-    TRY(mutations::delete_note_block(conn, id));
-    return std::monostate{};
-  });
+  return run_local(state, local::delete_note_block, std::move(uuid));
 }
 
 CommandResult<std::vector<NoteBlockDto>> list_note_blocks(AppState& state, std::string page_uuid) {
-  return with_db(state, [&](const Connection& conn) -> CoreResult<std::vector<NoteBlockDto>> {
-    LET(page, note_page::get_by_uuid(conn, page_uuid));
-    LET(blocks, note_block::list_for_page(conn, page.id));
-    std::vector<NoteBlockDto> out;
-    out.reserve(blocks.size());
-    for (auto& block : blocks) {
-      out.push_back({std::move(block.uuid), page_uuid, std::move(block.block_type), std::move(block.content),
-                     std::move(block.plain_text), block.position, std::move(block.updated_at)});
-    }
-    return out;
-  });
+  return run_local(state, local::list_note_blocks, std::move(page_uuid));
 }
 
 CommandResult<std::vector<NoteTodoBlockDto>> list_note_todo_blocks(AppState& state) {
-  return with_db(state, [&](const Connection& conn) -> CoreResult<std::vector<NoteTodoBlockDto>> {
-    LET(rows, note_block::list_todo_blocks(conn));
-    std::vector<NoteTodoBlockDto> out;
-    out.reserve(rows.size());
-    for (auto& row : rows) {
-      out.push_back({std::move(row.block_uuid), std::move(row.page_uuid), std::move(row.page_title),
-                     std::move(row.block_type), std::move(row.content), row.position});
-    }
-    return out;
-  });
+  return run_local(state, local::list_note_todo_blocks);
 }
 
 CommandResult<std::vector<NoteSearchHitDto>> search_notes(AppState& state, std::string query) {
-  return with_db(state, [&](const Connection& conn) -> CoreResult<std::vector<NoteSearchHitDto>> {
-    LET(hits, note_search::search(conn, query));
-    std::vector<NoteSearchHitDto> out;
-    out.reserve(hits.size());
-    for (auto& hit : hits) {
-      out.push_back({std::move(hit.page_uuid), std::move(hit.page_title), std::move(hit.block_uuid),
-                     std::move(hit.snippet), hit.rank});
-    }
-    return out;
-  });
+  return run_local(state, local::search_notes, std::move(query));
 }
 
 }  // namespace app_lib::commands

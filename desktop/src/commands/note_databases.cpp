@@ -1,188 +1,76 @@
 #include "app_lib/commands/note_databases.h"
 
-#include "calyra_app_shared/mutations/note_db.h"
-#include "calyra_core/models/note_db.h"
-#include "calyra_core/models/note_page.h"
-#include "calyra_core/try.h"
-#include "answers.h"
+#include <utility>
 
 namespace app_lib::commands {
 
-namespace mutations = calyra_app_shared::mutations;
-namespace note_db = calyra_core::models::note_db;
-namespace note_page = calyra_core::models::note_page;
-using calyra_core::CoreResult;
-using calyra_core::sql::Connection;
-using detail::view_of;
-using mutations::MutationResult;
-
-namespace {
-
-// The local id behind a uuid, through the by-uuid read of the object's table.
-template <class Read>
-CoreResult<std::int64_t> id_of(const Connection& conn, const std::string& uuid, Read read) {
-  LET(row, read(conn, uuid));
-  return row.id;
-}
-
-CoreResult<std::int64_t> page_id(const Connection& conn, const std::string& uuid) {
-  return id_of(conn, uuid, note_page::get_by_uuid);
-}
-CoreResult<std::int64_t> table_id(const Connection& conn, const std::string& uuid) {
-  return id_of(conn, uuid, note_db::get_table_by_uuid);
-}
-
-// Resolves the owner, adds through `add`, reads the new object back by id
-// through `get` and answers its uuid.
-template <class Resolve, class Add, class Get>
-CommandResult<std::string> add_object(AppState& state, const std::string& owner_uuid, Resolve resolve, Add add,
-                                      Get get) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::string> {
-    LET(owner, resolve(conn, owner_uuid));
-    LET(id, add(conn, owner));
-    LET(row, get(conn, id));
-    return std::move(row.uuid);
-  });
-}
-
-// Resolves the object through `read`, then runs one mutation on its id.
-template <class Read, class Change>
-CommandResult<std::monostate> change_object(AppState& state, const std::string& uuid, Read read, Change change) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(id, id_of(conn, uuid, read));
-    TRY(change(conn, id));
-    return std::monostate{};
-  });
-}
-
-// Resolves the owner and lists its live objects, each made a record by
-// `record` with the owner's uuid as sent.
-template <class Dto, class Resolve, class List, class Record>
-CommandResult<std::vector<Dto>> list_objects(AppState& state, const std::string& owner_uuid, Resolve resolve,
-                                             List list, Record record) {
-  return with_db(state, [&](const Connection& conn) -> CoreResult<std::vector<Dto>> {
-    LET(owner, resolve(conn, owner_uuid));
-    LET(rows, list(conn, owner));
-    std::vector<Dto> out;
-    out.reserve(rows.size());
-    for (auto& row : rows) out.push_back(record(std::move(row)));
-    return out;
-  });
-}
-
-}  // namespace
-
-// Tables.
+namespace local = calyra_app_shared::local;
 
 CommandResult<std::vector<NoteDbTableDto>> list_note_db_tables(AppState& state, std::string page_uuid) {
-  return list_objects<NoteDbTableDto>(state, page_uuid, page_id, note_db::list_tables, [&](note_db::NoteDbTable row) {
-    return NoteDbTableDto{std::move(row.uuid), page_uuid,    std::move(row.name),
-                          row.visible,         row.position, std::move(row.updated_at)};
-  });
+  return run_local(state, local::list_note_db_tables, std::move(page_uuid));
 }
 
 CommandResult<std::string> add_note_db_table(AppState& state, std::string page_uuid, std::string name) {
-  return add_object(
-      state, page_uuid, page_id,
-      [&](const Connection& conn, std::int64_t page) { return mutations::add_note_db_table(conn, page, name); },
-      note_db::get_table);
+  return run_local(state, local::add_note_db_table, std::move(page_uuid), std::move(name));
 }
 
 CommandResult<std::monostate> update_note_db_table(AppState& state, std::string uuid, std::optional<std::string> name,
                                                    std::optional<bool> visible, std::optional<std::int64_t> position) {
-  return change_object(state, uuid, note_db::get_table_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_table(conn, id, {view_of(name), visible, position});
-  });
+  return run_local(state, local::update_note_db_table, std::move(uuid), std::move(name), std::move(visible),
+                   std::move(position));
 }
 
 CommandResult<std::monostate> delete_note_db_table(AppState& state, std::string uuid) {
-  return change_object(state, uuid, note_db::get_table_by_uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_note_db_table(conn, id);
-  });
+  return run_local(state, local::delete_note_db_table, std::move(uuid));
 }
 
-// Fields.
-
 CommandResult<std::vector<NoteDbFieldDto>> list_note_db_fields(AppState& state, std::string table_uuid) {
-  return list_objects<NoteDbFieldDto>(state, table_uuid, table_id, note_db::list_fields, [&](note_db::NoteDbField row) {
-    return NoteDbFieldDto{std::move(row.uuid),   table_uuid,   std::move(row.name),      std::move(row.field_type),
-                          std::move(row.config), row.position, std::move(row.updated_at)};
-  });
+  return run_local(state, local::list_note_db_fields, std::move(table_uuid));
 }
 
 CommandResult<std::string> add_note_db_field(AppState& state, std::string table_uuid, std::string name,
                                              std::string field_type, std::string config) {
-  return add_object(
-      state, table_uuid, table_id,
-      [&](const Connection& conn, std::int64_t table) {
-        return mutations::add_note_db_field(conn, table, name, field_type, config);
-      },
-      note_db::get_field);
+  return run_local(state, local::add_note_db_field, std::move(table_uuid), std::move(name), std::move(field_type),
+                   std::move(config));
 }
 
 CommandResult<std::monostate> update_note_db_field(AppState& state, std::string uuid, std::optional<std::string> name,
                                                    std::optional<std::string> field_type,
                                                    std::optional<std::string> config,
                                                    std::optional<std::int64_t> position) {
-  return change_object(state, uuid, note_db::get_field_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_field(
-        conn, id, {view_of(name), view_of(field_type), view_of(config), position});
-  });
+  return run_local(state, local::update_note_db_field, std::move(uuid), std::move(name), std::move(field_type),
+                   std::move(config), std::move(position));
 }
 
 CommandResult<std::monostate> delete_note_db_field(AppState& state, std::string uuid) {
-  return change_object(state, uuid, note_db::get_field_by_uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_note_db_field(conn, id);
-  });
+  return run_local(state, local::delete_note_db_field, std::move(uuid));
 }
 
-// Rows.
-
 CommandResult<std::vector<NoteDbRowDto>> list_note_db_rows(AppState& state, std::string table_uuid) {
-  return list_objects<NoteDbRowDto>(state, table_uuid, table_id, note_db::list_rows, [&](note_db::NoteDbRow row) {
-    return NoteDbRowDto{std::move(row.uuid), table_uuid, std::move(row.data), row.position,
-                        std::move(row.updated_at)};
-  });
+  return run_local(state, local::list_note_db_rows, std::move(table_uuid));
 }
 
 CommandResult<std::string> add_note_db_row(AppState& state, std::string table_uuid, std::string data) {
-  return add_object(
-      state, table_uuid, table_id,
-      [&](const Connection& conn, std::int64_t table) { return mutations::add_note_db_row(conn, table, data); },
-      note_db::get_row);
+  return run_local(state, local::add_note_db_row, std::move(table_uuid), std::move(data));
 }
 
 CommandResult<std::monostate> update_note_db_row(AppState& state, std::string uuid, std::optional<std::string> data,
                                                  std::optional<std::int64_t> position) {
-  return change_object(state, uuid, note_db::get_row_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_row(conn, id, {view_of(data), position});
-  });
+  return run_local(state, local::update_note_db_row, std::move(uuid), std::move(data), std::move(position));
 }
 
 CommandResult<std::monostate> delete_note_db_row(AppState& state, std::string uuid) {
-  return change_object(state, uuid, note_db::get_row_by_uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_note_db_row(conn, id);
-  });
+  return run_local(state, local::delete_note_db_row, std::move(uuid));
 }
 
-// Views.
-
 CommandResult<std::vector<NoteDbViewDto>> list_note_db_views(AppState& state, std::string page_uuid) {
-  return list_objects<NoteDbViewDto>(state, page_uuid, page_id, note_db::list_views, [&](note_db::NoteDbView row) {
-    return NoteDbViewDto{std::move(row.uuid),   page_uuid,   std::move(row.name),
-                         std::move(row.view_type), std::move(row.config), row.visible,
-                         row.is_default,         row.position, std::move(row.updated_at)};
-  });
+  return run_local(state, local::list_note_db_views, std::move(page_uuid));
 }
 
 CommandResult<std::string> add_note_db_view(AppState& state, std::string page_uuid, std::string name,
                                             std::string view_type, std::string config) {
-  return add_object(
-      state, page_uuid, page_id,
-      [&](const Connection& conn, std::int64_t page) {
-        return mutations::add_note_db_view(conn, page, name, view_type, config);
-      },
-      note_db::get_view);
+  return run_local(state, local::add_note_db_view, std::move(page_uuid), std::move(name), std::move(view_type),
+                   std::move(config));
 }
 
 CommandResult<std::monostate> update_note_db_view(AppState& state, std::string uuid, std::optional<std::string> name,
@@ -190,17 +78,12 @@ CommandResult<std::monostate> update_note_db_view(AppState& state, std::string u
                                                   std::optional<std::string> config, std::optional<bool> visible,
                                                   std::optional<bool> is_default,
                                                   std::optional<std::int64_t> position) {
-  return change_object(state, uuid, note_db::get_view_by_uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::update_note_db_view(conn, id,
-                                          {view_of(name), view_of(view_type), view_of(config),
-                                           visible, is_default, position});
-  });
+  return run_local(state, local::update_note_db_view, std::move(uuid), std::move(name), std::move(view_type),
+                   std::move(config), std::move(visible), std::move(is_default), std::move(position));
 }
 
 CommandResult<std::monostate> delete_note_db_view(AppState& state, std::string uuid) {
-  return change_object(state, uuid, note_db::get_view_by_uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_note_db_view(conn, id);
-  });
+  return run_local(state, local::delete_note_db_view, std::move(uuid));
 }
 
 }  // namespace app_lib::commands

@@ -1,229 +1,90 @@
 #include "app_lib/commands/projects.h"
 
-#include "answers.h"
-#include "calyra_app_shared/mutations/project.h"
-#include "calyra_core/try.h"
+#include <utility>
 
 namespace app_lib::commands {
 
-namespace {
-
-using calyra_app_shared::mutations::MutationResult;
-using calyra_core::sql::Connection;
-using detail::as_null;
-using detail::as_records;
-namespace mutations = calyra_app_shared::mutations;
-namespace project = calyra_core::models::project;
-namespace project_item = calyra_core::models::project_item;
-namespace project_link = calyra_core::models::project_link;
-
-std::optional<std::string> uuid_of(const ItemUuids& items, std::optional<std::int64_t> id) {
-  if (!id) return std::nullopt;
-  auto found = items.find(*id);
-  if (found == items.end()) return std::nullopt;
-  return found->second;
-}
-
-// Resolves the item, then runs the mutation on its id.
-template <class Mutation>
-CommandResult<std::monostate> on_item(AppState& state, const std::string& uuid, Mutation mutation) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(id, project_item_id_by_uuid(conn, uuid));
-    return as_null(mutation(conn, id));
-  });
-}
-
-// Resolves the link, then runs the mutation on its id.
-template <class Mutation>
-CommandResult<std::monostate> on_link(AppState& state, const std::string& uuid, Mutation mutation) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(link, project_link::get_link_by_uuid(conn, uuid));
-    return as_null(mutation(conn, link.id));
-  });
-}
-
-}  // namespace
-
-ProjectDto ProjectDto::from(const project::Project& row) {
-  return ProjectDto{.id = row.id,
-                    .uuid = row.uuid,
-                    .name = row.name,
-                    .description = row.description,
-                    .status = row.status,
-                    .position = row.position};
-}
-
-ProjectItemDto ProjectItemDto::from(const project_item::ProjectItem& row, const ItemUuids& items) {
-  return ProjectItemDto{.uuid = row.uuid,
-                        .parent_uuid = uuid_of(items, row.parent_id),
-                        .name = row.name,
-                        .start_date = row.start_date,
-                        .end_date = row.end_date,
-                        .is_milestone = row.is_milestone,
-                        .percent_complete = row.percent_complete,
-                        .not_applicable = row.not_applicable,
-                        .notes = row.notes,
-                        .position = row.position};
-}
-
-std::optional<ProjectLinkDto> ProjectLinkDto::from(const project_link::ProjectLink& row, const ItemUuids& items) {
-  auto pred = uuid_of(items, row.pred_id);
-  auto succ = uuid_of(items, row.succ_id);
-  if (!pred || !succ) return std::nullopt;
-  return ProjectLinkDto{
-      .uuid = row.uuid, .pred_uuid = std::move(*pred), .succ_uuid = std::move(*succ), .lag_days = row.lag_days};
-}
-
-calyra_core::CoreResult<std::int64_t> project_item_id_by_uuid(const Connection& conn, std::string_view uuid) {
-  LET(item, project_item::get_item_by_uuid(conn, uuid));
-  return item.id;
-}
-
-// --- Projects -------------------------------------------------------------------
+namespace local = calyra_app_shared::local;
 
 CommandResult<std::int64_t> add_project(AppState& state, std::string name) {
-  return with_db(state, [&](const Connection& conn) { return mutations::add_project(conn, name); });
+  return run_local(state, local::add_project, std::move(name));
 }
 
-CommandResult<std::vector<ProjectDto>> list_projects(AppState& state) {
-  return with_db(state,
-                 [](const Connection& conn) { return as_records<ProjectDto>(project::list_projects(conn)); });
-}
+CommandResult<std::vector<ProjectDto>> list_projects(AppState& state) { return run_local(state, local::list_projects); }
 
 CommandResult<ProjectDetailDto> project_detail(AppState& state, std::int64_t project_id) {
-  return with_db(state, [&](const Connection& conn) -> calyra_core::CoreResult<ProjectDetailDto> {
-    LET(items, project_item::list_items(conn, project_id));
-    ItemUuids uuids;
-    for (const auto& item : items) uuids.emplace(item.id, item.uuid);
-    LET(links, project_link::list_links(conn, project_id));
-    ProjectDetailDto detail;
-    // A link whose end is deleted or lies in another project has no place
-    // in this outline; its row stays as it is.
-    for (const auto& link : links) {
-      if (auto dto = ProjectLinkDto::from(link, uuids)) detail.links.push_back(std::move(*dto));
-    }
-    detail.items.reserve(items.size());
-    for (const auto& item : items) detail.items.push_back(ProjectItemDto::from(item, uuids));
-    return detail;
-  });
+  return run_local(state, local::project_detail, project_id);
 }
 
 CommandResult<std::monostate> set_project_name(AppState& state, std::int64_t project_id, std::string name) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::set_project_name(conn, project_id, name)); });
+  return run_local(state, local::set_project_name, project_id, std::move(name));
 }
 
 CommandResult<std::monostate> set_project_status(AppState& state, std::int64_t project_id, std::string status) {
-  // An unknown word is taken as active rather than refused, so an interface
-  // that offers a status this build does not know still leaves a valid row.
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::set_project_status(conn, project_id, project::status_from_text(status)));
-  });
+  return run_local(state, local::set_project_status, project_id, std::move(status));
 }
 
 CommandResult<std::monostate> delete_project(AppState& state, std::int64_t project_id) {
-  return with_db(state, [&](const Connection& conn) { return as_null(mutations::delete_project(conn, project_id)); });
+  return run_local(state, local::delete_project, project_id);
 }
-
-// --- Items ------------------------------------------------------------------------
 
 CommandResult<std::monostate> add_project_item(AppState& state, std::optional<std::string> uuid,
                                                std::int64_t project_id, std::optional<std::string> parent_uuid,
                                                std::string name, std::optional<std::string> start_date,
                                                std::optional<std::string> end_date, bool is_milestone,
                                                std::int64_t percent_complete, std::optional<std::int64_t> position) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    std::optional<std::int64_t> parent_id;
-    if (parent_uuid) {
-      LET(id, project_item_id_by_uuid(conn, *parent_uuid));
-      parent_id = id;
-    }
-    return as_null(mutations::add_project_item(conn, project_id, parent_id, name, uuid, start_date, end_date,
-                                               is_milestone, percent_complete, position));
-  });
+  return run_local(state, local::add_project_item, std::move(uuid), project_id, std::move(parent_uuid), std::move(name),
+                   std::move(start_date), std::move(end_date), is_milestone, percent_complete, std::move(position));
 }
 
 CommandResult<std::monostate> move_project_item(AppState& state, std::string uuid,
                                                 std::optional<std::string> parent_uuid, std::int64_t position) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::monostate> {
-    LET(id, project_item_id_by_uuid(conn, uuid));
-    std::optional<std::int64_t> parent_id;
-    if (parent_uuid) {
-      LET(parent, project_item_id_by_uuid(conn, *parent_uuid));
-      parent_id = parent;
-    }
-    return as_null(mutations::move_project_item(conn, id, parent_id, position));
-  });
+  return run_local(state, local::move_project_item, std::move(uuid), std::move(parent_uuid), position);
 }
 
 CommandResult<std::monostate> delete_project_item(AppState& state, std::string uuid) {
-  return on_item(state, uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_project_item(conn, id);
-  });
+  return run_local(state, local::delete_project_item, std::move(uuid));
 }
 
 CommandResult<std::monostate> set_project_item_name(AppState& state, std::string uuid, std::string name) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_name(conn, id, name);
-  });
+  return run_local(state, local::set_project_item_name, std::move(uuid), std::move(name));
 }
 
 CommandResult<std::monostate> set_project_item_dates(AppState& state, std::string uuid,
                                                      std::optional<std::string> start_date,
                                                      std::optional<std::string> end_date, bool is_milestone) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_dates(conn, id, start_date, end_date, is_milestone);
-  });
+  return run_local(state, local::set_project_item_dates, std::move(uuid), std::move(start_date), std::move(end_date),
+                   is_milestone);
 }
 
 CommandResult<std::monostate> set_project_item_notes(AppState& state, std::string uuid, std::string notes) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_notes(conn, id, notes);
-  });
+  return run_local(state, local::set_project_item_notes, std::move(uuid), std::move(notes));
 }
 
 CommandResult<std::monostate> set_project_item_percent(AppState& state, std::string uuid, std::int64_t percent) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_percent(conn, id, percent);
-  });
+  return run_local(state, local::set_project_item_percent, std::move(uuid), percent);
 }
 
 CommandResult<std::monostate> set_project_item_na(AppState& state, std::string uuid, bool not_applicable,
                                                   std::optional<std::int64_t> percent) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_na(conn, id, not_applicable, percent);
-  });
+  return run_local(state, local::set_project_item_na, std::move(uuid), not_applicable, std::move(percent));
 }
 
 CommandResult<std::monostate> set_project_item_position(AppState& state, std::string uuid, std::int64_t position) {
-  return on_item(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_item_position(conn, id, position);
-  });
+  return run_local(state, local::set_project_item_position, std::move(uuid), position);
 }
-
-// --- Links ------------------------------------------------------------------------
 
 CommandResult<std::string> add_project_link(AppState& state, std::string pred_uuid, std::string succ_uuid,
                                             std::int64_t lag_days) {
-  return with_db(state, [&](const Connection& conn) -> MutationResult<std::string> {
-    LET(pred_id, project_item_id_by_uuid(conn, pred_uuid));
-    LET(succ_id, project_item_id_by_uuid(conn, succ_uuid));
-    LET(link_id, mutations::add_project_link(conn, pred_id, succ_id, lag_days));
-    LET(link, project_link::get_link(conn, link_id));
-    return std::move(link.uuid);
-  });
+  return run_local(state, local::add_project_link, std::move(pred_uuid), std::move(succ_uuid), lag_days);
 }
 
 CommandResult<std::monostate> set_project_link_lag(AppState& state, std::string uuid, std::int64_t lag_days) {
-  return on_link(state, uuid, [&](const Connection& conn, std::int64_t id) {
-    return mutations::set_project_link_lag(conn, id, lag_days);
-  });
+  return run_local(state, local::set_project_link_lag, std::move(uuid), lag_days);
 }
 
 CommandResult<std::monostate> delete_project_link(AppState& state, std::string uuid) {
-  return on_link(state, uuid, [](const Connection& conn, std::int64_t id) {
-    return mutations::delete_project_link(conn, id);
-  });
+  return run_local(state, local::delete_project_link, std::move(uuid));
 }
 
 }  // namespace app_lib::commands

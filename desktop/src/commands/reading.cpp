@@ -2,26 +2,18 @@
 
 #include <utility>
 
-#include "answers.h"
 #include "app_lib/commands/store.h"
-#include "calyra_app_shared/mutations/reading_list.h"
 #include "calyra_app_shared/sync_engine/offline_cache.h"
 #include "calyra_core/paths.h"
 
 namespace app_lib::commands {
 
-namespace mutations = calyra_app_shared::mutations;
-namespace reading_list = calyra_core::models::reading_list;
-namespace saved_page = calyra_core::models::saved_page;
-using calyra_core::sql::Connection;
+namespace local = calyra_app_shared::local;
 
 namespace {
 
-// Runs the change, and once the slot is released and only when the change
-// succeeded, the prune.
-template <class Body>
-CommandResult<std::monostate> change_then_prune(AppState& state, Body&& body) {
-  auto answer = with_db(state, [&](const Connection& conn) { return detail::as_null(body(conn)); });
+// Once the slot is released and only when the change succeeded, the prune.
+CommandResult<std::monostate> then_prune(AppState& state, CommandResult<std::monostate> answer) {
   if (answer) prune_offline_pages(state);
   return answer;
 }
@@ -39,85 +31,63 @@ void prune_offline_pages(AppState& state) {
 }
 
 CommandResult<std::int64_t> add_reading_list(AppState& state, std::string name) {
-  return with_db(state, [&](const Connection& conn) { return mutations::add_reading_list(conn, name); });
+  return run_local(state, local::add_reading_list, std::move(name));
 }
 
 CommandResult<std::monostate> rename_reading_list(AppState& state, std::int64_t list_id, std::string name) {
-  return with_db(
-      state, [&](const Connection& conn) { return detail::as_null(mutations::rename_reading_list(conn, list_id, name)); });
+  return run_local(state, local::rename_reading_list, list_id, std::move(name));
 }
 
 CommandResult<std::monostate> delete_reading_list(AppState& state, std::int64_t list_id) {
-  return change_then_prune(state,
-                           [&](const Connection& conn) { return mutations::delete_reading_list(conn, list_id); });
+  return then_prune(state, run_local(state, local::delete_reading_list, list_id));
 }
 
 CommandResult<std::vector<ReadingListDto>> list_reading_lists(AppState& state) {
-  return with_db(state, [](const Connection& conn) { return detail::as_records<ReadingListDto>(reading_list::list(conn)); });
+  return run_local(state, local::list_reading_lists);
 }
 
 CommandResult<std::int64_t> add_saved_page(AppState& state, std::int64_t reading_list_id, std::string url,
                                            std::string title) {
-  return with_db(state,
-                 [&](const Connection& conn) { return mutations::add_saved_page(conn, reading_list_id, url, title); });
+  return run_local(state, local::add_saved_page, reading_list_id, std::move(url), std::move(title));
 }
 
 CommandResult<std::monostate> move_saved_page(AppState& state, std::int64_t page_id, std::int64_t target_list_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::move_saved_page(conn, page_id, target_list_id));
-  });
+  return run_local(state, local::move_saved_page, page_id, target_list_id);
 }
 
 CommandResult<std::monostate> delete_saved_page(AppState& state, std::int64_t page_id) {
-  return change_then_prune(state, [&](const Connection& conn) { return mutations::delete_saved_page(conn, page_id); });
+  return then_prune(state, run_local(state, local::delete_saved_page, page_id));
 }
 
 CommandResult<std::monostate> set_page_archived(AppState& state, std::int64_t page_id, bool archived) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_null(mutations::set_page_archived(conn, page_id, archived));
-  });
+  return run_local(state, local::set_page_archived, page_id, archived);
 }
 
 CommandResult<std::monostate> set_page_completed(AppState& state, std::int64_t page_id, bool completed,
                                                  std::string completed_on) {
-  // Always present, so the model's fallback to today is never used.
-  const std::optional<std::string> date = std::move(completed_on);
-  return change_then_prune(
-      state, [&](const Connection& conn) { return mutations::set_page_completed(conn, page_id, completed, date); });
+  return then_prune(state, run_local(state, local::set_page_completed, page_id, completed, std::move(completed_on)));
 }
 
 CommandResult<std::vector<SavedPageDto>> list_saved_pages(AppState& state, std::int64_t reading_list_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<SavedPageDto>(saved_page::list_for_list(conn, reading_list_id));
-  });
+  return run_local(state, local::list_saved_pages, reading_list_id);
 }
 
 CommandResult<std::vector<SavedPageDto>> list_saved_pages_with_archived(AppState& state, std::int64_t reading_list_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<SavedPageDto>(saved_page::list_for_list_with(conn, reading_list_id, true));
-  });
+  return run_local(state, local::list_saved_pages_with_archived, reading_list_id);
 }
 
 CommandResult<std::vector<SavedPageDto>> list_saved_pages_created_in_range(AppState& state, std::string from,
                                                                            std::string to) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<SavedPageDto>(saved_page::list_created_in_range(conn, from, to));
-  });
+  return run_local(state, local::list_saved_pages_created_in_range, std::move(from), std::move(to));
 }
 
 CommandResult<std::vector<SavedPageDto>> list_saved_pages_completed_in_range(AppState& state, std::string from,
                                                                              std::string to) {
-  return with_db(state, [&](const Connection& conn) {
-    return detail::as_records<SavedPageDto>(saved_page::list_completed_in_range(conn, from, to));
-  });
+  return run_local(state, local::list_saved_pages_completed_in_range, std::move(from), std::move(to));
 }
 
 CommandResult<UnreadPageCounts> unread_page_counts(AppState& state) {
-  return with_db(state, [](const Connection& conn) -> calyra_core::CoreResult<UnreadPageCounts> {
-    auto counts = saved_page::unread_counts(conn);
-    if (!counts) return std::unexpected(std::move(counts.error()));
-    return UnreadPageCounts(counts->begin(), counts->end());
-  });
+  return run_local(state, local::unread_page_counts);
 }
 
 }  // namespace app_lib::commands

@@ -9,6 +9,7 @@
 #include "app_lib/commands/store.h"
 #include "calyra_app_shared/api/token_file.h"
 #include "calyra_app_shared/diagnostics.h"
+#include "calyra_app_shared/local/database.h"
 #include "calyra_app_shared/sync_engine/sync_loop.h"
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
@@ -31,38 +32,15 @@ using calyra_core::sql::Connection;
 namespace {
 
 constexpr std::string_view kLogTarget = "app_lib::commands";
-constexpr std::string_view kDeleteSeededInbox = "DELETE FROM lists WHERE id = ?1";
-constexpr std::string_view kAnythingUnderList =
-    "SELECT EXISTS (SELECT 1 FROM tasks WHERE list_id = ?1) OR EXISTS (SELECT 1 FROM sections WHERE list_id = ?1) "
-    "OR EXISTS (SELECT 1 FROM lists WHERE parent_id = ?1)";
-constexpr std::int64_t kSeededInboxId = 1;
 
 void print_error(std::string_view prefix, std::string_view text) {
   std::fputs(fmt::format("{}{}\n", prefix, text).c_str(), stderr);
 }
 
-// A database that has never pulled and holds no local change gets its list
-// from the server: the Inbox the migrations seed would be a second one.
-// A cursor of 0 with nothing pending does not prove that, though: the sync
-// epoch's reset sets the cursor back to 0 before its full pull, and a start
-// before that pull lands finds exactly this. Such an Inbox holds the user's
-// tasks, which the delete would cascade away, so one with anything under it
-// stays; a fresh database's seeded Inbox is empty.
-CoreResult<void> drop_seeded_inbox(const Connection& conn) {
-  LET(cursor, calyra_core::sync::get_last_server_seq(conn));
-  if (cursor != 0) return {};
-  LET(pending, calyra_core::sync::pending_ops(conn));
-  if (!pending.empty()) return {};
-  LET(in_use, conn.query_row<std::int64_t>(kAnythingUnderList, {kSeededInboxId}));
-  if (in_use) return {};
-  TRY(conn.execute(kDeleteSeededInbox, {kSeededInboxId}));
-  return {};
-}
-
 CoreResult<Connection> open_and_prepare(std::string_view user_id) {
   LET(path, calyra_core::paths::database_path(store_name(), user_id));
   LET(conn, calyra_core::db::open(path.string()));
-  TRY(drop_seeded_inbox(conn));
+  TRY(calyra_app_shared::local::drop_seeded_inbox(conn));
   return std::move(conn);
 }
 

@@ -2,279 +2,151 @@
 
 #include <utility>
 
-#include "answers.h"
-#include "calyra_app_shared/mutations/list.h"
-#include "calyra_app_shared/mutations/section.h"
-#include "calyra_app_shared/mutations/task.h"
-
 namespace app_lib::commands {
 
-namespace {
+namespace local = calyra_app_shared::local;
 
-using calyra_core::sql::Connection;
-using detail::as_null;
-using detail::as_records;
-using detail::view_of;
-namespace mutations = calyra_app_shared::mutations;
-namespace list = calyra_core::models::list;
-namespace section = calyra_core::models::section;
-namespace task = calyra_core::models::task;
-
-// A list that names no kind is a plain task list.
-constexpr std::string_view kDefaultListKind = "list";
-
-template <class E>
-std::expected<std::vector<TaskDto>, E> as_tasks(std::expected<std::vector<task::Task>, E> rows) {
-  return as_records<TaskDto>(std::move(rows));
-}
-
-// A count map keyed by list id, ordered by id so that its text is stable.
-template <class Out, class In, class E, class Convert>
-std::expected<std::map<std::int64_t, Out>, E> as_count_map(std::expected<In, E> counts, Convert convert) {
-  if (!counts) return std::unexpected(std::move(counts.error()));
-  std::map<std::int64_t, Out> out;
-  for (const auto& [list_id, value] : *counts) out.emplace(list_id, convert(value));
-  return out;
-}
-
-std::int64_t same(std::int64_t count) { return count; }
-
-}  // namespace
-
-TaskDto TaskDto::from(task::Task row) {
-  return TaskDto{.id = row.id,
-                 .uuid = std::move(row.uuid),
-                 .list_id = row.list_id,
-                 .title = std::move(row.title),
-                 .completed = row.completed,
-                 .completed_at = std::move(row.completed_at),
-                 .due_date = std::move(row.due_date),
-                 .position = row.position,
-                 .section_id = row.section_id,
-                 .archived_at = std::move(row.archived_at),
-                 .notes = std::move(row.notes),
-                 .recurrence = std::move(row.recurrence),
-                 .parent_id = row.parent_id,
-                 .auto_completed = row.auto_completed};
-}
-
-ListDto ListDto::from(const list::TaskList& row) {
-  return ListDto{.id = row.id,
-                 .uuid = row.uuid,
-                 .name = row.name,
-                 .parent_id = row.parent_id,
-                 .position = row.position,
-                 .kind = row.kind};
-}
-
-SectionDto SectionDto::from(const section::Section& row) {
-  return SectionDto{.id = row.id,
-                    .uuid = row.uuid,
-                    .list_id = row.list_id,
-                    .name = row.name,
-                    .position = row.position,
-                    .archived_at = row.archived_at};
-}
-
-// --- Reading ----------------------------------------------------------------
-
-CommandResult<std::vector<ListDto>> list_lists(AppState& state) {
-  return with_db(state, [](const Connection& conn) { return as_records<ListDto>(list::list_lists(conn)); });
-}
+CommandResult<std::vector<ListDto>> list_lists(AppState& state) { return run_local(state, local::list_lists); }
 
 CommandResult<std::vector<TaskDto>> list_tasks(AppState& state, std::int64_t list_id) {
-  return with_db(state, [&](const Connection& conn) { return as_tasks(task::list_tasks(conn, list_id)); });
+  return run_local(state, local::list_tasks, list_id);
 }
 
 CommandResult<std::vector<TaskDto>> list_tasks_with_archived(AppState& state, std::int64_t list_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_tasks(task::list_tasks_in_list_tree(conn, list_id, /*include_archived=*/true));
-  });
+  return run_local(state, local::list_tasks_with_archived, list_id);
 }
 
 CommandResult<std::vector<SectionDto>> list_sections(AppState& state, std::int64_t list_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_records<SectionDto>(section::list_sections(conn, list_id));
-  });
+  return run_local(state, local::list_sections, list_id);
 }
 
 CommandResult<std::map<std::int64_t, TaskCountsDto>> task_counts(AppState& state) {
-  return with_db(state, [](const Connection& conn) {
-    return as_count_map<TaskCountsDto>(list::task_counts(conn), [](const list::OpenAndTotal& counts) {
-      return TaskCountsDto{.open = counts.first, .total = counts.second};
-    });
-  });
+  return run_local(state, local::task_counts);
 }
 
 CommandResult<std::map<std::int64_t, std::int64_t>> due_task_counts(AppState& state, std::string today) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_count_map<std::int64_t>(list::due_task_counts(conn, today), same);
-  });
+  return run_local(state, local::due_task_counts, std::move(today));
 }
 
 CommandResult<std::map<std::int64_t, std::int64_t>> open_task_counts(AppState& state) {
-  return with_db(state, [](const Connection& conn) {
-    return as_count_map<std::int64_t>(list::open_task_counts(conn), same);
-  });
+  return run_local(state, local::open_task_counts);
 }
 
 CommandResult<std::vector<TaskDto>> list_tasks_due_in_range(AppState& state, std::string from, std::string to) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_tasks(task::list_tasks_due_in_range(conn, from, to)); });
+  return run_local(state, local::list_tasks_due_in_range, std::move(from), std::move(to));
 }
 
 CommandResult<std::vector<TaskDto>> list_tasks_created_in_range(AppState& state, std::string from, std::string to) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_tasks(task::list_tasks_created_in_range(conn, from, to)); });
+  return run_local(state, local::list_tasks_created_in_range, std::move(from), std::move(to));
 }
 
-CommandResult<std::vector<TaskDto>> list_tasks_completed_in_range(AppState& state, std::string from,
-                                                                  std::string to) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_tasks(task::list_tasks_completed_in_range(conn, from, to));
-  });
+CommandResult<std::vector<TaskDto>> list_tasks_completed_in_range(AppState& state, std::string from, std::string to) {
+  return run_local(state, local::list_tasks_completed_in_range, std::move(from), std::move(to));
 }
-
-// --- Lists --------------------------------------------------------------------
 
 CommandResult<std::int64_t> add_task_list(AppState& state, std::string name, std::optional<std::string> kind) {
-  return with_db(state, [&](const Connection& conn) {
-    return mutations::add_task_list(conn, name, /*parent_id=*/std::nullopt,
-                                    kind ? std::string_view(*kind) : kDefaultListKind);
-  });
+  return run_local(state, local::add_task_list, std::move(name), std::move(kind));
 }
 
 CommandResult<std::monostate> rename_task_list(AppState& state, std::int64_t list_id, std::string name) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::rename_task_list(conn, list_id, name)); });
+  return run_local(state, local::rename_task_list, list_id, std::move(name));
 }
 
 CommandResult<std::monostate> delete_task_list(AppState& state, std::int64_t list_id) {
-  return with_db(state, [&](const Connection& conn) { return as_null(mutations::delete_task_list(conn, list_id)); });
+  return run_local(state, local::delete_task_list, list_id);
 }
 
 CommandResult<std::monostate> move_list_into(AppState& state, std::int64_t dragged_id, std::int64_t new_parent_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::move_list_into(conn, dragged_id, new_parent_id));
-  });
+  return run_local(state, local::move_list_into, dragged_id, new_parent_id);
 }
 
 CommandResult<std::monostate> reorder_list(AppState& state, std::int64_t dragged_id, std::int64_t target_id,
                                            bool before) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::reorder_list(conn, dragged_id, target_id, before));
-  });
+  return run_local(state, local::reorder_list, dragged_id, target_id, before);
 }
 
-// --- Sections -----------------------------------------------------------------
-
 CommandResult<std::int64_t> add_section(AppState& state, std::int64_t list_id, std::string name) {
-  return with_db(state, [&](const Connection& conn) { return mutations::add_section(conn, list_id, name); });
+  return run_local(state, local::add_section, list_id, std::move(name));
 }
 
 CommandResult<std::monostate> rename_section(AppState& state, std::int64_t section_id, std::string name) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::rename_section(conn, section_id, name)); });
+  return run_local(state, local::rename_section, section_id, std::move(name));
 }
 
 CommandResult<std::monostate> delete_section(AppState& state, std::int64_t section_id) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::delete_section(conn, section_id)); });
+  return run_local(state, local::delete_section, section_id);
 }
 
 CommandResult<std::monostate> set_section_archived(AppState& state, std::int64_t section_id, bool archived) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::set_section_archived(conn, section_id, archived));
-  });
+  return run_local(state, local::set_section_archived, section_id, archived);
 }
 
 CommandResult<std::monostate> reorder_section(AppState& state, std::int64_t dragged_id, std::int64_t target_id,
                                               bool before) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::reorder_section(conn, dragged_id, target_id, before));
-  });
+  return run_local(state, local::reorder_section, dragged_id, target_id, before);
 }
-
-// --- Tasks --------------------------------------------------------------------
 
 CommandResult<std::int64_t> add_task(AppState& state, std::int64_t list_id, std::string title,
                                      std::optional<std::int64_t> section_id, std::optional<std::string> due_date) {
-  return with_db(state, [&](const Connection& conn) {
-    return mutations::add_task(conn, list_id, title, section_id, view_of(due_date));
-  });
+  return run_local(state, local::add_task, list_id, std::move(title), std::move(section_id), std::move(due_date));
 }
 
 CommandResult<std::int64_t> add_subtask(AppState& state, std::int64_t parent_id, std::string title) {
-  return with_db(state, [&](const Connection& conn) { return mutations::add_subtask(conn, parent_id, title); });
+  return run_local(state, local::add_subtask, parent_id, std::move(title));
 }
 
 CommandResult<std::monostate> delete_task(AppState& state, std::int64_t task_id) {
-  return with_db(state, [&](const Connection& conn) { return as_null(mutations::delete_task(conn, task_id)); });
+  return run_local(state, local::delete_task, task_id);
 }
 
 CommandResult<std::monostate> set_title(AppState& state, std::int64_t task_id, std::string title) {
-  return with_db(state, [&](const Connection& conn) { return as_null(mutations::set_title(conn, task_id, title)); });
+  return run_local(state, local::set_title, task_id, std::move(title));
 }
 
 CommandResult<std::monostate> set_notes(AppState& state, std::int64_t task_id, std::string notes) {
-  return with_db(state, [&](const Connection& conn) { return as_null(mutations::set_notes(conn, task_id, notes)); });
+  return run_local(state, local::set_notes, task_id, std::move(notes));
 }
 
 CommandResult<std::monostate> set_due_date(AppState& state, std::int64_t task_id, std::optional<std::string> date) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::set_due_date(conn, task_id, view_of(date))); });
+  return run_local(state, local::set_due_date, task_id, std::move(date));
 }
 
 CommandResult<std::monostate> set_recurrence(AppState& state, std::int64_t task_id,
                                              std::optional<std::string> recurrence) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::set_recurrence(conn, task_id, view_of(recurrence)));
-  });
+  return run_local(state, local::set_recurrence, task_id, std::move(recurrence));
 }
 
 CommandResult<std::monostate> set_completed(AppState& state, std::int64_t task_id, bool completed,
                                             std::string completed_on) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::set_completed(conn, task_id, completed, std::string_view(completed_on)));
-  });
+  return run_local(state, local::set_completed, task_id, completed, std::move(completed_on));
 }
 
 CommandResult<std::int64_t> complete_recurring(AppState& state, std::int64_t task_id, std::string next_due_date,
                                                std::string completed_on) {
-  return with_db(state, [&](const Connection& conn) {
-    return mutations::complete_recurring(conn, task_id, next_due_date, std::string_view(completed_on));
-  });
+  return run_local(state, local::complete_recurring, task_id, std::move(next_due_date), std::move(completed_on));
 }
 
 CommandResult<std::monostate> set_archived(AppState& state, std::int64_t task_id, bool archived) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::set_archived(conn, task_id, archived)); });
+  return run_local(state, local::set_archived, task_id, archived);
 }
 
 CommandResult<std::monostate> move_task(AppState& state, std::int64_t task_id, std::int64_t target_list_id) {
-  return with_db(state,
-                 [&](const Connection& conn) { return as_null(mutations::move_task(conn, task_id, target_list_id)); });
+  return run_local(state, local::move_task, task_id, target_list_id);
 }
 
 CommandResult<std::monostate> move_task_into(AppState& state, std::int64_t task_id,
                                              std::optional<std::int64_t> parent_id, std::int64_t position) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::move_task_into(conn, task_id, parent_id, position));
-  });
+  return run_local(state, local::move_task_into, task_id, std::move(parent_id), position);
 }
 
 CommandResult<std::monostate> set_task_section(AppState& state, std::int64_t task_id,
                                                std::optional<std::int64_t> section_id) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::set_task_section(conn, task_id, section_id));
-  });
+  return run_local(state, local::set_task_section, task_id, std::move(section_id));
 }
 
 CommandResult<std::monostate> reorder_task(AppState& state, std::int64_t dragged_id, std::int64_t target_id,
                                            bool before) {
-  return with_db(state, [&](const Connection& conn) {
-    return as_null(mutations::reorder_task(conn, dragged_id, target_id, before));
-  });
+  return run_local(state, local::reorder_task, dragged_id, target_id, before);
 }
 
 }  // namespace app_lib::commands

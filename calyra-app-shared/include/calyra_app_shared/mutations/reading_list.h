@@ -13,6 +13,7 @@
 //   set_page_archived    saved_page "archived_at"       the stored date-time, or null
 //   set_page_completed   saved_page "complete"          {completed: the request's flag,
 //                                                       completed_at: the stored date or null}
+//   set_page_favicon     saved_page "favicon"           the stored data: URL, or null
 //   delete_saved_page    saved_page delete              none
 //
 // A blank address fails with "invalid argument: url cannot be empty"; an id
@@ -45,6 +46,8 @@ MutationResult<void> move_saved_page(const calyra_core::sql::Connection& conn, s
                                      std::int64_t list_id, const ResealHook& hook = vault_hook());
 MutationResult<void> set_page_archived(const calyra_core::sql::Connection& conn, std::int64_t id, bool archived,
                                        const ResealHook& hook = vault_hook());
+MutationResult<void> set_page_favicon(const calyra_core::sql::Connection& conn, std::int64_t id,
+                                      const std::optional<std::string>& favicon, const ResealHook& hook = vault_hook());
 // Completes the page on `completed_at`, or today without a date; reopening
 // ignores the date.
 MutationResult<void> set_page_completed(const calyra_core::sql::Connection& conn, std::int64_t id, bool completed,

@@ -41,30 +41,14 @@
 #include "calyra_app_shared/api/api_error.h"
 #include "calyra_app_shared/api/client.h"
 #include "calyra_app_shared/sync_engine/db_slot.h"
+#include "calyra_app_shared/sync_engine/pull_apply.h"
 #include "calyra_core/error.h"
 #include "calyra_core/sqlite.h"
-#include "calyra_core/sync/apply.h"
-#include "calyra_sync/sync_operation.h"
+#include "calyra_sync/pull.h"
 
 namespace calyra_app_shared::sync_engine {
 
 inline constexpr int kMaxPullPages = 500;
-inline constexpr std::int64_t kSyncEpoch = 9;
-// The program's version, sent as client_version and kept to notice updates.
-inline constexpr std::string_view kAppVersion = "1.0.10";
-// The device id of operations the server makes itself.
-inline constexpr std::string_view kServerDeviceId = "server";
-
-// The sync_state keys of the pull (besides the cursor and kSyncUnsupportedKey).
-inline constexpr std::string_view kSyncEpochKey = "sync_epoch";
-inline constexpr std::string_view kLastAppVersionKey = "last_app_version";
-inline constexpr std::string_view kFirstUnsupportedKey = "first_unsupported_seq";
-
-// The applier the pull hands each operation to (the data core's apply
-// entry with this dispatcher). Tests pass their own.
-using calyra_core::sync::RemoteDispatcher;
-RemoteDispatcher default_dispatcher();
-
 struct PullOutcome {
   std::uint64_t applied = 0;           // operations applied, also before an error
   std::optional<api::ApiError> error;  // why the pull ended early
@@ -73,59 +57,5 @@ struct PullOutcome {
 // The pull (file comment). Holds the slot's lock only for its database
 // steps, never across a request.
 PullOutcome sync_pull(const api::ApiClient& api, DbSlot& slot, RemoteDispatcher dispatch = default_dispatcher());
-
-// What one page came to.
-struct PageCounts {
-  std::uint64_t applied = 0;
-  std::uint64_t skipped = 0;
-};
-
-// What apply_pulled_ops needs besides the page.
-struct PageContext {
-  std::string_view device_id;  // this device's: its own echoed operations get no history row
-  bool cursor_was_zero = false;
-  RemoteDispatcher dispatch = nullptr;
-};
-
-// Applies one page in order, in one transaction, each operation in a
-// savepoint of its own:
-//   - an unknown entity type is skipped (noted by note_first_unsupported,
-//     logged, no history row);
-//   - an operation the applier does not take (an unknown update field) is
-//     skipped, noted and logged with its field (None or Some("field"));
-//   - an operation the applier fails on is logged and passed over, its
-//     writes undone;
-//   - every operation but the unknown types gets its history row, except
-//     the server's own seed ("server", a timestamp beginning "1970-01-01")
-//     and this device's own operations echoed back; a failed row is logged.
-// Then the vault operations go to vaults::rehydrate_after_pull and the
-// uuids of the other deletes to vaults::rebuild_after_plaintext_deletes (a
-// failure of either is logged, and what it did before the failure stays),
-// the cursor becomes latest_seq, and the skipped count is stored under
-// "sync_unsupported" when there was one or the cursor was 0.
-// A failure of the database itself (CoreError::is_transient) anywhere, or
-// any error of the bookkeeping, rolls the whole page back and is returned.
-calyra_core::CoreResult<PageCounts> apply_pulled_ops(const calyra_core::sql::Connection& conn,
-                                                     const std::vector<calyra_sync::SyncOperation>& ops,
-                                                     std::int64_t latest_seq, const PageContext& context);
-
-// Stores `seq` (0 when absent or not above 0) under "first_unsupported_seq"
-// unless it holds a valid integer no greater than it.
-calyra_core::CoreResult<void> note_first_unsupported(const calyra_core::sql::Connection& conn,
-                                                     std::optional<std::int64_t> seq);
-
-// Once per epoch change: unless "sync_epoch" holds 9 or more, rewinds the
-// cursor to 0, stores "0" under "sync_unsupported", forgets
-// "first_unsupported_seq" and stores "9".
-calyra_core::CoreResult<void> migrate_sync_epoch(const calyra_core::sql::Connection& conn);
-
-// Once per program version: unless "last_app_version" is "1.0.10", rewinds
-// the cursor to just before the first skipped operation (when one is
-// remembered), resets "sync_unsupported" to "0", forgets it, and stores
-// "1.0.10".
-calyra_core::CoreResult<void> replay_skipped_ops(const calyra_core::sql::Connection& conn);
-
-// "None" or "Some(\"field\")", as the skipped-field line shows it.
-std::string field_debug_text(const std::optional<std::string>& field);
 
 }  // namespace calyra_app_shared::sync_engine

@@ -67,6 +67,8 @@ SyncStatus sync_status_message(const std::optional<api::ApiError>& push_error,
 // Takes the slot's lock (lock_db) while it reads. None when nothing applies,
 // no database is open or reading fails.
 std::optional<std::string> load_sync_status(DbSlot& slot);
+// The same on an open database (the caller holds it).
+std::optional<std::string> standing_warning(const calyra_core::sql::Connection& conn);
 
 // "Server storage: <usage> of <quota> used (<percent>%)." from 80 percent;
 // none below, or without a usage or a quota.
@@ -76,5 +78,7 @@ std::optional<std::string> storage_warning(const std::optional<api::StorageUsage
 // when no database is open, no usage is stored or reading it fails; a quota
 // of 0, or one that fails to read, is absent.
 std::optional<api::StorageUsage> storage_usage(DbSlot& slot);
+// The same on an open database (the caller holds it).
+std::optional<api::StorageUsage> stored_storage_usage(const calyra_core::sql::Connection& conn);
 
 }  // namespace calyra_app_shared::sync_engine

@@ -84,6 +84,9 @@ CoreResult<void> move_to_list(const sql::Connection& conn, std::int64_t id, std:
 // Archives the page now (again moves the mark to now) or unarchives it.
 CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool archived);
 
+// Sets the site's icon (a data: URL), or clears it (NULL, not resolved yet).
+CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon);
+
 // Completes the page at `completed_at`, or today's UTC date "YYYY-MM-DD" when
 // none is given; reopening clears completed_at and ignores the argument.
 CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, bool completed,

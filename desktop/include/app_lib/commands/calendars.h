@@ -18,46 +18,14 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/calendars.h"
 #include "calyra_core/models/calendar.h"
 #include "calyra_core/models/event.h"
 
 namespace app_lib::commands {
 
-// A calendar; the array it comes in carries its position.
-struct CalendarDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::string name;
-  std::string color;
-
-  static CalendarDto from(const calyra_core::models::calendar::Calendar& row);
-  bool operator==(const CalendarDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("id", &CalendarDto::id), json_field("uuid", &CalendarDto::uuid),
-                 json_field("name", &CalendarDto::name), json_field("color", &CalendarDto::color)};
-};
-
-// An event; its times of creation, change and deletion are not sent.
-struct EventDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t calendar_id = 0;
-  std::string title;
-  std::string start_at;
-  std::string end_at;
-  bool all_day = false;
-  std::string notes;
-
-  static EventDto from(const calyra_core::models::event::Event& row);
-  bool operator==(const EventDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("id", &EventDto::id),           json_field("uuid", &EventDto::uuid),
-                 json_field("calendarId", &EventDto::calendar_id), json_field("title", &EventDto::title),
-                 json_field("startAt", &EventDto::start_at), json_field("endAt", &EventDto::end_at),
-                 json_field("allDay", &EventDto::all_day),   json_field("notes", &EventDto::notes)};
-};
+using calyra_app_shared::local::CalendarDto;
+using calyra_app_shared::local::EventDto;
 
 // A new last calendar of the default colour; answers its id.
 CommandResult<std::int64_t> add_calendar(AppState& state, std::string name);

@@ -24,40 +24,14 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/history.h"
 #include "calyra_core/models/global_search.h"
 #include "calyra_core/models/history.h"
 
 namespace app_lib::commands {
 
-struct HistoryEntryDto : calyra_core::models::history::HistoryEntry {
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &HistoryEntryDto::id),
-                                                 json_field("entityType", &HistoryEntryDto::entity_type),
-                                                 json_field("entityUuid", &HistoryEntryDto::entity_uuid),
-                                                 json_field("operation", &HistoryEntryDto::operation),
-                                                 json_field("field", &HistoryEntryDto::field),
-                                                 json_field("value", &HistoryEntryDto::value),
-                                                 json_field("opTimestamp", &HistoryEntryDto::op_timestamp),
-                                                 json_field("recordedAt", &HistoryEntryDto::recorded_at),
-                                                 json_field("origin", &HistoryEntryDto::origin),
-                                                 json_field("deviceId", &HistoryEntryDto::device_id),
-                                                 json_field("scopeUuid", &HistoryEntryDto::scope_uuid),
-                                                 json_field("entityLabel", &HistoryEntryDto::entity_label),
-                                                 json_field("scopeLabel", &HistoryEntryDto::scope_label)};
-};
-
-// rank is written as null when it is not finite.
-struct SearchHitDto : calyra_core::models::global_search::SearchHit {
-  static constexpr auto kJsonFields = std::tuple{json_field("kind", &SearchHitDto::kind),
-                                                 json_field("id", &SearchHitDto::id),
-                                                 json_field("uuid", &SearchHitDto::uuid),
-                                                 json_field("title", &SearchHitDto::title),
-                                                 json_field("snippet", &SearchHitDto::snippet),
-                                                 json_field("rank", &SearchHitDto::rank),
-                                                 json_field("context", &SearchHitDto::context),
-                                                 json_field("parentId", &SearchHitDto::parent_id),
-                                                 json_field("parentUuid", &SearchHitDto::parent_uuid),
-                                                 json_field("extra", &SearchHitDto::extra)};
-};
+using calyra_app_shared::local::HistoryEntryDto;
+using calyra_app_shared::local::SearchHitDto;
 
 // History rows with an id below `before_id` (no bound when absent), newest
 // first, at most `limit`, of the given kinds (every kind when none is left).

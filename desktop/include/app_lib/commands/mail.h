@@ -24,6 +24,7 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/mail.h"
 #include "calyra_core/models/email_account.h"
 #include "calyra_core/models/email_draft.h"
 #include "calyra_core/models/email_folder.h"
@@ -31,97 +32,14 @@
 
 namespace app_lib::commands {
 
+using calyra_app_shared::local::EmailAccountDto;
+using calyra_app_shared::local::EmailFolderDto;
+using calyra_app_shared::local::EmailMessageDto;
+using calyra_app_shared::local::EmailAttachmentDto;
+using calyra_app_shared::local::EmailDraftDto;
+
 // The five records are the model's rows, written with every column in the
 // row's order under lower camel case keys.
-
-struct EmailAccountDto : calyra_core::models::email_account::EmailAccount {
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailAccountDto::id),
-                                                 json_field("uuid", &EmailAccountDto::uuid),
-                                                 json_field("provider", &EmailAccountDto::provider),
-                                                 json_field("emailAddress", &EmailAccountDto::email_address),
-                                                 json_field("displayName", &EmailAccountDto::display_name),
-                                                 json_field("status", &EmailAccountDto::status),
-                                                 json_field("position", &EmailAccountDto::position),
-                                                 json_field("createdAt", &EmailAccountDto::created_at),
-                                                 json_field("updatedAt", &EmailAccountDto::updated_at),
-                                                 json_field("deletedAt", &EmailAccountDto::deleted_at)};
-};
-
-struct EmailFolderDto : calyra_core::models::email_folder::EmailFolder {
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailFolderDto::id),
-                                                 json_field("uuid", &EmailFolderDto::uuid),
-                                                 json_field("accountId", &EmailFolderDto::account_id),
-                                                 json_field("providerFolderId", &EmailFolderDto::provider_folder_id),
-                                                 json_field("name", &EmailFolderDto::name),
-                                                 json_field("kind", &EmailFolderDto::kind),
-                                                 json_field("offlinePolicy", &EmailFolderDto::offline_policy),
-                                                 json_field("offlineLimit", &EmailFolderDto::offline_limit),
-                                                 json_field("position", &EmailFolderDto::position),
-                                                 json_field("unreadCount", &EmailFolderDto::unread_count),
-                                                 json_field("totalCount", &EmailFolderDto::total_count),
-                                                 json_field("createdAt", &EmailFolderDto::created_at),
-                                                 json_field("updatedAt", &EmailFolderDto::updated_at),
-                                                 json_field("deletedAt", &EmailFolderDto::deleted_at)};
-};
-
-struct EmailMessageDto : calyra_core::models::email_message::EmailMessage {
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &EmailMessageDto::id),
-                                                 json_field("uuid", &EmailMessageDto::uuid),
-                                                 json_field("accountId", &EmailMessageDto::account_id),
-                                                 json_field("folderId", &EmailMessageDto::folder_id),
-                                                 json_field("providerMessageId", &EmailMessageDto::provider_message_id),
-                                                 json_field("providerThreadId", &EmailMessageDto::provider_thread_id),
-                                                 json_field("subject", &EmailMessageDto::subject),
-                                                 json_field("fromName", &EmailMessageDto::from_name),
-                                                 json_field("fromAddr", &EmailMessageDto::from_addr),
-                                                 json_field("toAddrs", &EmailMessageDto::to_addrs),
-                                                 json_field("ccAddrs", &EmailMessageDto::cc_addrs),
-                                                 json_field("sentAt", &EmailMessageDto::sent_at),
-                                                 json_field("snippet", &EmailMessageDto::snippet),
-                                                 json_field("isRead", &EmailMessageDto::is_read),
-                                                 json_field("isStarred", &EmailMessageDto::is_starred),
-                                                 json_field("hasAttachments", &EmailMessageDto::has_attachments),
-                                                 json_field("bodyStatus", &EmailMessageDto::body_status),
-                                                 json_field("bodySizeBytes", &EmailMessageDto::body_size_bytes),
-                                                 json_field("createdAt", &EmailMessageDto::created_at),
-                                                 json_field("updatedAt", &EmailMessageDto::updated_at),
-                                                 json_field("deletedAt", &EmailMessageDto::deleted_at)};
-};
-
-struct EmailAttachmentDto : calyra_core::models::email_message::EmailAttachment {
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("id", &EmailAttachmentDto::id),
-                 json_field("uuid", &EmailAttachmentDto::uuid),
-                 json_field("messageId", &EmailAttachmentDto::message_id),
-                 json_field("providerAttachmentId", &EmailAttachmentDto::provider_attachment_id),
-                 json_field("filename", &EmailAttachmentDto::filename),
-                 json_field("mime", &EmailAttachmentDto::mime),
-                 json_field("sizeBytes", &EmailAttachmentDto::size_bytes),
-                 json_field("createdAt", &EmailAttachmentDto::created_at),
-                 json_field("updatedAt", &EmailAttachmentDto::updated_at),
-                 json_field("deletedAt", &EmailAttachmentDto::deleted_at)};
-};
-
-struct EmailDraftDto : calyra_core::models::email_draft::EmailDraft {
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("id", &EmailDraftDto::id),
-                 json_field("uuid", &EmailDraftDto::uuid),
-                 json_field("accountId", &EmailDraftDto::account_id),
-                 json_field("toAddrs", &EmailDraftDto::to_addrs),
-                 json_field("ccAddrs", &EmailDraftDto::cc_addrs),
-                 json_field("bccAddrs", &EmailDraftDto::bcc_addrs),
-                 json_field("subject", &EmailDraftDto::subject),
-                 json_field("bodyText", &EmailDraftDto::body_text),
-                 json_field("bodyHtml", &EmailDraftDto::body_html),
-                 json_field("replyKind", &EmailDraftDto::reply_kind),
-                 json_field("inReplyToProviderMessageId", &EmailDraftDto::in_reply_to_provider_message_id),
-                 json_field("inReplyToThreadId", &EmailDraftDto::in_reply_to_thread_id),
-                 json_field("status", &EmailDraftDto::status),
-                 json_field("sendError", &EmailDraftDto::send_error),
-                 json_field("createdAt", &EmailDraftDto::created_at),
-                 json_field("updatedAt", &EmailDraftDto::updated_at),
-                 json_field("deletedAt", &EmailDraftDto::deleted_at)};
-};
 
 // Accounts and folders, by position, then id.
 CommandResult<std::vector<EmailAccountDto>> list_email_accounts(AppState& state);

@@ -26,26 +26,11 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/note_attachments.h"
 
 namespace app_lib::commands {
 
-// An attachment without its bytes.
-struct NoteAttachmentMetaDto {
-  std::string uuid;
-  std::string page_uuid;
-  std::string mime;
-  std::string filename;
-  std::int64_t size_bytes = 0;  // as stored when it was added
-
-  bool operator==(const NoteAttachmentMetaDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("uuid", &NoteAttachmentMetaDto::uuid),
-                 json_field("pageUuid", &NoteAttachmentMetaDto::page_uuid),
-                 json_field("mime", &NoteAttachmentMetaDto::mime),
-                 json_field("filename", &NoteAttachmentMetaDto::filename),
-                 json_field("sizeBytes", &NoteAttachmentMetaDto::size_bytes)};
-};
+using calyra_app_shared::local::NoteAttachmentMetaDto;
 
 CommandResult<std::string> add_note_attachment(AppState& state, std::string page_uuid, std::string mime,
                                                std::string filename, std::vector<std::uint8_t> data);

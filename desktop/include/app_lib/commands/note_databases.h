@@ -33,78 +33,14 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/note_databases.h"
 
 namespace app_lib::commands {
 
-struct NoteDbTableDto {
-  std::string uuid;
-  std::string page_uuid;
-  std::string name;
-  bool visible = true;
-  std::int64_t position = 0;
-  std::string updated_at;
-
-  bool operator==(const NoteDbTableDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NoteDbTableDto::uuid),         json_field("pageUuid", &NoteDbTableDto::page_uuid),
-      json_field("name", &NoteDbTableDto::name),         json_field("visible", &NoteDbTableDto::visible),
-      json_field("position", &NoteDbTableDto::position), json_field("updatedAt", &NoteDbTableDto::updated_at)};
-};
-
-struct NoteDbFieldDto {
-  std::string uuid;
-  std::string table_uuid;
-  std::string name;
-  std::string field_type;
-  std::string config;  // JSON text, unparsed
-  std::int64_t position = 0;
-  std::string updated_at;
-
-  bool operator==(const NoteDbFieldDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NoteDbFieldDto::uuid),           json_field("tableUuid", &NoteDbFieldDto::table_uuid),
-      json_field("name", &NoteDbFieldDto::name),           json_field("fieldType", &NoteDbFieldDto::field_type),
-      json_field("config", &NoteDbFieldDto::config),       json_field("position", &NoteDbFieldDto::position),
-      json_field("updatedAt", &NoteDbFieldDto::updated_at)};
-};
-
-struct NoteDbRowDto {
-  std::string uuid;
-  std::string table_uuid;
-  std::string data;  // JSON text keyed by field uuid, unparsed
-  std::int64_t position = 0;
-  std::string updated_at;
-
-  bool operator==(const NoteDbRowDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NoteDbRowDto::uuid), json_field("tableUuid", &NoteDbRowDto::table_uuid),
-      json_field("data", &NoteDbRowDto::data), json_field("position", &NoteDbRowDto::position),
-      json_field("updatedAt", &NoteDbRowDto::updated_at)};
-};
-
-struct NoteDbViewDto {
-  std::string uuid;
-  std::string page_uuid;
-  std::string name;
-  std::string view_type;
-  std::string config;  // JSON text, unparsed
-  bool visible = true;
-  bool is_default = false;
-  std::int64_t position = 0;
-  std::string updated_at;
-
-  bool operator==(const NoteDbViewDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NoteDbViewDto::uuid),           json_field("pageUuid", &NoteDbViewDto::page_uuid),
-      json_field("name", &NoteDbViewDto::name),           json_field("viewType", &NoteDbViewDto::view_type),
-      json_field("config", &NoteDbViewDto::config),       json_field("visible", &NoteDbViewDto::visible),
-      json_field("isDefault", &NoteDbViewDto::is_default), json_field("position", &NoteDbViewDto::position),
-      json_field("updatedAt", &NoteDbViewDto::updated_at)};
-};
+using calyra_app_shared::local::NoteDbTableDto;
+using calyra_app_shared::local::NoteDbFieldDto;
+using calyra_app_shared::local::NoteDbRowDto;
+using calyra_app_shared::local::NoteDbViewDto;
 
 CommandResult<std::vector<NoteDbTableDto>> list_note_db_tables(AppState& state, std::string page_uuid);
 CommandResult<std::string> add_note_db_table(AppState& state, std::string page_uuid, std::string name);

@@ -32,28 +32,11 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/note_pages.h"
 
 namespace app_lib::commands {
 
-// A page; its local ids and times of creation and deletion are not sent.
-struct NotePageDto {
-  std::string uuid;
-  std::optional<std::string> parent_uuid;
-  std::string title;
-  std::optional<std::string> icon;
-  bool favorite = false;
-  std::int64_t position = 0;
-  std::string kind;
-  std::string updated_at;
-
-  bool operator==(const NotePageDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NotePageDto::uuid),         json_field("parentUuid", &NotePageDto::parent_uuid),
-      json_field("title", &NotePageDto::title),       json_field("icon", &NotePageDto::icon),
-      json_field("favorite", &NotePageDto::favorite), json_field("position", &NotePageDto::position),
-      json_field("kind", &NotePageDto::kind),         json_field("updatedAt", &NotePageDto::updated_at)};
-};
+using calyra_app_shared::local::NotePageDto;
 
 CommandResult<std::string> add_note_page(AppState& state, std::optional<std::string> parent_uuid, std::string title,
                                          std::string kind, std::optional<std::string> uuid);

@@ -18,36 +18,15 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/reading.h"
 #include "calyra_core/models/reading_list.h"
 #include "calyra_core/models/saved_page.h"
 
 namespace app_lib::commands {
 
-// The rows of the models, of which these columns are sent (positions,
-// sizes and times stay home).
-struct ReadingListDto : calyra_core::models::reading_list::ReadingList {
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("id", &ReadingListDto::id), json_field("uuid", &ReadingListDto::uuid),
-                 json_field("name", &ReadingListDto::name)};
-};
-
-struct SavedPageDto : calyra_core::models::saved_page::SavedPage {
-  static constexpr auto kJsonFields = std::tuple{json_field("id", &SavedPageDto::id),
-                                                 json_field("uuid", &SavedPageDto::uuid),
-                                                 json_field("readingListId", &SavedPageDto::reading_list_id),
-                                                 json_field("url", &SavedPageDto::url),
-                                                 json_field("title", &SavedPageDto::title),
-                                                 json_field("excerpt", &SavedPageDto::excerpt),
-                                                 json_field("completed", &SavedPageDto::completed),
-                                                 json_field("completedAt", &SavedPageDto::completed_at),
-                                                 json_field("archivedAt", &SavedPageDto::archived_at),
-                                                 json_field("contentStatus", &SavedPageDto::content_status),
-                                                 json_field("favicon", &SavedPageDto::favicon)};
-};
-
-// Reading list id -> its number of unread pages (live, not archived, not
-// completed); lists without any are absent.
-using UnreadPageCounts = std::map<std::int64_t, std::int64_t>;
+using calyra_app_shared::local::ReadingListDto;
+using calyra_app_shared::local::SavedPageDto;
+using calyra_app_shared::local::UnreadPageCounts;
 
 // Answers the new list's id.
 CommandResult<std::int64_t> add_reading_list(AppState& state, std::string name);

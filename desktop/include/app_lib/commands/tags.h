@@ -29,50 +29,13 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/tags.h"
 
 namespace app_lib::commands {
 
-struct NoteTagDto {
-  std::string uuid;
-  std::string name;
-  std::optional<std::string> color;
-  std::int64_t position = 0;
-  std::string updated_at;
-
-  bool operator==(const NoteTagDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("uuid", &NoteTagDto::uuid), json_field("name", &NoteTagDto::name),
-      json_field("color", &NoteTagDto::color), json_field("position", &NoteTagDto::position),
-      json_field("updatedAt", &NoteTagDto::updated_at)};
-};
-
-// A tag on a note page.
-struct NotePageTagDto {
-  std::string uuid;
-  std::string page_uuid;
-  std::string tag_uuid;
-
-  bool operator==(const NotePageTagDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("uuid", &NotePageTagDto::uuid), json_field("pageUuid", &NotePageTagDto::page_uuid),
-                 json_field("tagUuid", &NotePageTagDto::tag_uuid)};
-};
-
-// A tag on an entity named by kind and uuid.
-struct EntityTagDto {
-  std::string uuid;
-  std::string entity_kind;
-  std::string entity_uuid;
-  std::string tag_uuid;
-
-  bool operator==(const EntityTagDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("uuid", &EntityTagDto::uuid), json_field("entityKind", &EntityTagDto::entity_kind),
-                 json_field("entityUuid", &EntityTagDto::entity_uuid), json_field("tagUuid", &EntityTagDto::tag_uuid)};
-};
+using calyra_app_shared::local::NoteTagDto;
+using calyra_app_shared::local::NotePageTagDto;
+using calyra_app_shared::local::EntityTagDto;
 
 CommandResult<std::vector<NoteTagDto>> list_note_tags(AppState& state);
 CommandResult<std::string> add_note_tag(AppState& state, std::string name, std::optional<std::string> color);

@@ -41,97 +41,17 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/tasks.h"
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 
 namespace app_lib::commands {
 
-// A task; its times of creation, change and deletion are not sent.
-struct TaskDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t list_id = 0;
-  std::string title;
-  bool completed = false;
-  std::optional<std::string> completed_at;
-  std::optional<std::string> due_date;
-  std::int64_t position = 0;
-  std::optional<std::int64_t> section_id;
-  std::optional<std::string> archived_at;
-  std::string notes;
-  // The stored rule's JSON text, sent as one JSON string.
-  std::optional<std::string> recurrence;
-  std::optional<std::int64_t> parent_id;
-  bool auto_completed = false;
-
-  // Takes over the row's texts: a long list is thousands of them.
-  static TaskDto from(calyra_core::models::task::Task row);
-  bool operator==(const TaskDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &TaskDto::id),
-      json_field("uuid", &TaskDto::uuid),
-      json_field("listId", &TaskDto::list_id),
-      json_field("title", &TaskDto::title),
-      json_field("completed", &TaskDto::completed),
-      json_field("completedAt", &TaskDto::completed_at),
-      json_field("dueDate", &TaskDto::due_date),
-      json_field("position", &TaskDto::position),
-      json_field("sectionId", &TaskDto::section_id),
-      json_field("archivedAt", &TaskDto::archived_at),
-      json_field("notes", &TaskDto::notes),
-      json_field("recurrence", &TaskDto::recurrence),
-      json_field("parentId", &TaskDto::parent_id),
-      json_field("autoCompleted", &TaskDto::auto_completed)};
-};
-
-// A task list or group; null parent at the top level.
-struct ListDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::string name;
-  std::optional<std::int64_t> parent_id;
-  std::int64_t position = 0;
-  std::string kind;
-
-  static ListDto from(const calyra_core::models::list::TaskList& row);
-  bool operator==(const ListDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &ListDto::id),         json_field("uuid", &ListDto::uuid),
-      json_field("name", &ListDto::name),     json_field("parentId", &ListDto::parent_id),
-      json_field("position", &ListDto::position), json_field("kind", &ListDto::kind)};
-};
-
-// A section of a list.
-struct SectionDto {
-  std::int64_t id = 0;
-  std::string uuid;
-  std::int64_t list_id = 0;
-  std::string name;
-  std::int64_t position = 0;
-  std::optional<std::string> archived_at;
-
-  static SectionDto from(const calyra_core::models::section::Section& row);
-  bool operator==(const SectionDto&) const = default;
-
-  static constexpr auto kJsonFields = std::tuple{
-      json_field("id", &SectionDto::id),         json_field("uuid", &SectionDto::uuid),
-      json_field("listId", &SectionDto::list_id), json_field("name", &SectionDto::name),
-      json_field("position", &SectionDto::position), json_field("archivedAt", &SectionDto::archived_at)};
-};
-
-// One list's counted tasks: the open ones and all of them.
-struct TaskCountsDto {
-  std::int64_t open = 0;
-  std::int64_t total = 0;
-
-  bool operator==(const TaskCountsDto&) const = default;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("open", &TaskCountsDto::open), json_field("total", &TaskCountsDto::total)};
-};
+using calyra_app_shared::local::TaskDto;
+using calyra_app_shared::local::ListDto;
+using calyra_app_shared::local::SectionDto;
+using calyra_app_shared::local::TaskCountsDto;
 
 // --- Reading ----------------------------------------------------------------
 

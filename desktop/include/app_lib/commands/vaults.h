@@ -25,40 +25,14 @@
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/frame.h"
 #include "app_lib/commands/record_json.h"
+#include "calyra_app_shared/local/vaults.h"
 #include "calyra_core/models/vault.h"
 
 namespace app_lib::commands {
 
-struct VaultDto {
-  std::string uuid;
-  std::string name;
-  std::int64_t auto_relock_secs = 0;
-  std::vector<std::string> apps;  // empty when the stored text is not a JSON array of texts
-  std::int64_t position = 0;
-  bool locked = true;  // this process holds no key for it
-
-  static VaultDto from(calyra_core::models::vault::Vault row);
-
-  static constexpr auto kJsonFields = std::tuple{json_field("uuid", &VaultDto::uuid),
-                                                 json_field("name", &VaultDto::name),
-                                                 json_field("autoRelockSecs", &VaultDto::auto_relock_secs),
-                                                 json_field("apps", &VaultDto::apps),
-                                                 json_field("position", &VaultDto::position),
-                                                 json_field("locked", &VaultDto::locked)};
-};
-
-// The reply of create_vault: the only place a recovery code is handed out.
-struct VaultCreated {
-  std::string uuid;
-  std::string recovery_code;
-
-  static constexpr auto kJsonFields =
-      std::tuple{json_field("uuid", &VaultCreated::uuid), json_field("recoveryCode", &VaultCreated::recovery_code)};
-};
-
-// The stored apps text as a list; anything but a JSON array of texts (with
-// nothing but white space after it) is the empty list.
-std::vector<std::string> parse_vault_apps(std::string_view text);
+using calyra_app_shared::local::parse_vault_apps;
+using calyra_app_shared::local::VaultDto;
+using calyra_app_shared::local::VaultCreated;
 
 CommandResult<VaultCreated> create_vault(AppState& state, std::string name, std::string password,
                                          std::vector<std::string> apps);

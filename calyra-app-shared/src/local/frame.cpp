@@ -1,8 +1,8 @@
-#include "app_lib/commands/frame.h"
+#include "calyra_app_shared/local/frame.h"
 
 #include <sodium.h>
 
-namespace app_lib::commands {
+namespace calyra_app_shared::local {
 
 WipedOnExit::~WipedOnExit() {
   for (std::string* secret : secrets_) sodium_memzero(secret->data(), secret->size());
@@ -13,4 +13,4 @@ std::string vault_error_to_string(calyra_app_shared::vaults::VaultError error) {
   return error.display();
 }
 
-}  // namespace app_lib::commands
+}  // namespace calyra_app_shared::local
