@@ -1,7 +1,7 @@
 // The base of both interface clients: the change subscribers, the last sync
-// status and its own subscribers, and a default for every operation. An
-// implementation overrides what it serves; an operation it does not serve
-// rejects with "CalyraClient: not implemented yet (lands in web edition)".
+// status, and a default for every operation. An implementation overrides
+// what it serves; an operation it does not serve rejects with
+// "CalyraClient: not implemented yet (lands in web edition)".
 
 import { ADMIN_METHODS, API_METHODS, type CalyraApi } from "./api";
 import { downloadBlob } from "./download";
@@ -23,7 +23,6 @@ export interface CalyraClient extends CalyraApi {}
 
 export abstract class CalyraClient {
   readonly listeners = new Set<() => void>();
-  readonly statusListeners = new Set<() => void>();
   /** Last known sync status; changed by "sync-status" events or the web client's passes. */
   status: SyncStatusValue = "idle";
   /** Detail text of the last status. */
@@ -33,26 +32,21 @@ export abstract class CalyraClient {
 
   /** Adds a change subscriber; the returned function removes it. */
   subscribe(listener: () => void): () => void {
-    return addTo(this.listeners, listener);
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
   }
 
   /** Calls every subscriber in insertion order; one that throws is reported and the rest still run. */
   emitChange(): void {
-    callAll(this.listeners, "client/emitChange");
-  }
-
-  /**
-   * Adds a subscriber to the sync status (what `syncStatus` answers). A
-   * status alone says nothing about the stored data: the screens' reads
-   * follow `subscribe`, not this.
-   */
-  subscribeStatus(listener: () => void): () => void {
-    return addTo(this.statusListeners, listener);
-  }
-
-  /** Calls every status subscriber, as `emitChange` does its own. */
-  emitStatus(): void {
-    callAll(this.statusListeners, "client/emitStatus");
+    for (const listener of [...this.listeners]) {
+      try {
+        listener();
+      } catch (error) {
+        reportClientError(error, { source: "client/emitChange" });
+      }
+    }
   }
 
   /** "warning" while idle with a detail text, else the status itself. */
@@ -87,23 +81,6 @@ export abstract class CalyraClient {
   async saveFile(name: string, data: string | Uint8Array, mime: string): Promise<unknown> {
     downloadBlob(name, data, mime);
     return true;
-  }
-}
-
-function addTo(listeners: Set<() => void>, listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-function callAll(listeners: ReadonlySet<() => void>, source: string): void {
-  for (const listener of [...listeners]) {
-    try {
-      listener();
-    } catch (error) {
-      reportClientError(error, { source });
-    }
   }
 }
 

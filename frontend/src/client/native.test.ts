@@ -339,12 +339,10 @@ describe("native client commands", () => {
 });
 
 describe("native client events and status", () => {
-  it("subscribes to both events and follows sync-status, deriving warning, telling only the status subscribers", async () => {
+  it("subscribes to both events and follows sync-status, deriving warning", async () => {
     bridge.reset();
     client = new NativeClient();
     client.subscribe(() => changes++);
-    let statuses = 0;
-    client.subscribeStatus(() => statuses++);
     await nextTick();
     expect(bridge.callsOf("plugin:event|listen").map((p) => [p.event, p.target, typeof p.handler])).toEqual([
       ["changed", { kind: "Any" }, "number"],
@@ -352,13 +350,13 @@ describe("native client events and status", () => {
     ]);
     expect(client.syncStatus()).toBe("idle");
     bridge.emit("changed", null);
-    expect([changes, statuses]).toEqual([1, 0]);
+    expect(changes).toBe(1);
     bridge.emit("sync-status", { status: "syncing", warning: null });
-    expect([client.syncStatus(), client.syncStatusDetail(), changes, statuses]).toEqual(["syncing", null, 1, 1]);
+    expect([client.syncStatus(), client.syncStatusDetail(), changes]).toEqual(["syncing", null, 2]);
     bridge.emit("sync-status", { status: "idle", warning: "2 changes were skipped" });
     expect([client.syncStatus(), client.syncStatusDetail()]).toEqual(["warning", "2 changes were skipped"]);
     bridge.emit("sync-status", { status: "idle" });
-    expect([client.syncStatus(), client.syncStatusDetail(), changes, statuses]).toEqual(["idle", null, 1, 3]);
+    expect([client.syncStatus(), client.syncStatusDetail()]).toEqual(["idle", null]);
   });
 
   it("reports a throwing subscriber and still calls the others", () => {

@@ -7,10 +7,6 @@
 // exceptions use `notifyOnly` or `syncOnly`; reads and the commands that
 // change nothing the screens show use `read`. A failed command rejects with
 // its error string and neither step runs.
-//
-// The native side sends "changed" after a pull (the sync loop's or
-// `sync_now`'s) applied others' operations, on which every subscriber reads
-// again; its "sync-status" events tell only the status subscribers.
 
 import type {
   EmailDraftContent,
@@ -85,11 +81,10 @@ export class NativeClient extends CalyraClient {
   constructor() {
     super();
     listen("changed", () => this.emitChange()).catch(() => {});
-    // two a pass of the sync loop, and none of them changes what a screen reads
     listen<Partial<SyncStatus> | null>("sync-status", ({ payload }) => {
       this.status = payload?.status ?? "idle";
       this.warningDetail = payload?.warning ?? null;
-      this.emitStatus();
+      this.emitChange();
     }).catch(() => {});
   }
 

@@ -21,7 +21,7 @@ export const syncStatusView = (status: string) => STATUSES[status] ?? IDLE;
 export function SyncLine() {
   const client = getClient();
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => client.subscribeStatus(redraw), [client]);
+  useEffect(() => client.subscribe(redraw), [client]);
   const view = syncStatusView(client.syncStatus());
   const detail = client.syncStatusDetail();
   return (

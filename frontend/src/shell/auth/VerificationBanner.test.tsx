@@ -28,7 +28,7 @@ it("keeps the newest account status when an older answer arrives after it", asyn
   // a check after a sync pass is still out when the user presses "I've verified"
   act(() => {
     client.status = "idle";
-    client.emitStatus();
+    client.emitChange();
   });
   fireEvent.click(screen.getByText("I've verified"));
   const [afterSync, recheck] = client.pending.slice(1);

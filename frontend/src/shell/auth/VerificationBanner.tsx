@@ -26,7 +26,7 @@ export function VerificationBanner() {
   useEffect(() => {
     check();
     const timer = setInterval(check, STATUS_POLL_MS);
-    const unsubscribe = client.subscribeStatus(() => {
+    const unsubscribe = client.subscribe(() => {
       const status = client.syncStatus();
       if (status === "unverified") setVerified(false);
       else if (status === "idle") check();

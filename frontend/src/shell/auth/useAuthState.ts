@@ -19,7 +19,8 @@ export async function readAuthState(client: CalyraClient): Promise<AuthState> {
 
 /**
  * The session as this screen knows it: asked on mount, and again on every
- * sync status while it is "signed_out" (the native side ended the session).
+ * change notification while the sync status is "signed_out" (the native side
+ * ended the session).
  */
 export function useAuthState(client: CalyraClient): [AuthState, (state: AuthState) => void] {
   const [state, setState] = useState<AuthState>({ kind: "unknown" });
@@ -27,7 +28,7 @@ export function useAuthState(client: CalyraClient): [AuthState, (state: AuthStat
     let shown = true;
     const ask = () => readAuthState(client).then((s) => shown && setState(s));
     void ask();
-    const unsubscribe = client.subscribeStatus(() => {
+    const unsubscribe = client.subscribe(() => {
       if (client.syncStatus() === "signed_out") void ask();
     });
     return () => {
