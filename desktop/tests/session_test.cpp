@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -170,47 +169,19 @@ TEST_F(SessionTest, SyncNowWithNoDatabaseSendsIdle) {
   EXPECT_EQ(app().events(), (std::vector<Emitted>{{"sync-status", kIdleNoWarning}}));
 }
 
-// Background tasks that start nothing and answer every pull with `pull()`.
-BackgroundTasks pulling(std::function<PullOutcome()> pull) {
-  return BackgroundTasks{.start_sync_loop = [](BackgroundStart) {},
-                         .start_offline_sweep = [](BackgroundStart) {},
-                         .pull = [pull = std::move(pull)](calyra_app_shared::runtime::Runtime&, const ApiClient&,
-                                                          const SharedDbSlot&) { return pull(); }};
-}
-
-// A pull that applies as many operations as the test says.
-class PullingTest : public SessionTest {
- protected:
-  PullingTest()
-      : SessionTest(testing::unreachable_client(), pulling([this] { return PullOutcome{applied_, std::nullopt}; })) {}
-  std::uint64_t applied_ = 0;
-};
-
-TEST_F(PullingTest, SyncNowSendsChangedBeforeItsStatusOnlyWhenThePullAppliedOperations) {
-  open("user-a");
-  struct Case {
-    std::uint64_t applied;
-    std::vector<std::string> events;
-  };
-  for (const auto& c : {Case{0, {"sync-status"}}, Case{3, {"changed", "sync-status"}}}) {
-    applied_ = c.applied;
-    app().clear();
-    (void)sync_now(app());
-    std::vector<std::string> events;
-    for (const auto& e : app().events()) events.push_back(e.event);
-    EXPECT_EQ(events, c.events) << c.applied << " applied";
-  }
-}
-
 // A pull that opens another user's database while it runs.
 class SwitchDuringSyncTest : public SessionTest {
  protected:
   SwitchDuringSyncTest()
-      : SessionTest(testing::unreachable_client(), pulling([this] {
-                      (void)open_database(state(), "user-b");
-                      return PullOutcome{0,
-                                         calyra_app_shared::api::ApiError::of(calyra_app_shared::api::SessionExpired{})};
-                    })) {}
+      : SessionTest(testing::unreachable_client(),
+                    BackgroundTasks{.start_sync_loop = [](BackgroundStart) {},
+                                    .start_offline_sweep = [](BackgroundStart) {},
+                                    .pull = [this](calyra_app_shared::runtime::Runtime&, const ApiClient&,
+                                                   const SharedDbSlot&) {
+                                      (void)open_database(state(), "user-b");
+                                      return PullOutcome{0, calyra_app_shared::api::ApiError::of(
+                                                                calyra_app_shared::api::SessionExpired{})};
+                                    }}) {}
 };
 
 TEST_F(SwitchDuringSyncTest, OutcomeOfAReplacedSlotIsDropped) {

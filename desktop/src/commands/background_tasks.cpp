@@ -23,6 +23,8 @@ namespace {
 
 namespace engine = calyra_app_shared::sync_engine;
 
+constexpr std::string_view kChangedEvent = "changed";
+
 void start_loop(BackgroundStart start, calyra_app_shared::runtime::Duration interval) {
   auto* runtime = start.runtime.get();
   if (runtime == nullptr) return;

@@ -148,9 +148,6 @@ CommandResult<void> sync_now(AppHandle& app) {
   auto status = engine::sync_status_message(push_error, pulled.error, engine::load_sync_status(*db));
   const bool idle = status.kind == SyncStatusKind::Idle;
   std::string message = status.warning.value_or(std::string(kSyncFailed));
-  // what the pull applied is the screens' to show, as after a pass of the
-  // loop; the status alone tells them nothing
-  if (pulled.applied > 0) app.emit(kChangedEvent, "null");
   emit_sync_status(app, std::move(status));
   if (idle) return {};
   return std::unexpected(std::move(message));

@@ -34,8 +34,6 @@ using calyra_app_shared::sync_engine::SyncStatus;
 using calyra_app_shared::sync_engine::SyncStatusKind;
 
 inline constexpr std::string_view kSyncStatusEvent = "sync-status";
-// Sent after operations reached the database from elsewhere: the screens read again.
-inline constexpr std::string_view kChangedEvent = "changed";
 inline constexpr std::string_view kSyncFailed = "sync failed";
 
 // Opens the user's database (users/<user id>.db of the store's data
