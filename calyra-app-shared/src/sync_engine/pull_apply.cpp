@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calyra_app_shared/sync_engine/push_batches.h"
-#include "calyra_app_shared/sync_engine/services.h"
+#include "calyra_app_shared/sync_engine/basics.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #include "calyra_app_shared/vaults/rehydrate.h"
 #include "calyra_core/history.h"
