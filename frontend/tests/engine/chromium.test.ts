@@ -6,11 +6,6 @@ import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "../browser/support/browser";
 import { servePage, type PageServer } from "./support/pageServer";
 
-// The stand-in entry's operations (calyra-wasm/web/src/stand_in_ffi.cpp).
-const SCHEMA_VERSION = 0;
-const EXECUTE = 1;
-const QUERY_NUMBER = 2;
-const GROCERIES = "SELECT count(*) FROM lists WHERE name = 'Groceries'";
 
 let server: PageServer;
 let browser: Browser;
@@ -36,9 +31,8 @@ async function openPage(page: Page, query = ""): Promise<string[]> {
 }
 
 type EnginePage = {
-  open(userId: string): Promise<number>;
-  call(handle: number, op: number, args: string): Promise<number>;
-  free(handle: number): Promise<void>;
+  listNames(userId: string): Promise<string[]>;
+  addList(userId: string, name: string): Promise<void>;
   destroy(userId: string): Promise<void>;
   written(userId: string): Promise<void>;
 };
@@ -58,35 +52,18 @@ describe("the engine in chromium", () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     await openPage(page);
-    const written = await run<number>(
-      page,
-      `const h = await engine.open("u1");
-       await engine.call(h, ${EXECUTE}, "INSERT INTO lists (name) VALUES ('Groceries')");
-       const version = await engine.call(h, ${SCHEMA_VERSION}, "");
-       await engine.written("u1");
-       return version;`,
-    );
-    expect(written).toBe(34);
+    await run(page, `await engine.addList("u1", "Groceries"); await engine.written("u1");`);
 
     await page.reload();
     await page.waitForFunction(() => document.title === "engine ready");
-    const countIn = (userId: string) =>
-      run<number>(
-        page,
-        `const h = await engine.open(args[0]);
-         const n = await engine.call(h, ${QUERY_NUMBER}, args[1]);
-         await engine.free(h);
-         return n;`,
-        userId,
-        GROCERIES,
-      );
-    expect(await countIn("u1")).toBe(1);
-    expect(await countIn("u2")).toBe(0);
+    const namesOf = (userId: string) => run<string[]>(page, `return engine.listNames(args[0]);`, userId);
+    expect(await namesOf("u1")).toContain("Groceries");
+    expect(await namesOf("u2")).not.toContain("Groceries");
 
     await run(page, `await engine.destroy("u1");`);
     await page.reload();
     await page.waitForFunction(() => document.title === "engine ready");
-    expect(await countIn("u1")).toBe(0);
+    expect(await namesOf("u1")).not.toContain("Groceries");
     await context.close();
   });
 
@@ -94,8 +71,8 @@ describe("the engine in chromium", () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     const warnings = await openPage(page, "?plain");
-    const version = await run<number>(page, `const h = await engine.open("u3"); return engine.call(h, ${SCHEMA_VERSION}, "");`);
-    expect(version).toBe(34);
+    await run(page, `await engine.addList("u3", "Reading");`);
+    expect(await run<string[]>(page, `return engine.listNames("u3");`)).toContain("Reading");
     expect(warnings.some((w) => w.includes('"text/plain" rather than "application/wasm"'))).toBe(true);
     await context.close();
   });

@@ -1,63 +1,67 @@
-// The built engine under node: a new database comes up at the latest schema
-// holding only what the migrations seed, and failures come back as the
-// engine's text.
+// The built engine under node, through the page's CalyraDb: a new database
+// comes up at the latest schema, the operations keep what they wrote across
+// closing and opening, and failures come back as the desktop's texts.
 import { beforeAll, describe, expect, it } from "vitest";
+import { CalyraDb, type EngineLoader } from "../../src/client/engine/CalyraDb";
 import type { LoadedModule } from "../../src/client/engine/loadEngine";
-import { callNumber, loadNodeEngine, openAt } from "./support/engine";
-
-// The stand-in entry's operations (calyra-wasm/web/src/stand_in_ffi.cpp).
-const SCHEMA_VERSION = 0;
-const EXECUTE = 1;
-const QUERY_NUMBER = 2;
+import { loadNodeEngine } from "./support/engine";
 
 let engine: LoadedModule;
+// The database files in the engine's memory file system, one per user.
+const loader: EngineLoader = async () => ({
+  module: engine,
+  files: { load: async (userId) => `/calyra_${userId}.db`, remove: async () => {} },
+});
 
 beforeAll(async () => {
   engine = await loadNodeEngine();
 });
 
+const parsed = <T>(text: string): T => JSON.parse(text) as T;
+
 describe("the engine under node", () => {
-  it("creates a new database at schema version 34 with only the seeded rows", () => {
-    const handle = openAt(engine, "/fresh.db");
+  it("keeps a list and its tasks across closing and opening, and finds them by search", async () => {
+    const first = await CalyraDb.open("kept", loader);
+    const listId = first.addTaskList("Groceries", "list");
+    first.addTask(listId, "Buy oat milk", null, "2026-12-18");
+    first.addTask(listId, "Buy bread");
+    first.free();
+    const again = await CalyraDb.open("kept", loader);
     try {
-      expect(callNumber(engine, handle, SCHEMA_VERSION, "")).toBe(34);
-      const counts: [string, number][] = [
-        ["SELECT count(*) FROM lists", 1],
-        ["SELECT count(*) FROM lists WHERE id = 1 AND name = 'Inbox'", 1],
-        ["SELECT count(*) FROM tasks", 0],
-        ["SELECT count(*) FROM note_pages", 0],
-        ["SELECT count(*) FROM sync_log", 0],
-        // The page's file system takes no sync and has no shared memory for a write-ahead log.
-        ["SELECT synchronous FROM pragma_synchronous", 0],
-        ["SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'", 0],
-      ];
-      for (const [sql, count] of counts) expect([sql, callNumber(engine, handle, QUERY_NUMBER, sql)]).toEqual([sql, count]);
+      const lists = parsed<{ id: number; name: string }[]>(again.listLists());
+      expect(lists.map((l) => l.name)).toContain("Groceries");
+      const tasks = parsed<{ title: string; dueDate: string | null; listId: number }[]>(again.listTasks(listId));
+      expect(tasks.map((t) => [t.title, t.dueDate])).toEqual([
+        ["Buy oat milk", "2026-12-18"],
+        ["Buy bread", null],
+      ]);
+      expect(again.searchAll("oat")).toContain("Buy oat milk");
     } finally {
-      engine._cw_free(handle);
+      again.free();
     }
   });
 
-  it("keeps what was written across closing and opening the file, with full-text search", () => {
-    const first = openAt(engine, "/kept.db");
-    callNumber(engine, first, EXECUTE, "INSERT INTO lists (name) VALUES ('Groceries')");
-    engine._cw_free(first);
-    const again = openAt(engine, "/kept.db");
+  it("answers failures with the desktop's texts", async () => {
+    const db = await CalyraDb.open("failures", loader);
     try {
-      expect(callNumber(engine, again, QUERY_NUMBER, "SELECT count(*) FROM lists WHERE name = 'Groceries'")).toBe(1);
-      expect(callNumber(engine, again, QUERY_NUMBER, "SELECT count(*) FROM pragma_compile_options WHERE compile_options = 'ENABLE_FTS5'")).toBe(1);
+      const listId = db.addTaskList("Work", "list");
+      const parent = db.addTask(listId, "Parent");
+      const child = db.addTask(listId, "Child");
+      db.moveTaskInto(child, parent, 0);
+      expect(() => db.moveTaskInto(parent, child, 0)).toThrow("move_task_into: would create a cycle");
+      // Argon2id and the key wrapping run in the engine too: only the right password opens the vault.
+      const vault = parsed<{ uuid: string }>(db.createVault("Private", "correct horse battery", '["notes"]')).uuid;
+      db.relockVault(vault);
+      expect(() => db.unlockVault(vault, "wrong password")).toThrow("wrong-secret");
+      db.unlockVault(vault, "correct horse battery");
     } finally {
-      engine._cw_free(again);
+      db.free();
     }
   });
 
-  it("answers a failure with SQLite's own text", () => {
-    const handle = openAt(engine, "/fresh.db");
-    try {
-      expect(() => callNumber(engine, handle, QUERY_NUMBER, "SELECT count(*) FROM no_such_table")).toThrow(
-        "no such table: no_such_table",
-      );
-    } finally {
-      engine._cw_free(handle);
-    }
+  it("refuses operations on a freed instance", async () => {
+    const db = await CalyraDb.open("freed", loader);
+    db.free();
+    expect(() => db.listLists()).toThrow();
   });
 });

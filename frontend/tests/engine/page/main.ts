@@ -1,6 +1,7 @@
-// The test page of the engine's browser tests: the page's loading steps and
-// file system on the built engine served under /engine/ (or, with ?plain,
+// The test page of the engine's browser tests: CalyraDb, the page's loading
+// steps and file system on the built engine served under /engine/ (or, with ?plain,
 // under /engine-plain/, where the module comes as text/plain).
+import { CalyraDb } from "../../../src/client/engine/CalyraDb";
 import { browserDeps, loadWith } from "../../../src/client/engine/loadEngine";
 
 const folder = new URLSearchParams(location.search).has("plain") ? "/engine-plain/" : "/engine/";
@@ -10,40 +11,31 @@ const loading = loadWith(
   browserDeps(),
 );
 
-const encoder = new TextEncoder();
-const decoder = new TextDecoder("utf-8", { fatal: true });
-
-async function call(handle: number, op: number, args: string): Promise<number> {
-  const { module } = await loading;
-  const bytes = encoder.encode(args);
-  const pointer = module._cw_alloc(bytes.length);
-  module.HEAPU8.set(bytes, pointer);
-  const failed = module._cw_call(handle, op, pointer, bytes.length);
-  module._cw_dealloc(pointer, bytes.length);
-  if (failed) {
-    const data = module._cw_result_data();
-    throw new Error(decoder.decode(module.HEAPU8.slice(data, data + module._cw_result_size())));
-  }
-  return module._cw_result_number();
-}
+const loader = async () => {
+  const { module, files } = await loading;
+  return { module, files };
+};
 
 const page = {
-  async open(userId: string): Promise<number> {
-    const { module, files } = await loading;
-    const path = encoder.encode(await files.load(userId));
-    const pointer = module._cw_alloc(path.length);
-    module.HEAPU8.set(path, pointer);
-    const handle = module._cw_open(pointer, path.length);
-    module._cw_dealloc(pointer, path.length);
-    if (handle === 0) throw new Error("open failed");
-    return handle;
+  /** The names of the user's lists. */
+  async listNames(userId: string): Promise<string[]> {
+    const db = await CalyraDb.open(userId, loader);
+    try {
+      return (JSON.parse(db.listLists()) as { name: string }[]).map((l) => l.name);
+    } finally {
+      db.free();
+    }
   },
-  call,
-  async free(handle: number): Promise<void> {
-    (await loading).module._cw_free(handle);
+  async addList(userId: string, name: string): Promise<void> {
+    const db = await CalyraDb.open(userId, loader);
+    try {
+      db.addTaskList(name, "list");
+    } finally {
+      db.free();
+    }
   },
   async destroy(userId: string): Promise<void> {
-    await (await loading).files.remove(userId);
+    await CalyraDb.destroyDb(userId, loader);
   },
   /** Ends once the queued copies to IndexedDB have finished. */
   async written(userId: string): Promise<void> {
