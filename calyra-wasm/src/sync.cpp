@@ -6,7 +6,7 @@
 #include "calyra_app_shared/api/account_records.h"
 #include "calyra_app_shared/sync_engine/pull_apply.h"
 #include "calyra_app_shared/sync_engine/push_batches.h"
-#include "calyra_app_shared/sync_engine/services.h"
+#include "calyra_app_shared/sync_engine/basics.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #include "calyra_core/sync/oplog.h"
 #include "calyra_core/sync/sync_state.h"

@@ -85,8 +85,12 @@ describe("sign-in gate", () => {
     ]);
     // the state is taken again from the native side, which still has the session
     await expect.poll(async () => (await app.callsOf("current_auth")).length).toBeGreaterThan(asked);
+    // the frame is still there behind the settings dialog
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
     expect(await page.getByRole("button", { name: "Settings" }).count()).toBe(1);
-    await app.mock(`mock.reset(); mock.respond("current_auth", null);`);
+    await app.mock(`mock.reset(); mock.respond("current_auth", null); mock.respond("list_devices", []);`);
+    await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.getByPlaceholder("Email").waitFor();
     await app.close();
