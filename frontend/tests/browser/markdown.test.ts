@@ -2,7 +2,7 @@
 // sub-pages numbered, widgets as code, page links as their labels) or as one
 // .md file, Markdown files imported as pages block by block, and wiki text
 // pasted into the editor converted except inside a code block.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { strFromU8, unzipSync } from "fflate";
@@ -69,6 +69,12 @@ async function exportFromMenu(page: Page, shot?: string) {
   await entry.click();
 }
 
+// The page asks for the save before the native side has written the file.
+async function whenSaved(path: string): Promise<Buffer> {
+  await eventually(() => existsSync(path)).toBe(true);
+  return readFileSync(path);
+}
+
 describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
   const road = realRoad();
   const folder = mkdtempSync(join(tmpdir(), "qiro-markdown-"));
@@ -93,7 +99,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await exportFromMenu(page);
     await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["P.zip"]);
     await eventually(() => mimes).toEqual(["application/zip"]);
-    const files = Object.fromEntries(Object.entries(unzipSync(readFileSync(saved))).map(([path, bytes]) => [path, strFromU8(bytes)]));
+    const files = Object.fromEntries(Object.entries(unzipSync(await whenSaved(saved))).map(([path, bytes]) => [path, strFromU8(bytes)]));
     expect(Object.keys(files)).toEqual(["P.md", "P/Child.md", "P/Child (2).md"]);
     expect(files["P.md"]).toBe("Top of P\n");
     expect(files["P/Child.md"]).toBe("First child\n");
@@ -113,7 +119,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await exportFromMenu(page, "markdown-export-menu-1280.png");
     await afterLoad(async () => (await a.dialogs()).map((d) => d.defaultName)).toEqual(["Reading list.md"]);
     await eventually(() => mimes).toEqual(["text/markdown"]);
-    expect(readFileSync(saved, "utf8")).toBe("## Books\n");
+    expect((await whenSaved(saved)).toString("utf8")).toBe("## Books\n");
     expect(a.errors).toEqual([]);
   });
 
