@@ -54,7 +54,12 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
 
     await page.keyboard.press("ArrowLeft");
     await page.getByRole("heading", { name: "Your apps" }).waitFor();
+    // the card takes the keys once it is placed and has the focus, which a
+    // step waiting for its module's screen gives it only when that screen is there
+    const cardHasFocus = () =>
+      page.evaluate(() => document.querySelector('[data-testid="tour-card"]')?.contains(document.activeElement) ?? false);
     for (let i = 3; i <= 11; i++) {
+      await expect.poll(cardHasFocus, { timeout: 30_000 }).toBe(true);
       await page.keyboard.press("ArrowRight");
       await counter(page).filter({ hasText: `${i} / 11` }).waitFor();
     }
