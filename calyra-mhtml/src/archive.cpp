@@ -48,7 +48,9 @@ std::optional<std::string> last_header(GMimeObject* object, const char* name) {
 }
 
 // "type/subtype" in lower case (the type alone without a subtype); nothing
-// without a readable Content-Type.
+// without a readable Content-Type. The parser passes header bytes through as
+// they are, and the type goes into the page as part of a data: URI, so bytes
+// that are no UTF-8 are replaced to keep the page UTF-8 text.
 std::optional<std::string> media_type(GMimeObject* object) {
   if (!last_header(object, "Content-Type")) return std::nullopt;
   GMimeContentType* type = g_mime_object_get_content_type(object);
@@ -58,7 +60,7 @@ std::optional<std::string> media_type(GMimeObject* object) {
   std::string joined = main ? main : "";
   if (sub && *sub) joined.append("/").append(sub);
   if (joined.empty()) return std::nullopt;
-  return lower_ascii(std::move(joined));
+  return utf8::repair(lower_ascii(std::move(joined)));
 }
 
 bool is_utf8_charset(std::string_view charset) {

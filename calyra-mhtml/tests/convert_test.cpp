@@ -137,6 +137,13 @@ TEST(Convert, ContentTypeIsLoweredAndParametersDropped) {
   }));
   EXPECT_EQ(out, page("<link href='" + data_text("text/css", std::string("x{background:url(\"") + kImageUri + "\")}") +
                       "'><link href='" + data_text("text/css-ish", "url(i.png)") + "'>"));
+  // A type with bytes that are no UTF-8 keeps the page UTF-8 text.
+  const auto odd = convert(related({
+      html("http://e.com/", "<img src='i.png'>"),
+      {"Content-Type: image/p\xF5\xBC\x90\x91\r\nContent-Location: http://e.com/i.png\r\n", "x"},
+  }));
+  EXPECT_TRUE(g_utf8_validate_len(odd.data(), odd.size(), nullptr)) << odd;
+  EXPECT_NE(odd.find("data:image/p"), std::string::npos) << odd;
 }
 
 TEST(Convert, TextIsDecodedToUtf8) {
