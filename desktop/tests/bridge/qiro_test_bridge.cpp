@@ -304,6 +304,15 @@ void serve_test_routes(httplib::Server& server, const std::shared_ptr<BridgeApp>
 }
 
 void serve_interface(httplib::Server& server, const std::filesystem::path& dist) {
+  // The HTTP library would compress every script and style sheet with brotli
+  // at its slowest setting for a browser that accepts it, seconds a page on
+  // a sanitizer build; over loopback the bytes cost nothing. It has no switch
+  // for that, so the request reaching it accepts no encoding: the request is
+  // the server's own object, handed on as const.
+  server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.set_mount_point("/", dist.string());
   server.set_file_request_handler([](const httplib::Request&, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
