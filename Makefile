@@ -31,6 +31,7 @@ EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 all: build-test
 
 deps:
+	@scripts/stage-time.sh deps
 	@scripts/install-deps.sh
 
 $(TEST_DIR)/build.ninja: | deps
@@ -38,6 +39,7 @@ $(TEST_DIR)/build.ninja: | deps
 
 # npm ci runs only when node_modules did not come from this very lock file.
 frontend: deps
+	@scripts/stage-time.sh interface-build
 	@cd frontend && hash=$$(sha256sum package-lock.json | cut -d' ' -f1); \
 	  if [ "$$(cat node_modules/.package-lock.sha256 2>/dev/null)" != "$$hash" ]; then \
 	    npm ci --no-audit --no-fund && echo "$$hash" > node_modules/.package-lock.sha256; \
@@ -46,6 +48,7 @@ frontend: deps
 
 # The native build embeds frontend/dist, so the web interface is built first.
 build-test: deps frontend $(TEST_DIR)/build.ninja
+	@scripts/stage-time.sh native-build
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # Each GoogleTest program writes its report here, from which the run ends by
@@ -54,11 +57,14 @@ build-test: deps frontend $(TEST_DIR)/build.ninja
 GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
 
 test: build-test
+	@scripts/stage-time.sh native-tests
 	rm -rf $(GTEST_REPORTS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_OUTPUT=xml:$(GTEST_REPORTS)/ \
 	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
+	@scripts/stage-time.sh interface-tests
 	cd frontend && npm test
+	@scripts/stage-time.sh fuzz
 	@$(MAKE) --no-print-directory fuzz-run
 	@if [ "$(QIRO_WEB_ENGINE)" = 1 ]; then $(MAKE) --no-print-directory web-engine-test; \
 	  else echo "the browser engine is built and tested only with QIRO_WEB_ENGINE=1"; fi
