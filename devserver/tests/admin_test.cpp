@@ -183,6 +183,30 @@ TEST_F(AdminTest, ErrorReportsGroupByFingerprintAsText) {
   EXPECT_EQ(cut, std::string(1999, 'a'));
 }
 
+TEST_F(AdminTest, TheServersOwnFailuresAreReportedNotItsRefusals) {
+  // Refusals and answers it means to give are no failures.
+  EXPECT_EQ(client().call("GET", "/api/admin/sentry", std::nullopt, admin).status, 501);
+  server().switches().set_status("GET /api/auth/me", StatusOverride{500, 1, ""});
+  EXPECT_EQ(client().call("GET", "/api/auth/me", std::nullopt, other).status, 500);
+  EXPECT_EQ(get("/api/admin/errors", admin)["recent"], Json::array());
+
+  // A state database that lost a table fails the routes that read it.
+  {
+    auto conn = calyra_core::sql::Connection::open((state_.path() / "devserver.db").string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_batch("DROP TABLE mail_states;").has_value());
+  }
+  EXPECT_EQ(client().call("DELETE", "/api/mail/accounts/a1", std::nullopt, other).status, 500);
+  const Json errors = get("/api/admin/errors", admin);
+  EXPECT_EQ(errors["counts_by_source"], Json({{"server", 1}}));
+  ASSERT_EQ(errors["recent"].size(), 1u);
+  EXPECT_EQ(errors["recent"][0]["source"], "server");
+  EXPECT_EQ(errors["recent"][0]["route"], "DELETE /api/mail/accounts/{account}");
+  EXPECT_EQ(errors["recent"][0]["email"], "b@example.com");
+  EXPECT_NE(errors["recent"][0]["message"].get<std::string>().find("mail_states"), std::string::npos)
+      << errors["recent"][0]["message"];
+}
+
 TEST_F(AdminTest, MailQueueHoldsTheMailsTheServerSent) {
   ASSERT_EQ(client().call("POST", "/api/auth/request-reset", std::string(R"({"email":"b@example.com"})")).status, 200);
   ASSERT_EQ(client().call("POST", "/api/auth/resend-verification", std::string("{}"), other).status, 200);
