@@ -154,6 +154,8 @@ export interface StandInOptions {
    * folder, one message file each), read when an account connects.
    */
   mailbox?: string;
+  /** The server also serves the built interface (the web edition) at its own address. */
+  web?: boolean;
 }
 
 let emailCounter = 0;
@@ -168,6 +170,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   if (options.unverified) args.push("--unverified");
   if (options.flags?.length) args.push("--flags", options.flags.join(","));
   if (options.mailbox) args.push("--mailbox", options.mailbox);
+  if (options.web) args.push("--web", distDir);
   const started = await startProgram(program("devserver/qiro-devserver"), args);
   const server: StandInServer = {
     url: started.url,
