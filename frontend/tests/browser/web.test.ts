@@ -7,7 +7,7 @@ import { join } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "./support/browser";
-import { distDir, newEmail, NARROW, ROAD_TIMEOUT, startStandIn, WIDE, type StandInServer } from "./support/road";
+import { distDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
 
 const assets = join(distDir, "assets");
 const engineBuilt = existsSync(assets) && readdirSync(assets).some((name) => /^calyra_wasm_bg-.*\.wasm$/.test(name));
@@ -56,11 +56,13 @@ const storedFiles = (page: Page) =>
       }),
   );
 
-/** Whether the server has received a push since `since` requests. */
-async function pushes(server: StandInServer): Promise<number> {
+/** The requests the server has received, as "METHOD /path". */
+async function requests(server: StandInServer): Promise<string[]> {
   const answer = (await (await fetch(`${server.url}/_dev/requests`)).json()) as { requests: { method: string; path: string }[] };
-  return answer.requests.filter((r) => r.method === "POST" && r.path === "/api/sync/push").length;
+  return answer.requests.map((r) => `${r.method} ${r.path}`);
 }
+
+const pushes = async (server: StandInServer) => (await requests(server)).filter((r) => r === "POST /api/sync/push").length;
 
 describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, () => {
   let server: StandInServer;
@@ -136,6 +138,31 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     expect(errors, errors.join("\n")).toEqual([]);
   });
 
+  it("crosses changes both ways with a desktop device of the same account", async () => {
+    const device = await startDevice(browser, server);
+    try {
+      await device.signUp(newEmail("both"), PASSWORD);
+      const listId = (await device.invoke<{ id: number; name: string }[]>("list_lists")).find((l) => l.name === "Tasks")!.id;
+      await device.invoke("add_task", { listId, title: "From the desktop", sectionId: null, dueDate: null });
+      await device.invoke("sync_now");
+      const page = await newPage();
+      await page.goto(`${server.url}/#/login`);
+      await logIn(page, device.email);
+      await todoPane(page).getByText("From the desktop", { exact: true }).waitFor(SLOW);
+      const composer = page.getByPlaceholder("Add a task and press Enter…");
+      await composer.fill("From the web");
+      await composer.press("Enter");
+      const titles = async () => {
+        await device.invoke("sync_now");
+        return (await device.invoke<{ title: string }[]>("list_tasks", { listId })).map((t) => t.title);
+      };
+      await expect.poll(titles, SLOW).toContain("From the web");
+      expect(errors, errors.join("\n")).toEqual([]);
+    } finally {
+      await device.stop();
+    }
+  });
+
   it("lets a second tab of the same account wait until the first one closes", async () => {
     const first = await newPage();
     await first.goto(`${server.url}/#/login`);
@@ -143,9 +170,66 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     const second = await newPage(WIDE, first.context());
     await second.goto(`${server.url}/#/todo`);
     await second.getByText("Qirō is open in another tab. This tab goes on as soon as that one is closed.").waitFor(SLOW);
+    if (shotsDir) await second.screenshot({ path: join(shotsDir, "web-second-tab-1280.png") });
     await first.close();
     await todoPane(second).waitFor(SLOW);
     await second.getByText("Qirō is open in another tab.", { exact: false }).waitFor({ state: "detached" });
+    expect(errors, errors.join("\n")).toEqual([]);
+  });
+
+  it("refreshes expiring tokens unseen, and shows the server's refusals in the sync line", async () => {
+    const page = await newPage();
+    await page.goto(`${server.url}/#/login`);
+    const email = newEmail("texts");
+    await register(page, email);
+    const line = page.getByTestId("sync-line");
+    const composer = page.getByPlaceholder("Add a task and press Enter…");
+    let n = 0;
+    const change = async () => {
+      await composer.fill(`Task ${++n}`);
+      await composer.press("Enter");
+    };
+    const detail = () => line.locator("[title]").getAttribute("title");
+
+    await server.control("/_dev/access-tokens", { expire_after_requests: 2 });
+    for (let i = 0; i < 3; i++) await change();
+    await expect.poll(async () => (await requests(server)).filter((r) => r === "POST /api/auth/refresh").length, SLOW).toBeGreaterThan(0);
+    await line.getByText("Idle").waitFor(SLOW);
+    await server.control("/_dev/access-tokens", { expire_after_requests: null });
+
+    await server.control("/_dev/verified", { email, verified: false });
+    await change();
+    await line.getByText("Verify your email").waitFor(SLOW);
+    expect(await detail()).toBe("Verify your email address to start syncing — check your inbox for the link.");
+    await server.control("/_dev/verified", { email, verified: true });
+
+    await server.control("/_dev/quota", { quota_bytes: 1 });
+    await change();
+    await line.getByText("Storage full").waitFor(SLOW);
+    expect(await detail()).toMatch(/^Server storage is full \(.+ of 1 B\) — delete pages, attachments or mail to keep syncing\./);
+    await server.control("/_dev/quota", { quota_bytes: null });
+    await change();
+    await line.getByText("Idle").waitFor(SLOW);
+
+    await server.control("/_dev/status", { route: "POST /api/sync/pull", status: 401 });
+    await server.control("/_dev/status", { route: "POST /api/auth/refresh", status: 401 });
+    await change();
+    await page.getByPlaceholder("Email").waitFor(SLOW);
+    expect(await page.evaluate(() => localStorage.getItem("qiro_auth"))).toBeNull();
+    await fetch(`${server.url}/_dev/status`, { method: "DELETE" });
+    expect(errors, errors.join("\n")).toEqual([]);
+  });
+
+  it("exports the account and imports the file again", async () => {
+    const page = await newPage();
+    await page.goto(`${server.url}/#/login`);
+    await register(page, newEmail("export"));
+    const settings = await openSettings(page);
+    const [download] = await Promise.all([page.waitForEvent("download", SLOW), settings.getByRole("button", { name: "Export" }).click()]);
+    const file = await download.path();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser", SLOW), settings.getByRole("button", { name: "Import…" }).click()]);
+    await chooser.setFiles(file);
+    await settings.getByRole("status").getByText(/^Imported /).waitFor(SLOW);
     expect(errors, errors.join("\n")).toEqual([]);
   });
 
@@ -154,7 +238,6 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     await page.goto(`${server.url}/#/login`);
     if (shotsDir) await page.screenshot({ path: join(shotsDir, "web-sign-in-700.png") });
     await register(page, newEmail("offline"));
-    if (shotsDir) await page.screenshot({ path: join(shotsDir, "web-todo-700.png") });
     await page.context().setOffline(true);
     const composer = page.getByPlaceholder("Add a task and press Enter…");
     await composer.fill("Written offline");
@@ -164,6 +247,8 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     await line.getByText("Offline").waitFor(SLOW);
     await page.context().setOffline(false);
     await line.getByText("Idle").waitFor(SLOW);
+    await page.keyboard.press("Escape");
+    if (shotsDir) await page.screenshot({ path: join(shotsDir, "web-todo-700.png") });
     expect(errors, errors.join("\n")).toEqual([]);
   });
 });
