@@ -2,12 +2,16 @@
 // the browser engine holds the data, the page talks to the server itself.
 // Needs the engine built into the interface (make web-engine before the
 // interface's build); without it these journeys are skipped.
-import { existsSync, readdirSync } from "node:fs";
+import { execFile } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { promisify } from "node:util";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "./support/browser";
-import { distDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
+import { CHROMIUM_FLAGS, launchChromium } from "./support/browser";
+import { chromium } from "playwright-core";
+import { distDir, frontendDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
 
 const assets = join(distDir, "assets");
 const engineBuilt = existsSync(assets) && readdirSync(assets).some((name) => /^calyra_wasm_bg-.*\.wasm$/.test(name));
@@ -248,7 +252,80 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     await page.context().setOffline(false);
     await line.getByText("Idle").waitFor(SLOW);
     await page.keyboard.press("Escape");
+    await line.waitFor({ state: "hidden" });
     if (shotsDir) await page.screenshot({ path: join(shotsDir, "web-todo-700.png") });
     expect(errors, errors.join("\n")).toEqual([]);
+  });
+});
+
+// The product's own origins check every answer's signature. A second build of
+// the interface names the HTTPS stand-in's origin as one of them, with the
+// key the stand-in signs with.
+describe.skipIf(!engineBuilt)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
+  let server: StandInServer;
+  let browser: Browser;
+  let origin: string;
+  const webDir = mkdtempSync(join(tmpdir(), "qiro-web-signed-"));
+
+  beforeAll(async () => {
+    server = await startStandIn({ web: webDir, https: true });
+    const config = JSON.parse(readFileSync(join(server.folder, "client.json"), "utf8")) as {
+      base_url: string;
+      pinned_host: string;
+      signing_pubkey_b64: string;
+    };
+    origin = config.base_url;
+    await promisify(execFile)("npx", ["vite", "build", "--outDir", webDir, "--emptyOutDir", "--logLevel", "error"], {
+      cwd: frontendDir,
+      env: { ...process.env, VITE_QIRO_WEB_ORIGINS: origin, VITE_QIRO_API_SIGNING_KEY: config.signing_pubkey_b64 },
+    });
+    browser = await chromium.launch({
+      executablePath: process.env.QIRO_CHROMIUM ?? "/usr/bin/chromium",
+      // the stand-in's certificate comes from a root of its own
+      args: [...CHROMIUM_FLAGS, `--host-resolver-rules=MAP ${config.pinned_host} 127.0.0.1`, "--ignore-certificate-errors"],
+      headless: true,
+    });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+    rmSync(webDir, { recursive: true, force: true });
+  });
+
+  it("checks the signatures: signed answers pass, a bad one blocks the sync with its text", async () => {
+    const context = await browser.newContext({ viewport: WIDE, locale: "en-US", ignoreHTTPSErrors: true });
+    const errors: string[] = [];
+    const warnings: string[] = [];
+    const page = await context.newPage();
+    page.on("pageerror", (e) => errors.push(e.message));
+    page.on("console", (m) => void (m.type() === "warning" && warnings.push(m.text())));
+    const nonces: (string | null)[] = [];
+    page.on("request", (r) => void (r.url().includes("/api/") && nonces.push(r.headers()["x-qiro-nonce"] ?? null)));
+    await page.goto(`${origin}/#/login`);
+    await register(page, newEmail("signed"));
+    expect(nonces.length).toBeGreaterThan(0);
+    expect(nonces.every((n) => n !== null && /^[A-Za-z0-9_-]{22}$/.test(n))).toBe(true);
+    expect(warnings.filter((w) => w.includes("WebCrypto Ed25519"))).toEqual([]);
+
+    // the stand-in's name resolves only inside this browser, so its switches are set from the page
+    const signature = (mode: string) =>
+      page.evaluate(async (body) => {
+        await fetch("/_dev/signature", { method: "POST", headers: { "content-type": "application/json" }, body });
+      }, JSON.stringify({ mode }));
+    const line = page.getByTestId("sync-line");
+    const composer = page.getByPlaceholder("Add a task and press Enter…");
+    await signature("bad");
+    await composer.fill("Blocked");
+    await composer.press("Enter");
+    await line.getByText("Security check failed").waitFor(SLOW);
+    expect(await line.locator("[title]").getAttribute("title")).toBe(
+      "Sync blocked: the server's identity could not be verified. This can indicate network interception — check your network.",
+    );
+    await signature("good");
+    await composer.fill("Let through");
+    await composer.press("Enter");
+    await line.getByText("Idle").waitFor(SLOW);
+    expect(errors, errors.join("\n")).toEqual([]);
+    await context.close();
   });
 });

@@ -266,6 +266,22 @@ describe("one tab per database", () => {
   });
 });
 
+describe("one tab per database, signing out while waiting", () => {
+  it("signs out at once and never opens the database it waited for", async () => {
+    const locks = new FakeLocks();
+    const letGo = locks.holdElsewhere("calyra_u1.db");
+    const { client, dbs, hide, storage } = setup({ session: "u1", locks });
+    await settle();
+    await client.logout();
+    expect(storage.getItem(SESSION_KEY)).toBeNull();
+    expect(hide).toHaveBeenCalled();
+    letGo();
+    await settle();
+    expect(dbs).toEqual([]);
+    expect(locks.isHeld("calyra_u1.db")).toBe(false);
+  });
+});
+
 type Call = [method: string, args: unknown[]];
 
 describe("the data through the engine", () => {

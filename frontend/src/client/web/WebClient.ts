@@ -85,6 +85,8 @@ export function browserDeps(): WebClientDeps {
 interface OpenDatabase {
   userId: string;
   db: Promise<LocalDb>;
+  /** The instance once it is open (not while this tab waits for it). */
+  instance(): LocalDb | null;
   close(): void;
 }
 
@@ -143,6 +145,7 @@ export class WebClient extends CalyraClient {
     const opened: OpenDatabase = {
       userId,
       db: Promise.resolve(null as unknown as LocalDb),
+      instance: () => instance,
       close: () => {
         closed = true;
         waiting.hide?.();
@@ -251,7 +254,8 @@ export class WebClient extends CalyraClient {
     if (session) {
       let deviceId = "";
       try {
-        if (this.opened) deviceId = (await this.opened.db).deviceId();
+        // a tab still waiting for the database signs out without its device id
+        deviceId = this.opened?.instance()?.deviceId() ?? "";
       } catch {
         // signed out all the same
       }

@@ -52,14 +52,19 @@ export async function holdDatabaseLock(
   return release;
 }
 
-/** A notice at the top of the page while this tab waits; the function removes it. */
+/**
+ * A notice over the whole page while this tab waits: nothing behind it can
+ * be read or changed until the database is this tab's. The function removes it.
+ */
 export function showWaitingNotice(): () => void {
   if (typeof document === "undefined") return () => {};
-  const notice = document.createElement("div");
+  const cover = document.createElement("div");
+  cover.className = "fixed inset-0 z-[1000] flex items-center justify-center bg-background/80 p-6 backdrop-blur-sm";
+  const notice = document.createElement("p");
   notice.setAttribute("role", "status");
-  notice.className =
-    "fixed inset-x-0 top-0 z-[1000] bg-amber-100 px-4 py-2 text-center text-sm text-amber-950 shadow dark:bg-amber-900 dark:text-amber-50";
+  notice.className = "max-w-sm rounded-xl border bg-popover px-5 py-4 text-center text-sm text-popover-foreground shadow-lg";
   notice.textContent = WAITING_TEXT;
-  document.body.appendChild(notice);
-  return () => notice.remove();
+  cover.appendChild(notice);
+  document.body.appendChild(cover);
+  return () => cover.remove();
 }
