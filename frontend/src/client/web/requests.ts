@@ -3,7 +3,7 @@
 // and a failed answer turned into its error. All paths are on the page's own
 // origin: the web edition is served by the server it talks to.
 
-import { answerError, httpError, NOT_AUTHENTICATED, SessionChangedError, SessionExpiredError, unauthError } from "./errors";
+import { answerError, NOT_AUTHENTICATED, SessionChangedError, SessionExpiredError, unauthError } from "./errors";
 import type { SessionStore } from "./session";
 import { SIGNATURE_HEADER, NONCE_HEADER, type Signer } from "./signature";
 
@@ -159,9 +159,4 @@ export class ServerRoad {
     if (text.trim() === "") return undefined as T;
     return JSON.parse(text) as T;
   }
-}
-
-/** The generic failure of an answer, for calls that keep nothing of it. */
-export function genericError(answer: Answer): Error {
-  return httpError(answer.status, answer.text());
 }
