@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 
-const frontendDir = fileURLToPath(new URL("../../../", import.meta.url));
+export const frontendDir = fileURLToPath(new URL("../../../", import.meta.url));
 export const distDir = join(frontendDir, "dist");
 export const buildDir = process.env.QIRO_BUILD_DIR ?? join(frontendDir, "..", "build", "test");
 const bridgeSource = readFileSync(new URL("../../real-bridge.js", import.meta.url), "utf8");
@@ -154,6 +154,10 @@ export interface StandInOptions {
    * folder, one message file each), read when an account connects.
    */
   mailbox?: string;
+  /** The server also serves a built interface (the web edition) at its own address: this repository's, or the folder given. */
+  web?: boolean | string;
+  /** HTTPS with a certificate of its own and signed answers; the server writes what a client needs to client.json in its folder. */
+  https?: boolean;
 }
 
 let emailCounter = 0;
@@ -168,6 +172,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   if (options.unverified) args.push("--unverified");
   if (options.flags?.length) args.push("--flags", options.flags.join(","));
   if (options.mailbox) args.push("--mailbox", options.mailbox);
+  if (options.web) args.push("--web", typeof options.web === "string" ? options.web : distDir);
+  if (options.https) args.push("--https");
   const started = await startProgram(program("devserver/qiro-devserver"), args);
   const server: StandInServer = {
     url: started.url,
