@@ -30,8 +30,8 @@ function badge({ width, small, big, mark, plate, ink, edge }) {
 
 const onLight = { plate: "#111111", ink: "#ffffff", edge: "#111111" };
 const onDark = { plate: "#ffffff", ink: "#111111", edge: "#d4d4d4" };
-const microsoft = { width: 150, small: "Get it from", big: "Microsoft", mark: "microsoft" };
-const appStore = { width: 140, small: "Download on the", big: "App Store", mark: "appstore" };
+const microsoft = { width: 132, small: "Get it from", big: "Microsoft", mark: "microsoft" };
+const appStore = { width: 128, small: "Download on the", big: "App Store", mark: "appstore" };
 
 writeFileSync(out("microsoft-store-on-light.svg"), badge({ ...microsoft, ...onLight }));
 writeFileSync(out("microsoft-store-on-dark.svg"), badge({ ...microsoft, ...onDark }));
@@ -40,9 +40,9 @@ writeFileSync(out("app-store-on-dark.svg"), badge({ ...appStore, ...onDark }));
 
 // Google Play: one plate for both appearances, with a grey edge that reads on
 // either, inside a transparent margin; drawn at twice its size.
-const play = badge({ width: 150, small: "GET IT ON", big: "Google Play", mark: "play", plate: "#111111", ink: "#ffffff", edge: "#8a8a8a" });
+const play = badge({ width: 148, small: "GET IT ON", big: "Google Play", mark: "play", plate: "#111111", ink: "#ffffff", edge: "#8a8a8a" });
 const browser = await chromium.launch({ executablePath: process.env.QIRO_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
-const page = await browser.newPage({ viewport: { width: 174, height: 58 }, deviceScaleFactor: 2 });
+const page = await browser.newPage({ viewport: { width: 172, height: 58 }, deviceScaleFactor: 2 });
 await page.setContent(
   `<html><body style="margin:0;background:transparent"><div style="padding:9px 12px">${play}</div></body></html>`,
 );

@@ -71,7 +71,7 @@ function SentryList({ section }: { section: Section<SentryAnswer> }) {
             <li key={issue.id} className="flex items-start justify-between gap-3 py-1.5 text-sm">
               <div className="min-w-0">
                 {link ? (
-                  <ExternalLink href={link} className="break-words text-primary hover:underline">
+                  <ExternalLink href={link} className="break-words text-primary underline-offset-2 hover:underline">
                     {issue.title}
                   </ExternalLink>
                 ) : (

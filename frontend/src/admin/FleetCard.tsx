@@ -17,7 +17,7 @@ function DeviceRow({ device, now }: { device: AdminDevice; now: number }) {
       <td className={cellClass} title={device.device_id}>
         {device.device_name || label}
       </td>
-      <td className={`${cellClass} break-all`}>{device.email}</td>
+      <td className={`${cellClass} whitespace-nowrap`}>{device.email}</td>
       <td className={`${cellClass} whitespace-nowrap`}>
         <span className="inline-flex items-center gap-1.5">
           <Icon aria-hidden className="size-3.5 text-muted-foreground" />

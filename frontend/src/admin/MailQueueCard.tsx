@@ -24,7 +24,7 @@ function QueueBody({ queue }: { queue: MailQueue }) {
           {recent.map((job) => (
             <tr key={job.id}>
               <td className={cellClass}>{job.kind}</td>
-              <td className={`${cellClass} break-all`} title={job.account_uuid}>
+              <td className={`${cellClass} whitespace-nowrap`} title={job.account_uuid}>
                 {job.email}
               </td>
               <td className={`${cellClass} ${job.status === "failed" ? `font-medium ${TONE_TEXT.red}` : ""}`}>{job.status}</td>

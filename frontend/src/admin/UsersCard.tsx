@@ -14,7 +14,7 @@ function UserRow({ user }: { user: AdminUser }) {
     <tr>
       <td className={cellClass}>
         <span className="inline-flex items-center gap-1.5">
-          <span title={user.id} className="break-all">
+          <span title={user.id} className="whitespace-nowrap">
             {user.email}
           </span>
           {user.is_admin && <ShieldCheck role="img" aria-label={T.ADMIN} className="size-3.5 shrink-0 text-primary" />}

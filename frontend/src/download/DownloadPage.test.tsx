@@ -1,0 +1,61 @@
+import { act, render, screen } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { DownloadPage } from "./DownloadPage";
+import { CHECKING, UNAVAILABLE } from "./links";
+
+const promos = vi.hoisted(() => ({ on: true }));
+vi.mock("../client/getClient", () => ({ getClient: () => ({ capabilities: { downloadPromos: promos.on } }) }));
+
+function show() {
+  return render(
+    <MemoryRouter initialEntries={["/download"]}>
+      <Routes>
+        <Route path="/download" element={<DownloadPage />} />
+        <Route path="/" element={<p>the start</p>} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+const answer = (body: string, status = 200) => () => Promise.resolve(new Response(body, { status }));
+
+describe("the download page's feed", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    promos.on = true;
+  });
+
+  it.each([
+    ["a refused answer", answer("{}", 404)],
+    ["no answer", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["unreadable JSON", answer("<html>")],
+  ])("shows the store links alone after %s", async (_, fetcher) => {
+    const fetch = vi.fn(fetcher);
+    vi.stubGlobal("fetch", fetch);
+    show();
+    expect(screen.getByRole("status").textContent).toBe(CHECKING);
+    await act(async () => {});
+    expect(screen.getByRole("status").textContent).toBe(UNAVAILABLE);
+    expect(screen.getAllByAltText("Get it on Google Play")).toHaveLength(1);
+    expect(screen.queryByRole("link", { name: /^Download for/ })).toBeNull();
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(fetch).toHaveBeenCalledWith("/releases/latest.json", { cache: "no-store" });
+  });
+
+  it("offers the installer of a feed, with its version", async () => {
+    vi.stubGlobal("fetch", answer(JSON.stringify({ version: "3.0.0", platforms: { "windows-x86_64": { url: "https://h/w.exe" } } })));
+    show();
+    await act(async () => {});
+    expect(screen.getByRole("link", { name: "Download for Windows (.exe) (v3.0.0)" }).getAttribute("href")).toBe("https://h/w.exe");
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("leads to the start where the client promotes no downloads", () => {
+    promos.on = false;
+    vi.stubGlobal("fetch", vi.fn());
+    show();
+    expect(screen.getByText("the start")).toBeTruthy();
+    expect(fetch).not.toHaveBeenCalled();
+  });
+});
