@@ -17,7 +17,7 @@ function ReportRows({ report }: { report: Report }) {
   return (
     <>
       <tr
-        className={stack ? "cursor-pointer hover:bg-accent/50" : undefined}
+        className={stack ? "cursor-pointer hover:bg-accent/50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-ring" : undefined}
         title={stack ? (open ? T.HIDE_STACK : T.SHOW_STACK) : undefined}
         aria-expanded={stack ? open : undefined}
         tabIndex={stack ? 0 : undefined}
