@@ -3,7 +3,7 @@ import "../../tests/support/mock";
 import { getClient, resetClientForTests } from "./getClient";
 import { NativeClient } from "./native";
 import { detectPlatform, detectRuntime, nativeCapabilities } from "./platform";
-import { WebClient } from "./web";
+import { WebClient } from "./web/WebClient";
 
 type Flags = { __QIRO_IPC__?: unknown; __QIRO_MSSTORE__?: unknown; __QIRO_APPSTORE__?: unknown };
 const w = window as unknown as Flags;
@@ -26,16 +26,16 @@ describe("client selection", () => {
     expect(client.capabilities).toEqual(nativeCapabilities("desktop"));
   });
 
-  it("gives the web client without the shell; its unserved operations say so", async () => {
+  it("gives the web client without the shell; signed out, its data and server calls need a session", async () => {
     delete w.__QIRO_IPC__;
     expect(detectRuntime()).toBe("web");
     const client = getClient();
     expect(client).toBeInstanceOf(WebClient);
     expect(client.platform).toBe("web");
     expect(client.capabilities).toMatchObject({ autoUpdate: false, bundledExtension: false, inlineOfflineReader: false, downloadPromos: true });
-    await expect(client.listLists()).rejects.toThrow("CalyraClient: not implemented yet (lands in web edition)");
+    await expect(client.listLists()).rejects.toThrow("not authenticated");
     await expect(client.fetchOfflineContent("p")).rejects.toBe("offline reader not available on this platform");
-    await expect(client.adminUsers()).rejects.toBe("admin endpoints are web-only");
+    await expect(client.adminUsers()).rejects.toThrow("not authenticated");
     expect(await client.initialModule()).toBeNull();
     expect(await client.checkForUpdate()).toBeNull();
   });

@@ -2,7 +2,7 @@ import type { CalyraClient } from "./client";
 import { NativeClient } from "./native";
 import { detectRuntime } from "./platform";
 import { setReportSink } from "./report";
-import { WebClient } from "./web";
+import { WebClient } from "./web/WebClient";
 
 let client: CalyraClient | null = null;
 

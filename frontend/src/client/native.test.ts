@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { mockBridge } from "../../tests/support/mock";
+import { afterChange, type AfterChange } from "./afterChange";
 import { API_METHODS } from "./api";
 import { NativeClient } from "./native";
 import * as report from "./report";
 
-type After = "change" | "notify" | "sync" | "none";
+type After = AfterChange;
 type Row = [method: string, args: unknown[], command: string, payload: Record<string, unknown> | undefined, after: After];
 
 const TODAY = "2025-06-14";
@@ -215,23 +216,8 @@ const rows: Row[] = [
   ["reportError", [{ message: "m" }], "report_error", { report: { message: "m" } }, "none"],
 ];
 
-// The rule the rows must agree with: a change prefix means change, unless
-// the exception table says otherwise.
-const CHANGE_PREFIX = /^(add_|set_|update_|delete_|move_|reorder_|rename_|remove_|complete_|secure_|unsecure_)/;
-const EXCEPTIONS: Record<string, After> = {
-  logout: "notify",
-  delete_account: "notify",
-  unlock_vault: "notify",
-  unlock_vault_with_recovery: "notify",
-  relock_vault: "notify",
-  change_vault_password: "sync",
-  change_vault_password_with_recovery: "sync",
-  online_message_action: "sync",
-  create_vault: "change",
-  queue_email_draft_send: "change",
-  disconnect_mail_account: "change",
-};
-const ruleFor = (command: string): After => EXCEPTIONS[command] ?? (CHANGE_PREFIX.test(command) ? "change" : "none");
+// The rows must agree with the shared after-change table both clients follow.
+const ruleFor = afterChange;
 
 const nextTick = () => new Promise((resolve) => setTimeout(resolve, 0));
 

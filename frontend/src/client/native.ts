@@ -2,11 +2,9 @@
 // command by name with exactly its argument keys (an absent optional is sent
 // as null, never left out).
 //
-// After a command that changes stored data succeeds, the client tells its
-// subscribers at once and fires `sync_now` without waiting (`change`). The
-// exceptions use `notifyOnly` or `syncOnly`; reads and the commands that
-// change nothing the screens show use `read`. A failed command rejects with
-// its error string and neither step runs.
+// After a command succeeds, the client follows the after-change table
+// (afterChange.ts) by the command's name; a failed command rejects with its
+// error string and neither step runs.
 
 import type {
   EmailDraftContent,
@@ -19,6 +17,7 @@ import type {
   NoteDbViewChanges,
   VaultSettingsChanges,
 } from "./api";
+import { afterChange, followChange } from "./afterChange";
 import { invoke, isPermissionGranted, listen, requestPermission, showNotification } from "./bridge";
 import { CalyraClient } from "./client";
 import { todayLocal } from "./dates";
@@ -88,85 +87,62 @@ export class NativeClient extends CalyraClient {
     }).catch(() => {});
   }
 
-  // ---- the four after-success classes ----
-
-  private read<T>(command: string, args?: Args): Promise<T> {
-    return invoke<T>(command, args);
-  }
-
-  private async change<T>(command: string, args?: Args): Promise<T> {
+  /** Invokes `command` and, once it has succeeded, runs what the after-change table asks for. */
+  private async run<T>(command: string, args?: Args): Promise<T> {
     const result = await invoke<T>(command, args);
-    this.emitChange();
-    this.syncAfterChange();
+    followChange(this, afterChange(command));
     return result;
-  }
-
-  private async notifyOnly<T>(command: string, args?: Args): Promise<T> {
-    const result = await invoke<T>(command, args);
-    this.emitChange();
-    return result;
-  }
-
-  private async syncOnly<T>(command: string, args?: Args): Promise<T> {
-    const result = await invoke<T>(command, args);
-    this.syncAfterChange();
-    return result;
-  }
-
-  private syncAfterChange(): void {
-    // the sync loop's own status events report how the sync went
-    this.syncNow().catch(() => {});
   }
 
   // ---- account and sign-in ----
 
   login(email: string, password: string): Promise<AccountUser> {
-    return this.read("login", { email, password });
+    return this.run("login", { email, password });
   }
   register(email: string, password: string): Promise<AccountUser> {
-    return this.read("register", { email, password });
+    return this.run("register", { email, password });
   }
   logout(): Promise<void> {
-    return this.notifyOnly("logout");
+    return this.run("logout");
   }
   deleteAccount(password: string): Promise<void> {
-    return this.notifyOnly("delete_account", { password });
+    return this.run("delete_account", { password });
   }
   currentAuth(): Promise<AccountUser | null> {
-    return this.read("current_auth");
+    return this.run("current_auth");
   }
   accountStatus(): Promise<AccountStatus> {
-    return this.read("account_status");
+    return this.run("account_status");
   }
   resendVerification(): Promise<void> {
-    return this.read("resend_verification");
+    return this.run("resend_verification");
   }
   verifyEmail(token: string): Promise<void> {
-    return this.read("verify_email", { token });
+    return this.run("verify_email", { token });
   }
   requestPasswordReset(email: string): Promise<void> {
-    return this.read("request_password_reset", { email });
+    return this.run("request_password_reset", { email });
   }
   resetPassword(token: string, newPassword: string): Promise<void> {
-    return this.read("reset_password", { token, newPassword });
+    return this.run("reset_password", { token, newPassword });
   }
   featureFlags(): Promise<string[]> {
-    return this.read("feature_flags");
+    return this.run("feature_flags");
   }
   listDevices(): Promise<DeviceInfo[]> {
-    return this.read("list_devices");
+    return this.run("list_devices");
   }
   syncNow(): Promise<void> {
-    return this.read("sync_now");
+    return this.run("sync_now");
   }
 
   // ---- account data and files ----
 
   async exportAccountData(): Promise<void> {
-    await this.read("export_account_data");
+    await this.run("export_account_data");
   }
   importAccountDataFromDialog(): Promise<ImportSummary | null> {
-    return this.read("import_account_data");
+    return this.run("import_account_data");
   }
   saveFile(name: string, data: string | Uint8Array, mime: string): Promise<unknown> {
     const bytes = typeof data === "string" ? new TextEncoder().encode(data) : data;
@@ -177,227 +153,227 @@ export class NativeClient extends CalyraClient {
 
   async initialModule(): Promise<string | null> {
     try {
-      return (await this.read<string | null>("cli_module")) || null;
+      return (await this.run<string | null>("cli_module")) || null;
     } catch {
       return null;
     }
   }
   async checkForUpdate(): Promise<string | null> {
     try {
-      return (await this.read<string | null>("check_update")) || null;
+      return (await this.run<string | null>("check_update")) || null;
     } catch {
       return null;
     }
   }
   installUpdate(): Promise<void> {
-    return this.read("install_update");
+    return this.run("install_update");
   }
   openPageUrl(url: string): Promise<void> {
-    return this.read("open_external_url", { url });
+    return this.run("open_external_url", { url });
   }
   fetchOfflineContent(pageUuid: string): Promise<string> {
-    return this.read("read_offline_page", { pageUuid });
+    return this.run("read_offline_page", { pageUuid });
   }
   revealExtensionFolder(): Promise<string | null> {
-    return this.read("reveal_extension_folder");
+    return this.run("reveal_extension_folder");
   }
 
   // ---- task lists and tasks ----
 
   listLists(): Promise<ListDto[]> {
-    return this.read("list_lists");
+    return this.run("list_lists");
   }
   listTasks(listId: number): Promise<TaskDto[]> {
-    return this.read("list_tasks", { listId });
+    return this.run("list_tasks", { listId });
   }
   listTasksWithArchived(listId: number): Promise<TaskDto[]> {
-    return this.read("list_tasks_with_archived", { listId });
+    return this.run("list_tasks_with_archived", { listId });
   }
   openTaskCounts(): Promise<CountsById> {
-    return this.read("open_task_counts");
+    return this.run("open_task_counts");
   }
   dueTaskCounts(today: string): Promise<CountsById> {
-    return this.read("due_task_counts", { today });
+    return this.run("due_task_counts", { today });
   }
   taskCounts(): Promise<Record<string, TaskCountsDto>> {
-    return this.read("task_counts");
+    return this.run("task_counts");
   }
   addTask(listId: number, title: string, options: { sectionId?: number | null; dueDate?: string | null } = {}): Promise<number> {
-    return this.change("add_task", { listId, title, sectionId: orNull(options.sectionId), dueDate: orNull(options.dueDate) });
+    return this.run("add_task", { listId, title, sectionId: orNull(options.sectionId), dueDate: orNull(options.dueDate) });
   }
   addSubtask(parentId: number, title: string): Promise<number> {
-    return this.change("add_subtask", { parentId, title });
+    return this.run("add_subtask", { parentId, title });
   }
   moveTaskInto(taskId: number, parentId: number | null, position: number): Promise<void> {
-    return this.change("move_task_into", { taskId, parentId: orNull(parentId), position });
+    return this.run("move_task_into", { taskId, parentId: orNull(parentId), position });
   }
   setCompleted(taskId: number, completed: boolean): Promise<void> {
-    return this.change("set_completed", { taskId, completed, completedOn: todayLocal() });
+    return this.run("set_completed", { taskId, completed, completedOn: todayLocal() });
   }
   setArchived(taskId: number, archived: boolean): Promise<void> {
-    return this.change("set_archived", { taskId, archived });
+    return this.run("set_archived", { taskId, archived });
   }
   deleteTask(taskId: number): Promise<void> {
-    return this.change("delete_task", { taskId });
+    return this.run("delete_task", { taskId });
   }
   setTitle(taskId: number, title: string): Promise<void> {
-    return this.change("set_title", { taskId, title });
+    return this.run("set_title", { taskId, title });
   }
   setNotes(taskId: number, notes: string): Promise<void> {
-    return this.change("set_notes", { taskId, notes });
+    return this.run("set_notes", { taskId, notes });
   }
   setDueDate(taskId: number, date: string | null): Promise<void> {
-    return this.change("set_due_date", { taskId, date: orNull(date) });
+    return this.run("set_due_date", { taskId, date: orNull(date) });
   }
   setRecurrence(taskId: number, recurrence: string | null): Promise<void> {
-    return this.change("set_recurrence", { taskId, recurrence: orNull(recurrence) });
+    return this.run("set_recurrence", { taskId, recurrence: orNull(recurrence) });
   }
   completeRecurring(taskId: number, nextDueDate: string): Promise<number> {
-    return this.change("complete_recurring", { taskId, nextDueDate, completedOn: todayLocal() });
+    return this.run("complete_recurring", { taskId, nextDueDate, completedOn: todayLocal() });
   }
   addList(name: string, kind: ListKind = "list"): Promise<number> {
-    return this.change("add_task_list", { name, kind });
+    return this.run("add_task_list", { name, kind });
   }
   deleteList(listId: number): Promise<void> {
-    return this.change("delete_task_list", { listId });
+    return this.run("delete_task_list", { listId });
   }
   reorderList(draggedId: number, targetId: number, before: boolean): Promise<void> {
-    return this.change("reorder_list", { draggedId, targetId, before });
+    return this.run("reorder_list", { draggedId, targetId, before });
   }
   moveListInto(draggedId: number, newParentId: number): Promise<void> {
-    return this.change("move_list_into", { draggedId, newParentId });
+    return this.run("move_list_into", { draggedId, newParentId });
   }
   renameList(listId: number, name: string): Promise<void> {
-    return this.change("rename_task_list", { listId, name });
+    return this.run("rename_task_list", { listId, name });
   }
   moveTask(taskId: number, targetListId: number): Promise<void> {
-    return this.change("move_task", { taskId, targetListId });
+    return this.run("move_task", { taskId, targetListId });
   }
 
   // ---- sections ----
 
   listSections(listId: number): Promise<SectionDto[]> {
-    return this.read("list_sections", { listId });
+    return this.run("list_sections", { listId });
   }
   addSection(listId: number, name: string): Promise<number> {
-    return this.change("add_section", { listId, name });
+    return this.run("add_section", { listId, name });
   }
   renameSection(sectionId: number, name: string): Promise<void> {
-    return this.change("rename_section", { sectionId, name });
+    return this.run("rename_section", { sectionId, name });
   }
   setSectionArchived(sectionId: number, archived: boolean): Promise<void> {
-    return this.change("set_section_archived", { sectionId, archived });
+    return this.run("set_section_archived", { sectionId, archived });
   }
   deleteSection(sectionId: number): Promise<void> {
-    return this.change("delete_section", { sectionId });
+    return this.run("delete_section", { sectionId });
   }
   reorderSection(draggedId: number, targetId: number, before: boolean): Promise<void> {
-    return this.change("reorder_section", { draggedId, targetId, before });
+    return this.run("reorder_section", { draggedId, targetId, before });
   }
   setTaskSection(taskId: number, sectionId: number | null): Promise<void> {
-    return this.change("set_task_section", { taskId, sectionId: orNull(sectionId) });
+    return this.run("set_task_section", { taskId, sectionId: orNull(sectionId) });
   }
   reorderTask(draggedId: number, targetId: number, before: boolean): Promise<void> {
-    return this.change("reorder_task", { draggedId, targetId, before });
+    return this.run("reorder_task", { draggedId, targetId, before });
   }
 
   // ---- reading ----
 
   listReadingLists(): Promise<ReadingListDto[]> {
-    return this.read("list_reading_lists");
+    return this.run("list_reading_lists");
   }
   listSavedPages(readingListId: number): Promise<SavedPageDto[]> {
-    return this.read("list_saved_pages", { readingListId });
+    return this.run("list_saved_pages", { readingListId });
   }
   listSavedPagesWithArchived(readingListId: number): Promise<SavedPageDto[]> {
-    return this.read("list_saved_pages_with_archived", { readingListId });
+    return this.run("list_saved_pages_with_archived", { readingListId });
   }
   addReadingList(name: string): Promise<number> {
-    return this.change("add_reading_list", { name });
+    return this.run("add_reading_list", { name });
   }
   renameReadingList(listId: number, name: string): Promise<void> {
-    return this.change("rename_reading_list", { listId, name });
+    return this.run("rename_reading_list", { listId, name });
   }
   deleteReadingList(listId: number): Promise<void> {
-    return this.change("delete_reading_list", { listId });
+    return this.run("delete_reading_list", { listId });
   }
   addSavedPage(readingListId: number, url: string, title: string): Promise<number> {
-    return this.change("add_saved_page", { readingListId, url, title });
+    return this.run("add_saved_page", { readingListId, url, title });
   }
   setPageCompleted(pageId: number, completed: boolean): Promise<void> {
-    return this.change("set_page_completed", { pageId, completed, completedOn: todayLocal() });
+    return this.run("set_page_completed", { pageId, completed, completedOn: todayLocal() });
   }
   setPageArchived(pageId: number, archived: boolean): Promise<void> {
-    return this.change("set_page_archived", { pageId, archived });
+    return this.run("set_page_archived", { pageId, archived });
   }
   deleteSavedPage(pageId: number): Promise<void> {
-    return this.change("delete_saved_page", { pageId });
+    return this.run("delete_saved_page", { pageId });
   }
   moveSavedPage(pageId: number, targetListId: number): Promise<void> {
-    return this.change("move_saved_page", { pageId, targetListId });
+    return this.run("move_saved_page", { pageId, targetListId });
   }
   unreadPageCounts(): Promise<CountsById> {
-    return this.read("unread_page_counts");
+    return this.run("unread_page_counts");
   }
 
   // ---- calendar and date ranges ----
 
   listCalendars(): Promise<CalendarDto[]> {
-    return this.read("list_calendars");
+    return this.run("list_calendars");
   }
   listEvents(calendarId: number): Promise<EventDto[]> {
-    return this.read("list_events", { calendarId });
+    return this.run("list_events", { calendarId });
   }
   addCalendar(name: string): Promise<number> {
-    return this.change("add_calendar", { name });
+    return this.run("add_calendar", { name });
   }
   addEvent(calendarId: number, title: string, startAt: string): Promise<number> {
-    return this.change("add_event", { calendarId, title, startAt });
+    return this.run("add_event", { calendarId, title, startAt });
   }
   deleteEvent(eventId: number): Promise<void> {
-    return this.change("delete_event", { eventId });
+    return this.run("delete_event", { eventId });
   }
   listEventsInRange(from: string, to: string): Promise<EventDto[]> {
-    return this.read("list_events_in_range", { from, to });
+    return this.run("list_events_in_range", { from, to });
   }
   listTasksDueInRange(from: string, to: string): Promise<TaskDto[]> {
-    return this.read("list_tasks_due_in_range", { from, to });
+    return this.run("list_tasks_due_in_range", { from, to });
   }
   listTasksCompletedInRange(from: string, to: string): Promise<TaskDto[]> {
-    return this.read("list_tasks_completed_in_range", { from, to });
+    return this.run("list_tasks_completed_in_range", { from, to });
   }
   listTasksCreatedInRange(from: string, to: string): Promise<TaskDto[]> {
-    return this.read("list_tasks_created_in_range", { from, to });
+    return this.run("list_tasks_created_in_range", { from, to });
   }
   listSavedPagesCreatedInRange(from: string, to: string): Promise<SavedPageDto[]> {
-    return this.read("list_saved_pages_created_in_range", { from, to });
+    return this.run("list_saved_pages_created_in_range", { from, to });
   }
   listSavedPagesCompletedInRange(from: string, to: string): Promise<SavedPageDto[]> {
-    return this.read("list_saved_pages_completed_in_range", { from, to });
+    return this.run("list_saved_pages_completed_in_range", { from, to });
   }
 
   // ---- projects ----
 
   listProjects(): Promise<ProjectDto[]> {
-    return this.read("list_projects");
+    return this.run("list_projects");
   }
   projectDetail(projectId: number): Promise<ProjectDetailDto> {
-    return this.read("project_detail", { projectId });
+    return this.run("project_detail", { projectId });
   }
   addProject(name: string): Promise<number> {
-    return this.change("add_project", { name });
+    return this.run("add_project", { name });
   }
   setProjectName(projectId: number, name: string): Promise<void> {
-    return this.change("set_project_name", { projectId, name });
+    return this.run("set_project_name", { projectId, name });
   }
   setProjectStatus(projectId: number, status: string): Promise<void> {
-    return this.change("set_project_status", { projectId, status });
+    return this.run("set_project_status", { projectId, status });
   }
   deleteProject(projectId: number): Promise<void> {
-    return this.change("delete_project", { projectId });
+    return this.run("delete_project", { projectId });
   }
   async addProjectItem(item: NewProjectItem): Promise<void> {
-    await this.change("add_project_item", {
+    await this.run("add_project_item", {
       uuid: orNull(item.uuid),
       projectId: item.projectId,
       parentUuid: orNull(item.parentUuid),
@@ -410,106 +386,106 @@ export class NativeClient extends CalyraClient {
     });
   }
   setProjectItemName(uuid: string, name: string): Promise<void> {
-    return this.change("set_project_item_name", { uuid, name });
+    return this.run("set_project_item_name", { uuid, name });
   }
   setProjectItemPercent(uuid: string, percent: number): Promise<void> {
-    return this.change("set_project_item_percent", { uuid, percent });
+    return this.run("set_project_item_percent", { uuid, percent });
   }
   setProjectItemNa(uuid: string, notApplicable: boolean, percent?: number | null): Promise<void> {
-    return this.change("set_project_item_na", { uuid, notApplicable, percent: orNull(percent) });
+    return this.run("set_project_item_na", { uuid, notApplicable, percent: orNull(percent) });
   }
   setProjectItemNotes(uuid: string, notes: string): Promise<void> {
-    return this.change("set_project_item_notes", { uuid, notes });
+    return this.run("set_project_item_notes", { uuid, notes });
   }
   setProjectItemDates(uuid: string, startDate: string | null, endDate: string | null, isMilestone: boolean): Promise<void> {
-    return this.change("set_project_item_dates", { uuid, startDate: orNull(startDate), endDate: orNull(endDate), isMilestone });
+    return this.run("set_project_item_dates", { uuid, startDate: orNull(startDate), endDate: orNull(endDate), isMilestone });
   }
   setProjectItemPosition(uuid: string, position: number): Promise<void> {
-    return this.change("set_project_item_position", { uuid, position });
+    return this.run("set_project_item_position", { uuid, position });
   }
   moveProjectItem(uuid: string, parentUuid: string | null, position: number): Promise<void> {
-    return this.change("move_project_item", { uuid, parentUuid: orNull(parentUuid), position });
+    return this.run("move_project_item", { uuid, parentUuid: orNull(parentUuid), position });
   }
   deleteProjectItem(uuid: string): Promise<void> {
-    return this.change("delete_project_item", { uuid });
+    return this.run("delete_project_item", { uuid });
   }
   addProjectLink(predUuid: string, succUuid: string, lagDays: number): Promise<string> {
-    return this.change("add_project_link", { predUuid, succUuid, lagDays });
+    return this.run("add_project_link", { predUuid, succUuid, lagDays });
   }
   setProjectLinkLag(uuid: string, lagDays: number): Promise<void> {
-    return this.change("set_project_link_lag", { uuid, lagDays });
+    return this.run("set_project_link_lag", { uuid, lagDays });
   }
   deleteProjectLink(uuid: string): Promise<void> {
-    return this.change("delete_project_link", { uuid });
+    return this.run("delete_project_link", { uuid });
   }
 
   // ---- note pages and blocks ----
 
   listNotePages(): Promise<NotePageDto[]> {
-    return this.read("list_note_pages");
+    return this.run("list_note_pages");
   }
   addNotePage(parentUuid: string | null, title: string, kind: NotePageKind = "page", uuid?: string | null): Promise<string> {
-    return this.change("add_note_page", { parentUuid: orNull(parentUuid), title, kind, uuid: orNull(uuid) });
+    return this.run("add_note_page", { parentUuid: orNull(parentUuid), title, kind, uuid: orNull(uuid) });
   }
   setNotePageTitle(uuid: string, title: string): Promise<void> {
-    return this.change("set_note_page_title", { uuid, title });
+    return this.run("set_note_page_title", { uuid, title });
   }
   setNotePageIcon(uuid: string, icon: string | null): Promise<void> {
-    return this.change("set_note_page_icon", { uuid, icon: orNull(icon) });
+    return this.run("set_note_page_icon", { uuid, icon: orNull(icon) });
   }
   setNotePageFavorite(uuid: string, favorite: boolean): Promise<void> {
-    return this.change("set_note_page_favorite", { uuid, favorite });
+    return this.run("set_note_page_favorite", { uuid, favorite });
   }
   setNotePagePosition(uuid: string, position: number): Promise<void> {
-    return this.change("set_note_page_position", { uuid, position });
+    return this.run("set_note_page_position", { uuid, position });
   }
   setNotePageParent(uuid: string, parentUuid: string | null): Promise<void> {
-    return this.change("set_note_page_parent", { uuid, parentUuid: orNull(parentUuid) });
+    return this.run("set_note_page_parent", { uuid, parentUuid: orNull(parentUuid) });
   }
   deleteNotePage(uuid: string): Promise<void> {
-    return this.change("delete_note_page", { uuid });
+    return this.run("delete_note_page", { uuid });
   }
   listNoteBlocks(pageUuid: string): Promise<NoteBlockDto[]> {
-    return this.read("list_note_blocks", { pageUuid });
+    return this.run("list_note_blocks", { pageUuid });
   }
   addNoteBlock(uuid: string, pageUuid: string, blockType: string, content: string, plainText: string, position: number): Promise<void> {
-    return this.change("add_note_block", { uuid, pageUuid, blockType, content, plainText, position });
+    return this.run("add_note_block", { uuid, pageUuid, blockType, content, plainText, position });
   }
   updateNoteBlock(uuid: string, content: string, plainText: string, blockType: string, position: number): Promise<void> {
-    return this.change("update_note_block", { uuid, content, plainText, blockType, position });
+    return this.run("update_note_block", { uuid, content, plainText, blockType, position });
   }
   deleteNoteBlock(uuid: string): Promise<void> {
-    return this.change("delete_note_block", { uuid });
+    return this.run("delete_note_block", { uuid });
   }
   listNoteTodoBlocks(): Promise<NoteTodoBlockDto[]> {
-    return this.read("list_note_todo_blocks");
+    return this.run("list_note_todo_blocks");
   }
 
   // ---- note attachments ----
 
   addNoteAttachment(pageUuid: string, mime: string, filename: string, bytes: Uint8Array): Promise<string> {
-    return this.change("add_note_attachment", { pageUuid, mime, filename, data: Array.from(bytes) });
+    return this.run("add_note_attachment", { pageUuid, mime, filename, data: Array.from(bytes) });
   }
   noteAttachmentMeta(uuid: string): Promise<NoteAttachmentMetaDto> {
-    return this.read("note_attachment_meta", { uuid });
+    return this.run("note_attachment_meta", { uuid });
   }
   async noteAttachmentData(uuid: string): Promise<Uint8Array> {
-    return Uint8Array.from(await this.read<number[]>("note_attachment_data", { uuid }));
+    return Uint8Array.from(await this.run<number[]>("note_attachment_data", { uuid }));
   }
   deleteNoteAttachment(uuid: string): Promise<void> {
-    return this.change("delete_note_attachment", { uuid });
+    return this.run("delete_note_attachment", { uuid });
   }
 
   // ---- search and history ----
 
   searchNotes(query: string): Promise<NoteSearchHitDto[]> {
-    return this.read("search_notes", { query });
+    return this.run("search_notes", { query });
   }
   searchAll(query: string): Promise<SearchHitDto[]> {
-    return this.read("search_all", { query });
+    return this.run("search_all", { query });
   }
   getHistoryFeed(options: { beforeId?: number | null; limit?: number; entityTypes?: string[] } = {}): Promise<HistoryEntryDto[]> {
-    return this.read("history_feed", {
+    return this.run("history_feed", {
       beforeId: orNull(options.beforeId),
       // the command needs a limit; an absent one takes the entity history's page size
       limit: options.limit ?? 100,
@@ -517,52 +493,52 @@ export class NativeClient extends CalyraClient {
     });
   }
   getEntityHistory(uuid: string, options: HistoryPage = {}): Promise<HistoryEntryDto[]> {
-    return this.read("entity_history", { uuid, beforeId: orNull(options.beforeId), limit: options.limit ?? 100 });
+    return this.run("entity_history", { uuid, beforeId: orNull(options.beforeId), limit: options.limit ?? 100 });
   }
 
   // ---- tags ----
 
   listNoteTags(): Promise<NoteTagDto[]> {
-    return this.read("list_note_tags");
+    return this.run("list_note_tags");
   }
   addNoteTag(name: string, color: string | null): Promise<string> {
-    return this.change("add_note_tag", { name, color: orNull(color) });
+    return this.run("add_note_tag", { name, color: orNull(color) });
   }
   updateNoteTag(uuid: string, name: string, color: string | null): Promise<void> {
-    return this.change("update_note_tag", { uuid, name, color: orNull(color) });
+    return this.run("update_note_tag", { uuid, name, color: orNull(color) });
   }
   deleteNoteTag(uuid: string): Promise<void> {
-    return this.change("delete_note_tag", { uuid });
+    return this.run("delete_note_tag", { uuid });
   }
   listNotePageTags(): Promise<NotePageTagDto[]> {
-    return this.read("list_note_page_tags");
+    return this.run("list_note_page_tags");
   }
   addNotePageTag(pageUuid: string, tagUuid: string): Promise<void> {
-    return this.change("add_note_page_tag", { pageUuid, tagUuid });
+    return this.run("add_note_page_tag", { pageUuid, tagUuid });
   }
   removeNotePageTag(pageUuid: string, tagUuid: string): Promise<void> {
-    return this.change("remove_note_page_tag", { pageUuid, tagUuid });
+    return this.run("remove_note_page_tag", { pageUuid, tagUuid });
   }
   listEntityTags(): Promise<EntityTagDto[]> {
-    return this.read("list_entity_tags");
+    return this.run("list_entity_tags");
   }
   addEntityTag(entityKind: string, entityUuid: string, tagUuid: string): Promise<void> {
-    return this.change("add_entity_tag", { entityKind, entityUuid, tagUuid });
+    return this.run("add_entity_tag", { entityKind, entityUuid, tagUuid });
   }
   removeEntityTag(entityKind: string, entityUuid: string, tagUuid: string): Promise<void> {
-    return this.change("remove_entity_tag", { entityKind, entityUuid, tagUuid });
+    return this.run("remove_entity_tag", { entityKind, entityUuid, tagUuid });
   }
 
   // ---- note databases ----
 
   listNoteDbTables(pageUuid: string): Promise<NoteDbTableDto[]> {
-    return this.read("list_note_db_tables", { pageUuid });
+    return this.run("list_note_db_tables", { pageUuid });
   }
   addNoteDbTable(pageUuid: string, name: string): Promise<string> {
-    return this.change("add_note_db_table", { pageUuid, name });
+    return this.run("add_note_db_table", { pageUuid, name });
   }
   updateNoteDbTable(uuid: string, changes: NoteDbTableChanges): Promise<void> {
-    return this.change("update_note_db_table", {
+    return this.run("update_note_db_table", {
       uuid,
       name: orNull(changes.name),
       visible: orNull(changes.visible),
@@ -570,16 +546,16 @@ export class NativeClient extends CalyraClient {
     });
   }
   deleteNoteDbTable(uuid: string): Promise<void> {
-    return this.change("delete_note_db_table", { uuid });
+    return this.run("delete_note_db_table", { uuid });
   }
   listNoteDbFields(tableUuid: string): Promise<NoteDbFieldDto[]> {
-    return this.read("list_note_db_fields", { tableUuid });
+    return this.run("list_note_db_fields", { tableUuid });
   }
   addNoteDbField(tableUuid: string, name: string, fieldType: string, config: string): Promise<string> {
-    return this.change("add_note_db_field", { tableUuid, name, fieldType, config });
+    return this.run("add_note_db_field", { tableUuid, name, fieldType, config });
   }
   updateNoteDbField(uuid: string, changes: NoteDbFieldChanges): Promise<void> {
-    return this.change("update_note_db_field", {
+    return this.run("update_note_db_field", {
       uuid,
       name: orNull(changes.name),
       fieldType: orNull(changes.fieldType),
@@ -588,28 +564,28 @@ export class NativeClient extends CalyraClient {
     });
   }
   deleteNoteDbField(uuid: string): Promise<void> {
-    return this.change("delete_note_db_field", { uuid });
+    return this.run("delete_note_db_field", { uuid });
   }
   listNoteDbRows(tableUuid: string): Promise<NoteDbRowDto[]> {
-    return this.read("list_note_db_rows", { tableUuid });
+    return this.run("list_note_db_rows", { tableUuid });
   }
   addNoteDbRow(tableUuid: string, data: string): Promise<string> {
-    return this.change("add_note_db_row", { tableUuid, data });
+    return this.run("add_note_db_row", { tableUuid, data });
   }
   updateNoteDbRow(uuid: string, changes: NoteDbRowChanges): Promise<void> {
-    return this.change("update_note_db_row", { uuid, data: orNull(changes.data), position: orNull(changes.position) });
+    return this.run("update_note_db_row", { uuid, data: orNull(changes.data), position: orNull(changes.position) });
   }
   deleteNoteDbRow(uuid: string): Promise<void> {
-    return this.change("delete_note_db_row", { uuid });
+    return this.run("delete_note_db_row", { uuid });
   }
   listNoteDbViews(pageUuid: string): Promise<NoteDbViewDto[]> {
-    return this.read("list_note_db_views", { pageUuid });
+    return this.run("list_note_db_views", { pageUuid });
   }
   addNoteDbView(pageUuid: string, name: string, viewType: string, config: string): Promise<string> {
-    return this.change("add_note_db_view", { pageUuid, name, viewType, config });
+    return this.run("add_note_db_view", { pageUuid, name, viewType, config });
   }
   updateNoteDbView(uuid: string, changes: NoteDbViewChanges): Promise<void> {
-    return this.change("update_note_db_view", {
+    return this.run("update_note_db_view", {
       uuid,
       name: orNull(changes.name),
       viewType: orNull(changes.viewType),
@@ -620,37 +596,37 @@ export class NativeClient extends CalyraClient {
     });
   }
   deleteNoteDbView(uuid: string): Promise<void> {
-    return this.change("delete_note_db_view", { uuid });
+    return this.run("delete_note_db_view", { uuid });
   }
 
   // ---- vaults ----
 
   listVaults(): Promise<VaultDto[]> {
-    return this.read("list_vaults");
+    return this.run("list_vaults");
   }
   listVaultMembers(uuid: string): Promise<string[]> {
-    return this.read("list_vault_members", { uuid });
+    return this.run("list_vault_members", { uuid });
   }
   createVault(name: string, password: string, apps: string[]): Promise<VaultCreated> {
-    return this.change("create_vault", { name, password, apps });
+    return this.run("create_vault", { name, password, apps });
   }
   unlockVault(uuid: string, password: string): Promise<void> {
-    return this.notifyOnly("unlock_vault", { uuid, password });
+    return this.run("unlock_vault", { uuid, password });
   }
   unlockVaultWithRecovery(uuid: string, recoveryCode: string): Promise<void> {
-    return this.notifyOnly("unlock_vault_with_recovery", { uuid, recoveryCode });
+    return this.run("unlock_vault_with_recovery", { uuid, recoveryCode });
   }
   relockVault(uuid: string): Promise<void> {
-    return this.notifyOnly("relock_vault", { uuid });
+    return this.run("relock_vault", { uuid });
   }
   changeVaultPassword(uuid: string, currentPassword: string, newPassword: string): Promise<void> {
-    return this.syncOnly("change_vault_password", { uuid, currentPassword, newPassword });
+    return this.run("change_vault_password", { uuid, currentPassword, newPassword });
   }
   changeVaultPasswordWithRecovery(uuid: string, recoveryCode: string, newPassword: string): Promise<void> {
-    return this.syncOnly("change_vault_password_with_recovery", { uuid, recoveryCode, newPassword });
+    return this.run("change_vault_password_with_recovery", { uuid, recoveryCode, newPassword });
   }
   updateVaultSettings(uuid: string, changes: VaultSettingsChanges): Promise<void> {
-    return this.change("update_vault_settings", {
+    return this.run("update_vault_settings", {
       uuid,
       name: orNull(changes.name),
       autoRelockSecs: orNull(changes.autoRelockSecs),
@@ -658,55 +634,55 @@ export class NativeClient extends CalyraClient {
     });
   }
   deleteVault(uuid: string): Promise<void> {
-    return this.change("delete_vault", { uuid });
+    return this.run("delete_vault", { uuid });
   }
   secureContainer(vaultUuid: string, containerType: string, containerUuid: string): Promise<void> {
-    return this.change("secure_container", { vaultUuid, containerType, containerUuid });
+    return this.run("secure_container", { vaultUuid, containerType, containerUuid });
   }
   unsecureContainer(vaultUuid: string, containerType: string, containerUuid: string): Promise<void> {
-    return this.change("unsecure_container", { vaultUuid, containerType, containerUuid });
+    return this.run("unsecure_container", { vaultUuid, containerType, containerUuid });
   }
 
   // ---- local mail ----
 
   listEmailAccounts(): Promise<EmailAccountDto[]> {
-    return this.read("list_email_accounts");
+    return this.run("list_email_accounts");
   }
   listEmailFolders(accountId: number): Promise<EmailFolderDto[]> {
-    return this.read("list_email_folders", { accountId });
+    return this.run("list_email_folders", { accountId });
   }
   listEmailMessages(folderId: number, offset: number, limit: number): Promise<EmailMessageDto[]> {
-    return this.read("list_email_messages", { folderId, offset, limit });
+    return this.run("list_email_messages", { folderId, offset, limit });
   }
   countEmailMessages(folderId: number): Promise<number> {
-    return this.read("count_email_messages", { folderId });
+    return this.run("count_email_messages", { folderId });
   }
   getEmailMessage(messageId: number): Promise<EmailMessageDto> {
-    return this.read("get_email_message", { messageId });
+    return this.run("get_email_message", { messageId });
   }
   listEmailAttachments(messageId: number): Promise<EmailAttachmentDto[]> {
-    return this.read("list_email_attachments", { messageId });
+    return this.run("list_email_attachments", { messageId });
   }
   listEmailDrafts(accountId: number): Promise<EmailDraftDto[]> {
-    return this.read("list_email_drafts", { accountId });
+    return this.run("list_email_drafts", { accountId });
   }
   setEmailMessageRead(messageId: number, isRead: boolean): Promise<void> {
-    return this.change("set_email_message_read", { messageId, isRead });
+    return this.run("set_email_message_read", { messageId, isRead });
   }
   setEmailMessageStarred(messageId: number, isStarred: boolean): Promise<void> {
-    return this.change("set_email_message_starred", { messageId, isStarred });
+    return this.run("set_email_message_starred", { messageId, isStarred });
   }
   moveEmailMessage(messageId: number, targetFolderId: number): Promise<void> {
-    return this.change("move_email_message", { messageId, targetFolderId });
+    return this.run("move_email_message", { messageId, targetFolderId });
   }
   deleteEmailMessage(messageId: number): Promise<void> {
-    return this.change("delete_email_message", { messageId });
+    return this.run("delete_email_message", { messageId });
   }
   setEmailFolderOfflinePolicy(folderId: number, policy: string, limit: number | null): Promise<void> {
-    return this.change("set_email_folder_offline_policy", { folderId, policy, limit: orNull(limit) });
+    return this.run("set_email_folder_offline_policy", { folderId, policy, limit: orNull(limit) });
   }
   addEmailDraft(draft: NewEmailDraft): Promise<number> {
-    return this.change("add_email_draft", {
+    return this.run("add_email_draft", {
       accountId: draft.accountId,
       ...addressTexts(draft),
       subject: draft.subject,
@@ -718,7 +694,7 @@ export class NativeClient extends CalyraClient {
     });
   }
   updateEmailDraftContent(draftId: number, draft: EmailDraftContent): Promise<void> {
-    return this.change("update_email_draft_content", {
+    return this.run("update_email_draft_content", {
       draftId,
       ...addressTexts(draft),
       subject: draft.subject,
@@ -727,54 +703,54 @@ export class NativeClient extends CalyraClient {
     });
   }
   queueEmailDraftSend(draftId: number): Promise<void> {
-    return this.change("queue_email_draft_send", { draftId });
+    return this.run("queue_email_draft_send", { draftId });
   }
   deleteEmailDraft(draftId: number): Promise<void> {
-    return this.change("delete_email_draft", { draftId });
+    return this.run("delete_email_draft", { draftId });
   }
 
   // ---- server mail ----
 
   mailStatus(): Promise<MailStatus> {
-    return this.read("mail_status");
+    return this.run("mail_status");
   }
   startMailOAuth(provider: string): Promise<string> {
-    return this.read("start_mail_oauth", { provider });
+    return this.run("start_mail_oauth", { provider });
   }
   disconnectMailAccount(accountUuid: string): Promise<void> {
-    return this.change("disconnect_mail_account", { accountUuid });
+    return this.run("disconnect_mail_account", { accountUuid });
   }
   async mailBodyUrl(messageUuid: string, withImages = false): Promise<string> {
-    const url = await this.read<string>("mail_body_token", { messageUuid });
+    const url = await this.run<string>("mail_body_token", { messageUuid });
     return withImages ? `${url}&images=1` : url;
   }
   mailAttachmentUrl(messageUuid: string, attUuid: string): Promise<string> {
-    return this.read("mail_attachment_token", { messageUuid, attUuid });
+    return this.run("mail_attachment_token", { messageUuid, attUuid });
   }
   listOnlineMessages(accountUuid: string, folderUuid: string, pageToken: string | null, limit: number): Promise<OnlineMessagePage> {
-    return this.read("list_online_messages", { accountUuid, folderUuid, pageToken: orNull(pageToken), limit });
+    return this.run("list_online_messages", { accountUuid, folderUuid, pageToken: orNull(pageToken), limit });
   }
   getOnlineMessage(accountUuid: string, providerId: string): Promise<OnlineMessage> {
-    return this.read("get_online_message", { accountUuid, providerId });
+    return this.run("get_online_message", { accountUuid, providerId });
   }
   async onlineMessageAction(accountUuid: string, providerId: string, kind: string, targetFolderUuid?: string | null): Promise<void> {
-    await this.syncOnly("online_message_action", { accountUuid, providerId, kind, targetFolderUuid: orNull(targetFolderUuid) });
+    await this.run("online_message_action", { accountUuid, providerId, kind, targetFolderUuid: orNull(targetFolderUuid) });
   }
 
   // ---- storage and error reports ----
 
   storageBreakdown(): Promise<Record<string, number>> {
-    return this.read("storage_breakdown");
+    return this.run("storage_breakdown");
   }
   storageUsage(): Promise<StorageUsage | null> {
-    return this.read("storage_usage");
+    return this.run("storage_usage");
   }
   fetchStorageUsage(): Promise<StorageUsage> {
-    return this.read("fetch_storage_usage");
+    return this.run("fetch_storage_usage");
   }
   async reportError(report: ErrorReport): Promise<void> {
     try {
-      await this.read("report_error", { report });
+      await this.run("report_error", { report });
     } catch {
       // a report that cannot be sent is not retried
     }
