@@ -5,6 +5,8 @@
 # make devserver  build and run the stand-in server alone (state in build/run/)
 # make shots  a PNG of every module screen of a seeded account, wide and narrow, in build/shots/
 # make run    build optimised (build/app) and start the application against the stand-in server
+# make run-web  build the interface and the stand-in server and serve the web edition from it
+#             (state in build/run/web; WEB_PORT, default 8080; WEB_ADMIN: an admin's e-mail)
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
 # make web-engine  build the browser engine (emscripten) into the interface's sources;
 #             make test runs its tests too with QIRO_WEB_ENGINE=1
@@ -25,7 +27,7 @@ ENGINE_BUILT := frontend/src/client/engine/built
 # Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean \
+.PHONY: all deps frontend test build-test app bench fuzz fuzz-run run run-web devserver install uninstall shots clean \
 	web-engine web-engine-test web-deps
 
 all: build-test
@@ -108,6 +110,19 @@ run: app
 devserver: deps $(APP_DIR)/build.ninja
 	cmake --build $(APP_DIR) -j $(JOBS) --target qiro-devserver
 	scripts/run-with-devserver.sh $(APP_DIR)/devserver/qiro-devserver $(RUN_DIR)/devserver -
+
+# The web edition in a browser: the interface built with the browser engine
+# (built first when its files are missing), served by the stand-in server
+# beside its API on 127.0.0.1, until Ctrl-C. The address is printed.
+WEB_PORT ?= 8080
+WEB_ADMIN ?=
+run-web: deps $(APP_DIR)/build.ninja
+	@[ -f $(ENGINE_BUILT)/calyra_wasm_bg.wasm ] || $(MAKE) --no-print-directory web-engine
+	$(MAKE) --no-print-directory frontend
+	cmake --build $(APP_DIR) -j $(JOBS) --target qiro-devserver
+	mkdir -p $(RUN_DIR)/web
+	$(APP_DIR)/devserver/qiro-devserver --state-dir $(RUN_DIR)/web --port $(WEB_PORT) --web frontend/dist \
+	  $(if $(WEB_ADMIN),--admin $(WEB_ADMIN))
 
 # The optimised program with its desktop entry and icons, under
 # $(DESTDIR)$(PREFIX); uninstall removes exactly those files.

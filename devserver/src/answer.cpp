@@ -1,5 +1,7 @@
 #include "answer.h"
 
+#include <cctype>
+
 #include "calyra_core/json/writer.h"
 
 namespace devserver {
@@ -23,5 +25,39 @@ Answer coded_error(int status, std::string_view message, std::string_view code) 
 Answer json_answer(std::string body) { return Answer(200, std::move(body)); }
 
 Answer empty_object() { return Answer(200, "{}"); }
+
+}  // namespace devserver
+
+namespace devserver {
+
+Answer sandboxed(Answer a) {
+  a.headers.emplace_back("Content-Security-Policy", "sandbox");
+  a.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return a;
+}
+
+Answer download(Answer a, std::string_view filename) {
+  // The quoted name keeps printable ASCII only; the UTF-8 name follows
+  // percent-encoded for the browsers that read it.
+  std::string plain, encoded;
+  for (unsigned char c : filename) {
+    const bool printable = c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    plain += printable ? static_cast<char>(c) : '_';
+    if (std::isalnum(c) || std::string_view("-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+      encoded += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  if (plain.empty()) plain = "download";
+  std::string value = "attachment; filename=\"" + plain + "\"";
+  if (!encoded.empty()) value += "; filename*=UTF-8''" + encoded;
+  a.headers.emplace_back("Content-Disposition", std::move(value));
+  a.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return a;
+}
 
 }  // namespace devserver

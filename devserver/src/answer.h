@@ -9,6 +9,8 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "calyra_core/error.h"
 #include "calyra_core/json/error.h"
@@ -20,6 +22,8 @@ struct Answer {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
+  // Further response headers, as sent.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 
   Answer() = default;
   Answer(int s, std::string b, std::string type = "application/json")
@@ -38,5 +42,12 @@ Answer coded_error(int status, std::string_view message, std::string_view code);
 Answer json_answer(std::string body);
 // 200 {}: the answer of requests whose success carries nothing.
 Answer empty_object();
+
+// Content the user's own data holds (a saved page, a mail body) opens on the
+// origin that also holds the signed-in session: it is sandboxed, so that no
+// script of it runs with that origin, and never sniffed into another type.
+Answer sandboxed(Answer a);
+// Bytes the browser saves as the named file instead of showing them.
+Answer download(Answer a, std::string_view filename);
 
 }  // namespace devserver

@@ -29,8 +29,7 @@ std::optional<Answer> password_problem(const std::string& password) {
 // Hands a verification token to the outbox, as the mail would carry it.
 StoreResult<void> send_verification(Service& s, const std::string& user_id, const std::string& email) {
   LET(token, s.issue_ticket(user_id, "verify", email, kTicketLifetime));
-  s.switches().add_mail(OutboxMail{"verify", email, token});
-  return {};
+  return s.send_mail(user_id, OutboxMail{"verify", email, token});
 }
 
 Reply register_account(Service& s, Call& call) {
@@ -40,7 +39,7 @@ Reply register_account(Service& s, Call& call) {
   if (email.find('@') == std::string::npos) return std::unexpected(error_answer(400, "invalid email address"));
   if (auto problem = password_problem(password)) return std::unexpected(*problem);
   const bool verified = !s.options().new_accounts_unverified;
-  LET(user_id, s.store().create_user(email, hash_password(password), verified));
+  LET(user_id, s.store().create_user(email, hash_password(password), verified, body[2]));
   if (!user_id) return std::unexpected(error_answer(409, "an account with this email already exists"));
   if (!verified) TRY(send_verification(s, *user_id, email));
   return s.new_session(*user_id);
@@ -129,7 +128,7 @@ Reply request_reset(Service& s, Call& call) {
   LET(user, s.store().user_by_email(*body[0]));
   if (user) {
     LET(token, s.issue_ticket(user->id, "reset", user->email, kTicketLifetime));
-    s.switches().add_mail(OutboxMail{"reset", user->email, token});
+    TRY(s.send_mail(user->id, OutboxMail{"reset", user->email, token}));
   }
   return empty_object();
 }

@@ -153,6 +153,32 @@ Reply verified(Service& s, Call& call) {
   return empty_object();
 }
 
+// Makes the address an admin's (or, with "admin": false, no longer one);
+// its account may come later.
+Reply admin(Service& s, Call& call) {
+  LET(body, read_body(call));
+  const auto email = body.text("email");
+  if (!email || email->empty()) return std::unexpected(bad("email is needed"));
+  if (body.has("admin") && !body.flag("admin")) return std::unexpected(bad("admin must be true or false"));
+  s.switches().set_admin(*email, body.flag("admin").value_or(true));
+  return empty_object();
+}
+
+// The error service's issues "/api/admin/sentry" answers from now on.
+Reply sentry(Service& s, Call& call) {
+  LET(body, read_body(call));
+  if (!body.value.contains("issues") || !body.value["issues"].is_array()) {
+    return std::unexpected(bad("an object with org, project and issues is needed"));
+  }
+  s.switches().set_sentry_answer(json::to_compact(body.value));
+  return empty_object();
+}
+
+Reply clear_sentry(Service& s, Call&) {
+  s.switches().set_sentry_answer(std::nullopt);
+  return empty_object();
+}
+
 }  // namespace
 
 void add_control_routes(Router& router, Service& s) {
@@ -167,6 +193,9 @@ void add_control_routes(Router& router, Service& s) {
   router.add("POST", "/_dev/inject", Access::Public, bound(s, inject));
   router.add("GET", "/_dev/mail", Access::Public, bound(s, outbox));
   router.add("POST", "/_dev/verified", Access::Public, bound(s, verified));
+  router.add("POST", "/_dev/admin", Access::Public, bound(s, admin));
+  router.add("POST", "/_dev/sentry", Access::Public, bound(s, sentry));
+  router.add("DELETE", "/_dev/sentry", Access::Public, bound(s, clear_sentry));
 }
 
 }  // namespace devserver

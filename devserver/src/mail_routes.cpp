@@ -362,15 +362,10 @@ Reply disconnect(Service& s, Call& call) {
   return empty_object();
 }
 
-Reply token_answer(Service& s, const std::string& user_id, const char* kind, const std::string& subject) {
-  LET(token, s.issue_ticket(user_id, kind, subject, kTokenSeconds));
-  return json_answer(Json{{"token", token}, {"expiresAt", unix_now() + kTokenSeconds}}.dump());
-}
-
 Reply body_token(Service& s, Call& call) {
   LET(state, load_state(s, call.user_id));
   if (!message_by_uuid(state, call.params.at(0)).message) return std::unexpected(no_message());
-  return token_answer(s, call.user_id, "mail_body", call.params.at(0));
+  return s.ticket_answer(call.user_id, "mail_body", call.params.at(0), kTokenSeconds);
 }
 
 Reply attachment_token(Service& s, Call& call) {
@@ -379,7 +374,7 @@ Reply attachment_token(Service& s, Call& call) {
   if (!found.message || !find_in((*found.message)["attachments"], call.params.at(1))) {
     return std::unexpected(error_answer(404, "no such attachment"));
   }
-  return token_answer(s, call.user_id, "mail_attachment", call.params.at(0) + "/" + call.params.at(1));
+  return s.ticket_answer(call.user_id, "mail_attachment", call.params.at(0) + "/" + call.params.at(1), kTokenSeconds);
 }
 
 // The web view loads these without a bearer token: the "ct" ticket names
@@ -414,7 +409,7 @@ Reply body(Service& s, Call& call) {
   LET(mail, read_message(s, *found.message));
   std::string html = !mail.body_html.empty() ? mail.body_html
                                              : "<pre style=\"white-space:pre-wrap\">" + escape_html(mail.body_text) + "</pre>";
-  return Answer(200, std::move(html), "text/html; charset=utf-8");
+  return sandboxed(Answer(200, std::move(html), "text/html; charset=utf-8"));
 }
 
 Reply attachment(Service& s, Call& call) {
@@ -427,7 +422,8 @@ Reply attachment(Service& s, Call& call) {
   const auto index = static_cast<std::size_t>(std::ranges::find(atts, Json(call.params.at(1))) - atts.begin());
   LET(mail, read_message(s, *found.message));
   if (index >= mail.attachments.size()) return std::unexpected(error_answer(404, "no such attachment"));
-  return Answer(200, std::move(mail.attachments[index].bytes), mail.attachments[index].mime);
+  MailAttachment& att = mail.attachments[index];
+  return download(Answer(200, std::move(att.bytes), att.mime), att.filename);
 }
 
 }  // namespace
@@ -482,15 +478,31 @@ Json& sent_folder(Service& s, Json& account, std::vector<SyncOperation>& ops) {
   return account["folders"].back();
 }
 
+// The send as a job of the mail queue: pending while it runs, then done or
+// failed with its error.
+StoreResult<std::int64_t> queue_send(Service& s, const std::string& user_id, const Json& draft) {
+  LET(user, s.store().user_by_id(user_id));
+  const Json& account = draft["account_uuid"];
+  return s.store().add_mail_job(
+      user_id, MailJob{0, "send_draft", user ? user->email : std::string(),
+                       account.is_string() ? std::optional(account.get<std::string>()) : std::nullopt,
+                       "pending", 0, std::nullopt, ""});
+}
+
+StoreResult<void> fail_send(Service& s, const std::string& user_id, const std::string& uuid, std::int64_t job,
+                            const std::string& error) {
+  TRY(s.store().finish_mail_job(job, false, error));
+  TRY(s.record_server_ops(user_id, {send_state(uuid, "failed", error)}));
+  return {};
+}
+
 StoreResult<void> send_draft(Service& s, const std::string& user_id, const std::string& uuid) {
   LET(draft, current_draft(s, user_id, uuid));
   if (!draft) return {};
+  LET(job, queue_send(s, user_id, *draft));
   LET(state, load_state(s, user_id));
   Json* account = find_by(state["accounts"], "uuid", draft->value("account_uuid", ""));
-  if (!account) {
-    TRY(s.record_server_ops(user_id, {send_state(uuid, "failed", "no such mail account")}));
-    return {};
-  }
+  if (!account) return fail_send(s, user_id, uuid, job, "no such mail account");
   TRY(s.record_server_ops(user_id, {send_state(uuid, "sending", std::nullopt)}));
   std::vector<SyncOperation> ops;
   const Json& folder = sent_folder(s, *account, ops);
@@ -511,10 +523,7 @@ StoreResult<void> send_draft(Service& s, const std::string& user_id, const std::
   {
     std::ofstream stream(file, std::ios::binary);
     stream << compose_mail(out);
-    if (!stream) {
-      TRY(s.record_server_ops(user_id, {send_state(uuid, "failed", "the message could not be written")}));
-      return {};
-    }
+    if (!stream) return fail_send(s, user_id, uuid, job, "the message could not be written");
   }
   auto mail = read_mail_file(file);
   if (mail) {
@@ -527,7 +536,7 @@ StoreResult<void> send_draft(Service& s, const std::string& user_id, const std::
   ops.push_back(send_state(uuid, "sent", std::nullopt));
   TRY(save_state(s, user_id, state));
   TRY(s.record_server_ops(user_id, std::move(ops)));
-  return {};
+  return s.store().finish_mail_job(job, true, std::nullopt);
 }
 
 bool queues_send(const SyncOperation& op) {

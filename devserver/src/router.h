@@ -24,7 +24,9 @@ struct Call {
 
 using Handler = std::function<Reply(Call&)>;
 
-enum class Access { Public, User };
+// Admin: a signed-in user whom the server counts as an administrator;
+// anyone else signed in is refused with 403.
+enum class Access { Public, User, Admin };
 
 struct Route {
   std::string method;

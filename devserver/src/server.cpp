@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "devserver/tls_cert.h"
 #include "router.h"
 #include "service.h"
+#include "web_files.h"
 
 namespace devserver {
 namespace {
@@ -91,6 +93,7 @@ struct Server::Impl {
   std::optional<Signer> signer;
   std::unique_ptr<httplib::Server> http;
   ClientConfig config;
+  WebRoots web;
   int port = 0;
   std::thread thread;
 
@@ -102,22 +105,39 @@ struct Server::Impl {
 Answer Server::Impl::answer(const httplib::Request& req) {
   const std::string path = raw_path(req);
   const Router::Match match = router.match(req.method, path);
-  if (!match.route) return match.path_known ? error_answer(405, "method not allowed") : error_answer(404, "not found");
+  if (!match.route) {
+    if (match.path_known) return error_answer(405, "method not allowed");
+    if (req.method == "GET" || req.method == "HEAD") {
+      if (auto file = web_file(web, path)) return std::move(*file);
+    }
+    return error_answer(404, "not found");
+  }
   if (auto forced = service->switches().take_status(req.method + " " + path, req.method + " " + match.route->templ)) {
     if (forced->body.empty() && !forced->exact_body) return error_answer(forced->status, "injected status");
     return Answer(forced->status, forced->body);
   }
   Call call{req, match.params, {}, {}};
-  if (match.route->access == Access::User) {
+  if (match.route->access != Access::Public) {
     if (auto allowed = service->authorise(call); !allowed) return allowed.error();
+    if (match.route->access == Access::Admin && !service->is_admin(call.user_id)) {
+      return error_answer(403, "this needs a server admin account");
+    }
   }
   Reply reply = match.route->handler(call);
-  return reply ? std::move(*reply) : std::move(reply.error());
+  Answer out = reply ? std::move(*reply) : std::move(reply.error());
+  if (out.status >= 500) record_server_error(*service, call.user_id, req.method + " " + match.route->templ, out);
+  return out;
 }
 
 void Server::Impl::dispatch(const httplib::Request& req, httplib::Response& res) {
   Answer a = answer(req);
   res.status = a.status;
+  if (a.status < 300) {
+    // Headers that decide how a browser treats the body; a cut answer keeps
+    // them too.
+    for (const auto& [name, value] : a.headers) res.set_header(name, value);
+    a.headers.clear();
+  }
   const std::string path = raw_path(req);
   const Router::Match match = router.match(req.method, path);
   if (match.route) {
@@ -169,11 +189,29 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(Options option
   add_page_routes(impl->router, *impl->service);
   add_mail_routes(impl->router, *impl->service);
   add_control_routes(impl->router, *impl->service);
+  add_admin_routes(impl->router, *impl->service);
+  // The options decide at each start which flags are on for everyone; the
+  // accounts an admin switched a flag on for stay.
+  for (const FlagInfo& info : impl->service->flag_catalogue()) {
+    const bool on = std::ranges::find(options.flags, info.flag) != options.flags.end();
+    if (auto set = impl->service->store().set_flag_for_all(info.flag, on); !set) {
+      return std::unexpected("cannot store the feature flags: " + set.error().display());
+    }
+  }
 
+  if (!options.https && !options.signing_key_file.empty()) {
+    return std::unexpected("a signing key needs HTTPS: plain HTTP answers are not signed");
+  }
   if (options.https) {
     const Authority ca = Authority::create("qiro devserver root");
     impl->cert = issue_server_cert(ca, {options.host_name, "IP:127.0.0.1"});
-    impl->signer.emplace();
+    if (options.signing_key_file.empty()) {
+      impl->signer.emplace();
+    } else {
+      auto signer = Signer::from_file(options.signing_key_file);
+      if (!signer) return std::unexpected(signer.error());
+      impl->signer.emplace(std::move(*signer));
+    }
     impl->http = std::make_unique<httplib::SSLServer>(impl->cert->cert.get(), impl->cert->key.get());
     impl->config.pinned_host = options.host_name;
     impl->config.spki_pin = impl->cert->spki_pin();
@@ -183,6 +221,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(Options option
     impl->http = std::make_unique<httplib::Server>();
   }
   if (!impl->http->is_valid()) return std::unexpected("the HTTP server could not be set up");
+  impl->web = WebRoots{options.web_dir, options.releases_dir};
 
   Impl* self = impl.get();
   const auto dispatch = [self](const httplib::Request& req, httplib::Response& res) { self->dispatch(req, res); };

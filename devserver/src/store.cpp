@@ -79,6 +79,80 @@ CREATE TABLE IF NOT EXISTS error_reports (
   report TEXT NOT NULL,
   received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
 );
+CREATE TABLE IF NOT EXISTS mail_jobs (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  email TEXT NOT NULL,
+  account_uuid TEXT,
+  status TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  last_error TEXT,
+  created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now'))
+);
+CREATE TABLE IF NOT EXISTS feature_flags (
+  flag TEXT PRIMARY KEY,
+  enabled_for_all INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS feature_flag_users (
+  flag TEXT NOT NULL,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY (flag, user_id)
+);
+)";
+
+// Columns added since the first state files; a state folder made before
+// gets them at its next start. Table and column names come from here only.
+struct AddedColumn {
+  std::string_view table;
+  std::string_view column;
+  std::string_view declaration;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"users", "acquisition_source", "TEXT"},
+    {"devices", "first_seen_at", "TEXT"},
+    {"error_reports", "source", "TEXT"},
+    {"error_reports", "message", "TEXT"},
+    {"error_reports", "stack", "TEXT"},
+    {"error_reports", "route", "TEXT"},
+    {"error_reports", "app_version", "TEXT"},
+    {"error_reports", "fingerprint", "TEXT"},
+};
+
+// Admin answers give times to the second, as "YYYY-MM-DD HH:MM:SS".
+constexpr std::string_view kErrorGroups = R"(
+SELECT r.id, COALESCE(r.source, 'unknown'), COALESCE(r.message, r.report), r.route, u.email, g.n, r.app_version,
+       substr(g.last_seen, 1, 19), r.stack
+FROM (SELECT MAX(id) AS id, COUNT(*) AS n, MAX(received_at) AS last_seen FROM error_reports
+       WHERE received_at >= strftime('%Y-%m-%d %H:%M:%f', 'now', '-30 days')
+       GROUP BY COALESCE(source, 'unknown'), COALESCE(fingerprint, 'report ' || id)) g
+JOIN error_reports r ON r.id = g.id
+LEFT JOIN users u ON u.id = r.user_id
+ORDER BY g.last_seen DESC, r.id DESC
+LIMIT ?1
+)";
+
+constexpr std::string_view kUserSummaries = R"(
+SELECT u.id, u.email, u.email_verified, substr(u.created_at, 1, 19), u.acquisition_source,
+  (SELECT COUNT(*) FROM devices d WHERE d.user_id = u.id),
+  (SELECT COUNT(*) FROM refresh_tokens t WHERE t.user_id = u.id AND t.revoked = 0),
+  (SELECT COUNT(*) FROM operations o WHERE o.user_id = u.id),
+  (SELECT substr(MAX(d.last_seen_at), 1, 19) FROM devices d WHERE d.user_id = u.id)
+FROM users u ORDER BY u.created_at, u.email
+)";
+
+constexpr std::string_view kFleet = R"(
+SELECT d.user_id, u.email, d.device_id, d.device_name, d.platform, d.client_version,
+       substr(COALESCE(d.first_seen_at, d.last_seen_at), 1, 19), substr(d.last_seen_at, 1, 19)
+FROM devices d JOIN users u ON u.id = d.user_id
+ORDER BY d.last_seen_at DESC, u.email, d.device_id
+)";
+
+constexpr std::string_view kPageBytes = R"(
+SELECT COALESCE(SUM(length(p.content)), 0) FROM page_contents p
+WHERE p.user_id = ?1 AND NOT EXISTS (
+  SELECT 1 FROM operations d WHERE d.user_id = p.user_id AND d.entity_type = 'saved_page'
+    AND d.entity_uuid = p.page_uuid AND d.operation = 'delete')
 )";
 
 // A deleted entity's operations no longer count; its delete counts nothing.
@@ -146,17 +220,26 @@ StoreResult<std::unique_ptr<Store>> Store::open(const std::filesystem::path& fil
   LET(conn, Connection::open(file.string()));
   TRY(conn.execute_batch("PRAGMA busy_timeout = 5000;"));
   TRY(conn.execute_batch(kSchema));
+  for (const AddedColumn& added : kAddedColumns) {
+    LET(present, conn.query_row<bool>("SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2)",
+                                      {added.table, added.column}));
+    if (present) continue;
+    TRY(conn.execute_batch(std::string("ALTER TABLE ") + std::string(added.table) + " ADD COLUMN " +
+                           std::string(added.column) + " " + std::string(added.declaration) + ";"));
+  }
   return std::unique_ptr<Store>(new Store(std::move(conn)));
 }
 
 StoreResult<std::optional<std::string>> Store::create_user(const std::string& email,
-                                                           const std::string& password_hash, bool verified) {
+                                                           const std::string& password_hash, bool verified,
+                                                           const std::optional<std::string>& acquisition_source) {
   std::lock_guard lock(mutex_);
   LET(taken, conn_.query_row<bool>("SELECT EXISTS (SELECT 1 FROM users WHERE email = ?1)", {email}));
   if (taken) return std::optional<std::string>();
   std::string id = calyra_core::new_uuid();
-  TRY(conn_.execute("INSERT INTO users (id, email, password_hash, email_verified) VALUES (?1, ?2, ?3, ?4)",
-                    {id, email, password_hash, verified}));
+  TRY(conn_.execute(
+      "INSERT INTO users (id, email, password_hash, email_verified, acquisition_source) VALUES (?1, ?2, ?3, ?4, ?5)",
+      {id, email, password_hash, verified, acquisition_source}));
   return std::optional<std::string>(std::move(id));
 }
 
@@ -249,8 +332,8 @@ StoreResult<void> Store::touch_device(const std::string& user_id, const DeviceSe
   std::lock_guard lock(mutex_);
   // A push names only the device; what a pull told about it stays.
   TRY(conn_.execute(
-      "INSERT INTO devices (user_id, device_id, device_name, platform, client_version, last_seen_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, strftime('%Y-%m-%d %H:%M:%f', 'now')) "
+      "INSERT INTO devices (user_id, device_id, device_name, platform, client_version, first_seen_at, last_seen_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now')) "
       "ON CONFLICT (user_id, device_id) DO UPDATE SET "
       "device_name = COALESCE(excluded.device_name, device_name), platform = COALESCE(excluded.platform, platform), "
       "client_version = COALESCE(excluded.client_version, client_version), last_seen_at = excluded.last_seen_at",
@@ -367,10 +450,147 @@ StoreResult<void> Store::put_mail_state(const std::string& user_id, const std::s
   return {};
 }
 
-StoreResult<void> Store::add_error_report(const std::string& user_id, const std::string& report) {
+StoreResult<void> Store::add_error_report(const std::string& user_id, const ErrorReport& r, const std::string& raw) {
   std::lock_guard lock(mutex_);
-  TRY(conn_.execute("INSERT INTO error_reports (user_id, report) VALUES (?1, ?2)", {user_id, report}));
+  TRY(conn_.execute(
+      "INSERT INTO error_reports (user_id, report, source, message, stack, route, app_version, fingerprint) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      {user_id, raw, r.source, r.message, r.stack, r.route, r.app_version, r.fingerprint}));
   return {};
+}
+
+StoreResult<std::vector<ErrorGroup>> Store::error_groups(int limit) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(kErrorGroups, {limit}, [](const Row& r) {
+    return ErrorGroup{r.get<std::int64_t>(0), r.get<std::string>(1), r.get<std::string>(2),
+                      r.get<std::optional<std::string>>(3), r.get<std::optional<std::string>>(4),
+                      r.get<std::int64_t>(5), r.get<std::optional<std::string>>(6), r.get<std::string>(7),
+                      r.get<std::optional<std::string>>(8)};
+  });
+}
+
+StoreResult<std::int64_t> Store::distinct_errors_24h() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_row<std::int64_t>(
+      "SELECT COUNT(DISTINCT COALESCE(source, 'unknown') || '|' || COALESCE(fingerprint, 'report ' || id)) "
+      "FROM error_reports WHERE received_at >= strftime('%Y-%m-%d %H:%M:%f', 'now', '-1 day')",
+      {});
+}
+
+StoreResult<std::vector<std::pair<std::string, std::int64_t>>> Store::error_counts_by_source_24h() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(
+      "SELECT COALESCE(source, 'unknown'), COUNT(*) FROM error_reports "
+      "WHERE received_at >= strftime('%Y-%m-%d %H:%M:%f', 'now', '-1 day') GROUP BY 1 ORDER BY 1",
+      {}, [](const Row& r) { return std::pair(r.get<std::string>(0), r.get<std::int64_t>(1)); });
+}
+
+StoreResult<std::vector<UserSummary>> Store::user_summaries() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(kUserSummaries, {}, [](const Row& r) {
+    return UserSummary{r.get<std::string>(0), r.get<std::string>(1), r.get<bool>(2), r.get<std::string>(3),
+                       r.get<std::optional<std::string>>(4), r.get<std::int64_t>(5), r.get<std::int64_t>(6),
+                       r.get<std::int64_t>(7), r.get<std::optional<std::string>>(8)};
+  });
+}
+
+StoreResult<std::vector<FleetDevice>> Store::fleet() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(kFleet, {}, [](const Row& r) {
+    return FleetDevice{r.get<std::string>(0), r.get<std::string>(1), r.get<std::string>(2),
+                       r.get<std::optional<std::string>>(3), r.get<std::optional<std::string>>(4),
+                       r.get<std::optional<std::string>>(5), r.get<std::string>(6), r.get<std::string>(7)};
+  });
+}
+
+StoreResult<ServerTotals> Store::totals() {
+  std::lock_guard lock(mutex_);
+  ServerTotals t;
+  LET(users, conn_.query_row<std::int64_t>("SELECT COUNT(*) FROM users", {}));
+  LET(devices, conn_.query_row<std::int64_t>("SELECT COUNT(*) FROM devices", {}));
+  LET(sessions, conn_.query_row<std::int64_t>("SELECT COUNT(*) FROM refresh_tokens WHERE revoked = 0", {}));
+  constexpr std::string_view kActive =
+      "SELECT COUNT(DISTINCT user_id) FROM devices WHERE last_seen_at >= strftime('%Y-%m-%d %H:%M:%f', 'now', ?1)";
+  LET(week, conn_.query_row<std::int64_t>(kActive, {"-7 days"}));
+  LET(month, conn_.query_row<std::int64_t>(kActive, {"-30 days"}));
+  LET(signups, conn_.query_map(
+      "SELECT substr(created_at, 1, 10) AS day, COUNT(*) FROM users "
+      "WHERE created_at >= date('now', '-29 days') GROUP BY day ORDER BY day",
+      {}, [](const Row& r) { return std::pair(r.get<std::string>(0), r.get<std::int64_t>(1)); }));
+  t.users = users;
+  t.devices = devices;
+  t.active_sessions = sessions;
+  t.active_users_7d = week;
+  t.active_users_30d = month;
+  t.signups_by_day = std::move(signups);
+  return t;
+}
+
+StoreResult<std::uint64_t> Store::page_bytes(const std::string& user_id) {
+  std::lock_guard lock(mutex_);
+  LET(bytes, conn_.query_row<std::int64_t>(kPageBytes, {user_id}));
+  return static_cast<std::uint64_t>(bytes);
+}
+
+StoreResult<std::int64_t> Store::add_mail_job(const std::string& user_id, const MailJob& job) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_row<std::int64_t>(
+      "INSERT INTO mail_jobs (user_id, kind, email, account_uuid, status, attempts, last_error) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
+      {user_id, job.kind, job.email, job.account_uuid, job.status, job.attempts, job.last_error});
+}
+
+StoreResult<void> Store::finish_mail_job(std::int64_t id, bool sent, const std::optional<std::string>& error) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("UPDATE mail_jobs SET status = ?2, attempts = attempts + 1, last_error = ?3 WHERE id = ?1",
+                    {id, sent ? "done" : "failed", error}));
+  return {};
+}
+
+StoreResult<std::vector<std::pair<std::string, std::int64_t>>> Store::mail_job_counts() {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map("SELECT status, COUNT(*) FROM mail_jobs GROUP BY status ORDER BY status", {},
+                         [](const Row& r) { return std::pair(r.get<std::string>(0), r.get<std::int64_t>(1)); });
+}
+
+StoreResult<std::vector<MailJob>> Store::recent_mail_jobs(int limit) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map(
+      "SELECT id, kind, email, account_uuid, status, attempts, last_error, substr(created_at, 1, 19) "
+      "FROM mail_jobs ORDER BY id DESC LIMIT ?1",
+      {limit}, [](const Row& r) {
+        return MailJob{r.get<std::int64_t>(0), r.get<std::string>(1), r.get<std::string>(2),
+                       r.get<std::optional<std::string>>(3), r.get<std::string>(4), r.get<std::int64_t>(5),
+                       r.get<std::optional<std::string>>(6), r.get<std::string>(7)};
+      });
+}
+
+StoreResult<void> Store::set_flag_for_all(const std::string& flag, bool on) {
+  std::lock_guard lock(mutex_);
+  TRY(conn_.execute("INSERT OR REPLACE INTO feature_flags (flag, enabled_for_all) VALUES (?1, ?2)", {flag, on}));
+  return {};
+}
+
+StoreResult<bool> Store::flag_for_all(const std::string& flag) {
+  std::lock_guard lock(mutex_);
+  LET(on, conn_.query_optional<bool>("SELECT enabled_for_all FROM feature_flags WHERE flag = ?1", {flag}));
+  return on.value_or(false);
+}
+
+StoreResult<void> Store::set_flag_for_user(const std::string& flag, const std::string& user_id, bool on) {
+  std::lock_guard lock(mutex_);
+  if (on) {
+    TRY(conn_.execute("INSERT OR IGNORE INTO feature_flag_users (flag, user_id) VALUES (?1, ?2)", {flag, user_id}));
+  } else {
+    TRY(conn_.execute("DELETE FROM feature_flag_users WHERE flag = ?1 AND user_id = ?2", {flag, user_id}));
+  }
+  return {};
+}
+
+StoreResult<std::vector<std::string>> Store::flag_users(const std::string& flag) {
+  std::lock_guard lock(mutex_);
+  return conn_.query_map("SELECT user_id FROM feature_flag_users WHERE flag = ?1 ORDER BY user_id", {flag},
+                         [](const Row& r) { return r.get<std::string>(0); });
 }
 
 StoreResult<std::int64_t> Store::error_report_count() {

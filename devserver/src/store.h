@@ -42,6 +42,76 @@ struct DeviceSeen {
   std::optional<std::string> client_version;
 };
 
+// What the admin console reads of one account.
+struct UserSummary {
+  std::string id;
+  std::string email;
+  bool email_verified = false;
+  std::string created_at;  // "YYYY-MM-DD HH:MM:SS", UTC
+  std::optional<std::string> acquisition_source;
+  std::int64_t device_count = 0;
+  std::int64_t session_count = 0;  // refresh tokens not revoked
+  std::int64_t op_count = 0;
+  std::optional<std::string> last_seen_at;  // the latest of its devices
+};
+
+struct FleetDevice {
+  std::string user_id;
+  std::string email;
+  std::string device_id;
+  std::optional<std::string> device_name;
+  std::optional<std::string> platform;
+  std::optional<std::string> client_version;
+  std::string first_seen_at;
+  std::string last_seen_at;
+};
+
+struct ServerTotals {
+  std::int64_t users = 0;
+  std::int64_t devices = 0;
+  std::int64_t active_sessions = 0;
+  std::int64_t active_users_7d = 0;
+  std::int64_t active_users_30d = 0;
+  std::vector<std::pair<std::string, std::int64_t>> signups_by_day;  // the last 30 days with sign-ups
+};
+
+// An error report as stored: texts only, each cut to its bound.
+struct ErrorReport {
+  std::string source;  // "server", "web", the desktop's word, …
+  std::string message;
+  std::optional<std::string> stack;
+  std::optional<std::string> route;
+  std::optional<std::string> app_version;
+  std::string fingerprint;
+};
+
+// The reports of one fingerprint: its latest report, how many there were
+// and when the latest came.
+struct ErrorGroup {
+  std::int64_t id = 0;
+  std::string source;
+  std::string message;
+  std::optional<std::string> route;
+  std::optional<std::string> email;
+  std::int64_t count = 0;
+  std::optional<std::string> app_version;
+  std::string last_seen_at;
+  std::optional<std::string> stack;
+};
+
+// A mail the server sends or sent: the verification and reset mails and the
+// drafts queued for sending.
+struct MailJob {
+  std::int64_t id = 0;
+  std::string kind;
+  std::string email;
+  std::optional<std::string> account_uuid;
+  std::string status;  // "pending", "done", "failed"
+  std::int64_t attempts = 0;
+  std::optional<std::string> last_error;
+  std::string created_at;
+};
+
 // The outcome of storing a batch: its operations are stored, or the batch
 // would raise the usage over the quota and nothing was stored.
 struct AppendOutcome {
@@ -62,7 +132,8 @@ class Store {
   // Users. create_user answers none when the address is taken (letter case
   // does not count).
   StoreResult<std::optional<std::string>> create_user(const std::string& email, const std::string& password_hash,
-                                                      bool verified);
+                                                      bool verified,
+                                                      const std::optional<std::string>& acquisition_source = {});
   StoreResult<std::optional<User>> user_by_email(const std::string& email);
   StoreResult<std::optional<User>> user_by_id(const std::string& id);
   StoreResult<void> set_verified(const std::string& user_id, bool verified);
@@ -116,8 +187,32 @@ class Store {
   StoreResult<std::string> mail_state(const std::string& user_id);
   StoreResult<void> put_mail_state(const std::string& user_id, const std::string& state);
 
-  StoreResult<void> add_error_report(const std::string& user_id, const std::string& report);
+  // `raw` is the report as received, kept beside its texts.
+  StoreResult<void> add_error_report(const std::string& user_id, const ErrorReport& report, const std::string& raw);
   StoreResult<std::int64_t> error_report_count();
+  // The fingerprints of the last 30 days, the latest first (at most `limit`).
+  StoreResult<std::vector<ErrorGroup>> error_groups(int limit);
+  // Of the last 24 hours: distinct fingerprints, and reports per source.
+  StoreResult<std::int64_t> distinct_errors_24h();
+  StoreResult<std::vector<std::pair<std::string, std::int64_t>>> error_counts_by_source_24h();
+
+  // The admin console's reading of the state.
+  StoreResult<std::vector<UserSummary>> user_summaries();
+  StoreResult<std::vector<FleetDevice>> fleet();
+  StoreResult<ServerTotals> totals();
+  // Bytes of the saved copies of live pages (part of usage()).
+  StoreResult<std::uint64_t> page_bytes(const std::string& user_id);
+
+  StoreResult<std::int64_t> add_mail_job(const std::string& user_id, const MailJob& job);
+  StoreResult<void> finish_mail_job(std::int64_t id, bool sent, const std::optional<std::string>& error);
+  StoreResult<std::vector<std::pair<std::string, std::int64_t>>> mail_job_counts();
+  StoreResult<std::vector<MailJob>> recent_mail_jobs(int limit);
+
+  // Feature flags: on for every account, or for the accounts listed.
+  StoreResult<void> set_flag_for_all(const std::string& flag, bool on);
+  StoreResult<bool> flag_for_all(const std::string& flag);
+  StoreResult<void> set_flag_for_user(const std::string& flag, const std::string& user_id, bool on);
+  StoreResult<std::vector<std::string>> flag_users(const std::string& flag);
 
   // The server's own clock in the operations' timestamp form.
   StoreResult<std::string> now_timestamp();

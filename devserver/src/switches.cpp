@@ -1,6 +1,8 @@
 #include "devserver/switches.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace devserver {
@@ -130,6 +132,37 @@ void Switches::add_mail(OutboxMail mail) {
 std::vector<OutboxMail> Switches::outbox() const {
   std::lock_guard lock(mutex_);
   return outbox_;
+}
+
+namespace {
+
+// E-mail addresses compare as the users table does (NOCASE: ASCII letters).
+std::string folded(std::string email) {
+  std::ranges::transform(email, email.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return email;
+}
+
+}  // namespace
+
+void Switches::set_admin(const std::string& email, bool admin) {
+  std::lock_guard lock(mutex_);
+  if (admin) admins_.insert(folded(email));
+  else admins_.erase(folded(email));
+}
+
+bool Switches::is_admin(const std::string& email) const {
+  std::lock_guard lock(mutex_);
+  return admins_.contains(folded(email));
+}
+
+void Switches::set_sentry_answer(std::optional<std::string> json) {
+  std::lock_guard lock(mutex_);
+  sentry_answer_ = std::move(json);
+}
+
+std::optional<std::string> Switches::sentry_answer() const {
+  std::lock_guard lock(mutex_);
+  return sentry_answer_;
 }
 
 }  // namespace devserver

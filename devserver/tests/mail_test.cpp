@@ -326,6 +326,11 @@ TEST_F(MailTest, TokensOpenTheBodyAndTheAttachment) {
   Reply page = client().call("GET", body_path);
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(trimmed(page.body), "<p>Numbers are <b>up</b>.</p>");
+  // Opened on the origin that holds the session: no script of it may run there.
+  ASSERT_NE(page.raw.header("Content-Security-Policy"), nullptr);
+  EXPECT_EQ(*page.raw.header("Content-Security-Policy"), "sandbox");
+  ASSERT_NE(page.raw.header("X-Content-Type-Options"), nullptr);
+  EXPECT_EQ(*page.raw.header("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(client().call("GET", body_path + "&images=1").status, 200) << "a frame may load twice";
   EXPECT_EQ(client().call("GET", "/api/mail/messages/" + uuid + "/body?ct=forged").status, 403);
   const std::string other = messages["Older"].first;
@@ -344,6 +349,10 @@ TEST_F(MailTest, TokensOpenTheBodyAndTheAttachment) {
   const Reply file = client().call("GET", att_base + "?ct=" + att_token->token);
   EXPECT_EQ(file.status, 200);
   EXPECT_EQ(file.body, "a,b\n1,2\n");
+  ASSERT_NE(file.raw.header("Content-Disposition"), nullptr);
+  EXPECT_TRUE(file.raw.header("Content-Disposition")->starts_with("attachment; filename=\""))
+      << *file.raw.header("Content-Disposition");
+  ASSERT_NE(file.raw.header("X-Content-Type-Options"), nullptr);
   EXPECT_EQ(client().call("GET", att_base + "?ct=" + body_token->token).status, 403);
 
   EXPECT_EQ(client().call("POST", "/api/mail/messages/nope/body_token", "{}", token).status, 404);
@@ -401,6 +410,20 @@ TEST_F(MailTest, QueuedDraftsAreSentIntoTheMailbox) {
                      message[0]->value->at("provider_message_id").get<std::string>());
   EXPECT_EQ(m["fromAddr"], "me@example.com");
   EXPECT_EQ(trimmed(m["bodyText"]), "Noon at the usual place.");
+
+  // Both sends are jobs of the admin console's mail queue.
+  server().switches().set_admin("me@example.com", true);
+  const Json queue = get("/api/admin/mail-queue");
+  EXPECT_EQ(queue["counts"], (Json{{"done", 1}, {"failed", 1}}));
+  ASSERT_EQ(queue["recent"].size(), 2u);
+  EXPECT_EQ(queue["recent"][0]["kind"], "send_draft");
+  EXPECT_EQ(queue["recent"][0]["status"], "failed");
+  EXPECT_EQ(queue["recent"][0]["last_error"], "no such mail account");
+  EXPECT_EQ(queue["recent"][0]["account_uuid"], "gone");
+  EXPECT_EQ(queue["recent"][1]["status"], "done");
+  EXPECT_EQ(queue["recent"][1]["account_uuid"], account);
+  EXPECT_EQ(queue["recent"][1]["email"], "me@example.com");
+  EXPECT_EQ(queue["recent"][1]["attempts"], 1);
 }
 
 }  // namespace

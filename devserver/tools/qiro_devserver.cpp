@@ -4,9 +4,11 @@
 //                  [--client-config FILE] [--quota BYTES] [--signature MODE]
 //                  [--rotate-refresh] [--access-ttl SECONDS]
 //                  [--access-expire-after REQUESTS] [--status "METHOD /path=STATUS[xCOUNT]"]
-//                  [--unverified] [--flags a,b] [--mailbox DIR]
+//                  [--unverified] [--flags a,b] [--mailbox DIR] [--web DIR]
+//                  [--releases DIR] [--signing-key FILE] [--admin EMAIL]...
 //
-// Prints the base URL on the first line of standard output once it serves.
+// Prints the base URL on the first line of standard output once it serves;
+// with --web, the interface's address follows on a line of its own.
 #include <signal.h>
 
 #include <charconv>
@@ -26,7 +28,8 @@ constexpr std::string_view kUsage =
     "                      [--quota BYTES] [--signature good|bad|absent|other_nonce] [--rotate-refresh]\n"
     "                      [--access-ttl SECONDS] [--access-expire-after REQUESTS]\n"
     "                      [--status \"METHOD /path=STATUS[xCOUNT]\"] [--unverified] [--flags a,b]\n"
-    "                      [--mailbox DIR]\n";
+    "                      [--mailbox DIR] [--web DIR] [--releases DIR] [--signing-key FILE]\n"
+    "                      [--admin EMAIL]...\n";
 
 std::optional<long long> number(std::string_view text) {
   long long v = 0;
@@ -74,6 +77,14 @@ std::optional<std::string> parse(int argc, char** argv, Settings& s) {
       if (!v) return "missing value after " + std::string(flag);
       if (flag == "--state-dir") {
         s.options.state_dir = std::string(*v);
+      } else if (flag == "--web") {
+        s.options.web_dir = std::string(*v);
+      } else if (flag == "--releases") {
+        s.options.releases_dir = std::string(*v);
+      } else if (flag == "--signing-key") {
+        s.options.signing_key_file = std::string(*v);
+      } else if (flag == "--admin") {
+        s.options.admin_emails.emplace_back(*v);
       } else if (flag == "--mailbox") {
         s.options.mailbox_dir = std::string(*v);
       } else if (flag == "--client-config") {
@@ -145,6 +156,7 @@ int main(int argc, char** argv) {
   for (const auto& [route, forced] : settings.statuses) switches.set_status(route, forced);
 
   std::cout << (*server)->base_url() << std::endl;
+  if (!settings.options.web_dir.empty()) std::cout << "web edition at " << (*server)->base_url() << "/" << std::endl;
   int received = 0;
   sigwait(&stop_signals, &received);
   (*server)->stop();

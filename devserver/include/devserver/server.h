@@ -6,8 +6,8 @@
 // folder: users (Argon2id password hashes), refresh tokens (stored hashed),
 // devices seen, the operations with a per-user sequence number, saved-page
 // contents and error reports. Its secret for access tokens is kept there too
-// ("jwt.key", 0600), so tokens survive a restart; the TLS certificate and
-// the signing key are made anew at each start.
+// ("jwt.key", 0600), so tokens survive a restart; the TLS certificate is
+// made anew at each start, and so is the signing key unless one is given.
 //
 // In-process use (tests):
 //   auto server = devserver::Server::start({.state_dir = dir, .https = true});
@@ -48,6 +48,19 @@ struct Options {
   std::filesystem::path mailbox_dir;
   // Operations per pull page.
   int pull_page_size = 500;
+  // The built web interface, served at "/" beside the API: its files as they
+  // are, index.html for any other path that is no file (the interface's own
+  // routes); empty: no interface.
+  std::filesystem::path web_dir;
+  // The release feed ("latest.json") and the files it names, served under
+  // "/releases/"; empty: none.
+  std::filesystem::path releases_dir;
+  // The key that signs answers (HTTPS): a PEM Ed25519 private key, or the
+  // standard base64 of its 32-byte seed; empty: a fresh key at each start.
+  std::filesystem::path signing_key_file;
+  // Accounts that see the admin console, by e-mail (letter case does not
+  // count); an address may be named before its account exists.
+  std::vector<std::string> admin_emails;
 };
 
 class Server {

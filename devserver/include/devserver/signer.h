@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,11 @@ class Signer {
  public:
   // A fresh key pair.
   Signer();
+  // The key pair of an Ed25519 seed.
+  explicit Signer(const std::array<unsigned char, 32>& seed);
+  // The key of a file holding a PEM Ed25519 private key or the standard
+  // base64 of its 32-byte seed; the error says what is wrong with it.
+  static std::expected<Signer, std::string> from_file(const std::filesystem::path& file);
 
   const calyra_app_shared::server_verify::PublicKey& public_key() const { return public_key_; }
   std::string public_key_b64() const;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,15 @@ class Switches {
   void add_mail(OutboxMail mail);
   std::vector<OutboxMail> outbox() const;
 
+  // Accounts that may use the admin routes, by e-mail, letter case aside.
+  void set_admin(const std::string& email, bool admin);
+  bool is_admin(const std::string& email) const;
+
+  // What "/api/admin/sentry" answers (a JSON object); none: the error
+  // service is not configured there.
+  void set_sentry_answer(std::optional<std::string> json);
+  std::optional<std::string> sentry_answer() const;
+
  private:
   mutable std::mutex mutex_;
   SignatureMode signature_mode_ = SignatureMode::Good;
@@ -121,6 +131,8 @@ class Switches {
   std::map<std::string, BodyCut> cuts_;
   std::vector<LoggedRequest> requests_;
   std::vector<OutboxMail> outbox_;
+  std::set<std::string> admins_;  // lower-cased
+  std::optional<std::string> sentry_answer_;
 };
 
 }  // namespace devserver

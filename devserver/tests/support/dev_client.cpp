@@ -71,7 +71,9 @@ Options test_options(const std::filesystem::path& state_dir, bool https, int por
 }
 
 void DevServerTest::SetUp() {
-  auto started = Server::start(test_options(state_.path(), https()));
+  Options options = test_options(state_.path(), https());
+  adjust(options);
+  auto started = Server::start(std::move(options));
   ASSERT_TRUE(started.has_value()) << started.error();
   server_ = std::move(*started);
   client_.emplace(server().client_config());

@@ -68,6 +68,8 @@ class DevServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   virtual bool https() const { return true; }
+  // Changes a fixture's options before its server starts.
+  virtual void adjust(Options&) {}
 
   Server& server() { return *server_; }
   DevClient& client() { return *client_; }
