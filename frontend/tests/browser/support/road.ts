@@ -147,13 +147,17 @@ export interface DeviceOptions {
 export interface StandInOptions {
   /** New accounts start unverified (to test the verification mail). */
   unverified?: boolean;
-  /** The feature flags the server gives every account (say ["email"]). */
+  /** The feature flags the server gives every account (say ["email"]; [] for none). */
   flags?: string[];
   /**
    * The folder of the stand-in's local mailbox (one sub-folder per mail
    * folder, one message file each), read when an account connects.
    */
   mailbox?: string;
+  /** Serves the built interface beside the API: the web edition, on the server's own origin. */
+  web?: boolean;
+  /** The accounts, by e-mail, that may use the admin routes. */
+  admins?: string[];
 }
 
 let emailCounter = 0;
@@ -166,8 +170,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const folder = mkdtempSync(join(tmpdir(), "qiro-road-server-"));
   const args = ["--state-dir", folder];
   if (options.unverified) args.push("--unverified");
-  if (options.flags?.length) args.push("--flags", options.flags.join(","));
+  if (options.flags) args.push("--flags", options.flags.join(","));
   if (options.mailbox) args.push("--mailbox", options.mailbox);
+  if (options.web) args.push("--web", distDir);
+  for (const email of options.admins ?? []) args.push("--admin", email);
   const started = await startProgram(program("devserver/qiro-devserver"), args);
   const server: StandInServer = {
     url: started.url,
