@@ -1,4 +1,4 @@
-// The pieces every card of the console draws with.
+// What every card of the console draws with: chips, figures, tables.
 import type { ReactNode } from "react";
 import type { Tone } from "./logic";
 import type { Section } from "./useAdminConsole";

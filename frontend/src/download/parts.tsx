@@ -1,4 +1,4 @@
-// The pieces every card of the download page draws with.
+// What every card of the download page draws with: the card, its buttons and badges.
 import { Download } from "lucide-react";
 import type { ReactNode } from "react";
 import { ExternalLink } from "../client/links";
