@@ -125,7 +125,9 @@ Answer Server::Impl::answer(const httplib::Request& req) {
   }
   Reply reply = match.route->handler(call);
   Answer out = reply ? std::move(*reply) : std::move(reply.error());
-  if (out.status >= 500) record_server_error(*service, call.user_id, req.method + " " + match.route->templ, out);
+  // 500 is a failure of the server itself (its state database); 501 and 507
+  // are answers it means to give.
+  if (out.status == 500) record_server_error(*service, call.user_id, req.method + " " + match.route->templ, out);
   return out;
 }
 

@@ -111,8 +111,8 @@ void add_mail_routes(Router& router, Service& service);
 void add_control_routes(Router& router, Service& service);
 void add_admin_routes(Router& router, Service& service);
 
-// An error report of the server's own, for an answer of 500 or more that a
-// route gave (not one a switch forced).
+// An error report of the server's own, for an answer of 500 that a route
+// gave (not one a switch forced).
 void record_server_error(Service& s, const std::string& user_id, const std::string& route, const Answer& answer);
 
 }  // namespace devserver

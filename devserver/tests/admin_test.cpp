@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calyra_core/sqlite.h"
 #include "calyra_sync/pull.h"
 #include "calyra_sync/push.h"
 #include "support/dev_client.h"
@@ -182,6 +183,30 @@ TEST_F(AdminTest, ErrorReportsGroupByFingerprintAsText) {
   EXPECT_EQ(cut, std::string(1999, 'a'));
 }
 
+TEST_F(AdminTest, TheServersOwnFailuresAreReportedNotItsRefusals) {
+  // Refusals and answers it means to give are no failures.
+  EXPECT_EQ(client().call("GET", "/api/admin/sentry", std::nullopt, admin).status, 501);
+  server().switches().set_status("GET /api/auth/me", StatusOverride{500, 1, ""});
+  EXPECT_EQ(client().call("GET", "/api/auth/me", std::nullopt, other).status, 500);
+  EXPECT_EQ(get("/api/admin/errors", admin)["recent"], Json::array());
+
+  // A state database that lost a table fails the routes that read it.
+  {
+    auto conn = calyra_core::sql::Connection::open((state_.path() / "devserver.db").string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_batch("DROP TABLE mail_states;").has_value());
+  }
+  EXPECT_EQ(client().call("DELETE", "/api/mail/accounts/a1", std::nullopt, other).status, 500);
+  const Json errors = get("/api/admin/errors", admin);
+  EXPECT_EQ(errors["counts_by_source"], Json({{"server", 1}}));
+  ASSERT_EQ(errors["recent"].size(), 1u);
+  EXPECT_EQ(errors["recent"][0]["source"], "server");
+  EXPECT_EQ(errors["recent"][0]["route"], "DELETE /api/mail/accounts/{account}");
+  EXPECT_EQ(errors["recent"][0]["email"], "b@example.com");
+  EXPECT_NE(errors["recent"][0]["message"].get<std::string>().find("mail_states"), std::string::npos)
+      << errors["recent"][0]["message"];
+}
+
 TEST_F(AdminTest, MailQueueHoldsTheMailsTheServerSent) {
   ASSERT_EQ(client().call("POST", "/api/auth/request-reset", std::string(R"({"email":"b@example.com"})")).status, 200);
   ASSERT_EQ(client().call("POST", "/api/auth/resend-verification", std::string("{}"), other).status, 200);
@@ -291,6 +316,50 @@ TEST(AdminFlagsAtStart, TheOptionsDecideWhatIsOnForEveryone) {
     const std::string token = client.sign_up("a@example.com").first;
     EXPECT_EQ(Json::parse(client.call("GET", "/api/account/flags", std::nullopt, token).body)["flags"], expected);
   }
+}
+
+// A state folder written before accounts kept their source, devices their
+// first sighting and error reports their texts.
+constexpr std::string_view kEarlierState = R"(
+CREATE TABLE users (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT NOT NULL,
+  email_verified INTEGER NOT NULL, created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')));
+CREATE TABLE devices (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, device_id TEXT NOT NULL,
+  device_name TEXT, platform TEXT, client_version TEXT, last_seen_at TEXT NOT NULL, PRIMARY KEY (user_id, device_id));
+CREATE TABLE error_reports (id INTEGER PRIMARY KEY, user_id TEXT NOT NULL, report TEXT NOT NULL,
+  received_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')));
+INSERT INTO users (id, email, password_hash, email_verified) VALUES ('u1', 'old@example.com', 'x', 1);
+INSERT INTO devices VALUES ('u1', 'laptop', NULL, 'linux', '1.0.10', strftime('%Y-%m-%d %H:%M:%f', 'now'));
+INSERT INTO error_reports (user_id, report) VALUES ('u1', '{"message":"old"}'), ('u1', '{"message":"older"}');
+)";
+
+TEST(AdminEarlierState, ReadsAStateFolderOfAnEarlierServer) {
+  TempDir dir;
+  {
+    auto conn = calyra_core::sql::Connection::open((dir.path() / "devserver.db").string());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->execute_batch(kEarlierState).has_value());
+  }
+  Options options = test_options(dir.path(), false);
+  options.admin_emails = {"boss@example.com"};
+  auto server = Server::start(options);
+  ASSERT_TRUE(server.has_value()) << server.error();
+  DevClient client((*server)->client_config());
+  const std::string token = client.sign_up("boss@example.com").first;
+  const auto get = [&](const char* path) { return Json::parse(client.call("GET", path, std::nullopt, token).body); };
+
+  const Json devices = get("/api/admin/devices")["devices"];
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0]["first_seen_at"], devices[0]["last_seen_at"]) << "unknown first sighting: the last one";
+  const Json users = get("/api/admin/users")["users"];
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0]["email"], "old@example.com");
+  EXPECT_EQ(users[0]["acquisition_source"], nullptr);
+  // Reports without texts stand each on their own, told by what was received.
+  const Json errors = get("/api/admin/errors");
+  EXPECT_EQ(errors["distinct_24h"], 2);
+  ASSERT_EQ(errors["recent"].size(), 2u);
+  EXPECT_EQ(errors["recent"][0]["message"], R"({"message":"older"})");
+  EXPECT_EQ(errors["recent"][0]["source"], "unknown");
 }
 
 }  // namespace

@@ -54,3 +54,63 @@ export class FakeSyncEngine implements SyncEngine {
     this.freed = true;
   }
 }
+
+/**
+ * A whole fake database: the sync operations of FakeSyncEngine, and every
+ * other engine operation recorded in `calls` and answered from `answers`
+ * (JSON text "[]" for a list when none is set).
+ */
+export function fakeLocalDb(answers: Record<string, unknown> = {}): FakeSyncEngine & Record<string, unknown> {
+  const engine = new FakeSyncEngine();
+  return new Proxy(engine, {
+    get(target, property, receiver) {
+      // "then" stays absent, so that the database is not taken for a promise
+      if (typeof property !== "string" || property === "then" || property in target) {
+        return Reflect.get(target, property, receiver);
+      }
+      return (...args: unknown[]) => {
+        if (target.freed) throw new Error(`${property}: the database was freed`);
+        target.calls.push([property, ...args]);
+        return property in answers ? answers[property] : "[]";
+      };
+    },
+  }) as FakeSyncEngine & Record<string, unknown>;
+}
+
+/** The browser's lock manager for one page's tests: a lock held elsewhere until `free` is called. */
+export class FakeLocks {
+  private held = new Set<string>();
+  private waiting = new Map<string, (() => void)[]>();
+
+  holdElsewhere(name: string): () => void {
+    this.held.add(name);
+    return () => this.let(name);
+  }
+
+  isHeld(name: string): boolean {
+    return this.held.has(name);
+  }
+
+  private let(name: string) {
+    this.held.delete(name);
+    const next = this.waiting.get(name)?.shift();
+    next?.();
+  }
+
+  async request(name: string, options: { ifAvailable?: boolean }, callback: (lock: unknown) => Promise<void> | void): Promise<unknown> {
+    if (this.held.has(name)) {
+      if (options.ifAvailable) return callback(null);
+      await new Promise<void>((resolve) => {
+        const queue = this.waiting.get(name) ?? [];
+        queue.push(resolve);
+        this.waiting.set(name, queue);
+      });
+    }
+    this.held.add(name);
+    try {
+      return await callback({ name });
+    } finally {
+      this.let(name);
+    }
+  }
+}

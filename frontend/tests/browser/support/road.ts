@@ -154,7 +154,7 @@ export interface StandInOptions {
    * folder, one message file each), read when an account connects.
    */
   mailbox?: string;
-  /** Serves the built interface beside the API: the web edition, on the server's own origin. */
+  /** The server also serves the built interface (the web edition) at its own address. */
   web?: boolean;
   /** The accounts, by e-mail, that may use the admin routes. */
   admins?: string[];
