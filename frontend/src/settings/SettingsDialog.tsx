@@ -1,3 +1,4 @@
+import { ServerAdminEntry } from "../admin/ServerAdminEntry";
 import type { CalyraClient } from "../client/client";
 import { getClient } from "../client/getClient";
 import { ModalFrame, ModalHeader } from "../services/dialogs";
@@ -24,6 +25,7 @@ export function SettingsDialog({ open, onClose, client = getClient() }: { open: 
       <div data-testid="settings-body" className="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4">
         <AccountSection />
         <AppearanceSection />
+        <ServerAdminEntry client={client} onCloseSettings={onClose} />
         <DevicesSection client={client} />
         <StorageSection client={client} />
         <VaultsSection client={client} />

@@ -2,61 +2,12 @@
 // storage ring, the import line, the deletion check and the containers a
 // vault can take. The components only draw what these return.
 
-import { APP_VERSION } from "../client/config";
 import type { CalendarDto, ImportSummary, ListDto, NotePageDto, ProjectDto, ReadingListDto } from "../client/types";
 import { formatBytes } from "../services/formatBytes";
 import { NEARLY_FULL } from "../shell/auth/StorageBanner";
 import type { VaultMembership } from "../services/vaults";
 
-const MINUTE = 60_000;
-const HOUR = 60 * MINUTE;
-
-/**
- * A server time ("2026-12-17 04:30:00", UTC, or an ISO text) relative to
- * `now`: "just now", minutes, hours, else the local date. A text that is no
- * time is shown as it is.
- */
-export function formatRelativeTime(text: string, now: number = Date.now()): string {
-  const iso = text.includes("T") ? text : text.replace(" ", "T");
-  const zoned = /(Z|[+-]\d\d:?\d\d)$/.test(iso) ? iso : `${iso}Z`;
-  const at = Date.parse(zoned);
-  if (!/^\d{4}-\d\d-\d\d/.test(text) || Number.isNaN(at)) return text;
-  const ago = now - at;
-  if (ago < 2 * MINUTE) return "just now";
-  if (ago < HOUR) return `${Math.floor(ago / MINUTE)} min ago`;
-  if (ago < 48 * HOUR) return `${Math.round(ago / HOUR)} h ago`;
-  return new Date(at).toLocaleDateString();
-}
-
-const PLATFORM_LABELS: Record<string, string> = {
-  windows: "Windows",
-  macos: "macOS",
-  linux: "Linux",
-  ios: "iOS",
-  android: "Android",
-  web: "Web",
-};
-
-export function platformLabel(platform: string): string {
-  return PLATFORM_LABELS[platform] ?? platform;
-}
-
-export type PlatformIcon = "monitor" | "phone" | "globe";
-
-export function platformIcon(platform: string): PlatformIcon {
-  if (platform === "ios" || platform === "android") return "phone";
-  return platform === "web" ? "globe" : "monitor";
-}
-
-/**
- * The version a device shows, and whether it differs from this build. A
- * device without the field is not marked; one that sent null is.
- */
-export function versionMark(device: { client_version?: string | null }): { text: string; differs: boolean } {
-  const present = "client_version" in device;
-  const version = device.client_version;
-  return { text: version ? `v${version}` : "v?", differs: present && version !== APP_VERSION };
-}
+export { formatRelativeTime, platformIcon, platformLabel, versionMark, type PlatformIcon } from "../services/devices";
 
 export interface ServerStorageView {
   /** What follows "Server storage": the usage and the quota or " · no limit". */

@@ -1,5 +1,6 @@
 import { useMemo } from "react";
 import { Navigate, Route, Routes } from "react-router";
+import { AdminRoute } from "../admin/AdminRoute";
 import { getClient } from "../client/getClient";
 import { useFeatureFlags } from "../client/useFeatureFlags";
 import { PaneView } from "./app/PaneView";
@@ -22,7 +23,7 @@ export function AppRoutes() {
         {visible.map((m) => (
           <Route key={m.id} path={`${m.path}/*`} caseSensitive element={<PaneView />} />
         ))}
-        <Route path="/admin" element={<PaneView />} />
+        <Route path="/admin" element={<AdminRoute />} />
         <Route path="*" element={<Navigate to={moduleById(DEFAULT_MODULE)!.path} replace />} />
       </Route>
     </Routes>

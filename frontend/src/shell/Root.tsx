@@ -6,7 +6,7 @@ import { AuthRoute } from "./auth/AuthRoute";
 import { ForgotPassword } from "./auth/ForgotPassword";
 import { ResetPassword } from "./auth/ResetPassword";
 import { VerifyEmail } from "./auth/VerifyEmail";
-import { DownloadPage } from "./DownloadPage";
+import { DownloadPage } from "../download/DownloadPage";
 import { ThemeBackdrop } from "./ThemeBackdrop";
 
 /** The page's root inside the router and the error screen. */

@@ -147,7 +147,7 @@ export interface DeviceOptions {
 export interface StandInOptions {
   /** New accounts start unverified (to test the verification mail). */
   unverified?: boolean;
-  /** The feature flags the server gives every account (say ["email"]). */
+  /** The feature flags the server gives every account (say ["email"]; [] for none). */
   flags?: string[];
   /**
    * The folder of the stand-in's local mailbox (one sub-folder per mail
@@ -158,6 +158,8 @@ export interface StandInOptions {
   web?: boolean | string;
   /** HTTPS with a certificate of its own and signed answers; the server writes what a client needs to client.json in its folder. */
   https?: boolean;
+  /** The accounts, by e-mail, that may use the admin routes. */
+  admins?: string[];
 }
 
 let emailCounter = 0;
@@ -170,10 +172,11 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const folder = mkdtempSync(join(tmpdir(), "qiro-road-server-"));
   const args = ["--state-dir", folder];
   if (options.unverified) args.push("--unverified");
-  if (options.flags?.length) args.push("--flags", options.flags.join(","));
+  if (options.flags) args.push("--flags", options.flags.join(","));
   if (options.mailbox) args.push("--mailbox", options.mailbox);
   if (options.web) args.push("--web", typeof options.web === "string" ? options.web : distDir);
   if (options.https) args.push("--https");
+  for (const email of options.admins ?? []) args.push("--admin", email);
   const started = await startProgram(program("devserver/qiro-devserver"), args);
   const server: StandInServer = {
     url: started.url,
