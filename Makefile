@@ -139,9 +139,11 @@ web-engine: web-deps $(WASM_DIR)/build.ninja
 	mkdir -p $(ENGINE_BUILT)
 	cp $(WASM_DIR)/calyra_wasm_bg.wasm $(WASM_DIR)/calyra_wasm.mjs $(ENGINE_BUILT)/
 
-# The engine under node and in chromium, served from its build.
-web-engine-test: web-engine
-	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) npx vitest run --project engine
+# The engine under node and in chromium, served from its build, and beside
+# the desktop's commands on a test bridge and the stand-in server.
+web-engine-test: web-engine frontend $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
+	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) npx vitest run --project engine
 
 clean:
 	rm -rf build
