@@ -22,8 +22,10 @@ FUZZ_SECONDS ?= 30
 WASM_DEPS := build/wasm-deps
 WASM_DIR  := build/wasm
 ENGINE_BUILT := frontend/src/client/engine/built
-# Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
-EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+# Debian's emscripten finds its node modules (acorn) only through NODE_PATH,
+# and runs on Debian's python3 (which it depends on) rather than the first
+# on PATH: a shim in front of it, pyenv's say, costs seconds per compile.
+EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} EMSDK_PYTHON=$${EMSDK_PYTHON:-/usr/bin/python3}
 
 .PHONY: all deps frontend test build-test app bench fuzz fuzz-run run devserver install uninstall shots clean \
 	web-engine web-engine-test web-deps
