@@ -7,7 +7,8 @@
 # make run    build optimised (build/app) and start the application against the stand-in server
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
 # make web-engine  build the browser engine (emscripten) into the interface's sources;
-#             make test runs its tests too with QIRO_WEB_ENGINE=1
+#             make test builds it and runs its tests too when emscripten is installed
+#             (QIRO_WEB_ENGINE=1 installs it, QIRO_WEB_ENGINE=0 leaves the engine out)
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -22,6 +23,12 @@ FUZZ_SECONDS ?= 30
 WASM_DEPS := build/wasm-deps
 WASM_DIR  := build/wasm
 ENGINE_BUILT := frontend/src/client/engine/built
+# The browser engine is part of make test wherever emscripten is installed;
+# exported, so that the packages script also checks the engine's own.
+QIRO_WEB_ENGINE ?= $(if $(shell command -v emcc 2>/dev/null),1,0)
+export QIRO_WEB_ENGINE
+# Built before the interface, whose build takes the engine into its assets.
+ENGINE_FIRST := $(if $(filter 1,$(QIRO_WEB_ENGINE)),web-engine)
 # Debian's emscripten finds its node modules (acorn) only through NODE_PATH,
 # and runs on Debian's python3 (which it depends on) rather than the first
 # on PATH: a shim in front of it, pyenv's say, costs seconds per compile.
@@ -55,7 +62,7 @@ build-test: deps frontend $(TEST_DIR)/build.ninja
 # ctest names them too before it stops the run.
 GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
 
-test: build-test
+test: $(ENGINE_FIRST) build-test
 	rm -rf $(GTEST_REPORTS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_OUTPUT=xml:$(GTEST_REPORTS)/ \
@@ -63,7 +70,7 @@ test: build-test
 	cd frontend && npm test
 	@$(MAKE) --no-print-directory fuzz-run
 	@if [ "$(QIRO_WEB_ENGINE)" = 1 ]; then $(MAKE) --no-print-directory web-engine-test; \
-	  else echo "the browser engine is built and tested only with QIRO_WEB_ENGINE=1"; fi
+	  else echo "the browser engine is built and tested only where emscripten is installed (QIRO_WEB_ENGINE=1 installs it)"; fi
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
 
 $(BENCH_DIR)/build.ninja: | deps
@@ -143,7 +150,7 @@ web-engine: web-deps $(WASM_DIR)/build.ninja
 
 # The engine under node and in chromium, served from its build, and beside
 # the desktop's commands on a test bridge and the stand-in server.
-web-engine-test: web-engine frontend $(TEST_DIR)/build.ninja
+web-engine-test: web-engine $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
 	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) npx vitest run --project engine
 
