@@ -9,7 +9,8 @@
 #             (state in build/run/web; WEB_PORT, default 8080; WEB_ADMIN: an admin's e-mail)
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
 # make web-engine  build the browser engine (emscripten) into the interface's sources;
-#             make test runs its tests too with QIRO_WEB_ENGINE=1
+#             make test builds it and runs its tests too when emscripten is installed
+#             (QIRO_WEB_ENGINE=1 installs it, QIRO_WEB_ENGINE=0 leaves the engine out)
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -27,8 +28,16 @@ FUZZ_FLAGS := -O1 -gline-tables-only -DNDEBUG
 WASM_DEPS := build/wasm-deps
 WASM_DIR  := build/wasm
 ENGINE_BUILT := frontend/src/client/engine/built
-# Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
-EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+# The browser engine is part of make test wherever emscripten is installed;
+# exported, so that the packages script also checks the engine's own.
+QIRO_WEB_ENGINE ?= $(if $(shell command -v emcc 2>/dev/null),1,0)
+export QIRO_WEB_ENGINE
+# Built before the interface, whose build takes the engine into its assets.
+ENGINE_FIRST := $(if $(filter 1,$(QIRO_WEB_ENGINE)),web-engine)
+# Debian's emscripten finds its node modules (acorn) only through NODE_PATH,
+# and runs on Debian's python3 (which it depends on) rather than the first
+# on PATH: a shim in front of it, pyenv's say, costs seconds per compile.
+EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} EMSDK_PYTHON=$${EMSDK_PYTHON:-/usr/bin/python3}
 
 .PHONY: all deps frontend test build-test app bench fuzz fuzz-run run run-web devserver install uninstall shots clean \
 	web-engine web-engine-test web-deps
@@ -61,7 +70,7 @@ build-test: deps frontend $(TEST_DIR)/build.ninja
 # ctest names them too before it stops the run.
 GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
 
-test: build-test
+test: $(ENGINE_FIRST) build-test
 	@scripts/stage-time.sh native-tests
 	rm -rf $(GTEST_REPORTS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -71,8 +80,9 @@ test: build-test
 	cd frontend && npm test
 	@scripts/stage-time.sh fuzz
 	@$(MAKE) --no-print-directory fuzz-run
+	@scripts/stage-time.sh web-engine-tests
 	@if [ "$(QIRO_WEB_ENGINE)" = 1 ]; then $(MAKE) --no-print-directory web-engine-test; \
-	  else echo "the browser engine is built and tested only with QIRO_WEB_ENGINE=1"; fi
+	  else echo "the browser engine is built and tested only where emscripten is installed (QIRO_WEB_ENGINE=1 installs it)"; fi
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
 
 $(BENCH_DIR)/build.ninja: | deps
@@ -159,14 +169,17 @@ $(WASM_DIR)/build.ninja: | web-deps
 # The engine's module and script, copied where the interface's build hashes
 # them into its assets (calyra_wasm_bg-<hash>.wasm).
 web-engine: web-deps $(WASM_DIR)/build.ninja
+	@scripts/stage-time.sh web-engine
 	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
 	$(EMSCRIPTEN_ENV) cmake --build $(WASM_DIR) -j $(JOBS)
 	mkdir -p $(ENGINE_BUILT)
 	cp $(WASM_DIR)/calyra_wasm_bg.wasm $(WASM_DIR)/calyra_wasm.mjs $(ENGINE_BUILT)/
 
-# The engine under node and in chromium, served from its build.
-web-engine-test: web-engine
-	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) npx vitest run --project engine
+# The engine under node and in chromium, served from its build, and beside
+# the desktop's commands on a test bridge and the stand-in server.
+web-engine-test: web-engine $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
+	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) npx vitest run --project engine
 
 clean:
 	rm -rf build

@@ -33,9 +33,10 @@ packages=(
   locales
   chromium
 )
-# The browser engine (make web-engine, or make test with QIRO_WEB_ENGINE=1):
-# Debian's emscripten with its prebuilt system libraries and the expected
-# type its older libc++ lacks. Only asked for: the desktop never needs it.
+# The browser engine (make web-engine, and make test where emscripten is
+# installed or QIRO_WEB_ENGINE=1 asks for it): Debian's emscripten with its
+# prebuilt system libraries and the expected type its older libc++ lacks.
+# Only asked for: the desktop never needs it.
 if [ "${QIRO_WEB_ENGINE:-0}" = 1 ]; then
   packages+=(emscripten libexpected-dev)
 fi
