@@ -155,13 +155,16 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     [lists, vault, filter.visibleLists, collapsedLists],
   );
 
+  // A list just selected shows its areas once both its tasks and its sections
+  // are in: sections without their tasks would be empty, each within reach
+  // of the view, and every one would build a page of rows when the tasks came.
   const areas = useMemo(
-    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
-    [tasks, sections, listId, showCompleted, filter.taskPasses],
+    () => (listId === null || !contentLoaded ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
+    [tasks, sections, listId, contentLoaded, showCompleted, filter.taskPasses],
   );
   const treeAreas = useMemo(
-    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted: true })),
-    [tasks, sections, listId],
+    () => (listId === null || !contentLoaded ? null : taskAreas(tasks, sections, listId, { showCompleted: true })),
+    [tasks, sections, listId, contentLoaded],
   );
   const recent = completion.recent;
   const treePasses = useCallback(
