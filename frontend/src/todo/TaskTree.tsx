@@ -5,7 +5,7 @@ import { acceptsDrop } from "./dropChoice";
 import { startDrag, useDrag } from "./dragState";
 import { thirdZone, type Zone } from "./dropZone";
 import { REACH, usePaneScroll, type TreePlace } from "./paneScroll";
-import { buildTree, flattenTree, type TaskRowEntry } from "./taskTree";
+import { buildTree, flattenTree, sameTask, type TaskRowEntry } from "./taskTree";
 import { TaskRow, type TaskRowProps } from "./TaskRow";
 
 type RowHandlers = Omit<TaskRowProps, "task" | "selected" | "mainTree" | "today" | "coarse" | "dropZone" | "dragHandlers" | "dimmed">;
@@ -34,7 +34,12 @@ export function TaskTree(props: TaskTreeProps) {
   const { tasks, passes, collapsed } = props;
   const { dragged, setDragged } = useDrag();
   const [over, setOver] = useState<{ id: number; zone: Zone } | null>(null);
-  const entries = useMemo(() => flattenTree(buildTree(tasks), { passes, collapsed }), [tasks, passes, collapsed]);
+  // the pane keeps an area's array while its tasks stay as they were, so a
+  // tick or an answer rebuilds only the trees it changed
+  const tree = useMemo(() => buildTree(tasks), [tasks]);
+  const entries = useMemo(() => flattenTree(tree, { passes, collapsed }), [tree, passes, collapsed]);
+  // a new key function has the virtualizer place every row again
+  const getItemKey = useCallback((index: number) => entries[index].task.id, [entries]);
   const draggedTask = dragged?.kind === "task" ? dragged.task : null;
 
   // The rows read what changes on every answer (the handlers, every task)
@@ -84,7 +89,7 @@ export function TaskTree(props: TaskTreeProps) {
     count: entries.length,
     getScrollElement: () => scroll.element,
     estimateSize: () => rowHeight,
-    getItemKey: (index) => entries[index].task.id,
+    getItemKey,
     scrollMargin: offset,
     overscan: 12,
     rangeExtractor,
@@ -147,12 +152,6 @@ interface TreeRowProps {
     setDragged: ReturnType<typeof useDrag>["setDragged"];
   }>;
 }
-
-const sameTask = (a: TaskDto, b: TaskDto) => {
-  if (a === b) return true;
-  for (const key of Object.keys(a) as (keyof TaskDto)[]) if (a[key] !== b[key]) return false;
-  return true;
-};
 
 const sameRow = (a: TreeRowProps, b: TreeRowProps) =>
   sameTask(a.entry.task, b.entry.task) &&

@@ -104,6 +104,13 @@ export function flattenTree(roots: readonly TaskNode[], options: FlattenOptions)
   return rows;
 }
 
+/** Whether two answers' copies of a task say the same. */
+export const sameTask = (a: TaskDto, b: TaskDto) => {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as (keyof TaskDto)[]) if (a[key] !== b[key]) return false;
+  return true;
+};
+
 /** The task and every task reachable from it through parent links (archived ones included). */
 export function subtreeIds(taskId: number, tasks: readonly TaskDto[]): number[] {
   const childrenOf = new Map<number, number[]>();
