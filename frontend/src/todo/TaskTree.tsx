@@ -38,8 +38,6 @@ export function TaskTree(props: TaskTreeProps) {
   // tick or an answer rebuilds only the trees it changed
   const tree = useMemo(() => buildTree(tasks), [tasks]);
   const entries = useMemo(() => flattenTree(tree, { passes, collapsed }), [tree, passes, collapsed]);
-  // a new key function has the virtualizer place every row again
-  const getItemKey = useCallback((index: number) => entries[index].task.id, [entries]);
   const draggedTask = dragged?.kind === "task" ? dragged.task : null;
 
   // The rows read what changes on every answer (the handlers, every task)
@@ -89,7 +87,8 @@ export function TaskTree(props: TaskTreeProps) {
     count: entries.length,
     getScrollElement: () => scroll.element,
     estimateSize: () => rowHeight,
-    getItemKey,
+    // a new key function every render also has the virtualizer take a new row height at once
+    getItemKey: (index) => entries[index].task.id,
     scrollMargin: offset,
     overscan: 12,
     rangeExtractor,
