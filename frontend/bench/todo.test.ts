@@ -31,13 +31,26 @@ async function openTime(page: Page, name: string, other: string): Promise<number
   return timeToPaint(page, clickList(name), showsRowsOf(name));
 }
 
+/**
+ * The first row on screen of a task without subtasks (completing a parent
+ * asks first): a tree the pane has just scrolled away from may keep its rows
+ * for a frame.
+ */
+const firstTickable = `(() => {
+  const view = document.querySelector('${PANE}').getBoundingClientRect();
+  return [...document.querySelectorAll('${PANE} [data-task-id]')].find((r) => {
+    const at = r.getBoundingClientRect();
+    return at.top >= view.top && at.bottom <= view.bottom && !r.querySelector('button[aria-expanded][tabindex="0"]');
+  });
+})()`;
+
 /** Ticks the first task on screen (or unticks it) to its new state painted. */
 async function tickTime(page: Page): Promise<number> {
   await page.evaluate(`document.querySelector('${PANE}').scrollTop = 0`);
+  await page.waitForFunction(`${firstTickable} !== undefined`, null, { timeout: 120_000 });
   return timeToPaint(
     page,
-    // a task without subtasks: completing a parent asks first
-    `const b = [...document.querySelectorAll('${PANE} [data-task-id]')].find((r) => !r.querySelector('button[aria-expanded][tabindex="0"]')).querySelector('button[aria-pressed]');
+    `const b = ${firstTickable}.querySelector('button[aria-pressed]');
      window.__tick = { id: b.closest('[data-task-id]').dataset.taskId, want: String(b.getAttribute('aria-pressed') !== 'true') };
      b.click();`,
     `document.querySelector('${PANE} [data-task-id="' + window.__tick.id + '"] button[aria-pressed]')?.getAttribute('aria-pressed') === window.__tick.want`,

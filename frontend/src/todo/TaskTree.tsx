@@ -4,8 +4,8 @@ import type { TaskDto } from "../client/types";
 import { acceptsDrop } from "./dropChoice";
 import { startDrag, useDrag } from "./dragState";
 import { thirdZone, type Zone } from "./dropZone";
-import { usePaneScroll } from "./paneScroll";
-import { buildTree, flattenTree, type TaskRowEntry } from "./taskTree";
+import { REACH, usePaneScroll, type TreePlace } from "./paneScroll";
+import { buildTree, flattenTree, sameTask, type TaskRowEntry } from "./taskTree";
 import { TaskRow, type TaskRowProps } from "./TaskRow";
 
 type RowHandlers = Omit<TaskRowProps, "task" | "selected" | "mainTree" | "today" | "coarse" | "dropZone" | "dragHandlers" | "dimmed">;
@@ -25,9 +25,6 @@ export interface TaskTreeProps {
   onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
 }
 
-/** How far beyond the view, in pixels, a tree already renders its rows. */
-const REACH = 800;
-
 /**
  * The nested rows of one area, each taking dragged tasks before, after or
  * into it. Only the rows near the pane's view are in the page: a list of
@@ -37,7 +34,10 @@ export function TaskTree(props: TaskTreeProps) {
   const { tasks, passes, collapsed } = props;
   const { dragged, setDragged } = useDrag();
   const [over, setOver] = useState<{ id: number; zone: Zone } | null>(null);
-  const entries = useMemo(() => flattenTree(buildTree(tasks), { passes, collapsed }), [tasks, passes, collapsed]);
+  // the pane keeps an area's array while its tasks stay as they were, so a
+  // tick or an answer rebuilds only the trees it changed
+  const tree = useMemo(() => buildTree(tasks), [tasks]);
+  const entries = useMemo(() => flattenTree(tree, { passes, collapsed }), [tree, passes, collapsed]);
   const draggedTask = dragged?.kind === "task" ? dragged.task : null;
 
   // The rows read what changes on every answer (the handlers, every task)
@@ -48,35 +48,28 @@ export function TaskTree(props: TaskTreeProps) {
 
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
-  const [offset, setOffset] = useState(0);
-  // Every row is one line high: one row measured sizes them all, in every
-  // tree, where measuring each would lay the page out again for every row.
-  const { rowHeight, setRowHeight } = scroll;
-  // Whether the tree is within reach of the view: a virtualizer gives a
-  // tree far above or below it its first or last rows all the same.
-  // Nothing until the first layout says where the tree is: forty trees far
-  // from the view would otherwise each render a page of rows once.
-  const [near, setNear] = useState(false);
-  // where this tree starts in the pane's content moves with everything above
-  // it, which changes the pane's content size (its count moves on), or with
-  // an answer; measuring after every render instead laid the page out again
-  // for each of a long list's trees whenever anything on it changed
+  // Where the tree starts in the pane's content and whether it is within
+  // reach of the view, as the pane last measured them: a virtualizer gives
+  // a tree far above or below the view its first or last rows all the same.
+  // Not near until the pane says where the tree is: forty trees far from
+  // the view would otherwise each render a page of rows once.
+  const [place, setPlace] = useState<TreePlace>({ offset: 0, near: false });
+  const { offset, near } = place;
+  const { rowHeight, track, measureRow } = scroll;
   useLayoutEffect(() => {
-    const element = scroll.element;
-    if (!box.current || !element) return;
-    const rect = box.current.getBoundingClientRect();
-    const view = element.getBoundingClientRect();
-    const top = rect.top - view.top + element.scrollTop;
-    if (Math.abs(top - offset) > 0.5) setOffset(top);
-    const row = box.current.firstElementChild as HTMLElement | null;
-    const height = row?.offsetHeight ?? 0;
-    if (height > 0 && height !== rowHeight) setRowHeight(height);
-    setNear(rect.bottom > view.top - REACH && rect.top < view.bottom + REACH);
-  }, [scroll.element, scroll.layout, tasks, collapsed, passes, offset, rowHeight, near]);
+    if (!box.current) return;
+    return track(box.current, (next) =>
+      setPlace((now) => (Math.abs(now.offset - next.offset) > 0.5 || now.near !== next.near ? next : now)),
+    );
+  }, [track]);
+  // scrolling brings a tree within reach without the pane measuring anything
   useEffect(() => {
     const element = scroll.element;
     if (!box.current || !element || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver(([seen]) => setNear(seen.isIntersecting), { root: element, rootMargin: `${REACH}px 0px` });
+    const observer = new IntersectionObserver(
+      ([seen]) => setPlace((now) => (now.near === seen.isIntersecting ? now : { ...now, near: seen.isIntersecting })),
+      { root: element, rootMargin: `${REACH}px 0px` },
+    );
     observer.observe(box.current);
     return () => observer.disconnect();
   }, [scroll.element]);
@@ -94,6 +87,7 @@ export function TaskTree(props: TaskTreeProps) {
     count: entries.length,
     getScrollElement: () => scroll.element,
     estimateSize: () => rowHeight,
+    // a new key function every render also has the virtualizer take a new row height at once
     getItemKey: (index) => entries[index].task.id,
     scrollMargin: offset,
     overscan: 12,
@@ -102,6 +96,13 @@ export function TaskTree(props: TaskTreeProps) {
   });
   useLayoutEffect(() => virtualizer.measure(), [virtualizer, rowHeight]);
   const items = virtualizer.getVirtualItems();
+  // one row measured sizes every row, in every tree, where measuring each
+  // would lay the page out again for every row
+  const hasRows = items.length > 0;
+  useLayoutEffect(() => {
+    const row = box.current?.firstElementChild;
+    if (hasRows && row instanceof HTMLElement) measureRow(row);
+  }, [hasRows, measureRow]);
   const total = virtualizer.getTotalSize();
 
   return (
@@ -150,12 +151,6 @@ interface TreeRowProps {
     setDragged: ReturnType<typeof useDrag>["setDragged"];
   }>;
 }
-
-const sameTask = (a: TaskDto, b: TaskDto) => {
-  if (a === b) return true;
-  for (const key of Object.keys(a) as (keyof TaskDto)[]) if (a[key] !== b[key]) return false;
-  return true;
-};
 
 const sameRow = (a: TreeRowProps, b: TreeRowProps) =>
   sameTask(a.entry.task, b.entry.task) &&

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getClient } from "../client/getClient";
 import { reportClientError } from "../client/report";
 import type { ListDto, SectionDto, TaskDto } from "../client/types";
@@ -18,7 +18,7 @@ import { useTodoFilter } from "./useTodoFilter";
 import { VaultListRow } from "./VaultListRow";
 import { resolveSelectedList, type PaneSelection } from "./selection";
 import { SidePanel } from "./SidePanel";
-import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./taskAreas";
+import { composerTarget, headerCounts, sectionDropChanges, steadyAreas, taskAreas, type TaskAreas } from "./taskAreas";
 import { TaskDetailsPanel } from "./TaskDetailsPanel";
 import { TaskPane } from "./TaskPane";
 import { TaskRow } from "./TaskRow";
@@ -155,18 +155,28 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     [lists, vault, filter.visibleLists, collapsedLists],
   );
 
+  // A list just selected shows its areas once both its tasks and its sections
+  // are in: sections without their tasks would be empty, each within reach
+  // of the view, and every one would build a page of rows when the tasks came.
   const areas = useMemo(
-    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
-    [tasks, sections, listId, showCompleted, filter.taskPasses],
+    () => (listId === null || !contentLoaded ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
+    [tasks, sections, listId, contentLoaded, showCompleted, filter.taskPasses],
   );
-  const treeAreas = useMemo(
-    () => (listId === null ? null : taskAreas(tasks, sections, listId, { showCompleted: true })),
-    [tasks, sections, listId],
-  );
-  const recent = completion.recent;
+  const lastTreeAreas = useRef<TaskAreas | null>(null);
+  const treeAreas = useMemo(() => {
+    if (listId === null || !contentLoaded) return null;
+    const next = taskAreas(tasks, sections, listId, { showCompleted: true });
+    return steadyAreas(lastTreeAreas.current, next);
+  }, [tasks, sections, listId, contentLoaded]);
+  useEffect(() => {
+    lastTreeAreas.current = treeAreas;
+  }, [treeAreas]);
+  // the recently completed matter only while completed tasks are hidden: a
+  // tick then leaves every tree's rows as they were
+  const recent = showCompleted ? null : completion.recent;
   const treePasses = useCallback(
-    (t: TaskDto) => filter.taskPasses(t) && (showCompleted || !t.completed || recent.has(t.id)),
-    [filter, showCompleted, recent],
+    (t: TaskDto) => filter.taskPasses(t) && (recent === null || !t.completed || recent.has(t.id)),
+    [filter, recent],
   );
   const tagColorsOf = useMemo(() => {
     const colours = new Map(noteTags.map((t) => [t.uuid, tagColor(t.color)]));

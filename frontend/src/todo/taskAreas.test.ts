@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SectionDto, TaskDto } from "../client/types";
 import type { PaneSelection } from "./selection";
-import { composerTarget, headerCounts, sectionDropChanges, taskAreas } from "./taskAreas";
+import { composerTarget, headerCounts, sectionDropChanges, steadyAreas, taskAreas } from "./taskAreas";
 import { section, task } from "./testData";
 
 const sections = [section(10, 1), section(11, 1, true), section(20, 2)];
@@ -75,4 +75,37 @@ describe("sectionDropChanges", () => {
     ["an archived task is refused", task(1, { archivedAt: "x" }), 10, false],
     ["no task", undefined, 10, false],
   ])("%s", (_name, t, sectionId, expected) => expect(sectionDropChanges(t, sectionId, 1)).toBe(expected));
+});
+
+describe("steadyAreas", () => {
+  const before = [task(1), task(2, { sectionId: 10 }), task(3, { sectionId: 10, position: 1 }), task(4, { sectionId: 12 })];
+  const withSections = [section(10, 1), section(12, 1)];
+  const areasOf = (tasks: TaskDto[]) => taskAreas(tasks, withSections, 1, { showCompleted: true });
+  // each answer parses into new objects: copies that say the same are the same rows
+  const copies = () => before.map((t) => ({ ...t }));
+  const change = (id: number, over: Partial<TaskDto>) => copies().map((t) => (t.id === id ? { ...t, ...over } : t));
+  it.each<[string, TaskDto[], { unsectioned: boolean; s10: boolean; s12: boolean }]>([
+    ["an answer that says the same keeps every area", copies(), { unsectioned: true, s10: true, s12: true }],
+    ["a ticked task renews only its own area", change(2, { completed: true }), { unsectioned: true, s10: false, s12: true }],
+    ["a task moved between sections renews both", change(2, { sectionId: 12 }), { unsectioned: true, s10: false, s12: false }],
+    ["a reorder within an area renews it", change(3, { position: -1 }), { unsectioned: true, s10: false, s12: true }],
+    ["a task added without a section renews that area", [...copies(), task(9)], { unsectioned: false, s10: true, s12: true }],
+  ])("%s", (_name, answer, kept) => {
+    const previous = areasOf(before);
+    const next = steadyAreas(previous, areasOf(answer));
+    expect(next.unsectioned === previous.unsectioned).toBe(kept.unsectioned);
+    expect(next.bySection.get(10) === previous.bySection.get(10)).toBe(kept.s10);
+    expect(next.bySection.get(12) === previous.bySection.get(12)).toBe(kept.s12);
+    // whatever is kept, every area holds what the answer says
+    const fresh = areasOf(answer);
+    for (const [id, rows] of fresh.bySection) expect(next.bySection.get(id)).toEqual(rows);
+    expect(next.unsectioned).toEqual(fresh.unsectioned);
+  });
+
+  it("keeps nothing of another list's areas", () => {
+    const other = taskAreas([task(1, { listId: 2 })], [], 2, { showCompleted: true });
+    const next = steadyAreas(other, taskAreas([task(1)], [], 1, { showCompleted: true }));
+    expect(next.unsectioned).not.toBe(other.unsectioned);
+    expect(next.unsectioned[0].listId).toBe(1);
+  });
 });

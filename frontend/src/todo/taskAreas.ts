@@ -4,6 +4,7 @@
 
 import type { SectionDto, TaskDto } from "../client/types";
 import type { PaneSelection } from "./selection";
+import { sameTask } from "./taskTree";
 
 const byPosition = (a: { position: number; id: number }, b: { position: number; id: number }) =>
   a.position - b.position || a.id - b.id;
@@ -51,6 +52,23 @@ export function taskAreas(tasks: readonly TaskDto[], sections: readonly SectionD
     sections: own.filter((s) => s.archivedAt === null),
     archivedSections: own.filter((s) => s.archivedAt !== null),
     archived,
+  };
+}
+
+const sameRows = (a: readonly TaskDto[], b: readonly TaskDto[]) => a.length === b.length && a.every((t, i) => sameTask(t, b[i]));
+
+/**
+ * `next` with each area's array of `previous` kept where that area's tasks
+ * say the same, in the same order: a tree built from an area it already had
+ * is not built again.
+ */
+export function steadyAreas(previous: TaskAreas | null, next: TaskAreas): TaskAreas {
+  if (!previous) return next;
+  const steady = (before: TaskDto[] | undefined, now: TaskDto[]) => (before && before !== now && sameRows(before, now) ? before : now);
+  return {
+    ...next,
+    unsectioned: steady(previous.unsectioned, next.unsectioned),
+    bySection: new Map([...next.bySection].map(([id, rows]) => [id, steady(previous.bySection.get(id), rows)])),
   };
 }
 

@@ -37,8 +37,14 @@ export function buildTree(tasks: readonly TaskDto[]): TaskNode[] {
   // A task whose chain of parents comes back to a visited task is a root.
   const parentOf = new Map<number, number | null>();
   for (const task of tasks) {
+    const parent = linkedParent(task);
+    // most tasks of a long list are roots: no walk, and no set, for them
+    if (parent === null) {
+      parentOf.set(task.id, null);
+      continue;
+    }
     const seen = new Set([task.id]);
-    let at: number | null = linkedParent(task);
+    let at: number | null = parent;
     let loops = false;
     while (at !== null) {
       if (seen.has(at)) {
@@ -48,7 +54,7 @@ export function buildTree(tasks: readonly TaskDto[]): TaskNode[] {
       seen.add(at);
       at = linkedParent(byId.get(at)!);
     }
-    parentOf.set(task.id, loops ? null : linkedParent(task));
+    parentOf.set(task.id, loops ? null : parent);
   }
   const nodes = new Map(tasks.map((t) => [t.id, { task: t, children: [] as TaskNode[] }]));
   const roots: TaskNode[] = [];
@@ -103,6 +109,13 @@ export function flattenTree(roots: readonly TaskNode[], options: FlattenOptions)
   }
   return rows;
 }
+
+/** Whether two answers' copies of a task say the same. */
+export const sameTask = (a: TaskDto, b: TaskDto) => {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as (keyof TaskDto)[]) if (a[key] !== b[key]) return false;
+  return true;
+};
 
 /** The task and every task reachable from it through parent links (archived ones included). */
 export function subtreeIds(taskId: number, tasks: readonly TaskDto[]): number[] {
