@@ -243,6 +243,15 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(Options option
     res.set_content(a.body, a.content_type.c_str());
     return httplib::Server::HandlerResponse::Handled;
   }));
+  // Answers are signed over the bytes the client reads. The HTTP library
+  // compresses after the handlers, for any client accepting an encoding (a
+  // browser always does), so the signature would cover the compressed bytes;
+  // on loopback compression buys nothing, and the request is the server's
+  // own object, handed on as const.
+  impl->http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   impl->http->set_post_routing_handler(
       [self](const httplib::Request& req, httplib::Response& res) { self->sign_and_log(req, res); });
 

@@ -261,10 +261,7 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
 // The product's own origins check every answer's signature. A second build of
 // the interface names the HTTPS stand-in's origin as one of them, with the
 // key the stand-in signs with.
-// Waits for the stand-in server to sign the body it sends: it signs its
-// answer after compressing it for a browser (which always accepts gzip), so
-// no signed answer verifies in a browser yet.
-describe.skip("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe.skipIf(!engineBuilt)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
   let server: StandInServer;
   let browser: Browser;
   let origin: string;
