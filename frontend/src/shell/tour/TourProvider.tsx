@@ -29,6 +29,7 @@ export function TourProvider({ children }: { children: ReactNode }) {
   const [open, setOpen] = useState(false);
   const [tip, setTip] = useState<Tip | null>(null);
   const checkedRegistration = useRef(new Set<string>());
+  const shownEmail = useRef<string | null>(null);
 
   const update = useCallback((change: (s: TourState) => TourState) => {
     const next = change(current.current.state);
@@ -41,8 +42,14 @@ export function TourProvider({ children }: { children: ReactNode }) {
     const loaded = loadState(email);
     current.current = { email, state: loaded };
     setState(loaded);
-    setOpen(false);
-    setTip(null);
+    // Only another account closes the tour: the effect may run twice for one
+    // account (React's strict mode does), and the second run must not close
+    // the tour the first one opened.
+    if (shownEmail.current !== email) {
+      shownEmail.current = email;
+      setOpen(false);
+      setTip(null);
+    }
     if (checkedRegistration.current.has(email)) return;
     checkedRegistration.current.add(email);
     if (takeJustRegistered() === email && loaded.mode === "auto" && loaded.tourCompletedAt === undefined) setOpen(true);

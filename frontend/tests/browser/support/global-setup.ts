@@ -23,5 +23,8 @@ export default function setup(): void {
   execFileSync(process.execPath, [join(root, "node_modules", "vite", "bin", "vite.js"), "build", "--logLevel", "warn"], {
     cwd: root,
     stdio: "inherit",
+    // vitest runs with NODE_ENV=test, under which vite would build React's
+    // development bundle: the journeys must run what users run
+    env: { ...process.env, NODE_ENV: "production" },
   });
 }
