@@ -159,9 +159,12 @@ describe("due-today notifications", { timeout: ROAD_TIMEOUT }, () => {
     expect(await device.notifications()).toEqual([]);
 
     await page.clock.runFor(90_000);
-    await expect.poll(() => device.notifications(), POLL).toEqual([
-      { title: "Due today", body: "Pay rent" },
+    // the road's stand-in for the notification service posts each one to the
+    // bridge on its own request, so two shown together may arrive either way round
+    const byBody = async () => (await device.notifications()).sort((a, b) => a.body.localeCompare(b.body));
+    await expect.poll(byBody, POLL).toEqual([
       { title: "Due today", body: "Call Ana" },
+      { title: "Due today", body: "Pay rent" },
     ]);
 
     // a later change runs another check, which finds nobody new
