@@ -1,5 +1,6 @@
 // The cards drawn from the server's overview: the server itself and the activity.
 import { formatBytes } from "../services/formatBytes";
+import { Meter } from "../services/progress/Meter";
 import { countOf, diskView, formatUptime, signupDays } from "./logic";
 import { Card, Figure, Figures, TONE_TEXT } from "./parts";
 import type { Overview } from "./records";
@@ -17,17 +18,7 @@ function DiskMeter({ disk }: { disk: Overview["disk"] }) {
         <span className="font-medium">{T.DISK}</span>
         <span className="tabular-nums text-muted-foreground">{view.line}</span>
       </div>
-      <div
-        role="meter"
-        aria-label={T.DISK_METER}
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={view.fill}
-        data-tone={view.tone}
-        className="h-2 overflow-hidden rounded-full bg-muted"
-      >
-        <div className={`h-full rounded-full ${BAR[view.tone]}`} style={{ width: `${view.fill}%` }} />
-      </div>
+      <Meter label={T.DISK_METER} value={view.fill} fill={view.fill} fillClass={BAR[view.tone]} data-tone={view.tone} />
       <p className="text-xs tabular-nums text-muted-foreground">{view.percent}</p>
     </div>
   );

@@ -2,16 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { isServerAdmin, resetAdminCheckForTests } from "./adminCheck";
 import { LoadCycles } from "./cycles";
 import type { CalyraClient } from "../client/client";
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from "../../tests/support/deferred";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 

@@ -4,20 +4,11 @@ import { CalyraClient } from "./client";
 import { useLiveQuery, type ExtraTrigger } from "./liveQuery";
 import type { Capabilities } from "./platform";
 import * as report from "./report";
+import { deferred } from "../../tests/support/deferred";
 
 class BareClient extends CalyraClient {
   readonly platform = "test";
   readonly capabilities = {} as Capabilities;
-}
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 /** A fetcher whose answers wait until the test resolves them, in any order. */

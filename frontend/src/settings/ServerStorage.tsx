@@ -1,5 +1,6 @@
 import type { CalyraClient } from "../client/client";
 import type { StorageUsage } from "../client/types";
+import { Meter } from "../services/progress/Meter";
 import { serverStorageView } from "./logic";
 import { noteClass } from "./parts";
 import * as T from "./texts";
@@ -28,17 +29,13 @@ export function ServerStorage({ client }: { client: CalyraClient }) {
         <span className="tabular-nums">{view.line}</span>
       </div>
       {view.meter && (
-        <div
-          role="meter"
-          aria-label={T.SERVER_METER}
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={view.meter.percent}
+        <Meter
+          label={T.SERVER_METER}
+          value={view.meter.percent}
+          fill={view.meter.fill}
+          fillClass={FILL[view.meter.level]}
           data-level={view.meter.level}
-          className="h-2 overflow-hidden rounded-full bg-muted"
-        >
-          <div className={`h-full rounded-full ${FILL[view.meter.level]}`} style={{ width: `${view.meter.fill}%` }} />
-        </div>
+        />
       )}
       <p className={noteClass}>{T.SERVER_NOTE}</p>
     </div>

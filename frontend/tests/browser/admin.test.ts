@@ -1,15 +1,10 @@
 // The server admin console in the web edition: the stand-in server serves
 // the built interface beside its API, so these run only where the browser
 // engine was built into the interface (make web-engine).
-import { existsSync, readdirSync } from "node:fs";
-import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { ROAD_TIMEOUT, realRoad, type StandInServer } from "./support/realRoad";
-import { distDir, newEmail, WIDE } from "./support/road";
-
-const assets = join(distDir, "assets");
-const engineBuilt = existsSync(assets) && readdirSync(assets).some((f) => f.startsWith("calyra_wasm_bg"));
+import { engineBuilt, newEmail, WIDE } from "./support/road";
 
 const PASSWORD = "secret-pass-1";
 

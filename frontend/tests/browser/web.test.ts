@@ -3,7 +3,7 @@
 // Needs the engine built into the interface (make web-engine before the
 // interface's build); without it these journeys are skipped.
 import { execFile } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -11,10 +11,8 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { CHROMIUM_FLAGS, launchChromium } from "./support/browser";
 import { chromium } from "playwright-core";
-import { distDir, frontendDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
+import { engineBuilt, frontendDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
 
-const assets = join(distDir, "assets");
-const engineBuilt = existsSync(assets) && readdirSync(assets).some((name) => /^calyra_wasm_bg-.*\.wasm$/.test(name));
 const shotsDir = process.env.QIRO_WEB_SHOTS;
 const SLOW = { timeout: 60_000 };
 const PASSWORD = "secret-pass-1";

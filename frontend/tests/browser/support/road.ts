@@ -7,7 +7,7 @@
 // interface served is this repository's frontend/dist, built beforehand
 // (`npm run build`).
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,6 +15,11 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 
 export const frontendDir = fileURLToPath(new URL("../../../", import.meta.url));
 export const distDir = join(frontendDir, "dist");
+/** Whether the built interface carries the browser engine: the web edition's journeys need it. */
+export const engineBuilt = (() => {
+  const assets = join(distDir, "assets");
+  return existsSync(assets) && readdirSync(assets).some((name) => /^calyra_wasm_bg-.*\.wasm$/.test(name));
+})();
 export const buildDir = process.env.QIRO_BUILD_DIR ?? join(frontendDir, "..", "build", "test");
 const bridgeSource = readFileSync(new URL("../../real-bridge.js", import.meta.url), "utf8");
 
