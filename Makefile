@@ -9,8 +9,7 @@
 #             (state in build/run/web; WEB_PORT, default 8080; WEB_ADMIN: an admin's e-mail)
 # make install / uninstall  the application, its desktop entry and icons (PREFIX, DESTDIR)
 # make web-engine  build the browser engine (emscripten) into the interface's sources;
-#             make test builds it and runs its tests too when emscripten is installed
-#             (QIRO_WEB_ENGINE=1 installs it, QIRO_WEB_ENGINE=0 leaves the engine out)
+#             make test builds it and runs its tests too (QIRO_WEB_ENGINE=0 leaves the engine out)
 
 JOBS ?= $(shell nproc)
 TEST_DIR  := build/test
@@ -28,19 +27,20 @@ FUZZ_FLAGS := -O1 -gline-tables-only -DNDEBUG
 WASM_DEPS := build/wasm-deps
 WASM_DIR  := build/wasm
 ENGINE_BUILT := frontend/src/client/engine/built
-# The browser engine is part of make test wherever emscripten is installed;
-# exported, so that the packages script also checks the engine's own.
-QIRO_WEB_ENGINE ?= $(if $(shell command -v emcc 2>/dev/null),1,0)
+# The browser engine is part of make test; QIRO_WEB_ENGINE=0 is the one switch
+# that leaves it out, and with it the web edition's journeys (exported: the
+# journeys read it, and fail rather than skip when the engine is missing).
+QIRO_WEB_ENGINE ?= 1
 export QIRO_WEB_ENGINE
 # Built before the interface, whose build takes the engine into its assets.
-ENGINE_FIRST := $(if $(filter 1,$(QIRO_WEB_ENGINE)),web-engine)
+ENGINE_FIRST := $(if $(filter-out 0,$(QIRO_WEB_ENGINE)),web-engine)
 # Debian's emscripten finds its node modules (acorn) only through NODE_PATH,
 # and runs on Debian's python3 (which it depends on) rather than the first
 # on PATH: a shim in front of it, pyenv's say, costs seconds per compile.
 EMSCRIPTEN_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs} EMSDK_PYTHON=$${EMSDK_PYTHON:-/usr/bin/python3}
 
 .PHONY: all deps frontend test build-test app bench fuzz fuzz-run run run-web devserver install uninstall shots clean \
-	web-engine web-engine-test web-deps
+	web-engine web-engine-test
 
 all: build-test
 
@@ -69,21 +69,31 @@ build-test: deps frontend $(TEST_DIR)/build.ninja
 # naming every case that skipped (ctest counts those as passed); a failing
 # ctest names them too before it stops the run.
 GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
+# Every Vitest run of make test adds the cases it skipped here, with their notes.
+VITEST_SKIPS := $(CURDIR)/$(TEST_DIR)/vitest-skipped.txt
+FUZZ_LOG := $(CURDIR)/$(TEST_DIR)/fuzz-run.log
 
 test: $(ENGINE_FIRST) build-test
 	@scripts/stage-time.sh native-tests
 	rm -rf $(GTEST_REPORTS)
+	: > $(VITEST_SKIPS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_OUTPUT=xml:$(GTEST_REPORTS)/ \
 	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
-	@scripts/stage-time.sh interface-tests
-	cd frontend && npm test
-	@scripts/stage-time.sh fuzz
-	@$(MAKE) --no-print-directory fuzz-run
+	@# The fuzz targets build (clang) and run beside the interface's tests,
+	@# which spend much of their time waiting on pages; the fuzz log follows.
+	@scripts/stage-time.sh interface-tests+fuzz
+	@$(MAKE) --no-print-directory fuzz-run >$(FUZZ_LOG) 2>&1 & fuzz=$$!; \
+	  (cd frontend && QIRO_VITEST_SKIPS=$(VITEST_SKIPS) npm test); tests=$$?; \
+	  wait $$fuzz; fuzzed=$$?; cat $(FUZZ_LOG); \
+	  if [ $$fuzzed != 0 ]; then echo "the fuzz run failed (above)" >&2; fi; \
+	  [ $$tests = 0 ] && [ $$fuzzed = 0 ]
 	@scripts/stage-time.sh web-engine-tests
-	@if [ "$(QIRO_WEB_ENGINE)" = 1 ]; then $(MAKE) --no-print-directory web-engine-test; \
-	  else echo "the browser engine is built and tested only where emscripten is installed (QIRO_WEB_ENGINE=1 installs it)"; fi
+	@if [ "$(QIRO_WEB_ENGINE)" != 0 ]; then $(MAKE) --no-print-directory web-engine-test; \
+	  else echo "QIRO_WEB_ENGINE=0: the browser engine and the web edition's journeys were left out"; fi
+	@scripts/stage-time.sh skipped-cases
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
+	@scripts/report-vitest-skips.sh $(VITEST_SKIPS)
 
 $(BENCH_DIR)/build.ninja: | deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF -DQIRO_BENCH=ON
@@ -158,17 +168,14 @@ shots: deps frontend $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
 	cd frontend && npm run shots
 
-web-deps:
-	@QIRO_WEB_ENGINE=1 scripts/install-deps.sh
-
-$(WASM_DIR)/build.ninja: | web-deps
+$(WASM_DIR)/build.ninja: | deps
 	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S calyra-wasm/web -B $(WASM_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DQIRO_WASM_DEPS=$(CURDIR)/$(WASM_DEPS)
 
 # The engine's module and script, copied where the interface's build hashes
 # them into its assets (calyra_wasm_bg-<hash>.wasm).
-web-engine: web-deps $(WASM_DIR)/build.ninja
+web-engine: deps $(WASM_DIR)/build.ninja
 	@scripts/stage-time.sh web-engine
 	$(EMSCRIPTEN_ENV) scripts/fetch-wasm-deps.sh $(WASM_DEPS)
 	$(EMSCRIPTEN_ENV) cmake --build $(WASM_DIR) -j $(JOBS)
@@ -179,7 +186,8 @@ web-engine: web-deps $(WASM_DIR)/build.ninja
 # the desktop's commands on a test bridge and the stand-in server.
 web-engine-test: web-engine $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
-	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) npx vitest run --project engine
+	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) \
+	  QIRO_VITEST_SKIPS=$${QIRO_VITEST_SKIPS:-$(VITEST_SKIPS)} npx vitest run --project engine
 
 clean:
 	rm -rf build

@@ -116,14 +116,18 @@ if(QIRO_TESTS)
   pkg_check_modules(SHELL_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   find_program(QIRO_XVFB_RUN xvfb-run REQUIRED)
   file(GLOB qiro_gtk_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/*_test.cpp)
-  file(GLOB qiro_gtk_test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/support/*.cpp)
+  file(GLOB qiro_gtk_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/support/*.cpp)
+  # The window fixture, compiled once for all the window test programs.
+  add_library(qiro_gtk_test_support STATIC ${qiro_gtk_test_sources})
+  target_include_directories(qiro_gtk_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_options(qiro_gtk_test_support PRIVATE ${QIRO_WARNINGS})
+  target_link_libraries(qiro_gtk_test_support PUBLIC desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
   foreach(source IN LISTS qiro_gtk_tests)
     get_filename_component(name ${source} NAME_WE)
     set(exe qiro_gtk_${name})
-    add_executable(${exe} ${source} ${qiro_gtk_test_support})
-    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    add_executable(${exe} ${source})
     target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
-    target_link_libraries(${exe} PRIVATE desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
+    target_link_libraries(${exe} PRIVATE qiro_gtk_test_support)
     target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
                                               QIRO_APP="$<TARGET_FILE:qiro>"
                                               QIRO_DEVSERVER="$<TARGET_FILE:qiro-devserver>"
@@ -134,7 +138,7 @@ if(QIRO_TESTS)
       target_link_libraries(${exe} PRIVATE calyra_core)
     endif()
     add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 300
+    set_tests_properties(${exe} PROPERTIES TIMEOUT 900
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endforeach()
 endif()

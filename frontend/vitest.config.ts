@@ -4,6 +4,8 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   test: {
+    // make test ends by naming the skipped cases (QIRO_VITEST_SKIPS)
+    reporters: ["default", "./tests/support/skipped-reporter.ts"],
     projects: [
       {
         extends: true,
@@ -12,6 +14,10 @@ export default defineConfig({
           environment: "jsdom",
           include: ["src/**/*.test.{ts,tsx}"],
           setupFiles: ["tests/support/unit-setup.ts"],
+          // One DOM per worker rather than per file: setting up jsdom for each
+          // of the files cost ten times the tests themselves. The setup file
+          // resets storage, the document and mocks before and after each case.
+          isolate: false,
           // screens that render the whole shell take seconds when the browser tests share the machine
           testTimeout: 30_000,
         },
@@ -22,8 +28,10 @@ export default defineConfig({
           environment: "node",
           include: ["tests/browser/**/*.test.ts"],
           globalSetup: ["tests/browser/support/global-setup.ts"],
-          testTimeout: 20_000,
-          hookTimeout: 60_000,
+          testTimeout: 60_000,
+          // the hooks start the stand-in server, bridges and chromium: their
+          // ceiling holds on a loaded two-core machine
+          hookTimeout: 180_000,
           fileParallelism: true,
           // Each file runs its own stand-in server, sanitizer-built bridges and
           // chromium: more files at once than half the cores slow every page
@@ -60,7 +68,7 @@ export default defineConfig({
                 environment: "node",
                 include: ["tests/engine/**/*.test.ts"],
                 testTimeout: 60_000,
-                hookTimeout: 120_000,
+                hookTimeout: 180_000,
               },
             },
           ]

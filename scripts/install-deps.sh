@@ -32,14 +32,13 @@ packages=(
   # the locale sources the locale tests build their Turkish locales from
   locales
   chromium
+  # the browser engine (make web-engine, part of make test unless
+  # QIRO_WEB_ENGINE=0): Debian's emscripten with its prebuilt system
+  # libraries, and the expected type its older libc++ lacks
+  emscripten libexpected-dev
+  # keeps compiled objects under ~/.cache/ccache for the next build on this machine
+  ccache
 )
-# The browser engine (make web-engine, and make test where emscripten is
-# installed or QIRO_WEB_ENGINE=1 asks for it): Debian's emscripten with its
-# prebuilt system libraries and the expected type its older libc++ lacks.
-# Only asked for: the desktop never needs it.
-if [ "${QIRO_WEB_ENGINE:-0}" = 1 ]; then
-  packages+=(emscripten libexpected-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -44,10 +44,12 @@ constexpr std::array<Module, 8> kModules = {{{"agenda", "Agenda"},
                                              {"email", "Email"},
                                              {"history", "History"}}};
 
-// Runs `script` (an async function body) until it answers `expected`.
-json wait_for(ControlledProgram& program, const std::string& script, const json& expected, int tries = 200) {
+// Runs `script` (an async function body) until it answers `expected`, for at
+// most the ready ceiling: the page routes as slowly as the machine lets it.
+json wait_for(ControlledProgram& program, const std::string& script, const json& expected) {
   json answer;
-  for (int i = 0; i < tries; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + kReadyCeiling;
+  while (std::chrono::steady_clock::now() < deadline && program.running()) {
     answer = program.ask({{"command", "eval"}, {"script", script}});
     if (answer.value("ok", json()) == expected) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

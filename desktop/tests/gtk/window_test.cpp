@@ -302,7 +302,7 @@ TEST_F(WindowTest, TheTopFrameNeverLeavesForAnotherPage) {
     };
     const auto kept_before = kept_lines();
     page.run("location.href = " + json(target).dump() + "; return null;");
-    ASSERT_TRUE(spin_until([&] { return kept_lines() > kept_before; }, 10000))
+    ASSERT_TRUE(spin_until([&] { return kept_lines() > kept_before; }))
         << ::testing::PrintToString(page.diagnostics());
     for (const auto& line : page.diagnostics()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     spin_for(500);

@@ -1,10 +1,11 @@
 // The server admin console in the web edition: the stand-in server serves
-// the built interface beside its API, so these run only where the browser
-// engine was built into the interface (make web-engine).
+// the built interface beside its API, so these need the browser engine built
+// into the interface (make web-engine): without it they fail, and only
+// QIRO_WEB_ENGINE=0 leaves them out.
 import type { Browser, Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { ROAD_TIMEOUT, realRoad, type StandInServer } from "./support/realRoad";
-import { engineBuilt, newEmail, WIDE } from "./support/road";
+import { engineLeftOut, newEmail, requireEngine, WIDE } from "./support/road";
 
 const PASSWORD = "secret-pass-1";
 
@@ -48,7 +49,8 @@ async function openAs(browser: Browser, server: StandInServer, account: Account,
 
 const card = (page: Page, name: string) => page.getByRole("region", { name });
 
-describe.skipIf(!engineBuilt)("the server admin console", { timeout: ROAD_TIMEOUT }, () => {
+describe.skipIf(engineLeftOut)("the server admin console", { timeout: ROAD_TIMEOUT }, () => {
+  beforeAll(requireEngine);
   const adminEmail = newEmail("admin");
   // new accounts start unverified, so each sign-up queues a verification mail
   const road = realRoad({ web: true, admins: [adminEmail], unverified: true, flags: [] });

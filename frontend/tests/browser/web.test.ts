@@ -1,7 +1,8 @@
 // The web edition in chromium, served by the stand-in server beside its API:
 // the browser engine holds the data, the page talks to the server itself.
 // Needs the engine built into the interface (make web-engine before the
-// interface's build); without it these journeys are skipped.
+// interface's build); without it these journeys fail, and only
+// QIRO_WEB_ENGINE=0 leaves them out.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -10,8 +11,7 @@ import { promisify } from "node:util";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { CHROMIUM_FLAGS, launchChromium } from "./support/browser";
-import { chromium } from "playwright-core";
-import { engineBuilt, frontendDir, newEmail, NARROW, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
+import { engineLeftOut, frontendDir, newEmail, NARROW, requireEngine, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
 
 const shotsDir = process.env.QIRO_WEB_SHOTS;
 const SLOW = { timeout: 60_000 };
@@ -67,7 +67,8 @@ async function requests(server: StandInServer): Promise<string[]> {
 
 const pushes = async (server: StandInServer) => (await requests(server)).filter((r) => r === "POST /api/sync/push").length;
 
-describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe.skipIf(engineLeftOut)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, () => {
+  beforeAll(requireEngine);
   let server: StandInServer;
   let browser: Browser;
   const contexts: BrowserContext[] = [];
@@ -259,7 +260,8 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
 // The product's own origins check every answer's signature. A second build of
 // the interface names the HTTPS stand-in's origin as one of them, with the
 // key the stand-in signs with.
-describe.skipIf(!engineBuilt)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe.skipIf(engineLeftOut)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
+  beforeAll(requireEngine);
   let server: StandInServer;
   let browser: Browser;
   let origin: string;
@@ -277,12 +279,8 @@ describe.skipIf(!engineBuilt)("the web edition on a signing server", { timeout: 
       cwd: frontendDir,
       env: { ...process.env, VITE_QIRO_WEB_ORIGINS: origin, VITE_QIRO_API_SIGNING_KEY: config.signing_pubkey_b64 },
     });
-    browser = await chromium.launch({
-      executablePath: process.env.QIRO_CHROMIUM ?? "/usr/bin/chromium",
-      // the stand-in's certificate comes from a root of its own
-      args: [...CHROMIUM_FLAGS, `--host-resolver-rules=MAP ${config.pinned_host} 127.0.0.1`, "--ignore-certificate-errors"],
-      headless: true,
-    });
+    // the stand-in's certificate comes from a root of its own
+    browser = await launchChromium([...CHROMIUM_FLAGS, `--host-resolver-rules=MAP ${config.pinned_host} 127.0.0.1`, "--ignore-certificate-errors"]);
     // a second build of the interface takes its time on a busy machine
   }, 300_000);
   afterAll(async () => {

@@ -3,7 +3,7 @@
 // still loads, with a warning.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { launchChromium } from "../browser/support/browser";
+import { launchChromium, READY_MS } from "../browser/support/browser";
 import { servePage, type PageServer } from "./support/pageServer";
 
 
@@ -26,7 +26,7 @@ async function openPage(page: Page, query = ""): Promise<string[]> {
     if (message.type() === "warning") warnings.push(message.text());
   });
   await page.goto(`${server.origin}/${query}`);
-  await page.waitForFunction(() => document.title === "engine ready");
+  await page.waitForFunction(() => document.title === "engine ready", undefined, { timeout: READY_MS });
   return warnings;
 }
 
@@ -55,14 +55,14 @@ describe("the engine in chromium", () => {
     await run(page, `await engine.addList("u1", "Groceries"); await engine.written("u1");`);
 
     await page.reload();
-    await page.waitForFunction(() => document.title === "engine ready");
+    await page.waitForFunction(() => document.title === "engine ready", undefined, { timeout: READY_MS });
     const namesOf = (userId: string) => run<string[]>(page, `return engine.listNames(args[0]);`, userId);
     expect(await namesOf("u1")).toContain("Groceries");
     expect(await namesOf("u2")).not.toContain("Groceries");
 
     await run(page, `await engine.destroy("u1");`);
     await page.reload();
-    await page.waitForFunction(() => document.title === "engine ready");
+    await page.waitForFunction(() => document.title === "engine ready", undefined, { timeout: READY_MS });
     expect(await namesOf("u1")).not.toContain("Groceries");
     await context.close();
   });

@@ -20,6 +20,12 @@
 
 namespace app_lib::gtk::testing {
 
+// How long a started program may take to open its control socket and load
+// its page: a sanitizer build on a loaded two-core machine takes far longer
+// than on an idle one, and a slow start is not a failure. A program that
+// exits meanwhile ends the wait at once.
+inline constexpr std::chrono::seconds kReadyCeiling{180};
+
 class ControlledProgram {
  public:
   // Starts `program` with `arguments` after the control option, its XDG
@@ -50,9 +56,12 @@ class ControlledProgram {
     }
   }
 
-  bool connect(int timeout_ms = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Waits for the program's control socket; false when the program exited
+  // first or the ceiling passed.
+  bool connect(std::chrono::milliseconds ceiling = kReadyCeiling) {
+    auto deadline = std::chrono::steady_clock::now() + ceiling;
     while (std::chrono::steady_clock::now() < deadline) {
+      if (!running()) return false;
       fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -75,10 +84,22 @@ class ControlledProgram {
   }
 
   int wait_exit() {
+    if (exited_) return exit_code_;
     int status = 0;
     ::waitpid(pid_, &status, 0);
     exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code_;
+  }
+
+  // Whether the program has not exited yet (reaping it when it has).
+  bool running() {
+    if (exited_ || pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exited_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
   }
 
  private:
@@ -86,16 +107,18 @@ class ControlledProgram {
   pid_t pid_ = -1;
   int fd_ = -1;
   bool exited_ = false;
+  int exit_code_ = -1;
 };
 
 // Asks until the page's bridge answers `probe` (the page may still be
-// loading when the socket opens); the last answer. A page still loading
-// answers with an error, never with a value, so an expected null cannot
-// be mistaken for "not loaded yet".
+// loading when the socket opens), for at most the ready ceiling; the last
+// answer. A page still loading answers with an error, never with a value,
+// so an expected null cannot be mistaken for "not loaded yet".
 inline nlohmann::json ask_when_loaded(ControlledProgram& program, const std::string& probe,
                                       const nlohmann::json& expected) {
   nlohmann::json answer;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kReadyCeiling;
+  while (std::chrono::steady_clock::now() < deadline && program.running()) {
     answer = program.ask({{"command", "eval"},
                           {"script", "if (typeof window.__QIRO_IPC__ !== 'object' || document.readyState !== "
                                      "'complete') throw new Error('the page is still loading'); return await " +

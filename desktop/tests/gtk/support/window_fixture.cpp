@@ -78,7 +78,7 @@ TestWindow::TestWindow(std::optional<std::filesystem::path> folder, std::optiona
                    }),
                    &loaded);
   window_->open([this] { setup_done_ = true; });
-  EXPECT_TRUE(spin_until([&] { return loaded; })) << "the test page did not load";
+  EXPECT_TRUE(spin_until([&] { return loaded; }, kLoadCeilingMs)) << "the test page did not load";
   g_signal_handlers_disconnect_by_data(window_->web_view(), &loaded);
 }
 

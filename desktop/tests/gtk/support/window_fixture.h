@@ -28,8 +28,13 @@ namespace app_lib::gtk::testing {
 // A test program's main: GTK first, then every test.
 int run_all_tests(int argc, char** argv);
 
+// The ceilings of the waits below: the window loads and answers as slowly as
+// a loaded machine runs a sanitizer build, and a slow answer is not a fault.
+inline constexpr int kLoadCeilingMs = 180'000;
+inline constexpr int kAnswerCeilingMs = 120'000;
+
 // Runs the default main context until `done` or `timeout_ms` elapsed.
-bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000);
+bool spin_until(const std::function<bool()>& done, int timeout_ms = kAnswerCeilingMs);
 void spin_for(int milliseconds);
 
 // The window with the test page, open and loaded. The page's assets carry
@@ -47,7 +52,7 @@ class TestWindow {
 
   // Runs `body` as the body of an async function in the page; the result is
   // {"ok": value} or {"error": text of the rejection}.
-  nlohmann::json run(std::string_view body, int timeout_ms = 10000);
+  nlohmann::json run(std::string_view body, int timeout_ms = kAnswerCeilingMs);
 
   MainWindow& window() { return *window_; }
   std::vector<std::string> commands() const;

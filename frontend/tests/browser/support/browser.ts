@@ -12,10 +12,30 @@ export const CHROMIUM_FLAGS = [
   "--disable-sync",
 ];
 
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
+/**
+ * The ceiling for chromium to start and for a page to load: a loaded
+ * two-core machine running sanitizer-built bridges beside it is slow, and a
+ * slow start is not a failure (Playwright's own default is 30 s).
+ */
+export const READY_MS = 180_000;
+
+/** Every context of `browser` waits for its pages' loads up to READY_MS. */
+export function patientContexts(browser: Browser): Browser {
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultNavigationTimeout(READY_MS);
+    return context;
+  };
+  return browser;
+}
+
+export async function launchChromium(args: string[] = CHROMIUM_FLAGS): Promise<Browser> {
+  const browser = await chromium.launch({
     executablePath: process.env.QIRO_CHROMIUM ?? "/usr/bin/chromium",
-    args: CHROMIUM_FLAGS,
+    args,
     headless: true,
+    timeout: READY_MS,
   });
+  return patientContexts(browser);
 }

@@ -12,6 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
+import { READY_MS } from "./browser";
 
 export const frontendDir = fileURLToPath(new URL("../../../", import.meta.url));
 export const distDir = join(frontendDir, "dist");
@@ -20,6 +21,19 @@ export const engineBuilt = (() => {
   const assets = join(distDir, "assets");
   return existsSync(assets) && readdirSync(assets).some((name) => /^calyra_wasm_bg-.*\.wasm$/.test(name));
 })();
+/** make test's one switch that leaves the browser engine, and so the web edition's journeys, out. */
+export const engineLeftOut = process.env.QIRO_WEB_ENGINE === "0";
+/**
+ * Fails the journeys of the web edition when the built interface lacks the
+ * engine: a missing engine is a build that left it out, never a reason to skip.
+ */
+export function requireEngine(): void {
+  if (!engineBuilt)
+    throw new Error(
+      `${distDir} carries no browser engine: build it first (make web-engine, then npm run build), ` +
+        "or leave the web edition's journeys out with QIRO_WEB_ENGINE=0",
+    );
+}
 export const buildDir = process.env.QIRO_BUILD_DIR ?? join(frontendDir, "..", "build", "test");
 const bridgeSource = readFileSync(new URL("../../real-bridge.js", import.meta.url), "utf8");
 
@@ -58,7 +72,7 @@ function startProgram(path: string, args: string[]): Promise<Started> {
     let out = "";
     const fail = (why: string) => reject(new Error(`${path}: ${why}\n${log}`));
     // generous: a sanitizer build on a machine busy with other tests starts slowly
-    const timer = setTimeout(() => fail("printed no address within 60 s"), 60_000);
+    const timer = setTimeout(() => fail(`printed no address within ${READY_MS / 1000} s`), READY_MS);
     child.on("exit", (code) => {
       clearTimeout(timer);
       fail(`exited with ${code}`);
@@ -266,8 +280,8 @@ export async function startDevice(browser: Browser, server: StandInServer, optio
       await context.addInitScript({ content: bridgeSource });
       const page = await context.newPage();
       page.on("pageerror", (e) => device.errors.push(e.message));
-      await page.goto(origin + path);
-      await page.waitForFunction(() => (window as any).__QIRO_ROAD__?.streamOpen() === true);
+      await page.goto(origin + path, { timeout: READY_MS });
+      await page.waitForFunction(() => (window as any).__QIRO_ROAD__?.streamOpen() === true, undefined, { timeout: READY_MS });
       device.page = page;
       return page;
     },
