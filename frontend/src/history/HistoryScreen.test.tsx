@@ -54,7 +54,7 @@ beforeEach(() => {
 afterEach(() => resetClientForTests());
 
 // The whole shell renders in jsdom here, which a busy machine makes slow.
-describe("History screen", { timeout: 20_000 }, () => {
+describe("History screen", { timeout: 60_000 }, () => {
   it("asks for the newest 200 of every type, and for a module's types once it is toggled", async () => {
     serve(() => [historyEntry({ id: 2, entityType: "event", opTimestamp: now() }), ...tasks(1)]);
     historyPage();

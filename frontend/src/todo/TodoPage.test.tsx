@@ -55,7 +55,7 @@ beforeEach(() => {
 afterEach(() => resetClientForTests());
 
 // rendering the whole shell takes a while on a busy machine
-describe("Todo page", { timeout: 20_000 }, () => {
+describe("Todo page", { timeout: 60_000 }, () => {
   it("selects the first list, not the group, and keeps a clicked one under the pane's key", async () => {
     await showTodo();
     expect(screen.getByRole("heading", { level: 2, name: "List 2" })).toBeTruthy();

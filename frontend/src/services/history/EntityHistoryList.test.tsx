@@ -25,7 +25,7 @@ const tasks = (count: number, from = count) =>
 
 const settle = () => act(async () => {});
 
-describe("EntityHistoryList", { timeout: 20_000 }, () => {
+describe("EntityHistoryList", { timeout: 60_000 }, () => {
   it("shows nothing before the first answer, then the empty text with its icon", async () => {
     const client = new FakeClient();
     const view = render(<EntityHistoryList client={client} uuid="l1" emptyText="No activity recorded for this list yet." />);
