@@ -98,8 +98,11 @@ test: $(ENGINE_FIRST) build-test
 $(BENCH_DIR)/build.ninja: | deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIRO_TESTS=OFF -DQIRO_BENCH=ON
 
-bench: deps $(BENCH_DIR)/build.ninja
+# The offline reader's benchmark reads pages saved by chromium (Debian's
+# manuals, the interface's screens), captured once into the build folder.
+bench: deps frontend $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@[ -d $(BENCH_DIR)/mhtml-corpus ] || node bench/capture_mhtml.mjs $(BENCH_DIR)/mhtml-corpus
 	@set -e; for b in $(BENCH_DIR)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; \
 	  case $$b in */bench_startup) xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" ;; *) "$$b" ;; esac; \

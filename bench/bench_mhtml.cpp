@@ -1,13 +1,29 @@
-// The offline page reader against the MIME parser alone, on two generated
-// archives, each converted and parsed by GMime without any conversion in the
-// same run: one of 20 MiB and 300 parts (a page, two frames, style sheets and
-// images), and a page whose one style block of 8 MiB is full of url( tokens.
+// The offline page reader against the least work its task needs, in the
+// same run:
+// - a corpus of archives saved by chromium (bench/capture_mhtml.mjs makes it
+//   into build/bench/mhtml-corpus, or the folder QIRO_MHTML_CORPUS names),
+//   each converted and parsed by GMime without any conversion;
+// - a page whose one style block of 8 MiB is full of url( tokens, converted
+//   and scanned by PCRE2's compiled code with the reader's two CSS patterns
+//   alone (finding every match, replacing nothing): GMime's parse of one
+//   part is next to nothing, so it is no baseline there;
+// - a generated archive of 20 MiB and 300 parts (a page, two frames, style
+//   sheets and images) against GMime's parse.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "calyra_mhtml/convert.h"
 
@@ -108,6 +124,37 @@ std::string make_style_block_archive() {
   return std::move(out).finish();
 }
 
+std::filesystem::path corpus_folder() {
+  if (const char* named = std::getenv("QIRO_MHTML_CORPUS")) return named;
+  return QIRO_MHTML_CORPUS_DIR;
+}
+
+// The corpus's archives, in name order; none when it was not captured.
+const std::vector<std::string>& corpus() {
+  static const std::vector<std::string> archives = [] {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus_folder(), error))
+      if (entry.path().extension() == ".mhtml") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      out.push_back(bytes.str());
+    }
+    return out;
+  }();
+  return archives;
+}
+
+std::size_t corpus_bytes() {
+  std::size_t total = 0;
+  for (const auto& a : corpus()) total += a.size();
+  return total;
+}
+
 const std::string& archive() {
   static const std::string a = make_archive();
   return a;
@@ -116,6 +163,16 @@ const std::string& archive() {
 const std::string& style_block_archive() {
   static const std::string a = make_style_block_archive();
   return a;
+}
+
+// The sheet of the style block archive, as the reader's CSS passes see it.
+const std::string& style_block_sheet() {
+  static const std::string sheet = [] {
+    const std::string& a = style_block_archive();
+    const std::size_t begin = a.find("<style>") + 7;
+    return a.substr(begin, a.find("</style>") - begin);
+  }();
+  return sheet;
 }
 
 void convert(benchmark::State& state, const std::string& bytes) {
@@ -127,17 +184,91 @@ void convert(benchmark::State& state, const std::string& bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+void gmime_parse(const std::string& bytes) {
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+  benchmark::DoNotOptimize(message);
+  if (message) g_object_unref(message);
+  g_object_unref(parser);
+  g_object_unref(stream);
+}
+
 void parse_only(benchmark::State& state, const std::string& bytes) {
-  for (auto _ : state) {
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    benchmark::DoNotOptimize(message);
-    if (message) g_object_unref(message);
-    g_object_unref(parser);
-    g_object_unref(stream);
-  }
+  for (auto _ : state) gmime_parse(bytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// A bare scan: every match of each pattern, left to right, as the reader's
+// passes find them, with the reader's compile options and no replacement.
+class BareScan {
+ public:
+  explicit BareScan(const char* pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+    if (!code_ || pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) != 0) std::abort();
+    data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    context_ = pcre2_match_context_create(nullptr);
+    stack_ = pcre2_jit_stack_create(32 * 1024, 64 * 1024 * 1024, nullptr);
+    pcre2_jit_stack_assign(context_, nullptr, stack_);
+    pcre2_set_match_limit(context_, UINT32_MAX);
+    pcre2_set_depth_limit(context_, UINT32_MAX);
+  }
+  ~BareScan() {
+    pcre2_jit_stack_free(stack_);
+    pcre2_match_context_free(context_);
+    pcre2_match_data_free(data_);
+    pcre2_code_free(code_);
+  }
+  std::size_t count(const std::string& text) {
+    std::size_t matches = 0;
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    for (PCRE2_SIZE at = 0; at <= text.size();) {
+      if (pcre2_jit_match(code_, subject, text.size(), at, 0, data_, context_) < 0) break;
+      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_);
+      ++matches;
+      at = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+    }
+    return matches;
+  }
+
+ private:
+  pcre2_code* code_;
+  pcre2_match_data* data_;
+  pcre2_match_context* context_;
+  pcre2_jit_stack* stack_;
+};
+
+void BM_StyleBlockPcre2CssScan(benchmark::State& state) {
+  // The reader's two CSS patterns, as written there.
+  BareScan urls(R"re((?i)\burl\(\s*(?:"([^"]*)"|'([^']*)'|([^'")\s]+))\s*\))re");
+  BareScan imports(R"re((?i)@import\s+(?:"([^"]*)"|'([^']*)'))re");
+  const std::string& sheet = style_block_sheet();
+  for (auto _ : state) {
+    std::size_t found = urls.count(sheet) + imports.count(sheet);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sheet.size()));
+}
+
+void BM_CorpusMhtmlToHtml(benchmark::State& state) {
+  if (corpus().empty()) return state.SkipWithError("no corpus: node bench/capture_mhtml.mjs build/bench/mhtml-corpus");
+  for (auto _ : state)
+    for (const auto& bytes : corpus()) {
+      auto html = calyra_mhtml::mhtml_to_html(bytes);
+      if (!html) state.SkipWithError(html.error().display().c_str());
+      benchmark::DoNotOptimize(html);
+    }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus_bytes()));
+}
+
+void BM_CorpusGMimeParseOnly(benchmark::State& state) {
+  if (corpus().empty()) return state.SkipWithError("no corpus: node bench/capture_mhtml.mjs build/bench/mhtml-corpus");
+  for (auto _ : state)
+    for (const auto& bytes : corpus()) gmime_parse(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus_bytes()));
 }
 
 void BM_MhtmlToHtml(benchmark::State& state) { convert(state, archive()); }
@@ -145,10 +276,13 @@ void BM_GMimeParseOnly(benchmark::State& state) { parse_only(state, archive()); 
 void BM_StyleBlockMhtmlToHtml(benchmark::State& state) { convert(state, style_block_archive()); }
 void BM_StyleBlockGMimeParseOnly(benchmark::State& state) { parse_only(state, style_block_archive()); }
 
+BENCHMARK(BM_CorpusMhtmlToHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusGMimeParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleBlockMhtmlToHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleBlockPcre2CssScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleBlockGMimeParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MhtmlToHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GMimeParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StyleBlockMhtmlToHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StyleBlockGMimeParseOnly)->Unit(benchmark::kMillisecond);
 
 class TimeCapture : public benchmark::ConsoleReporter {
  public:
@@ -164,16 +298,24 @@ class TimeCapture : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   g_mime_init();
   benchmark::Initialize(&argc, argv);
-  std::printf("archive: %zu bytes, %d parts\n", archive().size(), 3 + kSheets + kImages);
-  std::printf("style block archive: %zu bytes, %d parts\n", style_block_archive().size(), 1 + kIcons);
+  std::printf("chromium corpus: %zu archives, %zu bytes, in %s\n", corpus().size(), corpus_bytes(),
+              corpus_folder().c_str());
+  std::printf("style block archive: %zu bytes, %d parts, a sheet of %zu bytes\n", style_block_archive().size(),
+              1 + kIcons, style_block_sheet().size());
+  std::printf("generated archive: %zu bytes, %d parts\n", archive().size(), 3 + kSheets + kImages);
   TimeCapture reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* label, const char* ours, const char* baseline) {
+  const auto ratio = [&](const char* label, const char* ours, const char* baseline, const char* target) {
     const double a = reporter.times[ours], b = reporter.times[baseline];
-    if (a > 0 && b > 0) std::printf("%s: mhtml_to_html / GMime parse alone: %.2fx (target <= 1.5x)\n", label, a / b);
+    if (a > 0 && b > 0) std::printf("%s: %.2fx (target %s)\n", label, a / b, target);
   };
-  ratio("archive", "BM_MhtmlToHtml", "BM_GMimeParseOnly");
-  ratio("style block archive", "BM_StyleBlockMhtmlToHtml", "BM_StyleBlockGMimeParseOnly");
+  ratio("chromium corpus: mhtml_to_html / GMime parse alone", "BM_CorpusMhtmlToHtml", "BM_CorpusGMimeParseOnly",
+        "<= 2x");
+  ratio("style block archive: mhtml_to_html / PCRE2 JIT scan of its sheet with the CSS patterns",
+        "BM_StyleBlockMhtmlToHtml", "BM_StyleBlockPcre2CssScan", "<= 1.5x");
+  ratio("style block archive: mhtml_to_html / GMime parse alone", "BM_StyleBlockMhtmlToHtml",
+        "BM_StyleBlockGMimeParseOnly", "none: no baseline for one part");
+  ratio("generated archive: mhtml_to_html / GMime parse alone", "BM_MhtmlToHtml", "BM_GMimeParseOnly", "<= 1.5x");
   benchmark::Shutdown();
   return 0;
 }

@@ -27,7 +27,11 @@ std::optional<std::size_t> find_part(const std::string& reference, const Resolve
     if (it == index.end()) return std::nullopt;
     return it->second;
   };
-  if (reference.starts_with("cid:")) return lookup(context.by_content_id, std::string_view(reference).substr(4));
+  // A Content-ID wins; a cid: reference that names none may still be a
+  // part's location: browsers save each inline style block as a part of its
+  // own located at a cid: URL, with no Content-ID, and link it by that URL.
+  if (reference.starts_with("cid:"))
+    if (auto found = lookup(context.by_content_id, std::string_view(reference).substr(4))) return found;
   auto url = parse_url(reference);
   if (!url && context.base) url = parse_url(reference, &*context.base);
   if (!url) return std::nullopt;

@@ -3,6 +3,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "archive_builder.h"
 
 namespace calyra_mhtml {
@@ -272,6 +276,48 @@ TEST(Convert, EmbeddedMessagesAndContainersGiveNoRecordOfTheirOwn) {
        "--IN\r\nContent-Type: text/html\r\n\r\n<i>nested</i>\r\n--IN--"},
   }));
   EXPECT_EQ(out, page("<i>nested</i>"));
+}
+
+TEST(Convert, InlineStyleBlockSavedAsACidLocatedPartIsInlined) {
+  // A sheet located at a cid: URL, without a Content-ID, linked by that URL.
+  const std::string sheet = "p{margin:0}";
+  const auto out = convert(related({
+      html("http://e.com/", "<link rel=\"stylesheet\" href=\"cid:css-1@mhtml.blink\" />"),
+      {"Content-Type: text/css\r\nContent-Location: cid:css-1@mhtml.blink\r\n", sheet},
+  }));
+  EXPECT_EQ(out, page("<link rel=\"stylesheet\" href=\"" + data_text("text/css", sheet) + "\" />"));
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(MHTML_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string base64_decoded(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string out(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return out;
+}
+
+// Saved by chromium from tests/fixtures/inline-style/: the page's inline
+// style block became a part of its own, linked from the page by its cid:
+// location.
+TEST(Convert, ChromiumSavedInlineStyleStaysWithThePage) {
+  const std::string out = convert(fixture("chromium-inline-style.mhtml"));
+  EXPECT_EQ(out.find("cid:"), std::string::npos) << out;
+  std::smatch link;
+  ASSERT_TRUE(std::regex_search(
+      out, link, std::regex(R"re(<link rel="stylesheet" type="text/css" href="data:text/css;charset=utf-8;base64,([A-Za-z0-9+/=]+)")re")))
+      << out;
+  const std::string sheet = base64_decoded(link[1]);
+  EXPECT_NE(sheet.find("p.note { margin-left: 37px; color: rgb(1, 2, 3); }"), std::string::npos) << sheet;
+  EXPECT_NE(out.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << out;
+  EXPECT_NE(out.find("charset=utf-8\"><link"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,13 +8,19 @@ namespace calyra_mhtml {
 namespace {
 
 // A small part table: an image, a style sheet and an HTML document at
-// locations under http://e.com/, the image also under the Content-ID "img".
+// locations under http://e.com/, the image also under the Content-ID "img";
+// a style sheet located at a cid: URL with no Content-ID (as a browser saves
+// an inline style block); and a GIF located at "cid:both@y" beside an image
+// whose Content-ID is "both@y".
 class RewriteTest : public ::testing::Test {
  protected:
   RewriteTest() {
     parts_.push_back({"image/png", "http://e.com/a.png", "img", std::nullopt, std::string("\0\1\2", 3), PartKind::Other});
     parts_.push_back({"text/css", "http://e.com/s.css", std::nullopt, "b{}", std::nullopt, PartKind::Css});
     parts_.push_back({"text/html", "http://e.com/f.html?x=1&y=2", std::nullopt, "<p>", std::nullopt, PartKind::Html});
+    parts_.push_back({"text/css", "cid:x@y", std::nullopt, "i{}", std::nullopt, PartKind::Css});
+    parts_.push_back({"image/gif", "cid:both@y", std::nullopt, std::nullopt, "GIF", PartKind::Other});
+    parts_.push_back({"image/png", "http://e.com/b.png", "both@y", std::nullopt, std::string("\0\1\2", 3), PartKind::Other});
     for (std::size_t i = 0; i < parts_.size(); ++i) {
       by_location_.emplace(*parts_[i].location, i);
       if (parts_[i].content_id) by_content_id_.emplace(*parts_[i].content_id, i);
@@ -51,6 +57,8 @@ class RewriteTest : public ::testing::Test {
 
 constexpr const char* kImg = "data:image/png;base64,AAEC";
 constexpr const char* kCss = "data:text/css;charset=utf-8;base64,Ynt9";
+constexpr const char* kInlineCss = "data:text/css;charset=utf-8;base64,aXt9";  // "i{}"
+constexpr const char* kGif = "data:image/gif;base64,R0lG";
 
 TEST_F(RewriteTest, ResolvesByUrlOrContentId) {
   struct Case {
@@ -66,6 +74,12 @@ TEST_F(RewriteTest, ResolvesByUrlOrContentId) {
       {"cid:<img>", std::nullopt},   // stored ids carry no angle brackets
       {"CID:img", std::nullopt},     // not a cid: reference, and no such location
       {"cid: img", std::nullopt},    // the identifier is taken exactly as written
+      {"cid:x@y", kInlineCss},       // no such Content-ID: found by its location
+      {"cid:x@y#top", kInlineCss},   // ... as a URL, without the fragment
+      {" cid:x@y ", kInlineCss},
+      {"cid:both@y", kImg},          // a Content-ID wins over a location of the same text
+      {"CID:both@y", kGif},          // not a cid: reference: by location alone
+      {"cid:X@y", std::nullopt},     // neither side ignores case
       {"/f.html?x=1&amp;y=2", "data:text/html;charset=utf-8;base64,PHA+"},
       {"http://e.com/s.css", kCss},
       {"http://e.com/missing.png", std::nullopt},
@@ -145,6 +159,8 @@ TEST_F(RewriteTest, CssUrls) {
       {"@import \"s.css\" screen;", std::string("@import \"") + kCss + "\" screen;"},
       {"@import url(s.css) print;", std::string("@import url(\"") + kCss + "\") print;"},
       {"@import's.css';", "@import's.css';"},
+      {"a{b:url(cid:x@y)}", std::string("a{b:url(\"") + kInlineCss + "\")}"},
+      {"@import 'cid:x@y';", std::string("@import \"") + kInlineCss + "\";"},
   };
   for (const auto& c : cases) EXPECT_EQ(css(c.in), c.out) << c.in;
 }

@@ -362,11 +362,15 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
 
   // --- navigation guards
   bool is_app_page(std::string_view uri) const { return shell::origin_of(uri) == options.app_origin; }
+  // A document the interface made itself (the offline reader's saved page):
+  // only the interface's own scripts can make a blob: URL of its origin.
+  bool is_app_blob(std::string_view uri) const { return uri.starts_with("blob:") && is_app_page(uri.substr(5)); }
 
   // Which navigations may happen at all. The navigation's decision does not
   // say which frame navigates, so frames may load web pages here (mail
-  // bodies, saved pages); the top frame's page is refused when its response
-  // arrives, before it commits, unless it is the interface's. A link the
+  // bodies) and the interface's own blob: documents (saved pages); the top
+  // frame's page is refused when its response arrives, before it commits,
+  // unless it is the interface's. A link the
   // user clicks to the web or a mail address goes to the system's handler
   // when the opener's scope allows it, and never replaces the interface.
   // Files (a dropped file) and other schemes are refused.
@@ -395,7 +399,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
                    type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     bool web = target.starts_with("http://") || target.starts_with("https://");
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      if (impl->is_app_page(target) || target.starts_with("about:")) return FALSE;
+      if (impl->is_app_page(target) || impl->is_app_blob(target) || target.starts_with("about:")) return FALSE;
       if (web && !clicked) return FALSE;
     }
     webkit_policy_decision_ignore(decision);

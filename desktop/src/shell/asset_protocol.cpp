@@ -170,9 +170,10 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::span<const std::string> frame_sources) {
   std::string scripts = "'self'";
   for (const auto& hash : script_hashes) scripts += " " + hash;
-  std::string frames;
-  for (const auto& source : frame_sources) frames += (frames.empty() ? "" : " ") + source;
-  if (frames.empty()) frames = "'none'";
+  // blob: for the offline reader, which shows a saved page as a document of
+  // its own (sandboxed, behind a stricter policy of its own).
+  std::string frames = "blob:";
+  for (const auto& source : frame_sources) frames += " " + source;
   return "default-src 'self'; script-src " + scripts +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: http: https:; font-src 'self' data:; "
          "media-src 'self' data: blob:; connect-src 'self'; object-src 'none'; frame-src " +

@@ -215,6 +215,72 @@ TEST_F(WindowTest, AFramesInlineScriptNeverRunsUnderThePolicy) {
   EXPECT_TRUE(page.commands().empty());
 }
 
+// The offline reader's frame, made as the reading module makes it: the
+// saved page as a blob: document of the page's own making, in a frame with
+// an empty sandbox, the reader's policy first in its head.
+constexpr std::string_view kReaderPolicyTag =
+    R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src data: blob:; )"
+    R"(media-src data: blob:; font-src data: blob:; style-src data: blob: 'unsafe-inline'; form-action 'none'; )"
+    R"(base-uri 'none'">)";
+
+// A frame with `sandbox` showing `document` from a blob: URL, and the first
+// message the page gets within 1.5 s ("silent" for none), with the number
+// of frames the document holds, which the page may count across origins:
+// a document that holds one was parsed, whether or not anything in it ran.
+std::string blob_frame_script(std::string_view sandbox, std::string_view document) {
+  return R"(
+    const report = new Promise((resolve) => window.addEventListener("message", (e) => resolve(e.data), {once: true}));
+    const frame = document.createElement("iframe");
+    frame.setAttribute("sandbox", )" + json(std::string(sandbox)).dump() + R"();
+    frame.src = URL.createObjectURL(new Blob([)" + json(std::string(document)).dump() + R"(], {type: "text/html;charset=utf-8"}));
+    document.body.appendChild(frame);
+    const heard = await Promise.race([report, new Promise((resolve) => setTimeout(() => resolve("silent"), 1500))]);
+    return {heard, frames: frame.contentWindow.length};)";
+}
+
+// Every way a saved page could run something (a script of the application's
+// own origin, an inline one, a handler) stays still in the reader's frame,
+// so nothing of the page reaches a command or the interface's storage; the
+// frame inside shows the page was shown.
+TEST_F(WindowTest, TheOfflineReadersFrameRunsNothingOfTheSavedPage) {
+  const std::string saved_page = std::string(kReaderPolicyTag) +
+                                 R"(<p>saved</p><script src="qiro://localhost/frame-probe.js"></script>)" +
+                                 std::string(kFramePoster) +
+                                 R"html(<img src="data:," onerror="parent.postMessage({ran: 'handler'}, '*')"><iframe></iframe>)html";
+  auto result = page.run(blob_frame_script("", saved_page));
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"], (json{{"heard", "silent"}, {"frames", 1}}));
+  EXPECT_TRUE(page.commands().empty());
+}
+
+// Even a script that ran there (here one of the application's origin, let
+// through by a sandbox that allows scripts and by the page's policy, which
+// the blob: document inherits) runs in an origin of its own: no bridge, no
+// storage of the interface's, and its call is refused.
+TEST_F(WindowTest, ABlobFramesScriptHasNeitherTheBridgeNorTheStorage) {
+  page.run("localStorage.setItem('k', 'kept'); return null;");
+  auto result = page.run(blob_frame_script("allow-scripts", R"(<script src="qiro://localhost/frame-probe.js"></script>)"));
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  const json& heard = result["ok"]["heard"];
+  ASSERT_TRUE(heard.is_object()) << result.dump();
+  EXPECT_EQ(heard["origin"], "null");
+  EXPECT_EQ(heard["bridge"], "undefined");
+  EXPECT_EQ(heard["storage"], "SecurityError");
+  EXPECT_NE(heard["call"], 204) << result.dump();
+  EXPECT_TRUE(page.commands().empty());
+}
+
+// The blob: documents that frames may show never replace the interface.
+TEST_F(WindowTest, TheTopFrameNeverLeavesForABlobDocument) {
+  page.run("window.marker = 'still the same page'; return null;");
+  page.run("location.href = URL.createObjectURL(new Blob(['<p>other</p>'], {type: 'text/html'})); return null;");
+  spin_for(500);
+  auto where = page.run("return {href: location.href, marker: window.marker};");
+  ASSERT_TRUE(where.contains("ok")) << where.dump();
+  EXPECT_EQ(where["ok"]["href"], "qiro://localhost/");
+  EXPECT_EQ(where["ok"]["marker"], "still the same page");
+}
+
 // A web site on loopback: "/" is the frame poster, "/top" a page whose
 // script reports that it ran by asking for "/ran".
 class LoopbackSite {

@@ -198,14 +198,15 @@ TEST(ContentSecurityPolicy, OnlyTheOwnOriginTheHashesAndTheFramedServer) {
   const std::string directives = "; " + policy + ";";
   for (const std::string directive :
        {"default-src 'self'", "script-src 'self' 'sha256-abc='", "object-src 'none'",
-        "frame-src https://api.example.com", "base-uri 'none'", "connect-src 'self'"}) {
+        "frame-src blob: https://api.example.com", "base-uri 'none'", "connect-src 'self'"}) {
     EXPECT_NE(directives.find("; " + directive + ";"), std::string::npos) << directive << " in " << policy;
   }
   // Inline styles only: the one "unsafe-inline" is the styles'.
   EXPECT_NE(policy.find("style-src 'self' 'unsafe-inline';"), std::string::npos);
   EXPECT_EQ(policy.find("unsafe-inline"), policy.rfind("unsafe-inline"));
   EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
-  EXPECT_NE(content_security_policy({}, {}).find("frame-src 'none';"), std::string::npos);
+  // Without a server to frame, only the interface's own blob: documents.
+  EXPECT_NE(content_security_policy({}, {}).find("; frame-src blob:;"), std::string::npos);
 }
 
 TEST(ContentSecurityPolicy, APagesInlineScriptsAreAllowedByTheirHashesOnly) {

@@ -3,6 +3,7 @@ import { Loader2, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import type { CalyraClient } from "../client/client";
 import { errorText } from "../client/errorText";
+import { readerDocument } from "./readerDocument";
 import { TEXTS } from "./texts";
 
 type Loaded = { state: "loading" } | { state: "failed"; error: string } | { state: "ready"; html: string };
@@ -10,7 +11,8 @@ type Loaded = { state: "loading" } | { state: "failed"; error: string } | { stat
 /**
  * The saved copy of a page over the whole window. The copy is shown in a
  * frame sandboxed with every restriction: it is whatever the page held when
- * it was saved, so it may run nothing and reach nothing of ours.
+ * it was saved, so it may run nothing and reach nothing of ours, and behind a
+ * policy that lets it load nothing but what its archive carried.
  */
 export function OfflineReader({ client, pageUuid, title, onClose }: { client: CalyraClient; pageUuid: string; title: string; onClose(): void }) {
   const [loaded, setLoaded] = useState<Loaded>({ state: "loading" });
@@ -60,10 +62,28 @@ export function OfflineReader({ client, pageUuid, title, onClose }: { client: Ca
             </button>
           </div>
         )}
-        {loaded.state === "ready" && <iframe title={title} sandbox="" srcDoc={loaded.html} className="absolute inset-0 size-full border-0 bg-white" />}
+        {loaded.state === "ready" && <PageFrame title={title} html={loaded.html} />}
       </div>
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
   );
+}
+
+/**
+ * The page loaded from a blob: URL rather than written in as srcdoc: a
+ * srcdoc document is always laid out in standards mode, and a page saved
+ * without a doctype is meant for quirks mode, as a browser showed it. The
+ * frame's empty sandbox still gives the document an opaque origin of its own
+ * (no storage, no calls) and runs none of its scripts.
+ */
+function PageFrame({ title, html }: { title: string; html: string }) {
+  const [src, setSrc] = useState<string | null>(null);
+  useEffect(() => {
+    const url = URL.createObjectURL(new Blob([readerDocument(html)], { type: "text/html;charset=utf-8" }));
+    setSrc(url);
+    return () => URL.revokeObjectURL(url);
+  }, [html]);
+  if (src === null) return null;
+  return <iframe title={title} sandbox="" src={src} className="absolute inset-0 size-full border-0 bg-white" />;
 }

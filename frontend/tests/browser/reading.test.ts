@@ -1,9 +1,14 @@
 // The reading module on the real road: pages added through the page, marked
-// read, archived, moved and read offline from the stand-in server's copy;
-// and the browser-extension panel.
-import type { Page } from "playwright-core";
+// read, archived, moved and read offline from the stand-in server's copy or
+// the device's own; and the browser-extension panel.
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
+import { join } from "node:path";
+import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { NARROW, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { frontendDir } from "./support/road";
+import { NARROW, ROAD_TIMEOUT, realRoad, type Device, type Road } from "./support/realRoad";
 
 const URL_A = "https://x.com/blog/my_great-post.html";
 const CONTENT_ROUTE = "GET /api/saved_pages/{uuid}/content";
@@ -24,6 +29,35 @@ async function pagesOf(device: Device, listId: number): Promise<string[]> {
 
 const row = (page: Page, title: string) => page.getByRole("listitem").filter({ has: page.getByRole("button", { name: title, exact: true }) });
 const counts = (page: Page, text: string) => page.getByText(text, { exact: true }).waitFor();
+
+/**
+ * Adds a saved page whose copy on the device is `archive`, as the offline
+ * cache keeps it, and opens it in the reader: the frame of the saved page.
+ * The server's copy stays out of reach, so the device's copy is the one read.
+ */
+async function readStoredCopy(road: Road, device: Device, title: string, archive: string | Buffer): Promise<Frame> {
+  const list = await readingList(device, "Later");
+  await road.server.control("/_dev/status", { route: CONTENT_ROUTE, status: 404, count: 1000 });
+  await device.invoke("add_saved_page", { readingListId: list, url: "https://news.example/article", title });
+  const [saved] = await device.invoke<{ uuid: string }[]>("list_saved_pages", { readingListId: list });
+  const users = join(device.folder, "share", "qiro", "data", "users");
+  // the signed-in user's database is users/<user id>.db
+  const [user] = readdirSync(users).filter((name) => name.endsWith(".db")).map((name) => name.slice(0, -3));
+  mkdirSync(join(users, user, "pages"), { recursive: true });
+  writeFileSync(join(users, user, "pages", `${saved.uuid}.mhtml`), archive);
+  await device.invoke("sync_now");
+  const page = await device.open("/#/reading");
+  const offline = row(page, title).getByRole("button", { name: "(Offline)" });
+  await offline.waitFor({ timeout: 20_000 });
+  await offline.click();
+  const element = page.getByRole("dialog", { name: title }).locator("iframe");
+  await element.waitFor();
+  expect(await element.getAttribute("sandbox")).toBe("");
+  const frame = await (await element.elementHandle())!.contentFrame();
+  // the frame's own document, loaded with everything it asks for
+  await expect.poll(() => frame!.evaluate(() => document.readyState).catch(() => "none"), { timeout: 20_000 }).toBe("complete");
+  return frame!;
+}
 
 async function addUrl(page: Page, url: string) {
   const field = page.getByRole("textbox", { name: "Add a URL and press Enter…" });
@@ -53,7 +87,7 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
     await frame.waitFor();
     expect(await frame.getAttribute("sandbox")).toBe("");
     expect(await frame.getAttribute("title")).toBe("my great post");
-    expect(await frame.getAttribute("srcdoc")).toContain("x.com");
+    await frame.contentFrame().getByText("x.com", { exact: false }).first().waitFor();
     await page.keyboard.press("Escape");
     await reader.waitFor({ state: "detached" });
 
@@ -198,6 +232,79 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
     await device.page.getByRole("dialog", { name: "Unreachable copy" }).getByRole("button", { name: "Retry" }).click();
     await device.page.getByRole("dialog", { name: "Unreachable copy" }).locator("iframe").waitFor();
     await device.page.getByRole("button", { name: "Close reader" }).click();
+  });
+
+  it("reads a browser's saved page as it looked: its inline style applies, and without a doctype it keeps quirks mode", async () => {
+    const device = await road.device();
+    await device.signUp();
+    // saved by chromium from a page with an inline <style> and no doctype
+    const archive = readFileSync(join(frontendDir, "../calyra-mhtml/tests/fixtures/chromium-inline-style.mhtml"));
+    try {
+      const frame = await readStoredCopy(road, device, "Inline style", archive);
+      const looks = await frame.evaluate(() => {
+        const note = getComputedStyle(document.querySelector("p.note")!);
+        return { mode: document.compatMode, marginLeft: note.marginLeft, color: note.color, bodyMargin: getComputedStyle(document.body).marginTop };
+      });
+      expect(looks).toEqual({ mode: "BackCompat", marginLeft: "37px", color: "rgb(1, 2, 3)", bodyMargin: "0px" });
+      // the archive's image is shown from the page itself
+      expect(await frame.evaluate(() => (document.querySelector("img") as HTMLImageElement).naturalWidth)).toBe(1);
+    } finally {
+      await fetch(`${road.server.url}/_dev/status`, { method: "DELETE" });
+    }
+    expect(device.errors).toEqual([]);
+  });
+
+  it("reads a saved page offline without fetching what its archive lacks", async () => {
+    const requests: string[] = [];
+    const logger = createServer((request, response) => {
+      requests.push(request.url ?? "");
+      response.writeHead(200, { "content-type": "image/png" }).end();
+    });
+    await new Promise<void>((resolve) => logger.listen(0, "127.0.0.1", resolve));
+    const site = `http://127.0.0.1:${(logger.address() as AddressInfo).port}`;
+    const device = await road.device();
+    await device.signUp();
+    // every way a page names an image, a style sheet, a font, a frame or a
+    // form, all at the logger's address and none of them in the archive
+    const body = `<!DOCTYPE html><html><head><title>Tracked</title>
+<link rel="stylesheet" href="${site}/sheet.css"><link rel="preload" as="image" href="${site}/preload.png">
+<style>@font-face { font-family: f; src: url(${site}/font.woff) } body { font-family: f; background: url(${site}/background.png) }</style>
+</head><body><p>The saved article.</p><img id="pixel" src="${site}/pixel.png" alt="pixel">
+<img srcset="${site}/srcset.png 2x"><picture><source srcset="${site}/source.png"><img alt="picture"></picture>
+<video poster="${site}/poster.png" src="${site}/video.mp4"></video><audio src="${site}/audio.mp3" autoplay></audio>
+<svg><image href="${site}/svg.png" width="10" height="10"/></svg><p style="background: url(${site}/attribute.png)">styled</p>
+<iframe src="${site}/frame.html"></iframe><object data="${site}/object.png"></object>
+<form action="${site}/form"><input name="q" value="x"></form><script>fetch("${site}/script")</script>
+<meta http-equiv="refresh" content="0; url=${site}/refresh"></body></html>`;
+    const archive = [
+      "MIME-Version: 1.0",
+      'Content-Type: multipart/related; type="text/html"; boundary="PART"',
+      "",
+      "--PART",
+      "Content-Type: text/html",
+      "Content-Location: https://news.example/article",
+      "",
+      body,
+      "--PART--",
+      "",
+    ].join("\r\n");
+    try {
+      const frame = await readStoredCopy(road, device, "Tracked", archive);
+      await frame.getByText("The saved article.").waitFor();
+      // a missing image shows as missing
+      expect(await frame.evaluate(() => {
+        const pixel = document.getElementById("pixel") as HTMLImageElement;
+        return { complete: pixel.complete, width: pixel.naturalWidth };
+      })).toEqual({ complete: true, width: 0 });
+      expect(requests).toEqual([]);
+      // the logger answers this browser: the interface's own page reaches it
+      await device.page.evaluate((url) => fetch(url, { mode: "no-cors" }).then(() => {}), `${site}/control`);
+      expect(requests).toEqual(["/control"]);
+    } finally {
+      logger.close();
+      await fetch(`${road.server.url}/_dev/status`, { method: "DELETE" });
+    }
+    expect(device.errors).toEqual([]);
   });
 
   it("the extension panel shows the reveal's error, and starts again at the button when reopened", async () => {

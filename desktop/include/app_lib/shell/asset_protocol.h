@@ -49,7 +49,7 @@ void diagnose_to_stderr(std::string_view line);
 // a bare path). Fails, with the text of the last diagnostic, when not even
 // "index.html" is in `table` or the stored stream does not decode.
 // `frame_sources`: the origins whose pages the interface frames (the
-// server's, for mail bodies); none lets no framed page load.
+// server's, for mail bodies); none lets no framed web page load.
 std::expected<AssetResponse, std::string> serve_asset(std::string_view url, const AssetTable& table,
                                                       const AssetDiagnostics& diagnose = diagnose_to_stderr,
                                                       std::span<const std::string> frame_sources = {});
@@ -58,8 +58,9 @@ std::expected<AssetResponse, std::string> serve_asset(std::string_view url, cons
 // only, scripts also by the given hashes ("'sha256-<base64>'") and nothing
 // inline otherwise, inline styles allowed (the interface's components set
 // them), images also from data:, blob: and the web (a mail's pictures, once
-// the user asks for them), frames only from `frame_sources` ("'none'" when
-// empty), no plugins ("object-src 'none'") and no "<base>".
+// the user asks for them), frames only from blob: URLs (the offline reader's
+// saved page, which the interface makes) and `frame_sources`, no plugins
+// ("object-src 'none'") and no "<base>".
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::span<const std::string> frame_sources);
 

@@ -26,8 +26,23 @@ shell::Bytes test_icon() {
   return png;
 }
 
+// A script of the application's origin, which a framed document may load
+// under the page's policy: it tells the page what it could reach from there.
+constexpr std::string_view kFrameProbe = R"((async () => {
+  const seen = {origin: self.origin, bridge: typeof window.__QIRO_IPC__};
+  try { localStorage.getItem("k"); seen.storage = "read"; } catch (e) { seen.storage = e.name; }
+  try {
+    const r = await fetch("qiro://localhost/ipc/echo", {method: "POST", body: "{}",
+                          headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
+    seen.call = r.status;
+  } catch (e) { seen.call = "failed"; }
+  parent.postMessage(seen, "*");
+})();)";
+
 std::map<std::string, shell::Bytes> test_files() {
-  return {{"/index.html", shell::bytes(kTestPage)}, {std::string(shell::kWindowIconAsset), test_icon()}};
+  return {{"/index.html", shell::bytes(kTestPage)},
+          {"/frame-probe.js", shell::bytes(kFrameProbe)},
+          {std::string(shell::kWindowIconAsset), test_icon()}};
 }
 
 }  // namespace

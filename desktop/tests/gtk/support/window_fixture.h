@@ -38,7 +38,10 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms = kAnswerCeili
 void spin_for(int milliseconds);
 
 // The window with the test page, open and loaded. The page's assets carry
-// a 16 × 16 window icon.
+// a 16 × 16 window icon and "/frame-probe.js", a script that posts its
+// parent what it can reach: {origin, bridge (typeof the bridge), storage
+// ("read" or the error's name), call (the status of a call to "echo", or
+// "failed")}.
 class TestWindow {
  public:
   // Persistent web data and window state under `folder` when given; the
