@@ -206,10 +206,12 @@ export class WebClient extends CalyraClient {
 
   /** Runs the engine operation `name` and follows the after-change table of its command. */
   private async local<T>(name: keyof CalyraDbOperations, ...args: unknown[]): Promise<T> {
+    const command = commandOf(name);
+    this.noteCall(command);
     const db = await this.db();
     const operation = db[name] as (...values: unknown[]) => unknown;
     const raw = operation.apply(db, args);
-    followChange(this, afterChange(commandOf(name)));
+    followChange(this, afterChange(command), command);
     return engineResult(operationSpec(name), raw) as T;
   }
 
