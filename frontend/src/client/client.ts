@@ -36,6 +36,8 @@ export abstract class CalyraClient {
   private readingFor: Set<string> | null = null;
   /** The reads of every tracked fetch still under way. */
   private readonly openFetches = new Set<Set<string>>();
+  /** The fetches one of whose calls settled in this task. */
+  private justAnswered: Set<Set<string>> | null = null;
   /** Last known sync status; changed by "sync-status" events or the web client's passes. */
   status: SyncStatusValue = "idle";
   /** Detail text of the last status. */
@@ -79,10 +81,11 @@ export abstract class CalyraClient {
 
   /**
    * Runs `fetch`, noting the commands it reads. A read started in its
-   * synchronous part is its own; one started later, from a continuation,
-   * cannot be told apart from another's and counts for every fetch under
-   * way, so a fetch may be credited with more reads than its own, never
-   * fewer. A fetch that read nothing known, or failed, reads anything.
+   * synchronous part is its own; one started later, in the task in which
+   * one of its calls settled, counts as its continuation (and as that of
+   * any other fetch whose call settled in that task: a fetch may be credited
+   * with more reads than its own). A fetch that read nothing known, or
+   * failed, reads anything.
    */
   trackReads<T>(fetch: () => Promise<T>): TrackedFetch<T> {
     const reads = new Set<string>();
@@ -124,13 +127,37 @@ export abstract class CalyraClient {
     };
   }
 
-  /** Notes that `command` is being invoked, for the fetches that track their reads. */
-  protected noteCall(command: string): void {
+  /**
+   * Notes that `command` is being invoked, for the fetches that track their
+   * reads; answers the fetches it was counted for, to hand to noteAnswered.
+   */
+  protected noteCall(command: string): ReadonlySet<Set<string>> {
     if (this.readingFor) {
       this.readingFor.add(command);
-      return;
+      return new Set([this.readingFor]);
     }
-    for (const reads of this.openFetches) reads.add(command);
+    const owners = new Set<Set<string>>();
+    for (const reads of this.justAnswered ?? []) {
+      if (!this.openFetches.has(reads)) continue;
+      reads.add(command);
+      owners.add(reads);
+    }
+    return owners;
+  }
+
+  /**
+   * Notes that a call noted by noteCall has settled: a read started before
+   * this task ends is the continuation of those fetches.
+   */
+  protected noteAnswered(owners: ReadonlySet<Set<string>>): void {
+    if (owners.size === 0) return;
+    if (!this.justAnswered) {
+      const answered = (this.justAnswered = new Set());
+      setTimeout(() => {
+        if (this.justAnswered === answered) this.justAnswered = null;
+      }, 0);
+    }
+    for (const reads of owners) this.justAnswered.add(reads);
   }
 
   /** "warning" while idle with a detail text, else the status itself. */

@@ -105,9 +105,13 @@ describe("useLiveQuery", () => {
     class CountingClient extends BareClient {
       readonly calls: string[] = [];
       read(command: string, ms = 0): Promise<string> {
-        this.noteCall(command);
+        const owners = this.noteCall(command);
         this.calls.push(command);
-        return new Promise((done) => setTimeout(() => done(command), ms));
+        return new Promise<string>((done) => setTimeout(() => done(command), ms)).finally(() => this.noteAnswered(owners));
+      }
+      /** A read of no query's (a screen's own check), made while the queries' reads are out. */
+      aside(command: string) {
+        this.noteCall(command);
       }
       reads(command: string) {
         return this.calls.filter((c) => c === command).length;
@@ -124,7 +128,6 @@ describe("useLiveQuery", () => {
     const fetchTasks = (client: CountingClient) =>
       once("tasks", () => async () => {
         // a second read after the first has answered counts too
-        // (once the tags' read is over: a read then counts for every fetch still out)
         const first = await client.read("list_tasks_with_archived", 5);
         return `${first}+${await client.read("open_task_counts")}`;
       });
@@ -134,6 +137,8 @@ describe("useLiveQuery", () => {
       fetchers.clear();
       const client = new CountingClient();
       render(<TwoQueries client={client} />);
+      // a read of anything by no query, while both are out, is neither's
+      setTimeout(() => client.aside("storage_usage"), 2);
       await frameOver();
       client.calls.length = 0;
       return client;

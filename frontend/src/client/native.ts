@@ -120,8 +120,13 @@ export class NativeClient extends CalyraClient {
 
   /** Invokes `command` and, once it has succeeded, runs what the after-change table asks for. */
   private async run<T>(command: string, args?: Args): Promise<T> {
-    this.noteCall(command);
-    const result = await invoke<T>(command, args);
+    const owners = this.noteCall(command);
+    let result: T;
+    try {
+      result = await invoke<T>(command, args);
+    } finally {
+      this.noteAnswered(owners);
+    }
     followChange(this, afterChange(command), command);
     return result;
   }
