@@ -1,10 +1,10 @@
-// Opening a large task list: the list_tasks command answered as the JSON
-// text the web interface receives, for one list of 10,000 tasks (three
-// sections and tasks without one, a third of them subtasks, every tenth
-// top-level task archived), against the raw baseline: the same SELECT
-// through one prepared statement, stepped and written as the same JSON by
-// hand. Both run in the same iteration; the "ratio" counter is ours over
-// raw (target: at most 1.5).
+// Opening a large task list: the list_tasks and list_tasks_with_archived
+// commands answered as the JSON text the web interface receives, for one
+// list of 10,000 tasks (three sections and tasks without one, a third of
+// them subtasks, every tenth top-level task archived), against the raw
+// baseline: the same SELECT through one prepared statement, stepped and
+// written as the same JSON by hand. Both run in the same iteration; the
+// "ratio" counter is ours over raw (target: at most 1.5).
 #include <sqlite3.h>
 
 #include <memory>
@@ -131,9 +131,9 @@ void integer_column(calyra_core::json::Writer& out, sqlite3_stmt* s, int column)
 
 // The baseline: one prepared statement, stepped, its columns written as
 // the records' JSON.
-std::string raw_list_tasks(sqlite3* db, sqlite3_stmt* s, std::int64_t list_id) {
+std::string raw_list_tasks(sqlite3* db, sqlite3_stmt* s, std::int64_t list_id, bool archived) {
   sqlite3_bind_int64(s, 1, list_id);
-  sqlite3_bind_int(s, 2, 0);
+  sqlite3_bind_int(s, 2, archived ? 1 : 0);
   sqlite3_bind_text(s, 3, "[]", 2, SQLITE_STATIC);
   calyra_core::json::Writer out;
   out.begin_array();
@@ -171,7 +171,9 @@ std::string raw_list_tasks(sqlite3* db, sqlite3_stmt* s, std::int64_t list_id) {
   return out.take();
 }
 
+// state.range(0): 1 for list_tasks_with_archived, 0 for list_tasks.
 void BM_ListTasks(benchmark::State& state) {
+  const bool archived = state.range(0) != 0;
   qiro_bench::TempDatabase seeded;
   const std::int64_t list_id = seed(seeded.conn());
   auto client = calyra_app_shared::api::ApiClient::with_base_url("http://127.0.0.1:9");
@@ -185,25 +187,26 @@ void BM_ListTasks(benchmark::State& state) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, kListTasksSql, -1, &statement, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
 
+  auto command = archived ? app_lib::commands::list_tasks_with_archived : app_lib::commands::list_tasks;
   auto ours = [&] {
-    auto tasks = app_lib::commands::list_tasks(app_state, list_id);
+    auto tasks = command(app_state, list_id);
     if (!tasks) die(tasks.error());
     return app_lib::commands::to_json_text(*tasks);
   };
   // Both give the same text, or the comparison means nothing.
-  const std::string expected = raw_list_tasks(db, statement, list_id);
-  if (ours() != expected) die("list_tasks and the baseline disagree");
-  const auto rows = app_lib::commands::list_tasks(app_state, list_id)->size();
+  const std::string expected = raw_list_tasks(db, statement, list_id, archived);
+  if (ours() != expected) die("the command and the baseline disagree");
+  const auto rows = command(app_state, list_id)->size();
 
   std::size_t bytes = 0;
   qiro_bench::compare_rounds(
-      state, 1, [&](int) { bytes += raw_list_tasks(db, statement, list_id).size(); },
+      state, 1, [&](int) { bytes += raw_list_tasks(db, statement, list_id, archived).size(); },
       [&](int) { bytes += ours().size(); });
   benchmark::DoNotOptimize(bytes);
   state.counters["rows"] = static_cast<double>(rows);
   sqlite3_finalize(statement);
 }
-BENCHMARK(BM_ListTasks)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ListTasks)->ArgName("with_archived")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

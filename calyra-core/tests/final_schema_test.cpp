@@ -156,7 +156,8 @@ const TableSpec kTables[] = {
      "is_starred INTEGER NN DEFAULT 0; has_attachments INTEGER NN DEFAULT 0; "
      "body_status TEXT NN DEFAULT 'pending'; body_size_bytes INTEGER; " STAMPS,
      "UNIQUE idx_email_messages_provider (account_id, provider_message_id) WHERE deleted_at IS NULL; "
-     "idx_email_messages_folder_date (account_id, folder_id, sent_at DESC) WHERE deleted_at IS NULL"},
+     "idx_email_messages_folder_date (account_id, folder_id, sent_at DESC) WHERE deleted_at IS NULL; "
+     "idx_email_messages_folder_sent (folder_id, sent_at DESC, id DESC) WHERE deleted_at IS NULL"},
     {"email_attachments",
      "id INTEGER PK; uuid TEXT NN U; message_id INTEGER NN -> email_messages(id) C; "
      "provider_attachment_id TEXT NN; filename TEXT NN DEFAULT ''; mime TEXT NN DEFAULT ''; "

@@ -31,6 +31,20 @@ class EmailMessageTest : public calyra_core::testing::DbTest {
   std::int64_t account_ = 0, inbox_ = 0, archive_ = 0;
 };
 
+// A folder's page comes straight from an index, in its order: no sort of
+// the whole folder for every page of a large one.
+TEST_F(EmailMessageTest, PageOfAFolderIsReadThroughAnIndexWithoutSorting) {
+  auto plan = conn().query_map(
+      "EXPLAIN QUERY PLAN SELECT id FROM email_messages WHERE folder_id = ?1 AND deleted_at IS NULL "
+      "ORDER BY sent_at DESC, id DESC LIMIT ?2 OFFSET ?3",
+      {inbox_, 50, 0}, [](const sql::Row& r) { return r.get<std::string>("detail"); });
+  ASSERT_TRUE(plan) << plan.error().display();
+  std::string steps;
+  for (const auto& step : *plan) steps += step + "\n";
+  EXPECT_NE(steps.find("USING INDEX idx_email_messages_folder_sent (folder_id=?)"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+}
+
 TEST_F(EmailMessageTest, PagesAreNewestFirstWithUndatedLast) {
   auto undated = message("");
   auto older = message("2024-05-01 09:00:00");

@@ -254,8 +254,8 @@ class UpgradeFrom : public ::testing::TestWithParam<int> {};
 TEST(Schema, FreshDatabaseIsAtLatestVersionWithOnlyTheInbox) {
   TempDb db;
   auto& c = db.conn();
-  EXPECT_EQ(db::latest_version(), 34);
-  EXPECT_EQ(c.query_row<int>("PRAGMA user_version").value(), 34);
+  EXPECT_EQ(db::latest_version(), 35);
+  EXPECT_EQ(c.query_row<int>("PRAGMA user_version").value(), 35);
   EXPECT_EQ(c.query_row<int>("SELECT count(*) FROM lists").value(), 1);
   auto inbox = c.query_one("SELECT id, name, position, kind, uuid, updated_at FROM lists", {}, [](const sql::Row& r) {
     return std::tuple(r.get<int>(0), r.get<std::string>(1), r.get<int>(2), r.get<std::string>(3),
@@ -332,4 +332,4 @@ TEST_P(UpgradeFrom, VersionReachesTheFreshSchemaWithSoundData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFrom, ::testing::Range(0, 35));
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFrom, ::testing::Range(0, 36));

@@ -96,7 +96,9 @@ class EngineTasksTest : protected ServerAndClock, public testing::AppTest {
 
 TEST_F(EngineTasksTest, SyncNowPushesThePendingChangeAndPullsTheOtherDevicesChange) {
   EXPECT_TRUE(sync_now(app()).has_value());
-  EXPECT_EQ(app().events(), (std::vector<Emitted>{{"sync-status", kIdle}}));  // no "changed"
+  // no "changed": the status says that the pull applied the other device's change
+  EXPECT_EQ(app().events(),
+            (std::vector<Emitted>{{"sync-status", R"({"status":"idle","warning":null,"applied":true})"}}));
   expect_both_ways();
 }
 

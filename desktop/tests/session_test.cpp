@@ -166,7 +166,28 @@ TEST_F(SessionTest, DefaultPairEndsOnStop) {
 
 TEST_F(SessionTest, SyncNowWithNoDatabaseSendsIdle) {
   EXPECT_TRUE(sync_now(app()).has_value());
-  EXPECT_EQ(app().events(), (std::vector<Emitted>{{"sync-status", kIdleNoWarning}}));
+  EXPECT_EQ(app().events(), (std::vector<Emitted>{{"sync-status", R"({"status":"idle","warning":null,"applied":false})"}}));
+}
+
+// sync_now sends no "changed": its status says whether the pull applied
+// anything, so that the window reads again only then.
+class PullAppliesTest : public SessionTest {
+ protected:
+  explicit PullAppliesTest(std::uint64_t applied = 3)
+      : SessionTest(testing::unreachable_client(),
+                    BackgroundTasks{.start_sync_loop = [](BackgroundStart) {},
+                                    .start_offline_sweep = [](BackgroundStart) {},
+                                    .pull = [applied](calyra_app_shared::runtime::Runtime&, const ApiClient&,
+                                                      const SharedDbSlot&) { return PullOutcome{applied, {}}; }}) {}
+};
+
+TEST_F(PullAppliesTest, SyncNowSaysItsPullApplied) {
+  open("user-a");
+  (void)sync_now(app());
+  auto events = app().events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "sync-status");
+  EXPECT_TRUE(events[0].payload.ends_with(R"(,"applied":true})")) << events[0].payload;
 }
 
 // A pull that opens another user's database while it runs.

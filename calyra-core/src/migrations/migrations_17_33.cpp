@@ -398,12 +398,20 @@ constexpr std::string_view k33 = R"sql(
 ALTER TABLE project_items ADD COLUMN not_applicable INTEGER NOT NULL DEFAULT 0;
 )sql";
 
+// 34: a folder's page of messages, newest first, straight from an index:
+// the list asks by folder alone, which the account-first index cannot serve
+// without sorting the whole folder.
+constexpr std::string_view k34 = R"sql(
+CREATE INDEX idx_email_messages_folder_sent ON email_messages (folder_id, sent_at DESC, id DESC)
+  WHERE deleted_at IS NULL;
+)sql";
+
 }  // namespace
 
 std::span<const std::string_view> second_half() {
   static const std::string k28 = migration_28();
   static const std::string_view texts[] = {k17, k18, k19, k20, k21, k22, k23, k24, k25,
-                                           k26, k27, k28, k29, k30, k31, k32, k33};
+                                           k26, k27, k28, k29, k30, k31, k32, k33, k34};
   return texts;
 }
 

@@ -111,11 +111,12 @@ void start_sync_loop(const std::shared_ptr<AppHandle>& app, AppState& state) {
 
 void stop_sync_loop(AppState& state) { state.sync_stop.stop(); }
 
-std::string sync_status_payload(const SyncStatus& status) {
+std::string sync_status_payload(const SyncStatus& status, std::optional<bool> applied) {
   calyra_core::json::Writer out;
   out.begin_object();
   out.member("status", engine::to_text(status.kind));
   out.member_or_null("warning", status.warning);
+  if (applied) out.key("applied").boolean(*applied);
   out.end_object();
   return out.take();
 }
@@ -126,9 +127,9 @@ void end_session(AppState& state) {
   close_database(guard);
 }
 
-void emit_sync_status(AppHandle& app, SyncStatus status) {
+void emit_sync_status(AppHandle& app, SyncStatus status, std::optional<bool> applied) {
   if (status.kind == SyncStatusKind::SignedOut) sign_out_locally(app.state());
-  app.emit(kSyncStatusEvent, sync_status_payload(status));
+  app.emit(kSyncStatusEvent, sync_status_payload(status, applied));
 }
 
 CommandResult<void> sync_now(AppHandle& app) {
@@ -148,7 +149,8 @@ CommandResult<void> sync_now(AppHandle& app) {
   auto status = engine::sync_status_message(push_error, pulled.error, engine::load_sync_status(*db));
   const bool idle = status.kind == SyncStatusKind::Idle;
   std::string message = status.warning.value_or(std::string(kSyncFailed));
-  emit_sync_status(app, std::move(status));
+  // Without "changed" the window learns from the status whether to read again.
+  emit_sync_status(app, std::move(status), pulled.applied > 0);
   if (idle) return {};
   return std::unexpected(std::move(message));
 }

@@ -1,6 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import type { CalyraClient } from "../client/client";
+import { frameOver } from "../../tests/support/frame";
 import type { EventDto } from "../client/types";
 import { useRangeLists } from "./useCalendarData";
 
@@ -18,7 +19,10 @@ function slowClient() {
       return () => void listeners.delete(fn);
     },
   };
-  const change = () => act(() => listeners.forEach((l) => l()));
+  const change = async () => {
+    act(() => listeners.forEach((l) => l()));
+    await frameOver();
+  };
   return { client: client as unknown as CalyraClient, pending, change };
 }
 const ev = (title: string) => ({ id: 1, uuid: title, calendarId: 1, title, startAt: "2026-02-03", endAt: "", allDay: true, notes: "" });
@@ -28,8 +32,8 @@ describe("useRangeLists", () => {
   it("shows an older read while newer ones are still out, and never goes back to an older answer", async () => {
     const { client, pending, change } = slowClient();
     const { result } = renderHook(() => useRangeLists(client, "2026-02-01", "2026-03-14"));
-    change();
-    change();
+    await change();
+    await change();
     expect(pending).toHaveLength(3);
     await act(async () => pending[1].answer([ev("second")]));
     expect(titles(result)).toEqual(["second"]);
@@ -43,10 +47,10 @@ describe("useRangeLists", () => {
     const { client, pending, change } = slowClient();
     const { result, rerender } = renderHook(({ from }) => useRangeLists(client, from, "x"), { initialProps: { from: "a" } });
     await act(async () => pending[0].answer([ev("a1")]));
-    change();
+    await change();
     await act(async () => pending[1].answer(new Error("busy")));
     expect(titles(result)).toEqual(["a1"]);
-    change();
+    await change();
     rerender({ from: "b" });
     await act(async () => pending[2].answer([ev("a-late")]));
     expect(titles(result)).toEqual(["a1"]);

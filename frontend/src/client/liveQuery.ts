@@ -1,9 +1,12 @@
 // The live query: how every screen reads stored data. It fetches when shown,
-// again after every change notification of the client and on every call of
-// the optional extra trigger, and never goes back to an older fetch's answer.
+// again after a change notification of the client that can reach what it
+// read (all of one frame's notifications making one read) and on every call
+// of the optional extra trigger, and never goes back to an older fetch's
+// answer.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { CalyraClient } from "./client";
+import { ANYTHING, reaches, type Area, type Change } from "./afterChange";
+import type { CalyraClient, TrackedFetch } from "./client";
 import { reportClientError } from "./report";
 
 /** A source of extra refetches: it calls the given function, and returns a stop function. */
@@ -64,31 +67,76 @@ function useLiveLoop<T>(
     let active = true;
     let started = 0;
     let shown = 0;
+    // what the latest fetch read from; null (anything) until one has answered
+    let reads: ReadonlySet<Area> | null = null;
+    let due = false;
     const run = () => {
+      due = false;
       const ticket = ++started;
-      fetcher().then(
+      const fetch = tracked(client, fetcher);
+      fetch.done.then(
         (result) => {
+          if (ticket === started) reads = fetch.areas();
           if (!active || ticket < shown) return;
           shown = ticket;
           setValue(result);
         },
         (error) => {
+          if (ticket === started) reads = null;
           if (active) onError(error);
         },
       );
     };
+    // every notification of one frame that reaches this query makes one read
+    const flush = () => {
+      if (active && due) run();
+    };
+    const onChange = (change: Change) => {
+      if (due || !reaches(change, reads)) return;
+      due = true;
+      nextFrame(flush);
+    };
     run();
-    const unsubscribe = client.subscribe(run);
+    const unwatch = watchChanges(client, onChange);
     const stopTrigger = extraTrigger?.(run);
     return () => {
       active = false;
-      unsubscribe();
+      unwatch();
       stopTrigger?.();
     };
   }, [client, fetcher, onError, extraTrigger]);
 
   return value;
 }
+
+// A client that only offers the plain subscription (a test's stand-in) has
+// every notification reach every query, and its reads are not told apart.
+function tracked<T>(client: CalyraClient, fetcher: () => Promise<T>): TrackedFetch<T> {
+  if (typeof client.trackReads === "function") return client.trackReads(fetcher);
+  return { done: fetcher(), areas: () => null };
+}
+
+function watchChanges(client: CalyraClient, onChange: (change: Change) => void): () => void {
+  if (typeof client.watch === "function") return client.watch(onChange);
+  return client.subscribe(() => onChange(ANYTHING));
+}
+
+/**
+ * Calls `fn` once at the next frame, or after 16 ms where no frame comes (a
+ * hidden window paints none).
+ */
+function nextFrame(fn: () => void): void {
+  let called = false;
+  const once = () => {
+    if (called) return;
+    called = true;
+    fn();
+  };
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(once);
+  setTimeout(once, FRAME_MS);
+}
+
+const FRAME_MS = 16;
 
 /** The list form of useLiveValue: an empty list until the first answer. */
 export function useLiveList<T>(client: CalyraClient, fetcher: (() => Promise<T[]>) | null): T[] {

@@ -345,6 +345,30 @@ describe("native client events and status", () => {
     expect([client.syncStatus(), client.syncStatusDetail()]).toEqual(["idle", null]);
   });
 
+  it("tells the live queries of a status only when stored data may have changed with it", async () => {
+    bridge.reset();
+    client = new NativeClient();
+    const heard: string[] = [];
+    client.watch((change) => heard.push(change.areas === null ? "anything" : change.areas.size === 0 ? "nothing" : "some"));
+    let plain = 0;
+    client.subscribe(() => plain++);
+    await nextTick();
+    const steps: [payload: Record<string, unknown>, expected: string][] = [
+      [{ status: "idle", warning: null }, "nothing"], // the same as the start: no pass came between
+      [{ status: "syncing", warning: null }, "nothing"], // the loop's pass starts
+      [{ status: "idle", warning: null }, "nothing"], // and ends; what it pulled came as "changed"
+      [{ status: "idle", warning: null, applied: false }, "nothing"], // sync_now pulled nothing
+      [{ status: "idle", warning: null, applied: true }, "anything"], // sync_now pulled something
+      [{ status: "offline", warning: null }, "anything"], // another status, no pass around it
+      [{ status: "offline", warning: null }, "nothing"],
+      [{ status: "idle", warning: "2 changes were skipped" }, "anything"],
+    ];
+    for (const [payload] of steps) bridge.emit("sync-status", payload);
+    bridge.emit("changed", null);
+    expect(heard).toEqual([...steps.map(([, expected]) => expected), "anything"]);
+    expect(plain).toBe(steps.length + 1);
+  });
+
   it("reports a throwing subscriber and still calls the others", () => {
     const spy = vi.spyOn(report, "reportClientError").mockImplementation(() => {});
     const after = vi.fn();

@@ -17,7 +17,7 @@ import type {
   NoteDbViewChanges,
   VaultSettingsChanges,
 } from "./api";
-import { afterChange, followChange } from "./afterChange";
+import { afterChange, ANYTHING, followChange, NOTHING, type Change } from "./afterChange";
 import { invoke, isPermissionGranted, listen, requestPermission, showNotification } from "./bridge";
 import { CalyraClient } from "./client";
 import { todayLocal } from "./dates";
@@ -77,20 +77,57 @@ export class NativeClient extends CalyraClient {
   readonly platform = NATIVE_PLATFORM;
   readonly capabilities: Capabilities = nativeCapabilities(detectPlatform());
 
+  /** The last status and warning, as one text, to tell a repeated status. */
+  private lastStatus = "idle\u0000";
+  /** Whether the sync loop's pass is under way ("syncing" seen, its outcome not yet). */
+  private passOpen = false;
+
   constructor() {
     super();
     listen("changed", () => this.emitChange()).catch(() => {});
     listen<Partial<SyncStatus> | null>("sync-status", ({ payload }) => {
       this.status = payload?.status ?? "idle";
       this.warningDetail = payload?.warning ?? null;
-      this.emitChange();
+      this.emitChange(this.statusChange(payload));
     }).catch(() => {});
+  }
+
+  /**
+   * What a status can tell of the stored data. Every subscriber hears of it
+   * all the same; a live query reads again only when data may have changed:
+   *   - a status that says whether its pull applied anything (sync_now's) says so;
+   *   - "syncing" starts the loop's pass, which has applied nothing yet;
+   *   - the outcome of that pass follows "changed" when its pull applied anything;
+   *   - the same status again with no pass between brings nothing new;
+   *   - any other status (a sign-in's, a sign-out's) may come with anything.
+   */
+  private statusChange(payload: Partial<SyncStatus> | null): Change {
+    const status = payload?.status ?? "idle";
+    const key = `${status}\u0000${payload?.warning ?? ""}`;
+    const repeated = key === this.lastStatus;
+    this.lastStatus = key;
+    if (typeof payload?.applied === "boolean") return payload.applied ? ANYTHING : NOTHING;
+    if (status === "syncing") {
+      this.passOpen = true;
+      return NOTHING;
+    }
+    if (this.passOpen) {
+      this.passOpen = false;
+      return NOTHING;
+    }
+    return repeated ? NOTHING : ANYTHING;
   }
 
   /** Invokes `command` and, once it has succeeded, runs what the after-change table asks for. */
   private async run<T>(command: string, args?: Args): Promise<T> {
-    const result = await invoke<T>(command, args);
-    followChange(this, afterChange(command));
+    const owners = this.noteCall(command);
+    let result: T;
+    try {
+      result = await invoke<T>(command, args);
+    } finally {
+      this.noteAnswered(owners);
+    }
+    followChange(this, afterChange(command), command);
     return result;
   }
 

@@ -397,6 +397,8 @@ export type SyncStatusValue = NativeSyncStatus | "error" | "warning";
 export interface SyncStatus {
   status: NativeSyncStatus;
   warning: string | null;
+  /** Sent with the outcome of a `sync_now`: whether its pull applied any operation. */
+  applied?: boolean;
 }
 
 /** The server's answer to an account import. */

@@ -4,6 +4,7 @@ import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
 import { account, folder } from "./fixtures.test-support";
 import { freshEmailShell, showEmail } from "./screen.test-support";
+import { frameOver } from "../../tests/support/frame";
 
 /** The answer the mock shell's message box gives to questions (OK is true). */
 function answerQuestions(yes: boolean) {
@@ -223,12 +224,12 @@ describe("Keep field while typing", () => {
     const field = screen.getByRole("textbox", { name: "Keep Inbox" }) as HTMLInputElement;
     limit = 7;
     mockBridge().emit("changed");
-    await act(async () => {});
+    await frameOver();
     expect(field.value).toBe("7");
     fireEvent.change(field, { target: { value: "" } });
     limit = 8;
     mockBridge().emit("changed");
-    await act(async () => {});
+    await frameOver();
     expect(field.value).toBe("");
     fireEvent.blur(field);
     await act(async () => {});

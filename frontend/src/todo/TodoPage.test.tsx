@@ -9,6 +9,7 @@ import { AppRoutes } from "../shell/AppRoutes";
 import { clearIntentsForTests, postIntent } from "../shell/app/intents";
 import { AuthContext } from "../shell/auth/useAuth";
 import { list, section, task } from "./testData";
+import { frameOver } from "../../tests/support/frame";
 
 const lists = [list(1, null, "group"), list(2, 1), list(3)];
 let sections: SectionDto[];
@@ -38,7 +39,7 @@ async function showTodo() {
 
 const changed = async () => {
   await act(async () => mockBridge().emit("changed"));
-  await act(async () => {});
+  await frameOver();
 };
 
 beforeEach(() => {

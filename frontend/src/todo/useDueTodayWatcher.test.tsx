@@ -1,23 +1,24 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ANYTHING, changeOf, NOTHING, type Change } from "../client/afterChange";
 import type { CalyraClient } from "../client/client";
 import type { TaskDto } from "../client/types";
 import { task } from "./testData";
 import { useDueTodayWatcher } from "./useDueTodayWatcher";
 
 function fakeClient(notifications = true) {
-  const listeners = new Set<() => void>();
+  const listeners = new Set<(change: Change) => void>();
   let answer: (tasks: TaskDto[]) => void = () => {};
   const client = {
     capabilities: { notifications },
-    subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)),
+    watch: (l: (change: Change) => void) => (listeners.add(l), () => listeners.delete(l)),
     listTasksDueInRange: vi.fn(() => new Promise<TaskDto[]>((resolve) => (answer = resolve))),
     notify: vi.fn(async () => {}),
   };
   return {
     client,
     asClient: client as unknown as CalyraClient,
-    change: () => listeners.forEach((l) => l()),
+    change: (change: Change = ANYTHING) => listeners.forEach((l) => l(change)),
     answer: (tasks: TaskDto[]) => act(async () => answer(tasks)),
     listeners,
   };
@@ -69,5 +70,21 @@ describe("the due-today watcher", () => {
     act(() => void vi.advanceTimersByTime(60_000));
     expect(f.client.listTasksDueInRange).not.toHaveBeenCalled();
     expect(f.listeners.size).toBe(0);
+  });
+
+  it("checks again only for a change that can reach the tasks", async () => {
+    const f = fakeClient();
+    renderHook(() => useDueTodayWatcher(f.asClient));
+    await f.answer([]);
+    const cases: [Change, number][] = [
+      [NOTHING, 1],
+      [changeOf("add_note_tag"), 1],
+      [changeOf("set_due_date"), 2],
+    ];
+    for (const [change, checks] of cases) {
+      f.change(change);
+      expect(f.client.listTasksDueInRange).toHaveBeenCalledTimes(checks);
+      await f.answer([]);
+    }
   });
 });

@@ -1,12 +1,16 @@
 import { useEffect } from "react";
+import { reaches, type Area } from "../client/afterChange";
 import type { CalyraClient } from "../client/client";
 import { localStore } from "../services/storage";
 import { CHECK_INTERVAL_MS, checkDueToday, TOGGLED_EVENT } from "./dueToday";
 
+const DUE_READS: ReadonlySet<Area> = new Set(["tasks"]);
+
 /**
  * Announces the tasks due today while the signed-in application is shown:
- * at start, every minute, after every change and whenever the opt-in is
- * switched. A check that is still running is not started again.
+ * at start, every minute, after every change that can reach the tasks and
+ * whenever the opt-in is switched. A check that is still running is not
+ * started again.
  */
 export function useDueTodayWatcher(client: CalyraClient): void {
   const enabled = client.capabilities.notifications;
@@ -30,7 +34,9 @@ export function useDueTodayWatcher(client: CalyraClient): void {
     };
     check();
     const timer = setInterval(check, CHECK_INTERVAL_MS);
-    const unsubscribe = client.subscribe(check);
+    const unsubscribe = client.watch((change) => {
+      if (reaches(change, DUE_READS)) check();
+    });
     window.addEventListener(TOGGLED_EVENT, check);
     return () => {
       stopped = true;

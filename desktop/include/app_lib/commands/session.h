@@ -19,6 +19,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app_lib/commands/app_handle.h"
@@ -62,19 +63,21 @@ void stop_sync_loop(AppState& state);
 // when the window closes. Takes the recovering lock, as open_database does.
 void end_session(AppState& state);
 
-// The event's payload: {"status": <kind's text>, "warning": <text or null>}.
-std::string sync_status_payload(const SyncStatus& status);
+// The event's payload: {"status": <kind's text>, "warning": <text or null>},
+// and "applied": whether its pull applied any operation, when given.
+std::string sync_status_payload(const SyncStatus& status, std::optional<bool> applied = std::nullopt);
 
 // Sends "sync-status". For signed_out it first signs out: stops the tasks,
 // clears the client's tokens, deletes "auth.json" (a failure is reported on
 // standard error) and, unless the slot is broken, relocks, closes and
 // empties it.
-void emit_sync_status(AppHandle& app, SyncStatus status);
+void emit_sync_status(AppHandle& app, SyncStatus status, std::optional<bool> applied = std::nullopt);
 
 // The command: one push (spawn_sync_push, task "sync push") and then,
 // whatever the push came to, one pull (the state's pull, task "sync pull"),
-// each awaited; the status of the two and the standing warning is emitted.
-// It sends no "changed". Answers nothing
+// each awaited; the status of the two and the standing warning is emitted,
+// with "applied" telling whether the pull applied anything. It sends no
+// "changed". Answers nothing
 // for idle, else the status's message or "sync failed". When the slot's
 // generation changed while it ran (a sign-out, another user), the outcome
 // belongs to no one: nothing is emitted, nobody is signed out, and it

@@ -206,10 +206,17 @@ export class WebClient extends CalyraClient {
 
   /** Runs the engine operation `name` and follows the after-change table of its command. */
   private async local<T>(name: keyof CalyraDbOperations, ...args: unknown[]): Promise<T> {
-    const db = await this.db();
-    const operation = db[name] as (...values: unknown[]) => unknown;
-    const raw = operation.apply(db, args);
-    followChange(this, afterChange(commandOf(name)));
+    const command = commandOf(name);
+    const owners = this.noteCall(command);
+    let raw: unknown;
+    try {
+      const db = await this.db();
+      const operation = db[name] as (...values: unknown[]) => unknown;
+      raw = operation.apply(db, args);
+    } finally {
+      this.noteAnswered(owners);
+    }
+    followChange(this, afterChange(command), command);
     return engineResult(operationSpec(name), raw) as T;
   }
 

@@ -5,6 +5,7 @@ import type { Capabilities } from "../../client/platform";
 import type { NoteDbFieldDto, NoteDbRowDto, NoteDbTableDto, NoteDbViewDto } from "../../client/types";
 import * as report from "../../client/report";
 import { Dashboard } from "./Dashboard";
+import { frameOver } from "../../../tests/support/frame";
 
 const TABLE: NoteDbTableDto = { uuid: "t1", pageUuid: "p", name: "Savings", visible: true, position: 0, updatedAt: "" };
 const OTHER: NoteDbTableDto = { uuid: "t2", pageUuid: "p", name: "Buckets", visible: true, position: 1, updatedAt: "" };
@@ -130,6 +131,7 @@ describe("Dashboard", () => {
     const [t1, t2, t3] = reads();
     client.rows.t1 = [...client.rows.t1, row("c", { when: "2027-01-03", amount: 5 })];
     await act(async () => client.emitChange());
+    await frameOver();
     // the folded chart's table is read no more
     expect(reads()).toEqual([t1 + 1, t2 + 1, t3]);
     expect(within(screen.getByRole("article", { name: "Total" })).getByText("22")).toBeTruthy();
@@ -144,6 +146,7 @@ describe("Dashboard", () => {
     ]);
     client.rows.t2 = [row("x", { goal: 3 }, "t2")];
     await act(async () => client.emitChange());
+    await frameOver();
     expect(within(screen.getByRole("article", { name: "Goals" })).getByText("1")).toBeTruthy();
     client.listNoteDbRows.mockImplementation(async (uuid: string) => {
       if (uuid === "t2") throw "offline";
@@ -151,6 +154,7 @@ describe("Dashboard", () => {
     });
     client.rows.t1 = [row("a", { amount: 1 })];
     await act(async () => client.emitChange());
+    await frameOver();
     expect(within(screen.getByRole("article", { name: "Total" })).getByText("1")).toBeTruthy();
     expect(within(screen.getByRole("article", { name: "Goals" })).getByText("1")).toBeTruthy();
     expect(spy).toHaveBeenCalledWith("offline", { source: "notes/dashboard" });

@@ -6,6 +6,7 @@ import { getClient, resetClientForTests } from "../../client/getClient";
 import { FilterButton } from "./FilterButton";
 import { VIEW_FILTER_KEY, VIEW_FILTER_RECENTS_KEY } from "./texts";
 import { ViewFilterProvider, useViewFilter } from "./ViewFilterContext";
+import { frameOver } from "../../../tests/support/frame";
 
 beforeAll(stubResizeObserver);
 
@@ -153,6 +154,7 @@ describe("pruning", () => {
     expect(current()).toEqual({ include: ["a", "w"], exclude: [] });
     tags = tags!.filter((t) => t.uuid !== "a");
     await act(async () => getClient().emitChange());
+    await frameOver();
     expect(current()).toEqual({ include: ["w"], exclude: [] });
     expect(JSON.parse(localStorage.getItem(VIEW_FILTER_RECENTS_KEY)!)).toEqual([]);
   });

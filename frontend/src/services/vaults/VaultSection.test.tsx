@@ -6,6 +6,7 @@ import { vaultClient } from "./testClient";
 import { vault } from "./testVaults";
 import { useVaultMembership } from "./useVaultMembership";
 import { VaultSection } from "./VaultSection";
+import { frameOver } from "../../../tests/support/frame";
 
 interface Box {
   uuid: string;
@@ -153,6 +154,7 @@ describe("useVaultMembership", () => {
     expect(client.listVaultMembers.mock.calls).toEqual([["a"], ["b"]]);
     client.vaults = [vault("a", { locked: true })];
     await act(async () => client.emitChange());
+    await frameOver();
     expect(screen.getByTestId("m").textContent).toBe("a!:l1,l2|l1>a l2>a");
   });
 
@@ -163,6 +165,7 @@ describe("useVaultMembership", () => {
     client.vaults = [vault("a"), vault("b")];
     client.listVaultMembers.mockImplementation(async (uuid: string) => (uuid === "b" ? Promise.reject("db lock poisoned") : ["l1"]));
     await act(async () => client.emitChange());
+    await frameOver();
     expect(screen.getByTestId("m").textContent).toBe("a:l1|l1>a");
   });
 
@@ -174,6 +177,7 @@ describe("useVaultMembership", () => {
     );
     render(<Probe client={client} />);
     await act(async () => client.emitChange());
+    await frameOver();
     await act(async () => releaseOld());
     expect(screen.getByTestId("m").textContent).toBe("a:l1|l1>a");
   });
@@ -186,6 +190,7 @@ describe("useVaultMembership", () => {
     );
     render(<Probe client={client} />);
     await act(async () => client.emitChange());
+    await frameOver();
     await act(async () => pending[0]());
     expect(screen.getByTestId("m").textContent).toBe("a:l1|l1>a");
   });
