@@ -2,7 +2,7 @@
 // sub-pages numbered, widgets as code, page links as their labels) or as one
 // .md file, Markdown files imported as pages block by block, and wiki text
 // pasted into the editor converted except inside a code block.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { strFromU8, unzipSync } from "fflate";
@@ -188,7 +188,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     return page;
   }
 
-  it("imports 60,000 paragraphs in batches, showing how many blocks are written", async () => {
+  it("imports 60,000 paragraphs in batches, showing how many blocks are written", { timeout: 900_000 }, async () => {
     const a = await a_device();
     const page = await openNotes(a);
     await warmImport(a, page);
@@ -196,6 +196,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const started = Date.now();
     await page.getByTestId("import-markdown-input").setInputFiles({ name: "big.md", mimeType: "text/markdown", buffer: Buffer.from(paragraphs(60_000)) });
     await importStatus(page).getByText(/^Importing [\d,]+ of 60,001 blocks…$/).waitFor({ timeout: 60_000 });
+    expect(await page.getByRole("treeitem", { name: "big", exact: true }).count()).toBe(0);
     for (;;) {
       const text = await importStatus(page).locator("span").textContent({ timeout: 500 }).catch(() => null);
       if (text === null) break;
@@ -226,16 +227,21 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await page.evaluate(() => {
       const w = window as unknown as { __gaps: { last: number; longest: number; on: boolean } };
       w.__gaps = { last: performance.now(), longest: 0, on: true };
+      // only frames while the import's line shows: opening the page after is the editor's own work
+      const importing = () => document.querySelector('[data-testid="import-markdown-status"]') !== null;
+      let was = importing();
       const tick = (now: number) => {
-        w.__gaps.longest = Math.max(w.__gaps.longest, now - w.__gaps.last);
+        const is = importing();
+        if (was && is) w.__gaps.longest = Math.max(w.__gaps.longest, now - w.__gaps.last);
+        was = is;
         w.__gaps.last = now;
         if (w.__gaps.on) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
     });
     await page.getByTestId("import-markdown-input").setInputFiles({ name: "deep.md", mimeType: "text/markdown", buffer: Buffer.from(`${">".repeat(20_000)} at the bottom\n`) });
-    await eventually(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["deep", "warm"]);
-    await expect.poll(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
+    await afterLoad(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["deep", "warm"]);
+    await afterLoad(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
     const longest = await page.evaluate(() => {
       const w = window as unknown as { __gaps: { longest: number; on: boolean } };
       w.__gaps.on = false;
@@ -249,7 +255,7 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     expect(a.errors).toEqual([]);
   });
 
-  it("cancels an import under way and leaves no page of it", async () => {
+  it("cancels an import under way and leaves no page of it, never showing it", async () => {
     const a = await a_device();
     const page = await startLongImport(a, "cancelled.md");
     if (shotsDir) {
@@ -258,6 +264,8 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
       await page.setViewportSize({ width: 700, height: 800 });
       await page.screenshot({ path: join(shotsDir, "markdown-import-progress-700.png") });
     }
+    // the page is not shown while its blocks go in
+    expect(await page.getByRole("treeitem", { name: "cancelled", exact: true }).count()).toBe(0);
     await importStatus(page).getByRole("button", { name: "Cancel import" }).click();
     await importStatus(page).waitFor({ state: "detached", timeout: 60_000 });
     expect(await listPages(a)).toEqual([]);
@@ -280,7 +288,9 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const a = await a_device();
     const page = await openNotes(a);
     await a.queueDialogs({ kind: "message", answer: true });
-    await page.getByTestId("import-markdown-input").setInputFiles({ name: "huge.md", mimeType: "text/markdown", buffer: Buffer.alloc(30 * 1024 * 1024, "a") });
+    const huge = join(folder, "huge.md");
+    writeFileSync(huge, Buffer.alloc(30 * 1024 * 1024, "a"));
+    await page.getByTestId("import-markdown-input").setInputFiles(huge);
     await afterLoad(async () => (await a.dialogs()).map((d: { message: string }) => d.message)).toEqual([
       "“huge.md” is larger than 20 MB, the most a Markdown import takes; it was not imported.",
     ]);

@@ -4,7 +4,7 @@ import { blockContentJson, type BlockLike } from "../editor/content";
 import { headlessEditor } from "./headlessEditor";
 import { BATCH_SIZE, IMPORT_SIZE_LIMIT, importMarkdownFile, markdownBlocks, type ImportProgress } from "./importFile";
 import { importTitle } from "./importTitle";
-import { UNFINISHED_KEY, removeUnfinishedImports } from "./unfinished";
+import { UNFINISHED_KEY, isImporting, removeUnfinishedImports } from "./unfinished";
 import { convertWikiMarkdown } from "./wiki";
 
 describe("importTitle", () => {
@@ -98,6 +98,7 @@ describe("importMarkdownFile", () => {
 
   function fakeClient({ failAtBatch = -1, onBatch = (_n: number) => {} } = {}) {
     const calls: unknown[][] = [];
+    const changes = { count: 0 };
     const client = {
       addNotePage: async (...args: unknown[]) => {
         calls.push(["page", ...args]);
@@ -110,13 +111,24 @@ describe("importMarkdownFile", () => {
         if (batch === failAtBatch) throw new Error("disk full");
       },
       deleteNotePage: async (uuid: string) => void calls.push(["delete", uuid]),
+      emitChange: () => void (changes.count += 1),
     } as unknown as CalyraClient;
-    return { client, calls };
+    return { client, calls, changes };
   }
 
   it("adds the page, then its blocks in one batch at positions 1000, 2000…", async () => {
-    const { client, calls } = fakeClient();
+    const { client, calls, changes } = fakeClient();
+    let hiddenWhileWritten = false;
+    const addBlocks = client.addNoteBlocks.bind(client);
+    client.addNoteBlocks = async (page, blocks) => {
+      hiddenWhileWritten = isImporting(page);
+      return addBlocks(page, blocks);
+    };
     const uuid = await importMarkdownFile(client, "parent", file("Note.MD", "# Head\n\nbody [[Target]]\n"));
+    // the notes leave the page out while its blocks go in, and read it again once it is whole
+    expect(hiddenWhileWritten).toBe(true);
+    expect(isImporting(uuid)).toBe(false);
+    expect(changes.count).toBe(1);
     expect(calls.map((c) => c[0])).toEqual(["page", "blocks"]);
     expect(calls[0]).toEqual(["page", "parent", "Note", "page", uuid]);
     const rows = calls[1][2] as { uuid: string; blockType: string; content: string; plainText: string; position: number }[];

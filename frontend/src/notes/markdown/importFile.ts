@@ -1,9 +1,10 @@
 // A Markdown file as a new note page. The text is read a piece at a time
 // (pieces.ts), letting the page paint between pieces, and the blocks are
 // written in batches, each batch one command and one transaction. The page
-// exists from the first batch on: an import that is cancelled or fails
-// deletes it again, and one that a closed window cut short is deleted the
-// next time the notes open (unfinished.ts), so no half page stays.
+// is stored before its blocks, but the notes leave it out until the last
+// batch is in (unfinished.ts); an import that is cancelled or fails deletes
+// it again, and one that a closed window cut short is deleted the next time
+// the notes open, so no half page is shown or stays.
 import type { CalyraClient } from "../../client/client";
 import { blockContentJson, blockPlainText, type BlockLike } from "../editor/content";
 import { headlessEditor } from "./headlessEditor";
@@ -194,5 +195,7 @@ export async function importMarkdownFile(client: CalyraClient, parent: string | 
     throw error;
   }
   forgetUnfinished(chosen);
+  // the page is whole: the screens that left it out read it now
+  client.emitChange();
   return pageUuid;
 }

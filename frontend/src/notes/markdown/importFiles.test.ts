@@ -16,6 +16,7 @@ function run(names: string[], failing: string[], sizes: Record<string, number> =
     },
     addNoteBlocks: async () => {},
     deleteNotePage: async () => {},
+    emitChange: () => {},
   } as unknown as CalyraClient;
   const opened: string[] = [];
   const alerts: string[] = [];

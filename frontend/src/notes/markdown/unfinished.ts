@@ -24,6 +24,11 @@ function write(uuids: readonly string[]) {
   else writeLocal(UNFINISHED_KEY, JSON.stringify(uuids));
 }
 
+/** Whether this page's own import is still filling the page. */
+export function isImporting(pageUuid: string): boolean {
+  return running.has(pageUuid);
+}
+
 export function markUnfinished(pageUuid: string) {
   running.add(pageUuid);
   write([...read().filter((uuid) => uuid !== pageUuid), pageUuid]);
