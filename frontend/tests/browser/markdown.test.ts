@@ -197,10 +197,9 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await page.getByTestId("import-markdown-input").setInputFiles({ name: "big.md", mimeType: "text/markdown", buffer: Buffer.from(paragraphs(60_000)) });
     await importStatus(page).getByText(/^Importing [\d,]+ of 60,001 blocks…$/).waitFor({ timeout: 60_000 });
     expect(await page.getByRole("treeitem", { name: "big", exact: true }).count()).toBe(0);
-    for (;;) {
+    while ((await importStatus(page).count()) > 0) {
       const text = await importStatus(page).locator("span").textContent({ timeout: 500 }).catch(() => null);
-      if (text === null) break;
-      if (seen.at(-1) !== text) seen.push(text);
+      if (text !== null && seen.at(-1) !== text) seen.push(text);
     }
     const took = Date.now() - started;
     await eventually(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["big", "warm"]);

@@ -237,9 +237,11 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
   });
 
   it("copies every change to IndexedDB without a warning, and keeps an offline edit over a tab closed at once", async () => {
-    const context = await browser.newContext({ viewport: WIDE, locale: "en-US" });
+    // tall enough that all 51 tasks are on screen
+    const tall = { width: WIDE.width, height: 2600 };
+    const context = await browser.newContext({ viewport: tall, locale: "en-US" });
     contexts.push(context);
-    const page = await newPage(WIDE, context);
+    const page = await newPage(tall, context);
     const warnings: string[] = [];
     context.on("console", (message) => {
       if (/IndexedDB/.test(message.text())) warnings.push(message.text());
@@ -259,7 +261,7 @@ describe.skipIf(!engineBuilt)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, 
     await page.close();
     // the server never saw it: only the copy in IndexedDB can bring it back
     await context.setOffline(false);
-    const again = await newPage(WIDE, context);
+    const again = await newPage(tall, context);
     await again.goto(`${server.url}/#/todo`);
     await todoPane(again).getByText("Written before the tab closed", { exact: true }).waitFor(SLOW);
     await todoPane(again).getByText("Task 50", { exact: true }).waitFor();

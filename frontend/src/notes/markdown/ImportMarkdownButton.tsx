@@ -1,5 +1,6 @@
 import { FileUp } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import type { CalyraClient } from "../../client/client";
 import { alertBox } from "../../services/dialogs";
 import { IconButton } from "../IconButton";
@@ -88,7 +89,10 @@ export function ImportMarkdownButton({ client, onOpen }: { client: CalyraClient;
           });
         }}
       />
-      {running && status !== null && (
+      {running &&
+        status !== null &&
+        // on the page itself: the sidebar that holds the button is a closed drawer on a narrow screen
+        createPortal(
         <div
           role="status"
           data-testid="import-markdown-status"
@@ -106,8 +110,9 @@ export function ImportMarkdownButton({ client, onOpen }: { client: CalyraClient;
           >
             {TEXTS.importCancel}
           </button>
-        </div>
-      )}
+        </div>,
+          document.body,
+        )}
     </>
   );
 }

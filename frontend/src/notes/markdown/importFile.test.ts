@@ -4,6 +4,7 @@ import { blockContentJson, type BlockLike } from "../editor/content";
 import { headlessEditor } from "./headlessEditor";
 import { BATCH_SIZE, IMPORT_SIZE_LIMIT, importMarkdownFile, markdownBlocks, type ImportProgress } from "./importFile";
 import { importTitle } from "./importTitle";
+import { NESTING_LIMIT } from "./pieces";
 import { UNFINISHED_KEY, isImporting, removeUnfinishedImports } from "./unfinished";
 import { convertWikiMarkdown } from "./wiki";
 
@@ -83,8 +84,8 @@ describe("markdownBlocks", () => {
     const text = Array.from({ length: 1500 }, (_, i) => `${"  ".repeat(i)}- item ${i}`).join("\n");
     const [top, ...rest] = markdownBlocks(text);
     expect(rest).toEqual([]);
-    expect(depth(top)).toBeLessThanOrEqual(100);
-    expect(depth(top)).toBeGreaterThanOrEqual(95);
+    expect(depth(top)).toBeLessThanOrEqual(NESTING_LIMIT);
+    expect(depth(top)).toBeGreaterThanOrEqual(NESTING_LIMIT - 5);
     let deepest = top;
     while ((deepest.children ?? []).length > 0) deepest = deepest.children!.at(-1)!;
     expect(deepest.content).toEqual([{ type: "text", text: "item 1499", styles: {} }]);

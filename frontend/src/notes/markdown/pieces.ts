@@ -8,8 +8,14 @@
 // heading or a bullet at the margin; never inside a fenced code block or a
 // raw HTML block that may hold blank lines.
 
-/** Quote and list levels, counting two columns of indentation as one, kept on a line; deeper ones are flattened into the last. */
-export const NESTING_LIMIT = 100;
+/**
+ * Quote and list levels, counting two columns of indentation as one, kept
+ * on a line; deeper ones are flattened into the last. The editor's parse
+ * of a nested quote grows with the square of its depth (a hundred levels
+ * hold the page for a fifth of a second) and shows every quote as one
+ * block anyway: fifty levels keep a parse within a frame's budget.
+ */
+export const NESTING_LIMIT = 50;
 
 interface PrefixToken {
   kind: "space" | "quote" | "marker";
