@@ -99,7 +99,7 @@ describe("importMarkdownFile", () => {
 
   function fakeClient({ failAtBatch = -1, onBatch = (_n: number) => {} } = {}) {
     const calls: unknown[][] = [];
-    const changes = { count: 0 };
+    const changes = { count: 0, syncs: 0 };
     const client = {
       addNotePage: async (...args: unknown[]) => {
         calls.push(["page", ...args]);
@@ -113,6 +113,7 @@ describe("importMarkdownFile", () => {
       },
       deleteNotePage: async (uuid: string) => void calls.push(["delete", uuid]),
       emitChange: () => void (changes.count += 1),
+      syncNow: async () => void (changes.syncs += 1),
     } as unknown as CalyraClient;
     return { client, calls, changes };
   }
@@ -129,7 +130,7 @@ describe("importMarkdownFile", () => {
     // the notes leave the page out while its blocks go in, and read it again once it is whole
     expect(hiddenWhileWritten).toBe(true);
     expect(isImporting(uuid)).toBe(false);
-    expect(changes.count).toBe(1);
+    expect(changes).toEqual({ count: 1, syncs: 1 });
     expect(calls.map((c) => c[0])).toEqual(["page", "blocks"]);
     expect(calls[0]).toEqual(["page", "parent", "Note", "page", uuid]);
     const rows = calls[1][2] as { uuid: string; blockType: string; content: string; plainText: string; position: number }[];

@@ -195,7 +195,9 @@ export async function importMarkdownFile(client: CalyraClient, parent: string | 
     throw error;
   }
   forgetUnfinished(chosen);
-  // the page is whole: the screens that left it out read it now
+  // the page is whole: the screens that left it out read it now, and it
+  // syncs once rather than after every batch
   client.emitChange();
+  client.syncNow().catch(() => {});
   return pageUuid;
 }

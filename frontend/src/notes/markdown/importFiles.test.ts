@@ -17,6 +17,7 @@ function run(names: string[], failing: string[], sizes: Record<string, number> =
     addNoteBlocks: async () => {},
     deleteNotePage: async () => {},
     emitChange: () => {},
+    syncNow: async () => {},
   } as unknown as CalyraClient;
   const opened: string[] = [];
   const alerts: string[] = [];
