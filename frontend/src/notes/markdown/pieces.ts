@@ -11,11 +11,12 @@
 /**
  * Quote and list levels, counting two columns of indentation as one, kept
  * on a line; deeper ones are flattened into the last. The editor's parse
- * of a nested quote grows with the square of its depth (a hundred levels
- * hold the page for a fifth of a second) and shows every quote as one
- * block anyway: fifty levels keep a parse within a frame's budget.
+ * of a nested quote grows with the square of its depth (on a busy machine
+ * a 100-level quote held the page for 200 ms, 50 levels for 150 ms, 20
+ * levels for 117 ms, most of it the parse's own start) and shows every
+ * quote as one block anyway.
  */
-export const NESTING_LIMIT = 50;
+export const NESTING_LIMIT = 20;
 
 interface PrefixToken {
   kind: "space" | "quote" | "marker";
