@@ -96,7 +96,7 @@ export function ImportMarkdownButton({ client, onOpen }: { client: CalyraClient;
         <div
           role="status"
           data-testid="import-markdown-status"
-          className="fixed bottom-4 left-4 z-50 flex max-w-[calc(100vw-2rem)] items-center gap-3 rounded-md border border-border bg-popover px-3 py-2 text-sm text-popover-foreground shadow-md"
+          className="fixed bottom-20 left-4 z-50 md:bottom-4 flex max-w-[calc(100vw-2rem)] items-center gap-3 rounded-md border border-border bg-popover px-3 py-2 text-sm text-popover-foreground shadow-md"
         >
           <span className="min-w-0 truncate tabular-nums">{running.signal.aborted ? TEXTS.importCancelling : status}</span>
           <button
