@@ -165,6 +165,7 @@ std::span<const Operation> operations() {
       make_op<&local::delete_note_page>("deleteNotePage", "uuid"),
       make_op<&local::list_note_pages>("listNotePages", ""),
       make_op<&local::add_note_block>("addNoteBlock", "uuid pageUuid blockType content plainText position"),
+      make_op<&local::add_note_blocks>("addNoteBlocks", "pageUuid blocks"),
       make_op<&local::update_note_block>("updateNoteBlock", "uuid content plainText blockType position"),
       make_op<&local::delete_note_block>("deleteNoteBlock", "uuid"),
       make_op<&local::list_note_blocks>("listNoteBlocks", "pageUuid"),

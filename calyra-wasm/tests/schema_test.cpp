@@ -29,7 +29,7 @@ std::string kinds_text(const Operation& op) {
 
 TEST(Schema, EveryOperationOnceWithANameForEachParameter) {
   const auto table = operations();
-  EXPECT_EQ(table.size(), 159u);
+  EXPECT_EQ(table.size(), 160u);
   std::set<std::string_view> names;
   for (const Operation& op : table) {
     EXPECT_TRUE(names.insert(op.name).second) << op.name << " twice";

@@ -219,6 +219,18 @@ TEST_F(EngineParityTest, NotesTagsAndAttachments) {
                           {"content", "[]"},
                           {"plainText", ""},
                           {"position", 2000}});
+  both("add_note_blocks",
+       {{"pageUuid", "bbbbbbbb-0000-4000-8000-000000000001"},
+        {"blocks", R"([{"uuid":"bbbbbbbb-0000-4000-8000-0000000000b2","blockType":"heading","content":"{}",)"
+                   R"("plainText":"Kitchen","position":3000},{"uuid":"bbbbbbbb-0000-4000-8000-0000000000b3",)"
+                   R"("blockType":"paragraph","content":"{}","plainText":"","position":4000}])"}});
+  // the second block's uuid is taken: the first is not added either
+  both("add_note_blocks",
+       {{"pageUuid", "bbbbbbbb-0000-4000-8000-000000000001"},
+        {"blocks", R"([{"uuid":"bbbbbbbb-0000-4000-8000-0000000000b4","blockType":"paragraph","content":"{}",)"
+                   R"("plainText":"","position":5000},{"uuid":"bbbbbbbb-0000-4000-8000-0000000000b2",)"
+                   R"("blockType":"paragraph","content":"{}","plainText":"","position":6000}])"}});
+  both("add_note_blocks", {{"pageUuid", "bbbbbbbb-0000-4000-8000-000000000001"}, {"blocks", R"([{"uuid":1}])"}});
   both("list_note_blocks", {{"pageUuid", "bbbbbbbb-0000-4000-8000-000000000001"}});
   both("add_note_tag", {{"name", "home"}, {"color", nullptr}}, "tag");
   both("add_note_page_tag", {{"pageUuid", "bbbbbbbb-0000-4000-8000-000000000001"}, {"tagUuid", "$tag"}});

@@ -93,6 +93,44 @@ TEST_F(NoteBlocksTest, ATakenUuidPassesTheUniqueTextOnAndChangesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM note_blocks"), rows);
 }
 
+TEST_F(NoteBlocksTest, ABatchAddsEveryBlockOrNone) {
+  const auto row = [](const std::string& uuid, std::int64_t position, const std::string& plain = "") {
+    return R"({"uuid":")" + uuid + R"(","blockType":"paragraph","content":"{\"v\":1}","plainText":")" + plain +
+           R"(","position":)" + std::to_string(position) + "}";
+  };
+  block(uuid_n(9), 500);
+  const std::int64_t log = logged();
+  ASSERT_EQ(ok(add_note_blocks(state(), page_, "[" + row(uuid_n(1), 1000, "one") + "," + row(uuid_n(2), 2000) + "]")),
+            std::monostate{});
+  auto blocks = ok(list_note_blocks(state(), page_));
+  EXPECT_EQ(uuids(blocks), (std::vector<std::string>{uuid_n(9), uuid_n(1), uuid_n(2)}));
+  EXPECT_EQ(blocks[1].content, R"({"v":1})");
+  EXPECT_EQ(blocks[1].plain_text, "one");
+  EXPECT_EQ(logged(), log + 2);  // one create per block, as one by one
+
+  const std::int64_t rows = count("SELECT COUNT(*) FROM note_blocks"), before = logged();
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string blocks;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a taken uuid after a good block", page_, "[" + row(uuid_n(3), 3000) + "," + row(uuid_n(1), 4000) + "]",
+       std::string(kUnique)},
+      {"no such page", std::string(kMissingUuid), "[" + row(uuid_n(4), 1) + "]", std::string(kNoRows)},
+      {"a block without its position", page_, R"([{"uuid":"x","blockType":"p","content":"","plainText":""}])",
+       "invalid argument: blocks: missing field `position` at line 1 column 57"},
+      {"not a list", page_, "{}", "invalid argument: blocks: invalid type: map, expected a sequence at line 1 column 0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure(add_note_blocks(state(), c.page, c.blocks)), c.failure) << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM note_blocks"), rows) << c.name;
+    EXPECT_EQ(logged(), before) << c.name;
+  }
+  EXPECT_TRUE(ok(add_note_blocks(state(), page_, "[]")) == std::monostate{});
+}
+
 TEST_F(NoteBlocksTest, ListOrdersByPositionThenUuidAndLeavesDeletedOut) {
   EXPECT_TRUE(ok(list_note_blocks(state(), page_)).empty());
   block(uuid_n(3), 10);

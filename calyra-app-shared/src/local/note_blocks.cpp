@@ -1,6 +1,7 @@
 #include "calyra_app_shared/local/note_blocks.h"
 
 #include "calyra_app_shared/mutations/note_block.h"
+#include "calyra_core/json/reader.h"
 #include "calyra_core/models/note_block.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/note_search.h"
@@ -23,7 +24,59 @@ CoreResult<std::int64_t> block_id(const Connection& conn, const std::string& uui
   return block.id;
 }
 
+struct NewBlock {
+  std::string uuid;
+  std::string block_type;
+  std::string content;
+  std::string plain_text;
+  std::int64_t position = 0;
+};
+
+calyra_core::json::Result<std::vector<NewBlock>> read_blocks(std::string_view text) {
+  namespace json = calyra_core::json;
+  static constexpr json::Field kFields[] = {{"uuid", json::Need::Required},
+                                            {"blockType", json::Need::Required},
+                                            {"content", json::Need::Required},
+                                            {"plainText", json::Need::Required},
+                                            {"position", json::Need::Required}};
+  std::vector<NewBlock> out;
+  auto done = json::parse(text, [&](json::Reader& in) {
+    return json::assign_list(out, in, [](json::Reader& r) -> json::Result<NewBlock> {
+      NewBlock block;
+      auto read = r.read_struct({"NewBlock", kFields}, [&](std::size_t i, json::Reader& field) -> json::Result<void> {
+        switch (i) {
+          case 0: return json::assign(block.uuid, field.read_string());
+          case 1: return json::assign(block.block_type, field.read_string());
+          case 2: return json::assign(block.content, field.read_string());
+          case 3: return json::assign(block.plain_text, field.read_string());
+          default: return json::assign(block.position, field.read_i64());
+        }
+      });
+      if (!read) return calyra::unexpected(std::move(read).error());
+      return block;
+    });
+  });
+  if (!done) return calyra::unexpected(std::move(done).error());
+  return out;
+}
+
 }  // namespace
+
+Answer<std::monostate> add_note_blocks(const calyra_core::sql::Connection& db, std::string page_uuid,
+                                       std::string blocks) {
+  auto parsed = read_blocks(blocks);
+  if (!parsed) return calyra::unexpected("invalid argument: blocks: " + parsed.error().display());
+  return in_frame(db, [&](const Connection& conn) -> MutationResult<std::monostate> {
+    LET(page, note_page::get_by_uuid(conn, page_uuid));
+    return mutations::in_transaction(conn, [&]() -> MutationResult<std::monostate> {
+      for (const NewBlock& block : *parsed) {
+        TRY(mutations::add_note_block(conn, block.uuid, page.id, block.block_type, block.content, block.plain_text,
+                                      block.position));
+      }
+      return std::monostate{};
+    });
+  });
+}
 
 Answer<std::monostate> add_note_block(const calyra_core::sql::Connection& db, std::string uuid, std::string page_uuid,
                                       std::string block_type, std::string content, std::string plain_text,

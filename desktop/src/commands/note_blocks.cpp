@@ -13,6 +13,10 @@ CommandResult<std::monostate> add_note_block(AppState& state, std::string uuid, 
                    std::move(content), std::move(plain_text), position);
 }
 
+CommandResult<std::monostate> add_note_blocks(AppState& state, std::string page_uuid, std::string blocks) {
+  return run_local(state, local::add_note_blocks, std::move(page_uuid), std::move(blocks));
+}
+
 CommandResult<std::monostate> update_note_block(AppState& state, std::string uuid, std::string content,
                                                 std::string plain_text, std::string block_type, std::int64_t position) {
   return run_local(state, local::update_note_block, std::move(uuid), std::move(content), std::move(plain_text),

@@ -30,7 +30,7 @@ namespace app_lib::surface {
 
 namespace {
 
-constexpr std::size_t kCommandCount = 181;
+constexpr std::size_t kCommandCount = 182;
 constexpr std::size_t kShortestName = 5;
 constexpr std::size_t kLongestName = 35;
 
@@ -92,7 +92,7 @@ constexpr std::size_t count_mode(Mode mode) {
   return static_cast<std::size_t>(
       std::count_if(kTable.begin(), kTable.end(), [&](const CommandRow& r) { return r.mode == mode; }));
 }
-static_assert(count_mode(Mode::sync) == 150 && count_mode(Mode::async) == 31);
+static_assert(count_mode(Mode::sync) == 151 && count_mode(Mode::async) == 31);
 
 const CommandRow* find_row(std::string_view name) {
   const auto n = name.size();

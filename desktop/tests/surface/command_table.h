@@ -1,4 +1,4 @@
-// The 181 commands as the page knows them: name, synchronous or not, and
+// The 182 commands as the page knows them: name, synchronous or not, and
 // the keys in the order they are read, each with its JSON type. Written
 // independently of the surface's own rows, so a row that reads the wrong
 // key, type or order shows up as a failing case.
@@ -129,6 +129,7 @@ inline constexpr CommandCase kCommands[] = {
     {"delete_note_page", S, "uuid:str"},
     {"list_note_blocks", S, "pageUuid:str"},
     {"add_note_block", S, "uuid:str pageUuid:str blockType:str content:str plainText:str position:i64"},
+    {"add_note_blocks", S, "pageUuid:str blocks:str"},
     {"update_note_block", S, "uuid:str content:str plainText:str blockType:str position:i64"},
     {"delete_note_block", S, "uuid:str"},
     {"list_note_todo_blocks", S, ""},

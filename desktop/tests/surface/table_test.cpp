@@ -65,7 +65,7 @@ TEST_F(CommandTableTest, TheTableHoldsTheNamesOnce) {
     EXPECT_TRUE(names.insert(command.name).second) << command.name;
     async += command.run == Run::async;
   }
-  EXPECT_EQ(names.size(), 181u);
+  EXPECT_EQ(names.size(), 182u);
   EXPECT_EQ(async, 31);
 }
 

@@ -22,6 +22,8 @@ const EXCEPTIONS: Readonly<Record<string, AfterChange>> = {
   create_vault: "change",
   queue_email_draft_send: "change",
   disconnect_mail_account: "change",
+  // the Markdown import's batches: the import tells and syncs once, when its page is whole
+  add_note_blocks: "none",
 };
 
 /** What follows a success of `command` (a native command's name). */

@@ -234,6 +234,8 @@ export interface CalyraApi {
   deleteNotePage(uuid: string): Promise<void>;
   listNoteBlocks(pageUuid: string): Promise<NoteBlockDto[]>;
   addNoteBlock(uuid: string, pageUuid: string, blockType: string, content: string, plainText: string, position: number): Promise<void>;
+  /** Many blocks of one page in one transaction: `blocks` is the JSON text of a list of {uuid, blockType, content, plainText, position}; all or none are added. */
+  addNoteBlocks(pageUuid: string, blocks: string): Promise<void>;
   updateNoteBlock(uuid: string, content: string, plainText: string, blockType: string, position: number): Promise<void>;
   deleteNoteBlock(uuid: string): Promise<void>;
   listNoteTodoBlocks(): Promise<NoteTodoBlockDto[]>;
@@ -377,7 +379,7 @@ export const API_METHODS = [
   "setProjectLinkLag", "deleteProjectLink",
   "listNotePages", "addNotePage", "setNotePageTitle", "setNotePageIcon", "setNotePageFavorite",
   "setNotePagePosition", "setNotePageParent", "deleteNotePage", "listNoteBlocks", "addNoteBlock",
-  "updateNoteBlock", "deleteNoteBlock", "listNoteTodoBlocks",
+  "addNoteBlocks", "updateNoteBlock", "deleteNoteBlock", "listNoteTodoBlocks",
   "addNoteAttachment", "noteAttachmentMeta", "noteAttachmentData", "deleteNoteAttachment",
   "searchNotes", "searchAll", "getHistoryFeed", "getEntityHistory",
   "listNoteTags", "addNoteTag", "updateNoteTag", "deleteNoteTag", "listNotePageTags", "addNotePageTag",

@@ -128,6 +128,7 @@ const rows: Row[] = [
   ["deleteNotePage", ["p1"], "delete_note_page", { uuid: "p1" }, "change"],
   ["listNoteBlocks", ["p1"], "list_note_blocks", { pageUuid: "p1" }, "none"],
   ["addNoteBlock", ["b1", "p1", "paragraph", "{}", "x", 1000], "add_note_block", { uuid: "b1", pageUuid: "p1", blockType: "paragraph", content: "{}", plainText: "x", position: 1000 }, "change"],
+  ["addNoteBlocks", ["p1", "[]"], "add_note_blocks", { pageUuid: "p1", blocks: "[]" }, "none"],
   ["updateNoteBlock", ["b1", "{}", "x", "paragraph", 1000], "update_note_block", { uuid: "b1", content: "{}", plainText: "x", blockType: "paragraph", position: 1000 }, "change"],
   ["deleteNoteBlock", ["b1"], "delete_note_block", { uuid: "b1" }, "change"],
   ["listNoteTodoBlocks", [], "list_note_todo_blocks", {}, "none"],

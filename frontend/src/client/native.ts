@@ -488,6 +488,9 @@ export class NativeClient extends CalyraClient {
   addNoteBlock(uuid: string, pageUuid: string, blockType: string, content: string, plainText: string, position: number): Promise<void> {
     return this.run("add_note_block", { uuid, pageUuid, blockType, content, plainText, position });
   }
+  addNoteBlocks(pageUuid: string, blocks: string): Promise<void> {
+    return this.run("add_note_blocks", { pageUuid, blocks });
+  }
   updateNoteBlock(uuid: string, content: string, plainText: string, blockType: string, position: number): Promise<void> {
     return this.run("update_note_block", { uuid, content, plainText, blockType, position });
   }

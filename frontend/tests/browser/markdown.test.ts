@@ -2,7 +2,7 @@
 // sub-pages numbered, widgets as code, page links as their labels) or as one
 // .md file, Markdown files imported as pages block by block, and wiki text
 // pasted into the editor converted except inside a code block.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { strFromU8, unzipSync } from "fflate";
@@ -168,6 +168,133 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     expect((await listBlocks(a, pages.find((p) => p.title === "first")!.uuid)).map((b) => b.plainText)).toEqual(["Hello first"]);
     await expect.poll(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
     expect(await page.getByTestId("import-markdown-input").evaluate((input) => (input as HTMLInputElement).value)).toBe("");
+    expect(a.errors).toEqual([]);
+  });
+
+  const importStatus = (page: Page) => page.getByTestId("import-markdown-status");
+  const paragraphs = (count: number) => `# Big\n\n${Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} of the long file, with a few words.`).join("\n\n")}\n`;
+  // the converter and its editor load with the first import: one small file first, so that the measured one is the import alone
+  async function warmImport(device: Device, page: Page) {
+    await page.getByTestId("import-markdown-input").setInputFiles({ name: "warm.md", mimeType: "text/markdown", buffer: Buffer.from("warm\n") });
+    await afterLoad(async () => (await listPages(device)).map((p) => p.title)).toContain("warm");
+    await expect.poll(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
+  }
+
+  /** The notes with an import of 60,000 paragraphs under way, some batches written. */
+  async function startLongImport(device: Device, name: string): Promise<Page> {
+    const page = await openNotes(device);
+    await page.getByTestId("import-markdown-input").setInputFiles({ name, mimeType: "text/markdown", buffer: Buffer.from(paragraphs(60_000)) });
+    await importStatus(page).getByText(/^Importing [1-9][\d,]* of 60,001 blocks…$/).waitFor({ timeout: 60_000 });
+    return page;
+  }
+
+  it("imports 60,000 paragraphs in batches, showing how many blocks are written", { timeout: 900_000 }, async () => {
+    const a = await a_device();
+    const page = await openNotes(a);
+    await warmImport(a, page);
+    const seen: string[] = [];
+    const started = Date.now();
+    await page.getByTestId("import-markdown-input").setInputFiles({ name: "big.md", mimeType: "text/markdown", buffer: Buffer.from(paragraphs(60_000)) });
+    await importStatus(page).getByText(/^Importing [\d,]+ of 60,001 blocks…$/).waitFor({ timeout: 60_000 });
+    expect(await page.getByRole("treeitem", { name: "big", exact: true }).count()).toBe(0);
+    while ((await importStatus(page).count()) > 0) {
+      const text = await importStatus(page).locator("span").textContent({ timeout: 500 }).catch(() => null);
+      if (text !== null && seen.at(-1) !== text) seen.push(text);
+    }
+    const took = Date.now() - started;
+    await eventually(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["big", "warm"]);
+    const big = (await listPages(a)).find((p) => p.title === "big")!;
+    const rows = await listBlocks(a, big.uuid);
+    expect(rows).toHaveLength(60_001);
+    expect(rows.slice(0, 2).map((r) => [r.blockType, r.plainText, r.position])).toEqual([
+      ["heading", "Big", 1000],
+      ["paragraph", "Paragraph 1 of the long file, with a few words.", 2000],
+    ]);
+    expect(rows.at(-1)!.plainText).toBe("Paragraph 60000 of the long file, with a few words.");
+    expect(JSON.parse(rows[1].content)).toEqual(paragraph(t("Paragraph 1 of the long file, with a few words.")));
+    // the line counted up as the batches went in
+    expect(seen.filter((line) => line.startsWith("Importing")).length).toBeGreaterThan(1);
+    console.log(`  60,001 blocks imported in ${took} ms; lines seen: ${seen.slice(0, 3).join(" | ")} …`);
+    expect(a.errors).toEqual([]);
+  });
+
+  it("imports a 20,000-level quote flattened, the page painting all along", async () => {
+    const a = await a_device();
+    const page = await openNotes(a);
+    await warmImport(a, page);
+    // the longest wait between two frames from the file chosen to the import done
+    await page.evaluate(() => {
+      const w = window as unknown as { __gaps: { last: number; longest: number; on: boolean } };
+      w.__gaps = { last: performance.now(), longest: 0, on: true };
+      // only frames while the import's line shows: opening the page after is the editor's own work
+      const importing = () => document.querySelector('[data-testid="import-markdown-status"]') !== null;
+      let was = importing();
+      const tick = (now: number) => {
+        const is = importing();
+        if (was && is) w.__gaps.longest = Math.max(w.__gaps.longest, now - w.__gaps.last);
+        was = is;
+        w.__gaps.last = now;
+        if (w.__gaps.on) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    await page.getByTestId("import-markdown-input").setInputFiles({ name: "deep.md", mimeType: "text/markdown", buffer: Buffer.from(`${">".repeat(20_000)} at the bottom\n`) });
+    await afterLoad(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["deep", "warm"]);
+    await afterLoad(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
+    const longest = await page.evaluate(() => {
+      const w = window as unknown as { __gaps: { longest: number; on: boolean } };
+      w.__gaps.on = false;
+      return w.__gaps.longest;
+    });
+    const deep = (await listPages(a)).find((p) => p.title === "deep")!;
+    const rows = await listBlocks(a, deep.uuid);
+    expect(rows.map((r) => [r.blockType, r.plainText])).toEqual([["quote", "at the bottom"]]);
+    console.log(`  longest gap between frames: ${longest.toFixed(0)} ms`);
+    // the unbounded parse held the page for 27 s; a parse still costs about a tenth of a second on a busy machine
+    expect(longest).toBeLessThan(250);
+    expect(a.errors).toEqual([]);
+  });
+
+  it("cancels an import under way and leaves no page of it, never showing it", async () => {
+    const a = await a_device();
+    const page = await startLongImport(a, "cancelled.md");
+    if (shotsDir) {
+      mkdirSync(shotsDir, { recursive: true });
+      await page.screenshot({ path: join(shotsDir, "markdown-import-progress-1280.png") });
+      await page.setViewportSize({ width: 700, height: 800 });
+      await page.screenshot({ path: join(shotsDir, "markdown-import-progress-700.png") });
+    }
+    // the page is not shown while its blocks go in
+    expect(await page.getByRole("treeitem", { name: "cancelled", exact: true }).count()).toBe(0);
+    await importStatus(page).getByRole("button", { name: "Cancel import" }).click();
+    await importStatus(page).waitFor({ state: "detached", timeout: 60_000 });
+    expect(await listPages(a)).toEqual([]);
+    expect(await page.evaluate(() => localStorage.getItem("qiro:markdown-imports"))).toBeNull();
+    expect(await a.dialogs()).toEqual([]);
+    expect(a.errors).toEqual([]);
+  });
+
+  it("removes the page of an import that a reload cut short", async () => {
+    const a = await a_device();
+    const page = await startLongImport(a, "cut.md");
+    await page.reload();
+    await page.getByRole("heading", { name: "Notes" }).waitFor();
+    await eventually(async () => (await listPages(a)).map((p) => p.title)).toEqual([]);
+    await eventually(() => page.evaluate(() => localStorage.getItem("qiro:markdown-imports"))).toBeNull();
+    expect(a.errors).toEqual([]);
+  });
+
+  it("refuses a 30 MB file with the reason and makes nothing", async () => {
+    const a = await a_device();
+    const page = await openNotes(a);
+    await a.queueDialogs({ kind: "message", answer: true });
+    const huge = join(folder, "huge.md");
+    writeFileSync(huge, Buffer.alloc(30 * 1024 * 1024, "a"));
+    await page.getByTestId("import-markdown-input").setInputFiles(huge);
+    await afterLoad(async () => (await a.dialogs()).map((d: { message: string }) => d.message)).toEqual([
+      "“huge.md” is larger than 20 MB, the most a Markdown import takes; it was not imported.",
+    ]);
+    expect(await listPages(a)).toEqual([]);
     expect(a.errors).toEqual([]);
   });
 

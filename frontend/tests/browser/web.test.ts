@@ -237,6 +237,39 @@ describe.skipIf(engineLeftOut)("the web edition", { timeout: ROAD_TIMEOUT * 2 },
     expect(errors, errors.join("\n")).toEqual([]);
   });
 
+  it("copies every change to IndexedDB without a warning, and keeps an offline edit over a tab closed at once", async () => {
+    // tall enough that all 51 tasks are on screen
+    const tall = { width: WIDE.width, height: 2600 };
+    const context = await browser.newContext({ viewport: tall, locale: "en-US" });
+    contexts.push(context);
+    const page = await newPage(tall, context);
+    const warnings: string[] = [];
+    context.on("console", (message) => {
+      if (/IndexedDB/.test(message.text())) warnings.push(message.text());
+    });
+    await page.goto(`${server.url}/#/login`);
+    await register(page, newEmail("copies"));
+    const composer = page.getByPlaceholder("Add a task and press Enter…");
+    for (let i = 1; i <= 50; i++) {
+      await composer.fill(`Task ${i}`);
+      await composer.press("Enter");
+      await todoPane(page).getByText(`Task ${i}`, { exact: true }).waitFor();
+    }
+    await context.setOffline(true);
+    await composer.fill("Written before the tab closed");
+    await composer.press("Enter");
+    await todoPane(page).getByText("Written before the tab closed", { exact: true }).waitFor();
+    await page.close();
+    // the server never saw it: only the copy in IndexedDB can bring it back
+    await context.setOffline(false);
+    const again = await newPage(tall, context);
+    await again.goto(`${server.url}/#/todo`);
+    await todoPane(again).getByText("Written before the tab closed", { exact: true }).waitFor(SLOW);
+    await todoPane(again).getByText("Task 50", { exact: true }).waitFor();
+    expect(warnings).toEqual([]);
+    expect(errors, errors.join("\n")).toEqual([]);
+  });
+
   it("shows the offline text while the network is gone, then idles again", async () => {
     const page = await newPage(NARROW);
     await page.goto(`${server.url}/#/login`);

@@ -70,6 +70,12 @@ struct NoteSearchHitDto {
 Answer<std::monostate> add_note_block(const calyra_core::sql::Connection& db, std::string uuid, std::string page_uuid,
                                       std::string block_type, std::string content, std::string plain_text,
                                       std::int64_t position);
+// Many blocks of one page at once: `blocks` is a JSON array of
+// {uuid, blockType, content, plainText, position}, each added as
+// add_note_block adds one, all in one transaction: a failing block (a taken
+// uuid, say) answers its text and leaves none of them added.
+Answer<std::monostate> add_note_blocks(const calyra_core::sql::Connection& db, std::string page_uuid,
+                                       std::string blocks);
 // Replaces all four values; a deleted block is changed and stays deleted.
 Answer<std::monostate> update_note_block(const calyra_core::sql::Connection& db, std::string uuid, std::string content,
                                          std::string plain_text, std::string block_type, std::int64_t position);

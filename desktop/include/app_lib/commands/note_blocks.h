@@ -46,6 +46,9 @@ using calyra_app_shared::local::NoteSearchHitDto;
 CommandResult<std::monostate> add_note_block(AppState& state, std::string uuid, std::string page_uuid,
                                              std::string block_type, std::string content, std::string plain_text,
                                              std::int64_t position);
+// `blocks`: a JSON array of {uuid, blockType, content, plainText, position};
+// all of them or, on the first failure, none.
+CommandResult<std::monostate> add_note_blocks(AppState& state, std::string page_uuid, std::string blocks);
 // Replaces all four values; a deleted block is changed and stays deleted.
 CommandResult<std::monostate> update_note_block(AppState& state, std::string uuid, std::string content,
                                                 std::string plain_text, std::string block_type,

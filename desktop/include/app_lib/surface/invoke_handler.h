@@ -1,6 +1,6 @@
 // The command surface's entry: the shell hands every command call here.
 //
-// The 181 names are a fixed table, matched byte for byte after a length
+// The 182 names are a fixed table, matched byte for byte after a length
 // test (5 to 35 bytes; candidates are only the names of the call's length),
 // without allocating, hashing or copying the name. A synchronous command
 // reads its arguments, runs its body and replies before invoke_handler
@@ -25,7 +25,7 @@ namespace app_lib::surface {
 // and the shell rejects it with command_not_found(name).
 bool invoke_handler(Call call);
 
-// Whether `name` is one of the 181 commands, and whether it runs as a task.
+// Whether `name` is one of the 182 commands, and whether it runs as a task.
 bool is_command(std::string_view name);
 bool is_async_command(std::string_view name);
 

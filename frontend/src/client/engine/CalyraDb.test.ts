@@ -245,6 +245,6 @@ describe("CalyraDb", () => {
     engine.answer = { failed: false, slot: { kind: 3, bytes: utf8.encode("[]") } };
     db.listEmailAccounts();
     expect(engine.calls.map((c) => c.op)).toEqual(["listEmailAccounts"]);
-    expect(operations).toHaveLength(159);
+    expect(operations).toHaveLength(160);
   });
 });

@@ -58,7 +58,13 @@ describe("engineFiles", () => {
     await loaded;
     module.onFileWritten!();
     module.onFileWritten!();
+    await Promise.resolve();
+    expect(pending.map((p) => p.populate)).toEqual([false]);
+    // reports while that copy runs
     module.onFileWritten!();
+    await Promise.resolve();
+    module.onFileWritten!();
+    await Promise.resolve();
     expect(pending.map((p) => p.populate)).toEqual([false]);
     await settle({ errno: 5 });
     // The failure is only warned about, and the reports made meanwhile get one more copy.
@@ -67,6 +73,33 @@ describe("engineFiles", () => {
     await settle();
     expect(pending.length).toBe(0);
     expect(vi.mocked(fs.syncfs).mock.calls.map((c) => c[0])).toEqual([true, false, false]);
+  });
+
+  it("starts a copy only once the engine's call has returned, so it never lists the journal the call deletes", async () => {
+    const { module, fs, files: stored } = fakeModule({ files: ["/calyra/calyra_u1.db"] });
+    const listed: string[][] = [];
+    // like the IndexedDB file system, the copy lists the folder the moment it is asked for
+    vi.mocked(fs.syncfs).mockImplementation((populate, done) => {
+      listed.push([...stored]);
+      if (populate) done(null);
+      else setTimeout(() => done(null), 0);
+    });
+    const files = engineFiles(module);
+    await files.load("u1");
+    // one write transaction inside one engine call: the journal is written,
+    // closed (a write report), then deleted as the transaction commits
+    const engineCall = () => {
+      stored.add("/calyra/calyra_u1.db-journal");
+      module.onFileWritten!();
+      stored.delete("/calyra/calyra_u1.db-journal");
+      module.onFileWritten!();
+    };
+    engineCall();
+    engineCall();
+    await vi.waitFor(() => expect(listed).toHaveLength(2));
+    expect(listed[1]).toEqual(["/calyra/calyra_u1.db"]);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(listed).toHaveLength(2);
   });
 
   it("deletes a user's file and journal once queued copies finished, and writes the deletion back", async () => {

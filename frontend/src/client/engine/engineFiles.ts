@@ -3,6 +3,13 @@
  * is held in memory while the page runs and copied to IndexedDB after every
  * write transaction, without the operation waiting for it. A page closed
  * before a queued copy finishes loses the changes since the last finished one.
+ *
+ * The engine reports a write from inside its call, while SQLite is still
+ * closing the transaction: the rollback journal is closed (a write report)
+ * and only then deleted. A copy started there would list the journal and
+ * fail reading it a moment later ("FS error"), so the copy starts once the
+ * engine's call has returned, when no transaction is open and the folder
+ * holds only what stays.
  */
 import type { EngineFiles } from "./engineModule";
 
@@ -50,6 +57,7 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
   let installed: Promise<void> | null = null;
   let copying: Promise<void> | null = null;
   let again = false;
+  let reported = false;
 
   const copyOut = (): void => {
     if (copying) {
@@ -68,6 +76,18 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
       });
   };
 
+  // Every engine call runs to its end before the page's next task or
+  // microtask: one queued microtask starts the copy after it, however many
+  // writes the call reported.
+  const afterCall = (): void => {
+    if (reported) return;
+    reported = true;
+    queueMicrotask(() => {
+      reported = false;
+      copyOut();
+    });
+  };
+
   const install = (): Promise<void> => {
     installed ??= (async () => {
       try {
@@ -79,7 +99,7 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
       } catch (error) {
         throw new Error(`could not install the IndexedDB file system: ${errorText(error)}`);
       }
-      module.onFileWritten = copyOut;
+      module.onFileWritten = afterCall;
     })();
     return installed;
   };

@@ -433,6 +433,11 @@ export const operations: readonly OperationSpec[] = [
     result: "none",
   },
   {
+    name: "addNoteBlocks",
+    args: [{ name: "pageUuid", kind: "text" }, { name: "blocks", kind: "text" }],
+    result: "none",
+  },
+  {
     name: "updateNoteBlock",
     args: [{ name: "uuid", kind: "text" }, { name: "content", kind: "text" }, { name: "plainText", kind: "text" }, { name: "blockType", kind: "text" }, { name: "position", kind: "number" }],
     result: "none",
@@ -903,6 +908,7 @@ export interface CalyraDbOperations {
   deleteNotePage(uuid: string): void;
   listNotePages(): string;
   addNoteBlock(uuid: string, pageUuid: string, blockType: string, content: string, plainText: string, position: number): void;
+  addNoteBlocks(pageUuid: string, blocks: string): void;
   updateNoteBlock(uuid: string, content: string, plainText: string, blockType: string, position: number): void;
   deleteNoteBlock(uuid: string): void;
   listNoteBlocks(pageUuid: string): string;

@@ -1,9 +1,48 @@
-// A Markdown file as a new note page, block by block.
+// A Markdown file as a new note page. The text is read a piece at a time
+// (pieces.ts), letting the page paint between pieces, and the blocks are
+// written in batches, each batch one command and one transaction. The page
+// is stored before its blocks, but the notes leave it out until the last
+// batch is in (unfinished.ts); an import that is cancelled or fails deletes
+// it again, and one that a closed window cut short is deleted the next time
+// the notes open, so no half page is shown or stays.
 import type { CalyraClient } from "../../client/client";
 import { blockContentJson, blockPlainText, type BlockLike } from "../editor/content";
 import { headlessEditor } from "./headlessEditor";
 import { importTitle } from "./importTitle";
+import { markdownPieces, plainParagraph } from "./pieces";
+import { forgetUnfinished, markUnfinished } from "./unfinished";
 import { convertWikiMarkdown } from "./wiki";
+
+/** Files above this size are refused before they are read. */
+export const IMPORT_SIZE_LIMIT = 20 * 1024 * 1024;
+/** Blocks written by one command. */
+export const BATCH_SIZE = 1000;
+// Pieces parsed together, up to about this many characters: small enough
+// that one parse leaves the page time to paint.
+const PARSE_CHARS = 8 * 1024;
+// How long the reading runs before it lets the page paint.
+const SLICE_MS = 30;
+
+export class ImportRefusedError extends Error {
+  constructor(fileName: string) {
+    super(`“${fileName}” is larger than 20 MB, the most a Markdown import takes; it was not imported.`);
+    this.name = "ImportRefusedError";
+  }
+}
+
+export class ImportCancelledError extends Error {
+  constructor() {
+    super("The import was cancelled.");
+    this.name = "ImportCancelledError";
+  }
+}
+
+export type ImportProgress = { phase: "reading"; done: number; total: number } | { phase: "writing"; done: number; total: number };
+
+export interface ImportOptions {
+  signal?: AbortSignal;
+  onProgress?: (progress: ImportProgress) => void;
+}
 
 const paragraph = (line: string): BlockLike => ({
   type: "paragraph",
@@ -15,30 +54,150 @@ const paragraph = (line: string): BlockLike => ({
 const isEmptyParagraph = (block: BlockLike) =>
   block.type === "paragraph" && (block.children ?? []).length === 0 && Array.isArray(block.content) && block.content.length === 0;
 
-/** The blocks a file's text becomes. */
-export function markdownBlocks(source: string): BlockLike[] {
-  if (source.trim() === "") return [];
-  const markdown = convertWikiMarkdown(source);
-  let blocks: BlockLike[];
+// What the editor makes of one plain line, its props taken from the editor
+// itself so that a plain paragraph made here is the one it would make.
+let plainProps: Record<string, unknown> | null = null;
+function plainBlock(text: string): BlockLike {
+  plainProps ??= (headlessEditor().tryParseMarkdownToBlocks("x")[0]?.props as Record<string, unknown> | undefined) ?? {};
+  return { type: "paragraph", props: { ...plainProps }, content: [{ type: "text", text, styles: {} }], children: [] };
+}
+
+function parse(markdown: string): BlockLike[] {
   try {
-    blocks = headlessEditor().tryParseMarkdownToBlocks(markdown) as BlockLike[];
+    return headlessEditor().tryParseMarkdownToBlocks(markdown) as BlockLike[];
   } catch {
     return markdown
-      .split(/\r?\n/)
+      .split("\n")
       .filter((line) => line.trim() !== "")
       .map(paragraph);
   }
+}
+
+/**
+ * The blocks of a text, a few at a time: each step answers the blocks that
+ * follow the last step's and how many characters of the text are read.
+ */
+function* blockRuns(source: string): Generator<{ blocks: BlockLike[]; read: number }> {
+  if (source.trim() === "") return;
+  const { lines, pieces } = markdownPieces(convertWikiMarkdown(source.replace(/\r\n/g, "\n")));
+  let out: BlockLike[] = [];
+  let run: string[] = [];
+  let runChars = 0;
+  let read = 0;
+  const flush = () => {
+    if (run.length === 0) return false;
+    for (const block of parse(run.join("\n"))) out.push(block);
+    run = [];
+    runChars = 0;
+    return true;
+  };
+  for (const piece of pieces) {
+    let size = 0;
+    for (let i = piece.start; i < piece.end; i++) size += lines[i].length + 1;
+    const text = plainParagraph(lines, piece);
+    let parsed = false;
+    if (text !== null) {
+      parsed = flush();
+      out.push(plainBlock(text));
+    } else {
+      if (runChars > 0 && runChars + size > PARSE_CHARS) parsed = flush();
+      for (let i = piece.start; i < piece.end; i++) run.push(lines[i]);
+      runChars += size;
+    }
+    read += size;
+    if (parsed || out.length >= 500) {
+      yield { blocks: out, read };
+      out = [];
+    }
+  }
+  flush();
+  yield { blocks: out, read };
+}
+
+/** The blocks a file's text becomes. */
+export function markdownBlocks(source: string): BlockLike[] {
+  const blocks: BlockLike[] = [];
+  for (const run of blockRuns(source)) for (const block of run.blocks) blocks.push(block);
   let end = blocks.length;
   while (end > 0 && isEmptyParagraph(blocks[end - 1])) end--;
   return blocks.slice(0, end);
 }
 
-/** Creates the page under `parent` with the file's blocks and returns its uuid; the first failing call ends it. */
-export async function importMarkdownFile(client: CalyraClient, parent: string | null, file: File): Promise<string> {
-  const blocks = markdownBlocks(await file.text());
-  const pageUuid = await client.addNotePage(parent, importTitle(file.name), "page", null);
-  for (const [i, block] of blocks.entries()) {
-    await client.addNoteBlock(crypto.randomUUID(), pageUuid, block.type, blockContentJson(block), blockPlainText(block), (i + 1) * 1000);
+const nextFrame = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+function checkCancelled(signal: AbortSignal | undefined) {
+  if (signal?.aborted) throw new ImportCancelledError();
+}
+
+interface BlockRow {
+  uuid: string;
+  blockType: string;
+  content: string;
+  plainText: string;
+  position: number;
+}
+
+/** The rows of a file's text, read with pauses for the page to paint. */
+async function readRows(source: string, options: ImportOptions): Promise<BlockRow[]> {
+  const rows: BlockRow[] = [];
+  const total = source.length;
+  let sliceStart = performance.now();
+  let trailingEmpty = 0;
+  for (const run of blockRuns(source)) {
+    for (const block of run.blocks) {
+      trailingEmpty = isEmptyParagraph(block) ? trailingEmpty + 1 : 0;
+      rows.push({ uuid: "", blockType: block.type, content: blockContentJson(block), plainText: blockPlainText(block), position: 0 });
+    }
+    if (performance.now() - sliceStart > SLICE_MS) {
+      options.onProgress?.({ phase: "reading", done: Math.min(run.read, total), total });
+      await nextFrame();
+      checkCancelled(options.signal);
+      sliceStart = performance.now();
+    }
   }
+  rows.length -= trailingEmpty;
+  rows.forEach((row, i) => {
+    row.uuid = crypto.randomUUID();
+    row.position = (i + 1) * 1000;
+  });
+  return rows;
+}
+
+/**
+ * Creates the page under `parent` with the file's blocks and returns its
+ * uuid. A file above the size bound is refused before anything is made; a
+ * failing call or a cancel deletes the page made so far and fails with its
+ * error (`ImportCancelledError` for a cancel).
+ */
+export async function importMarkdownFile(client: CalyraClient, parent: string | null, file: File, options: ImportOptions = {}): Promise<string> {
+  if (file.size > IMPORT_SIZE_LIMIT) throw new ImportRefusedError(file.name);
+  const { signal, onProgress } = options;
+  checkCancelled(signal);
+  const rows = await readRows(await file.text(), options);
+  checkCancelled(signal);
+  onProgress?.({ phase: "writing", done: 0, total: rows.length });
+  // The page's uuid is chosen here and noted before the page exists, so
+  // that a window closed at any point after leaves a page to delete.
+  const chosen: string = crypto.randomUUID();
+  markUnfinished(chosen);
+  let pageUuid = chosen;
+  try {
+    pageUuid = await client.addNotePage(parent, importTitle(file.name), "page", chosen);
+    for (let at = 0; at < rows.length; at += BATCH_SIZE) {
+      checkCancelled(signal);
+      const batch = rows.slice(at, at + BATCH_SIZE);
+      await client.addNoteBlocks(pageUuid, JSON.stringify(batch));
+      onProgress?.({ phase: "writing", done: at + batch.length, total: rows.length });
+    }
+  } catch (error) {
+    await client.deleteNotePage(pageUuid).catch(() => {});
+    forgetUnfinished(chosen);
+    throw error;
+  }
+  forgetUnfinished(chosen);
+  // the page is whole: the screens that left it out read it now, and it
+  // syncs once rather than after every batch
+  client.emitChange();
+  client.syncNow().catch(() => {});
   return pageUuid;
 }

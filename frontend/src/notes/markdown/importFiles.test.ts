@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 import type { CalyraClient } from "../../client/client";
 import { importFiles } from "./ImportMarkdownButton";
 
-const file = (name: string, text = "x") => ({ name, text: async () => text }) as unknown as File;
+const file = (name: string, text = "x", size = text.length) => ({ name, size, text: async () => text }) as unknown as File;
+const BIG = 30 * 1024 * 1024;
 
-function run(names: string[], failing: string[]) {
+function run(names: string[], failing: string[], sizes: Record<string, number> = {}) {
   const made: string[] = [];
   const client = {
     addNotePage: async (parent: string | null, title: string) => {
@@ -13,11 +14,14 @@ function run(names: string[], failing: string[]) {
       made.push(title);
       return `uuid-${title}`;
     },
-    addNoteBlock: async () => {},
+    addNoteBlocks: async () => {},
+    deleteNotePage: async () => {},
+    emitChange: () => {},
+    syncNow: async () => {},
   } as unknown as CalyraClient;
   const opened: string[] = [];
   const alerts: string[] = [];
-  return importFiles(client, names.map((n) => file(n)), (uuid) => opened.push(uuid), (message) => alerts.push(message)).then(() => ({ made, opened, alerts }));
+  return importFiles(client, names.map((n) => file(n, "x", sizes[n])), (uuid) => opened.push(uuid), (message) => alerts.push(message)).then(() => ({ made, opened, alerts }));
 }
 
 describe("importFiles", () => {
@@ -28,5 +32,13 @@ describe("importFiles", () => {
     [["a.md", "b.md"], ["b"], { made: ["a"], opened: ["uuid-a"], alerts: ["Couldn't import: b.md"] }],
   ])("%j with %j failing", async (names, failing, expected) => {
     expect(await run(names, failing)).toEqual(expected);
+  });
+
+  it("names a file too large with its reason and imports the others", async () => {
+    expect(await run(["big.md", "a.md", "b.md"], ["b"], { "big.md": BIG })).toEqual({
+      made: ["a"],
+      opened: ["uuid-a"],
+      alerts: ["“big.md” is larger than 20 MB, the most a Markdown import takes; it was not imported.\nCouldn't import: b.md"],
+    });
   });
 });

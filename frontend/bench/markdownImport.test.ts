@@ -1,0 +1,52 @@
+// A Markdown import of 60,000 paragraphs against one of 600: from the file
+// chosen to the import's line gone, the page with all its blocks stored.
+// Linear growth (the 100× more blocks taking at most about 100× as long) is
+// the target, and the large side's own time is printed beside its bound.
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { QUIET_SYNC_MS } from "../tests/browser/support/largeTodo";
+import { realRoad, type Device } from "../tests/browser/support/realRoad";
+import { medianOf, report } from "./support/measure";
+
+const LARGE = 60_000;
+const SMALL = 600;
+const TRIES = 3;
+const LARGE_BOUND_MS = 10_000;
+
+const text = (count: number) => `# Imported\n\n${Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} of the file, with a few more words in it.`).join("\n\n")}\n`;
+
+let run = 0;
+
+/** Imports `count` paragraphs and answers the milliseconds until the import's line went away. */
+async function importTime(device: Device, page: Page, count: number): Promise<number> {
+  const name = `import-${++run}`;
+  const buffer = Buffer.from(text(count));
+  const started = Date.now();
+  await page.getByTestId("import-markdown-input").setInputFiles({ name: `${name}.md`, mimeType: "text/markdown", buffer });
+  await page.getByTestId("import-markdown-status").waitFor({ state: "attached", timeout: 120_000 }).catch(() => {});
+  await page.getByTestId("import-markdown-status").waitFor({ state: "detached", timeout: 600_000 });
+  const took = Date.now() - started;
+  const pages = await device.invoke<{ uuid: string; title: string }[]>("list_note_pages");
+  const made = pages.find((p) => p.title === name);
+  expect(made).toBeDefined();
+  expect(await device.invoke<unknown[]>("list_note_blocks", { pageUuid: made!.uuid })).toHaveLength(count + 1);
+  return took;
+}
+
+describe("the Markdown import of a long file", () => {
+  const road = realRoad();
+
+  it("imports 60,000 paragraphs in about 100 times the time of 600", { timeout: 1_800_000 }, async () => {
+    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
+    await device.signUp();
+    const page = await device.open("/#/notes");
+    await page.getByRole("heading", { name: "Notes" }).waitFor({ timeout: 120_000 });
+    // the converter loads with the first import
+    await importTime(device, page, 10);
+    const small = await medianOf(TRIES, () => importTime(device, page, SMALL));
+    const large = await medianOf(TRIES, () => importTime(device, page, LARGE));
+    report("markdown import, 60,000 ÷ 600 paragraphs", large, small, 120);
+    console.log(`  (60,001 blocks in ${large.toFixed(0)} ms; bound ${LARGE_BOUND_MS} ms: ${large <= LARGE_BOUND_MS ? "ok" : "MISSED"})`);
+    expect(device.errors).toEqual([]);
+  });
+});
