@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "calyra_sync_engine/field_clock.h"
+
 namespace calyra_sync_engine {
 
 using calyra_core::parse::string_member;
@@ -137,15 +139,21 @@ EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, st
   return engine_fail(EngineError::unknown_field(std::string(entity), std::string(field)));
 }
 
-EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
+EngineResult<void> apply_update(SqlConn& conn, std::string_view, Gate gate, std::string_view entity,
                                 std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
                                 std::string_view ts) {
-  auto passes = gate == Gate::Nullable ? calyra_core::util::lww_passes_nullable(conn, updated_at_sql, uuid, ts)
-                                       : calyra_core::util::lww_passes(conn, updated_at_sql, uuid, ts);
-  if (!passes) return engine_fail(std::move(passes.error()));
-  if (!*passes) return {};
-  if (!field) return engine_fail(update_requires_field());
-  return apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts});
+  if (!field) {
+    // Without a field only a missing or newer row decides, as it always did.
+    auto verdict = field_clock::test_update(conn, entity, uuid, "", ts, gate == Gate::Nullable);
+    if (!verdict) return engine_fail(std::move(verdict.error()));
+    if (!verdict->passes) return {};
+    return engine_fail(update_requires_field());
+  }
+  auto verdict = field_clock::test_update(conn, entity, uuid, *field, ts, gate == Gate::Nullable);
+  if (!verdict) return engine_fail(std::move(verdict.error()));
+  if (!verdict->passes) return {};
+  if (auto applied = apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts}); !applied) return applied;
+  return field_clock::keep_latest_updated_at(conn, entity, uuid, *verdict, ts);
 }
 
 }  // namespace calyra_sync_engine

@@ -129,7 +129,7 @@ TEST_F(BothOrders, ChildrenOfADeletedParentEndAsItsDeleteLeavesThem) {
   const Case cases[] = {
       {"a task created in a list", create("task", "N", R"({"list_uuid":"M","title":"n","notes":"x"})", std::string(kT2)),
        deletion("list", "M", kT1), "SELECT deleted_at || '|' || title || notes || '|' || updated_at FROM tasks WHERE uuid = 'N'",
-       t1 + "||" + t1},
+       t1 + "||" + std::string(kT2)},
       {"a section created in a list", create("section", "N", R"({"list_uuid":"M","name":"n"})", std::string(kT2)),
        deletion("list", "M", kT1), "SELECT deleted_at || '|' || name FROM sections WHERE uuid = 'N'", t1 + "|"},
       {"a list created under a list", create("list", "N", R"({"parent_uuid":"M","name":"n"})", std::string(kT2)),

@@ -198,7 +198,8 @@ TEST_F(ListApplierTest, SectionDeleteLeavesItsTasksUngrouped) {
   create("task", kT, with_ref("list_uuid", kL, ",\"section_uuid\":\"" + std::string(kS) + "\""));
   ASSERT_EQ(apply("section", kS, "delete", {}, {}, kT2), "applied");
   EXPECT_EQ(cols("sections", kS, "deleted_at, updated_at, name"), std::string(kT2) + "|" + std::string(kT2) + "|");
-  EXPECT_EQ(cols("tasks", kT, "section_id, list_id, deleted_at, updated_at"), "NULL|2|NULL|" + std::string(kT2));
+  // The ungrouping is no edit of the task's: its own time stays.
+  EXPECT_EQ(cols("tasks", kT, "section_id, list_id, deleted_at, updated_at"), "NULL|2|NULL|" + std::string(kT0));
   const std::string before = snapshot();
   EXPECT_EQ(apply("section", kS, "delete", {}, {}, kT3), "applied");
   EXPECT_EQ(apply("section", kS2, "delete", {}, {}, kT3), "applied");

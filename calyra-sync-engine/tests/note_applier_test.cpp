@@ -46,12 +46,15 @@ TEST_F(NoteApplier, PageCreates) {
   EXPECT_EQ(db.apply(apply_note_page, "N", "create", {}, R"({"kind":"Folder"})", kT1), "ok");
   EXPECT_EQ(page("N"),
             (SqlRow{SqlValue(""), SqlValue(), SqlValue(0), SqlValue(0), SqlValue("page"), SqlValue(), SqlValue()}));
-  // Under a tombstoned or unknown parent nothing is created.
+  // Under a tombstoned parent the page is stored tombstoned, as the
+  // parent's delete leaves it had it come second; under an unknown parent
+  // nothing is created.
   ASSERT_EQ(db.apply(apply_note_page, "Q", "delete", {}, {}, kT1), "ok");
   EXPECT_EQ(db.apply(apply_note_page, "N2", "create", {}, R"({"parent_uuid":"Q"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_note_page, "N3", "create", {}, R"({"parent_uuid":"nope"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_note_page, "Q", "create", {}, R"({"title":"back"})", kT2), "ok");
-  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_pages"), 5);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_pages"), 6);
+  EXPECT_EQ(page("N2")[6], SqlValue(kT1));
   EXPECT_EQ(page("Q")[6], SqlValue(kT1));
 }
 
@@ -157,9 +160,9 @@ TEST_F(NoteApplier, MoveUnderATombstonedParentDeletesTheSubtree) {
 }
 
 TEST_F(NoteApplier, DeletingATombstonedPageStillReachesLiveDescendants) {
-  db.exec("UPDATE note_pages SET deleted_at = 'earlier' WHERE uuid = 'C'");
+  db.exec("UPDATE note_pages SET deleted_at = '2024-05-01 10:00:00.500' WHERE uuid = 'C'");
   EXPECT_EQ(db.apply(apply_note_page, "C", "delete", {}, {}, kT1), "ok");
-  EXPECT_EQ(page("C")[6], SqlValue("earlier"));
+  EXPECT_EQ(page("C")[6], SqlValue("2024-05-01 10:00:00.500"));
   EXPECT_EQ(page("G")[6], SqlValue(kT1));
   EXPECT_EQ(db.cell("SELECT deleted_at FROM note_blocks WHERE uuid = 'B'"), SqlValue(kT1));
   EXPECT_EQ(db.apply(apply_note_page, "nope", "delete", {}, {}, kT1), "ok");
@@ -190,7 +193,9 @@ TEST_F(NoteApplier, BlockCreatesAndDelete) {
   EXPECT_EQ(db.apply(apply_note_block, "B2", "create", {}, R"({"page_uuid":"Q"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_note_block, "B3", "create", {}, R"({})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_note_block, "B", "create", {}, R"({"page_uuid":"P","content":"x"})", kT2), "ok");
-  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_blocks"), 1);
+  // A block made on a tombstoned page is stored tombstoned with it.
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_blocks"), 2);
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_blocks WHERE uuid = 'B2'"), SqlValue(kT1));
   EXPECT_EQ(db.apply(apply_note_block, "B", "delete", {}, {}, kT2), "ok");
   EXPECT_EQ(db.apply(apply_note_block, "B", "delete", {}, {}, kT3), "ok");
   EXPECT_EQ(db.row("SELECT content, plain_text, deleted_at FROM note_blocks WHERE uuid = 'B'"),

@@ -155,7 +155,7 @@ TEST_F(NoteDbApplier, PageCascadeReachesTablesOfTheWholeSubtree) {
   ASSERT_EQ(db.apply(apply_note_db_table, "CT", "create", {}, R"({"page_uuid":"C"})", kT0), "ok");
   ASSERT_EQ(db.apply(apply_note_db_row, "CR", "create", {}, R"({"table_uuid":"CT"})", kT0), "ok");
   // A row left live under a table tombstoned without its rows is reached too.
-  db.exec("UPDATE note_db_tables SET deleted_at = 'x' WHERE uuid = 'CT'");
+  db.exec("UPDATE note_db_tables SET deleted_at = '2024-05-01 10:00:00.500' WHERE uuid = 'CT'");
   const SqlValue page_id = db.cell("SELECT id FROM note_pages WHERE uuid = 'D'");
   ASSERT_TRUE(note_db_page_cascade(db.conn(), *page_id.integer(), kT2));
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_db_tables WHERE deleted_at IS NULL"), 0);
@@ -163,7 +163,7 @@ TEST_F(NoteDbApplier, PageCascadeReachesTablesOfTheWholeSubtree) {
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_db_views WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(db.row("SELECT data, deleted_at FROM note_db_rows WHERE uuid = 'CR'"),
             (SqlRow{SqlValue("{}"), SqlValue(kT2)}));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_db_tables WHERE uuid = 'CT'"), SqlValue("x"));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_db_tables WHERE uuid = 'CT'"), SqlValue("2024-05-01 10:00:00.500"));
   // The pages themselves are the page delete's business.
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_pages WHERE deleted_at IS NULL"), 2);
 }

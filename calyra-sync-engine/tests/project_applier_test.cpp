@@ -45,13 +45,15 @@ TEST_F(ProjectApplier, Creates) {
             "ok");
   EXPECT_EQ(item("E", "percent_complete, position, is_milestone, notes"),
             (SqlRow{SqlValue(0), SqlValue(3000), SqlValue(0), SqlValue("")}));
-  // Dropped: a parent in another project, a tombstoned parent, a dead project.
+  // Dropped: a parent in another project, a dead project. Under a tombstoned
+  // parent the item is stored tombstoned, as the parent's delete leaves it.
   ASSERT_EQ(db.apply(apply_project_item, "D", "delete", {}, {}, kT1), "ok");
   ASSERT_EQ(db.apply(apply_project, "O", "delete", {}, {}, kT1), "ok");
   EXPECT_EQ(db.apply(apply_project_item, "F1", "create", {}, R"({"project_uuid":"P","parent_uuid":"X"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_project_item, "F2", "create", {}, R"({"project_uuid":"P","parent_uuid":"D"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_project_item, "F3", "create", {}, R"({"project_uuid":"O"})", kT2), "ok");
-  EXPECT_EQ(db.count("SELECT COUNT(*) FROM project_items WHERE uuid LIKE 'F%'"), 0);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM project_items WHERE uuid LIKE 'F%'"), 1);
+  EXPECT_EQ(item("F2", "deleted_at")[0], SqlValue(kT1));
   // A create carrying deleted_at arrives as a tombstone.
   EXPECT_EQ(db.apply(apply_project, "Z", "create", {}, R"({"name":"gone","deleted_at":"2024-01-01"})", kT2), "ok");
   EXPECT_EQ(db.cell("SELECT deleted_at FROM projects WHERE uuid = 'Z'"), SqlValue("2024-01-01"));
@@ -126,11 +128,11 @@ TEST_F(ProjectApplier, ProjectUpdatesAndDelete) {
             (SqlRow{SqlValue("archived"), SqlValue("Plan")}));
   // The project delete also reaches links from items tombstoned earlier.
   ASSERT_EQ(db.apply(apply_project_item, "A", "update", "dates", R"({"start_date":"x"})", kT1), "ok");
-  db.exec("UPDATE project_items SET deleted_at = 'gone' WHERE uuid = 'A'");
+  db.exec("UPDATE project_items SET deleted_at = '2024-05-01 10:00:01.500' WHERE uuid = 'A'");
   EXPECT_EQ(db.apply(apply_project, "P", "delete", {}, {}, kT2), "ok");
   EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L5'"), SqlValue(kT2));
   EXPECT_EQ(item("D", "deleted_at, name, notes")[0], SqlValue(kT2));
-  EXPECT_EQ(item("A", "deleted_at, start_date"), (SqlRow{SqlValue("gone"), SqlValue("x")}));
+  EXPECT_EQ(item("A", "deleted_at, start_date"), (SqlRow{SqlValue("2024-05-01 10:00:01.500"), SqlValue("x")}));
   EXPECT_EQ(db.row("SELECT name, description, status, deleted_at FROM projects WHERE uuid = 'P'"),
             (SqlRow{SqlValue(""), SqlValue(""), SqlValue("archived"), SqlValue(kT2)}));
   EXPECT_EQ(item("X", "deleted_at")[0], SqlValue());

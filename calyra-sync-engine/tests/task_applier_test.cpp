@@ -69,7 +69,8 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
            R"(","position":-5,"completed":true,"due_date":"2026-04-01","completed_at":"2026-03-01",)"
            R"("archived_at":"2026-03-02","notes":"n","recurrence":"{\"freq\":\"daily\"}","section_uuid":")" +
            std::string(kSection) + R"(","parent_uuid":")" + std::string(kA) + R"(","auto_completed":true})",
-       "2|T|-5|1|2026-04-01|2026-03-01|n|2026-03-02|1|{\"freq\":\"daily\"}|1|1|" + ts + "|" + ts + "|NULL"},
+       // A subtask takes its parent's section.
+       "2|T|-5|1|2026-04-01|2026-03-01|n|2026-03-02|NULL|{\"freq\":\"daily\"}|1|1|" + ts + "|" + ts + "|NULL"},
       // A real fraction is no integer: the position goes after the live
       // siblings of the same list and parent.
       {"a fractional position", R"({"list_uuid":")" + std::string(kList) + R"(","position":1000.5})",
@@ -85,7 +86,7 @@ TEST_F(TaskApplierTest, CreatesWithDefaultsAndDecodesKeysByType) {
       {"unknown parent and section", R"({"parent_uuid":"nope","section_uuid":"nope"})", defaults},
       // Tombstoned, as the list's delete (at kT0) would have left it.
       {"a deleted list", R"({"list_uuid":")" + std::string(kDeadList) + R"("})",
-       "3||1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + std::string(kT0) + "|" + std::string(kT0)},
+       "3||1000|0|NULL|NULL||NULL|NULL|NULL|NULL|0|" + ts + "|" + ts + "|" + std::string(kT0)},
       {"a position too large", R"({"position":9223372036854775808})", defaults},
   };
   for (const Case& c : cases) {
@@ -211,9 +212,10 @@ TEST_F(TaskApplierTest, ArchiveAndMoveCarryTheSubtree) {
   ASSERT_EQ(
       apply("task", kA, "update", "move", R"({"list_uuid":")" + std::string(kDeadList) + R"(","position":7})", kT2),
       "applied");
-  // The list is deleted (at kT0): its delete takes the moved subtree.
+  // The list is deleted (at kT0): its delete takes the moved subtree; the
+  // row keeps the move's later time.
   EXPECT_EQ(task(kA, "list_id, section_id, parent_id, position, updated_at, deleted_at, title"),
-            "3|NULL|NULL|7|" + std::string(kT0) + "|" + std::string(kT0) + "|");
+            "3|NULL|NULL|7|" + std::string(kT2) + "|" + std::string(kT0) + "|");
   EXPECT_EQ(task(kB, "list_id, section_id, parent_id, updated_at, deleted_at"),
             "3|NULL|1|" + std::string(kT0) + "|" + std::string(kT0));
   EXPECT_EQ(task(kC, "list_id, section_id, parent_id, deleted_at"), "3|NULL|2|" + std::string(kT0));
@@ -240,15 +242,17 @@ TEST_F(TaskApplierTest, MoveIntoFollowsTheParent) {
   ASSERT_EQ(apply("task", kB, "update", "move_into", R"({"parent_uuid":null})", kT2), "applied");
   EXPECT_EQ(task(kB, "parent_id, position, section_id, list_id"), "NULL|0|1|2");
 
-  // Writes nothing: another list, no parent key, a parent of another type,
-  // no such parent.
+  // Writes nothing: no parent key, a parent of another type, no such parent.
   exec("UPDATE tasks SET list_id = 1 WHERE uuid = '" + std::string(kD) + "'");
   const std::string before = snapshot();
-  for (const char* value : {"", R"({"position":1})", R"({"parent_uuid":5})", R"({"parent_uuid":"nope"})"}) {
-    const std::string v = *value ? std::string(value) : d_parent;
-    EXPECT_EQ(apply("task", kB, "update", "move_into", v, kT3), "applied") << v;
+  for (const char* value : {R"({"position":1})", R"({"parent_uuid":5})", R"({"parent_uuid":"nope"})"}) {
+    EXPECT_EQ(apply("task", kB, "update", "move_into", value, kT3), "applied") << value;
   }
   EXPECT_EQ(snapshot(), before);
+  // A parent that another device moved to another list takes the task there.
+  EXPECT_EQ(apply("task", kB, "update", "move_into", d_parent, kT3), "applied");
+  EXPECT_EQ(task(kB, "parent_id, list_id"), "4|1");
+  EXPECT_EQ(task(kC, "list_id"), "1");
 }
 
 TEST_F(TaskApplierTest, MoveIntoADeletedParentDeletesTheSubtree) {
@@ -360,10 +364,10 @@ TEST_F(TaskApplierTest, DeleteCascadesThroughDeletedTasks) {
   EXPECT_EQ(apply("task", kNew, "delete", {}, {}, kT3), "applied");
   EXPECT_EQ(snapshot(), before);
 
-  // The delete did not stamp updated_at, so an update older than the delete
-  // but newer than the last change still writes into the tombstone.
+  // A delete wins over edits, whichever comes first: the blanked notes stay
+  // blank, though the edit is newer than the last change.
   ASSERT_EQ(apply("task", kA, "update", "notes", "\"late\"", kT1), "applied");
-  EXPECT_EQ(task(kA, "notes, deleted_at"), "late|" + std::string(kT2));
+  EXPECT_EQ(task(kA, "notes, deleted_at"), "|" + std::string(kT2));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 //   - a create inserts only when no row has the uuid, live or soft-deleted,
 //     so a create never revives a deleted row; keys are read by type and a
 //     key of another type takes its default;
-//   - an update first passes a last-writer-wins test on the row's
-//     updated_at; a stale or missing row makes it a no-op that counts as
-//     applied, whatever the field; then "update requires field", then the
-//     field's arm, or EngineError::UnknownField for a field it does not know;
+//   - an update first passes a last-writer-wins test on the last write of
+//     its field group (field_clock.h); a stale update or a missing row makes
+//     it a no-op that counts as applied; then "update requires field", then
+//     the field's arm, or EngineError::UnknownField for a field it does not
+//     know; the row's updated_at ends at the latest time applied to it;
 //   - a delete always applies, soft: it stamps deleted_at, blanks the
 //     content and cascades to the dependants; repeated, it changes nothing;
 //   - an operation that needs a missing parent writes nothing and counts as
@@ -173,9 +174,10 @@ EngineResult<void> apply_field(SqlConn& conn, std::span<const FieldArm> arms, st
 // whose updated_at came late and was not backfilled (lists, calendars).
 enum class Gate { Standard, Nullable };
 
-// The usual update: the test on `updated_at_sql` ("SELECT updated_at FROM
-// <table> WHERE uuid = ?1"; failing, a no-op whatever the field), then
-// "update requires field", then apply_field.
+// The usual update: the field group's test (field_clock::test_update, which
+// reads the row of `entity` itself; `updated_at_sql` names the column it
+// falls back to and is kept for the callers), then "update requires field",
+// then apply_field, then the row's latest updated_at.
 EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
                                 std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
                                 std::string_view ts);

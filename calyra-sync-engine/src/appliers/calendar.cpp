@@ -57,9 +57,9 @@ EngineResult<void> delete_calendar(SqlConn& conn, std::string_view uuid, std::st
   return run_all(
       conn,
       {
-          "UPDATE events SET deleted_at = ?1, updated_at = ?1, title = '', notes = '' WHERE calendar_id IN "
-          "(SELECT id FROM calendars WHERE uuid = ?2) AND deleted_at IS NULL",
-          "UPDATE calendars SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
+          "UPDATE events SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), title = '', notes = '' WHERE calendar_id IN "
+          "(SELECT id FROM calendars WHERE uuid = ?2) AND (deleted_at IS NULL OR deleted_at > ?1)",
+          "UPDATE calendars SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {SqlValue(ts), SqlValue(uuid)});
 }
@@ -136,8 +136,8 @@ EngineResult<void> update_event(SqlConn& conn, std::string_view uuid, OptText fi
 
 EngineResult<void> delete_event(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE events SET deleted_at = ?1, updated_at = ?1, title = '', notes = '' WHERE uuid = ?2 AND "
-             "deleted_at IS NULL",
+             "UPDATE events SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), title = '', notes = '' WHERE uuid = ?2 AND "
+             "(deleted_at IS NULL OR deleted_at > ?1)",
              {SqlValue(ts), SqlValue(uuid)});
 }
 

@@ -16,7 +16,7 @@ constexpr link_key::Statements kTripleKey{
     "AND deleted_at IS NOT NULL",
     "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
     "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE entity_tags SET deleted_at = ?4, updated_at = ?4 WHERE entity_kind = ?1 AND entity_uuid = ?2 "
+    "UPDATE entity_tags SET deleted_at = ?4, updated_at = MAX(COALESCE(updated_at, ''), ?4) WHERE entity_kind = ?1 AND entity_uuid = ?2 "
     "AND tag_id = ?3 AND deleted_at IS NULL",
 };
 
@@ -39,7 +39,7 @@ EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, s
 }
 
 EngineResult<void> delete_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  return run(conn, "UPDATE entity_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 

@@ -89,11 +89,11 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
   return run_all(
       conn,
       {
-          "UPDATE tasks SET deleted_at = ?2, updated_at = ?2, title = '', notes = '' WHERE deleted_at IS NULL AND "
+          "UPDATE tasks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), title = '', notes = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
           "list_id IN (" LIST_SUBTREE ")",
-          "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND list_id IN "
+          "UPDATE sections SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND list_id IN "
           "(" LIST_SUBTREE ")",
-          "UPDATE lists SET deleted_at = ?2, updated_at = ?2, name = '' WHERE deleted_at IS NULL AND id IN "
+          "UPDATE lists SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN "
           "(" LIST_SUBTREE ")",
       },
       {SqlValue(*id), SqlValue(ts)});
@@ -147,20 +147,18 @@ EngineResult<void> update_section(SqlConn& conn, std::string_view uuid, OptText 
                       uuid, field, value, ts);
 }
 
-// The section's live tasks stay in their list, ungrouped, and count as
-// changed at the delete; a task changed later keeps its time, so that a
-// stale edit arriving after the delete still loses to the later one.
+// The section's tasks stay in their list, ungrouped (tombstones too, as where
+// the task's delete came second). Their own update
+// times stay: the ungrouping is no edit of theirs, and a task that another
+// device moved out of the section before the delete arrived here never had it.
 EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, "SELECT id FROM sections WHERE uuid = ?1", uuid));
   if (!id) return {};
-  return run_all(
-      conn,
-      {
-          "UPDATE tasks SET section_id = NULL, updated_at = " LATER_OF_UPDATED_AT_AND("?2")
-          " WHERE section_id = ?1 AND deleted_at IS NULL",
-          "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
-      },
-      {SqlValue(*id), SqlValue(ts)});
+  TRY(run(conn, "UPDATE tasks SET section_id = NULL WHERE section_id = ?1", {SqlValue(*id)}));
+  return run(conn,
+             "UPDATE sections SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE "
+             "id = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
+             {SqlValue(*id), SqlValue(ts)});
 }
 
 }  // namespace

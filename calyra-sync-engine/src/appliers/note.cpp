@@ -19,8 +19,6 @@ using calyra_core::parse::string_member;
 using calyra_core::util::exists;
 using calyra_core::util::query_id;
 
-constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
-
 // ---- tags
 
 EngineResult<void> create_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
@@ -67,11 +65,11 @@ EngineResult<void> delete_tag(SqlConn& conn, std::string_view uuid, std::string_
   return run_all(
       conn,
       {
-          "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+          "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE (deleted_at IS NULL OR deleted_at > ?1) "
           "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-          "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL "
+          "UPDATE entity_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE (deleted_at IS NULL OR deleted_at > ?1) "
           "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-          "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 AND deleted_at IS NULL",
+          "UPDATE note_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }
@@ -89,15 +87,19 @@ EngineResult<void> create_page(SqlConn& conn, std::string_view uuid, OptText val
   if (found) return {};
   SqlValue parent_id;
   if (const std::string* parent = string_member(obj, "parent_uuid")) {
-    LET(id, query_id(conn, kLivePage, *parent));
+    // A deleted parent takes the page as its delete would have.
+    LET(id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", *parent));
     if (!id) return {};
     parent_id = *id;
   }
-  return run(conn,
-             "INSERT INTO note_pages (uuid, parent_id, title, icon, favorite, position, kind, updated_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-             {uuid, parent_id, text_or(obj, "title", ""), text_or_null(obj, "icon"), flag_or(obj, "favorite", false),
-              i64_member(obj, "position").value_or(0), page_kind(obj), ts});
+  TRY(run(conn,
+          "INSERT INTO note_pages (uuid, parent_id, title, icon, favorite, position, kind, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+          {uuid, parent_id, text_or(obj, "title", ""), text_or_null(obj, "icon"), flag_or(obj, "favorite", false),
+           i64_member(obj, "position").value_or(0), page_kind(obj), ts}));
+  return follow_deleted_parents(
+      conn, "SELECT p.uuid, p.deleted_at FROM note_pages c JOIN note_pages p ON p.id = c.parent_id WHERE c.uuid = ?1",
+      uuid, {apply_note_page});
 }
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
@@ -150,15 +152,22 @@ constexpr auto kPageArms = std::to_array<FieldArm>({
 EngineResult<void> create_block(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   // The page is resolved before the existence test here.
-  LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  // A deleted page takes the block too, tombstoned as the page's delete
+  // leaves the blocks it finds: so it ends whichever came first.
+  LET(page_id, resolve_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", string_member(obj, "page_uuid")));
   if (!page_id) return {};
   LET(found, exists(conn, "SELECT 1 FROM note_blocks WHERE uuid = ?1", uuid));
   if (found) return {};
+  TRY(run(conn,
+          "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+          {uuid, *page_id, text_or(obj, "block_type", "paragraph"), text_or(obj, "content", "{}"),
+           text_or(obj, "plain_text", ""), i64_member(obj, "position").value_or(0), ts}));
   return run(conn,
-             "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position, updated_at) "
-             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-             {uuid, *page_id, text_or(obj, "block_type", "paragraph"), text_or(obj, "content", "{}"),
-              text_or(obj, "plain_text", ""), i64_member(obj, "position").value_or(0), ts});
+             "UPDATE note_blocks SET deleted_at = p.deleted_at, updated_at = MAX(note_blocks.updated_at, "
+             "p.deleted_at), content = '{}', plain_text = '' FROM note_pages p WHERE p.id = note_blocks.page_id AND "
+             "p.deleted_at IS NOT NULL AND note_blocks.uuid = ?1",
+             {uuid});
 }
 
 // A content edit: a JSON string is the new block JSON; an object carries any
@@ -218,8 +227,8 @@ EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> delete_note_block(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE note_blocks SET deleted_at = ?1, updated_at = ?1, content = '{}', plain_text = '' WHERE uuid = ?2 "
-             "AND deleted_at IS NULL",
+             "UPDATE note_blocks SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), content = '{}', plain_text = '' WHERE uuid = ?2 "
+             "AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
@@ -245,17 +254,16 @@ EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid
   LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
   if (!page_id) return {};
   static const std::string kBlocks = note_subtree::around(
-      "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2, content = '{}', plain_text = '' WHERE deleted_at IS "
-      "NULL AND page_id IN (",
+      "UPDATE note_blocks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), content = '{}', plain_text = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (",
       ")");
   static const std::string kAttachments = note_subtree::around(
-      "UPDATE note_attachments SET deleted_at = ?2, updated_at = ?2, data = X'' WHERE deleted_at IS NULL AND page_id "
+      "UPDATE note_attachments SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), data = X'' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id "
       "IN (",
       ")");
   static const std::string kPageTags = note_subtree::around(
-      "UPDATE note_page_tags SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND page_id IN (", ")");
+      "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (", ")");
   static const std::string kPages = note_subtree::around(
-      "UPDATE note_pages SET deleted_at = ?2, updated_at = ?2, title = '', icon = NULL WHERE deleted_at IS NULL AND "
+      "UPDATE note_pages SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), title = '', icon = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
       "id IN (",
       ")");
   TRY(run_all(conn, {kBlocks, kAttachments, kPageTags}, {*page_id, ts}));

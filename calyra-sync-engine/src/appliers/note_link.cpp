@@ -19,7 +19,7 @@ constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?
 constexpr link_key::Statements kPageTagKey{
     "SELECT MAX(updated_at) FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NOT NULL",
     "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE note_page_tags SET deleted_at = ?3, updated_at = ?3 WHERE page_id = ?1 AND tag_id = ?2 "
+    "UPDATE note_page_tags SET deleted_at = ?3, updated_at = MAX(COALESCE(updated_at, ''), ?3) WHERE page_id = ?1 AND tag_id = ?2 "
     "AND deleted_at IS NULL",
 };
 
@@ -60,14 +60,14 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
 }
 
 EngineResult<void> delete_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  return run(conn, "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
 EngineResult<void> delete_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(
       conn,
-      "UPDATE note_attachments SET deleted_at = ?1, updated_at = ?1, data = X'' WHERE uuid = ?2 AND deleted_at IS NULL",
+      "UPDATE note_attachments SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), data = X'' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       {ts, uuid});
 }
 

@@ -76,12 +76,11 @@ EngineResult<void> delete_project(SqlConn& conn, std::string_view uuid, std::str
   return run_all(
       conn,
       {
-          "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND pred_id IN ( "
+          "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND pred_id IN ( "
           "SELECT id FROM project_items WHERE project_id = ?1)",
-          "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
-          "end_date = NULL WHERE deleted_at IS NULL AND project_id = ?1",
-          "UPDATE projects SET deleted_at = ?2, updated_at = ?2, name = '', description = '' WHERE deleted_at IS "
-          "NULL AND id = ?1",
+          "UPDATE project_items SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', start_date = NULL, "
+          "end_date = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND project_id = ?1",
+          "UPDATE projects SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', description = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id = ?1",
       },
       {*id, ts});
 }
@@ -97,23 +96,27 @@ EngineResult<void> create_item(SqlConn& conn, std::string_view uuid, OptText val
   if (!project_id) return {};
   SqlValue parent_id;
   if (const std::string* parent = string_member(obj, "parent_uuid")) {
-    LET(item, live_item(conn, *parent));
-    if (!item || item->second != *project_id) return {};
-    parent_id = item->first;
+    // A deleted parent takes the item as its delete would have (below).
+    LET(item, conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1", {SqlValue(*parent)}));
+    if (!item || item->size() < 2 || (*item)[1] != SqlValue(*project_id)) return {};
+    parent_id = (*item)[0];
   }
   // Items of one parent (the top level included) are siblings.
   LET(position, create_position(conn, obj,
                                     "SELECT COALESCE(MAX(position), 0) + 1000 FROM project_items WHERE project_id = ?1 "
                                     "AND parent_id IS ?2 AND deleted_at IS NULL",
                                     {*project_id, parent_id}));
-  return run(conn,
+  TRY(run(conn,
              "INSERT INTO project_items (uuid, project_id, parent_id, name, start_date, end_date, is_milestone, "
              "percent_complete, not_applicable, notes, position, updated_at, deleted_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
              {uuid, *project_id, parent_id, text_or(obj, "name", ""), text_or_null(obj, "start_date"),
               text_or_null(obj, "end_date"), flag_or(obj, "is_milestone", false),
               percent(i64_member(obj, "percent_complete")), flag_or(obj, "not_applicable", false),
-              text_or(obj, "notes", ""), position, ts, text_or_null(obj, "deleted_at")});
+              text_or(obj, "notes", ""), position, ts, text_or_null(obj, "deleted_at")}));
+  return follow_deleted_parents(
+      conn, "SELECT p.uuid, p.deleted_at FROM project_items i JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = ?1",
+      uuid, {apply_project_item});
 }
 
 EngineResult<void> set_item_name(SqlConn& conn, const FieldUpdate& u) {
@@ -231,7 +234,7 @@ constexpr auto kItemArms = std::to_array<FieldArm>({
 constexpr link_key::Statements kPairKey{
     "SELECT MAX(updated_at) FROM project_links WHERE pred_id = ?1 AND succ_id = ?2 AND deleted_at IS NOT NULL",
     "SELECT uuid FROM project_links WHERE pred_id = ?1 AND succ_id = ?2 AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE project_links SET deleted_at = ?3, updated_at = ?3 WHERE pred_id = ?1 AND succ_id = ?2 "
+    "UPDATE project_links SET deleted_at = ?3, updated_at = MAX(COALESCE(updated_at, ''), ?3) WHERE pred_id = ?1 AND succ_id = ?2 "
     "AND deleted_at IS NULL",
 };
 
@@ -286,7 +289,7 @@ EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, Opt
 }
 
 EngineResult<void> delete_project_link(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE project_links SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  return run(conn, "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
@@ -325,10 +328,10 @@ EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view u
   return run_all(
       conn,
       {
-          "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 WHERE deleted_at IS NULL AND (pred_id IN "
+          "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND (pred_id IN "
           "(" ITEM_SUBTREE ") OR succ_id IN (" ITEM_SUBTREE "))",
-          "UPDATE project_items SET deleted_at = ?2, updated_at = ?2, name = '', start_date = NULL, "
-          "end_date = NULL WHERE deleted_at IS NULL AND id IN (" ITEM_SUBTREE ")",
+          "UPDATE project_items SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', start_date = NULL, "
+          "end_date = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN (" ITEM_SUBTREE ")",
       },
       {*id, ts});
 }

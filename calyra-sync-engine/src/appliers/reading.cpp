@@ -46,13 +46,13 @@ constexpr auto kListArms = std::to_array<FieldArm>({
 
 EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   TRY(run(conn,
-              "UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1, url = '', title = '', excerpt = '', "
+              "UPDATE saved_pages SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), url = '', title = '', excerpt = '', "
               "favicon = NULL WHERE reading_list_id IN (SELECT id FROM reading_lists WHERE uuid = ?2) "
-              "AND deleted_at IS NULL",
+              "AND (deleted_at IS NULL OR deleted_at > ?1)",
               {ts, uuid}));
   return run(conn,
-             "UPDATE reading_lists SET deleted_at = ?1, updated_at = ?1, name = '' WHERE uuid = ?2 "
-             "AND deleted_at IS NULL",
+             "UPDATE reading_lists SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 "
+             "AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
@@ -178,8 +178,8 @@ EngineResult<void> update_saved_page(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE saved_pages SET deleted_at = ?1, updated_at = ?1, url = '', title = '', excerpt = '', favicon = "
-             "NULL WHERE uuid = ?2 AND deleted_at IS NULL",
+             "UPDATE saved_pages SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), url = '', title = '', excerpt = '', favicon = "
+             "NULL WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 

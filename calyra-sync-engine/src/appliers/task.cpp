@@ -2,8 +2,11 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "calyra_core/tree_loops.h"
 #include "calyra_sync_engine/appliers/list.h"
+#include "calyra_sync_engine/field_clock.h"
 #include "try.h"
 
 namespace calyra_sync_engine::task {
@@ -26,6 +29,20 @@ using calyra_core::value::opt_text;
 #define TASK_SUBTREE_TO(stop)                                                                          \
   "WITH RECURSIVE subtree(id) AS ( SELECT id FROM tasks WHERE uuid = ?1 UNION SELECT t.id FROM tasks " \
   "t JOIN subtree s ON t.parent_id = s.id WHERE t.id IS NOT " stop " ) "
+
+// Whether the fields `fields` (an SQL list of names) of the task being
+// updated (a row of `tasks`) were last written before the parameter `ts`: by
+// its own operations as the history records them, so that an edit of another
+// field does not shield the row from a cascade; a row the history knows
+// nothing of compares its updated_at. COMPLETION_OLDER_THAN is the test for
+// the completion's fields.
+#define GROUP_OLDER_THAN(fields, ts)                                                                           \
+  "(CASE WHEN EXISTS (SELECT 1 FROM history_log h WHERE h.entity_uuid = tasks.uuid AND h.entity_type = "    \
+  "'task') THEN NOT EXISTS (SELECT 1 FROM history_log h WHERE h.entity_uuid = tasks.uuid AND h.entity_type " \
+  "= 'task' AND (h.operation = 'create' OR h.field IN (" fields ")) AND h.op_timestamp >= " ts             \
+  ") ELSE updated_at < " ts " END)"
+#define COMPLETION_OLDER_THAN(ts)                                                                              \
+  GROUP_OLDER_THAN("'completed', 'completed_at', 'complete_cascade', 'complete_recurring', 'recurrence'", ts)
 
 constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
 constexpr std::string_view kSectionByUuid = "SELECT id FROM sections WHERE uuid = ?1";
@@ -65,20 +82,40 @@ EngineResult<std::optional<std::int64_t>> create_list(SqlConn& conn, const Json&
   return inbox ? std::optional<std::int64_t>(kInboxListId) : std::nullopt;
 }
 
+EngineResult<void> follow_parent_cascades(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
+// The parent a create names: its id, list and section.
+struct ParentRow {
+  SqlValue id;
+  std::int64_t list_id = 0;
+  SqlValue section_id;
+};
+
+EngineResult<std::optional<ParentRow>> resolve_parent(SqlConn& conn, const std::string* parent_uuid) {
+  if (!parent_uuid) return std::optional<ParentRow>();
+  LET(row, conn.query_opt("SELECT id, list_id, section_id FROM tasks WHERE uuid = ?1", {SqlValue(*parent_uuid)}));
+  if (!row || row->size() < 3 || !(*row)[1].integer()) return std::optional<ParentRow>();
+  return std::optional<ParentRow>(ParentRow{(*row)[0], *(*row)[1].integer(), (*row)[2]});
+}
+
 EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(list_id, create_list(conn, obj));
   if (!list_id) return {};
   LET(found, exists(conn, "SELECT 1 FROM tasks WHERE uuid = ?1", uuid));
   if (found) return {};
-  LET(parent_id, resolve_id(conn, kTaskByUuid, string_member(obj, "parent_uuid")));
-  const SqlValue parent = or_null(parent_id);
+  LET(parent_row, resolve_parent(conn, string_member(obj, "parent_uuid")));
+  const SqlValue parent = parent_row ? parent_row->id : SqlValue();
+  // A subtask lives where its parent lives, though the parent moved on
+  // another device after the subtask was made.
+  if (parent_row) list_id = parent_row->list_id;
   LET(position,
       create_position(conn, obj,
                       "SELECT COALESCE(MAX(position), 0) + 1000 FROM tasks WHERE list_id = ?1 AND parent_id IS ?2 AND "
                       "deleted_at IS NULL",
                       {SqlValue(*list_id), parent}));
-  LET(section_id, resolve_id(conn, kSectionByUuid, string_member(obj, "section_uuid")));
+  LET(section_found, resolve_id(conn, kSectionByUuid, string_member(obj, "section_uuid")));
+  const SqlValue section_id = parent_row ? parent_row->section_id : or_null(section_found);
   TRY(run(conn,
           "INSERT INTO tasks (list_id, title, position, uuid, completed, due_date, completed_at, notes, "
           "archived_at, section_id, recurrence, parent_id, auto_completed, created_at, updated_at) VALUES "
@@ -86,9 +123,49 @@ EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptTe
           {SqlValue(*list_id), SqlValue(text_or(obj, "title", "Untitled")), SqlValue(position), SqlValue(uuid),
            SqlValue(flag_or(obj, "completed", false)), text_or_null(obj, "due_date"),
            text_or_null(obj, "completed_at"), SqlValue(text_or(obj, "notes", "")), text_or_null(obj, "archived_at"),
-           or_null(section_id), text_or_null(obj, "recurrence"), parent,
+           section_id, text_or_null(obj, "recurrence"), parent,
            SqlValue(flag_or(obj, "auto_completed", false)), SqlValue(ts), SqlValue(ts)}));
+  if (parent_row) TRY(follow_parent_cascades(conn, uuid, ts));
   return follow_deleted_parents_of(conn, uuid);
+}
+
+// A subtask made before its parent's archive or completion cascade, which
+// arrived here first, ends as the cascade would have left it had it come
+// second: the parent's latest write of each, if later than the create, is
+// applied again, and reaches the new row alone among rows it reached before.
+EngineResult<void> follow_parent_cascades(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static constexpr std::string_view kLatest =
+      "SELECT h.field, h.value, h.op_timestamp FROM history_log h JOIN tasks c ON c.uuid = ?1 JOIN tasks p ON "
+      "p.id = c.parent_id WHERE h.entity_uuid = p.uuid AND h.entity_type = 'task' AND h.field IN ({}) AND "
+      "h.op_timestamp > ?2 ORDER BY h.op_timestamp DESC LIMIT 1";
+  static const std::string kArchive = fmt::format(kLatest, "'archived_at'");
+  static const std::string kCompletion = fmt::format(
+      kLatest, "'completed', 'completed_at', 'complete_cascade', 'complete_recurring', 'recurrence'");
+  LET(archive, conn.query_opt(kArchive, {SqlValue(uuid), SqlValue(ts)}));
+  if (archive && archive->size() >= 3) {
+    LET(archived, parse_optional_string_value((*archive)[1].text() ? OptText(*(*archive)[1].text()) : OptText()));
+    TRY(run(conn, "UPDATE tasks SET archived_at = ?1 WHERE uuid = ?2", {opt_text(archived), SqlValue(uuid)}));
+  }
+  LET(completion, conn.query_opt(kCompletion, {SqlValue(uuid), SqlValue(ts)}));
+  if (!completion || completion->size() < 3 || !(*completion)[0].text() || !(*completion)[2].text()) return {};
+  const std::string field = *(*completion)[0].text();
+  const std::string at = *(*completion)[2].text();
+  const OptText value = (*completion)[1].text() ? OptText(*(*completion)[1].text()) : OptText();
+  if (field == "complete_cascade" || field == "complete_recurring") {
+    LET(obj, parse_obj(value));
+    const bool completes = field == "complete_recurring" || flag_or(obj, "completed", false);
+    if (completes) {
+      return run(conn,
+                 "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 1, "
+                 "updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE uuid = ?1 AND completed = 0",
+                 {SqlValue(uuid), text_or_null(obj, "completed_at"), SqlValue(at)});
+    }
+    return run(conn,
+               "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+               LATER_OF_UPDATED_AT_AND("?2") " WHERE uuid = ?1 AND auto_completed = 1",
+               {SqlValue(uuid), SqlValue(at)});
+  }
+  return {};
 }
 
 // Fields that set one column of the task itself.
@@ -135,8 +212,9 @@ EngineResult<void> set_archived_at(SqlConn& conn, const FieldUpdate& u) {
   LET(archived, parse_optional_string_value(u.value));
   LET(stop, walk_stop(conn, u.uuid));
   TRY(run(conn,
-          TASK_SUBTREE_TO("?3") "UPDATE tasks SET archived_at = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), opt_text(archived), stop}));
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET archived_at = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 "
+                                "AND " GROUP_OLDER_THAN("'archived_at'", "?4"),
+          {SqlValue(u.uuid), opt_text(archived), stop, SqlValue(u.ts)}));
   return run(conn, "UPDATE tasks SET archived_at = ?1, updated_at = ?2 WHERE uuid = ?3",
              {opt_text(archived), SqlValue(u.ts), SqlValue(u.uuid)});
 }
@@ -203,16 +281,19 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
                               {SqlValue(parent_uuid->get_ref<const std::string&>())}));
   if (!parent || parent->size() < 3) return {};
   const SqlRow& p = *parent;
-  LET(own, conn.query_opt("SELECT list_id FROM tasks WHERE uuid = ?1", {SqlValue(u.uuid)}));
-  if (!own || own->empty() || (*own)[0] != p[1]) return {};
+  // A parent that another device moved to another list meanwhile takes the
+  // task there too: a move that ran here only while both shared a list would
+  // leave this device with another tree than one that saw the moves the
+  // other way round.
   LET(stop, walk_stop(conn, u.uuid));
   TRY(run(conn,
-          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), p[2], stop}));
+          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2, list_id = ?4 WHERE id IN (SELECT id FROM subtree) "
+                                "AND uuid != ?1",
+          {SqlValue(u.uuid), p[2], stop, p[1]}));
   TRY(run(conn,
-          "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, auto_completed = 0, updated_at = "
-          "?4 WHERE uuid = ?5",
-          {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid)}));
+          "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, list_id = ?6, auto_completed = 0, "
+          "updated_at = ?4 WHERE uuid = ?5",
+          {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid), p[1]}));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -251,8 +332,8 @@ EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
   return run(conn,
              TASK_SUBTREE_TO("?4")
              "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
-             "= 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = "
-             "0 AND deleted_at IS NULL AND updated_at < ?3",
+             "= 1, updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE id IN (SELECT id FROM subtree) AND "
+             "uuid != ?1 AND completed = 0 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?3"),
              {SqlValue(u.uuid), completed_at, SqlValue(u.ts), stop});
 }
 
@@ -287,18 +368,44 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
   if (!updated_at) return {};
   // The cascade tests each row it touches instead of the task once.
   if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
-  if (!calyra_core::util::older_than(*updated_at, ts)) return {};
+  LET(verdict, field_clock::test_update(conn, "task", uuid, field.value_or(""), ts, false));
+  if (!verdict.passes) return {};
   if (!field) return engine_fail(update_requires_field());
-  return apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts});
+  TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
+  return field_clock::keep_latest_updated_at(conn, "task", uuid, verdict, ts);
 }
 
-EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+// The task and its subtree as the tree reads, tombstoned at `ts`; an
+// earlier delete's time stays.
+static EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(stop, walk_stop(conn, uuid));
   return run(conn,
              TASK_SUBTREE_TO("?3")
-             "UPDATE tasks SET deleted_at = ?2, title = '', notes = '' WHERE id IN (SELECT id FROM "
-             "subtree) AND deleted_at IS NULL",
+             "UPDATE tasks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), title = '', notes = '' WHERE id IN "
+             "(SELECT id FROM subtree) AND (deleted_at IS NULL OR deleted_at > ?2)",
              {SqlValue(uuid), SqlValue(ts), stop});
+}
+
+EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  TRY(tombstone_subtree(conn, uuid, ts));
+  // A task moved (or made) under one of the deleted tasks after the delete,
+  // or under one of them by its last move before the delete, is tombstoned
+  // with them, though it has been moved out again since: where the delete
+  // came first, the move under the deleted parent tombstoned it already, and
+  // a later move does not bring a deleted task back.
+  for (;;) {
+    LET(mover, conn.query_opt(
+                   "SELECT h.entity_uuid FROM history_log h JOIN tasks t ON t.uuid = h.entity_uuid WHERE "
+                   "h.entity_type = 'task' AND t.deleted_at IS NULL AND (h.field = 'move_into' OR (h.operation = "
+                   "'create' AND h.field IS NULL)) AND json_valid(h.value) AND json_extract(h.value, "
+                   "'$.parent_uuid') IN (SELECT uuid FROM tasks WHERE deleted_at = ?1) AND (h.op_timestamp > ?1 OR "
+                   "NOT EXISTS (SELECT 1 FROM history_log n WHERE n.entity_uuid = h.entity_uuid AND n.entity_type = "
+                   "'task' AND n.field IN ('list_id', 'section_id', 'move', 'move_into', 'section_move') AND "
+                   "n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1)) LIMIT 1",
+                   {SqlValue(ts)}));
+    if (!mover || mover->empty() || !(*mover)[0].text()) return {};
+    TRY(tombstone_subtree(conn, *(*mover)[0].text(), ts));
+  }
 }
 
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
@@ -309,24 +416,24 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
     const SqlValue completed_at = text_or_null(obj, "completed_at");
     TRY(run(conn,
             "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 0, "
-            "updated_at = ?3 WHERE uuid = ?1 AND updated_at < ?3",
+            "updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE uuid = ?1 AND " COMPLETION_OLDER_THAN("?3"),
             {SqlValue(uuid), completed_at, SqlValue(ts)}));
     return run(conn,
                TASK_SUBTREE_TO("?4")
                "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
-               "auto_completed = 1, updated_at = ?3 WHERE id IN (SELECT id FROM subtree) AND uuid != "
-               "?1 AND completed = 0 AND deleted_at IS NULL AND updated_at < ?3",
+               "auto_completed = 1, updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE id IN (SELECT id FROM "
+               "subtree) AND uuid != ?1 AND completed = 0 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?3"),
                {SqlValue(uuid), completed_at, SqlValue(ts), stop});
   }
   TRY(run(conn,
-          "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE "
-          "uuid = ?1 AND updated_at < ?2",
+          "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
+          LATER_OF_UPDATED_AT_AND("?2") " WHERE uuid = ?1 AND " COMPLETION_OLDER_THAN("?2"),
           {SqlValue(uuid), SqlValue(ts)}));
   return run(conn,
              TASK_SUBTREE_TO("?3")
              "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-             "?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND "
-             "deleted_at IS NULL AND updated_at < ?2",
+             LATER_OF_UPDATED_AT_AND("?2") " WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND "
+             "auto_completed = 1 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?2"),
              {SqlValue(uuid), SqlValue(ts), stop});
 }
 

@@ -1,0 +1,60 @@
+// Last-writer-wins per field group.
+//
+// An operation names one field of one row, so two devices that edit
+// different fields of a row while apart must both keep their edit. The test
+// of an update therefore compares its time with the last write of its own
+// field group on that row, not with the row's updated_at (which any field
+// moves). Those writes are what the history log holds: every operation this
+// device made and every pulled one, applied or dropped, plus the row's
+// create, which wrote every field. A row of which the history knows nothing
+// (written before the history existed, or by a caller that records none)
+// falls back to its updated_at.
+//
+// The test works per column: an update that writes several columns (a
+// move's list, section, parent and position; a completion's flag, date and
+// mark; a project item's dates) writes each only where no later write of
+// that column is known, and leaves the others as they are. So each column
+// ends with the value of its latest write, whatever the arrival order.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calyra_core/engine_error.h"
+#include "calyra_core/sql_conn.h"
+
+namespace calyra_sync_engine::field_clock {
+
+// Whether a delete of `entity` blanks `field`: on a deleted row such a field
+// stays blank whatever update comes after, so that the delete wins however
+// the two arrive.
+bool blanked_by_delete(std::string_view entity, std::string_view field);
+
+// What an update of `field` at `ts` finds on the row `uuid`.
+struct Verdict {
+  bool passes = false;                 // the update is to be applied
+  std::optional<std::string> updated;  // the row's updated_at before it
+  std::vector<std::string_view> kept;  // columns it writes that hold a later write
+  calyra_core::SqlRow held;            // their values before it
+};
+
+// The test of an update: a missing row fails it; else it passes when `ts`
+// is later than the group's last recorded write (or, with no record, than
+// updated_at; a NULL updated_at passes when `null_passes`). On a deleted row
+// it fails for the fields the delete blanks, after moving the row's
+// updated_at up to `ts` where it would have passed.
+calyra_core::EngineResult<Verdict> test_update(calyra_core::SqlConn& conn, std::string_view entity,
+                                               std::string_view uuid, std::string_view field, std::string_view ts,
+                                               bool null_passes);
+
+// After an update that passed: the columns that hold a later write get
+// their values back, and the row's updated_at is the latest time applied to
+// it, so an older write that passed puts back the later time it found.
+calyra_core::EngineResult<void> keep_latest_updated_at(calyra_core::SqlConn& conn, std::string_view entity,
+                                                       std::string_view uuid, const Verdict& verdict,
+                                                       std::string_view ts);
+
+}  // namespace calyra_sync_engine::field_clock

@@ -1,0 +1,218 @@
+#include "calyra_sync_engine/field_clock.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <vector>
+
+#include "calyra_core/history.h"
+#include "calyra_core/util.h"
+
+namespace calyra_sync_engine::field_clock {
+namespace {
+
+using calyra_core::engine_fail;
+using calyra_core::EngineResult;
+using calyra_core::SqlConn;
+using calyra_core::SqlValue;
+
+struct Fields {
+  std::string_view entity;
+  std::span<const std::string_view> fields;
+};
+
+// The columns an update of one field writes, where they are more than the
+// column of its own name.
+struct Writes {
+  std::string_view entity;
+  std::string_view field;
+  std::span<const std::string_view> columns;
+};
+
+constexpr std::array<std::string_view, 3> kCompletion{"completed", "completed_at", "auto_completed"};
+constexpr std::array<std::string_view, 4> kRecurringCompletion{"completed", "completed_at", "auto_completed",
+                                                               "recurrence"};
+constexpr std::array<std::string_view, 2> kListAndSection{"list_id", "section_id"};
+constexpr std::array<std::string_view, 1> kSection{"section_id"};
+constexpr std::array<std::string_view, 4> kMove{"list_id", "section_id", "position", "parent_id"};
+constexpr std::array<std::string_view, 5> kMoveInto{"list_id", "section_id", "position", "parent_id",
+                                                    "auto_completed"};
+constexpr std::array<std::string_view, 3> kSectionMove{"section_id", "position", "parent_id"};
+constexpr std::array<std::string_view, 2> kItemMove{"parent_id", "position"};
+constexpr std::array<std::string_view, 3> kItemDates{"start_date", "end_date", "is_milestone"};
+constexpr std::array<std::string_view, 2> kItemProgress{"percent_complete", "not_applicable"};
+constexpr std::array<std::string_view, 1> kPercent{"percent_complete"};
+constexpr std::array<std::string_view, 1> kParent{"parent_id"};
+
+constexpr std::array<Writes, 15> kWrites{{
+    {"task", "completed", kCompletion},
+    {"task", "complete_cascade", kCompletion},
+    {"task", "complete_recurring", kRecurringCompletion},
+    {"task", "list_id", kListAndSection},
+    {"task", "section_id", kSection},
+    {"task", "move", kMove},
+    {"task", "move_into", kMoveInto},
+    {"task", "section_move", kSectionMove},
+    {"project_item", "move", kItemMove},
+    {"project_item", "dates", kItemDates},
+    {"project_item", "progress", kItemProgress},
+    {"project_item", "percent_complete", kPercent},
+    {"note_page", "parent_uuid", kParent},
+    {"list", "parent_uuid", kParent},
+    {"event", "calendar_uuid", std::span<const std::string_view>()},
+}};
+
+// The columns `field` writes; a field of no entry writes its own column.
+std::span<const std::string_view> columns_of(std::string_view entity, const std::string_view& field) {
+  for (const Writes& w : kWrites) {
+    if (w.entity == entity && w.field == field && !w.columns.empty()) return w.columns;
+  }
+  return std::span<const std::string_view>(&field, 1);
+}
+
+bool writes_column(std::string_view entity, const std::string& field, std::string_view column) {
+  const std::string_view name(field);
+  for (std::string_view c : columns_of(entity, name)) {
+    if (c == column) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 2> kTitleNotes{"title", "notes"};
+constexpr std::array<std::string_view, 1> kName{"name"};
+constexpr std::array<std::string_view, 2> kBlockText{"content", "plain_text"};
+constexpr std::array<std::string_view, 2> kPageText{"title", "icon"};
+constexpr std::array<std::string_view, 1> kSettings{"settings"};
+constexpr std::array<std::string_view, 1> kData{"data"};
+constexpr std::array<std::string_view, 2> kItemText{"name", "dates"};
+
+// The fields whose columns each family's delete blanks.
+constexpr std::array<Fields, 13> kBlanked{{
+    {"project_item", kItemText},
+    {"task", kTitleNotes},
+    {"event", kTitleNotes},
+    {"calendar", kName},
+    {"list", kName},
+    {"section", kName},
+    {"note_tag", kName},
+    {"note_block", kBlockText},
+    {"note_page", kPageText},
+    {"note_db_table", kSettings},
+    {"note_db_field", kSettings},
+    {"note_db_view", kSettings},
+    {"note_db_row", kData},
+}};
+
+bool contains(std::span<const std::string_view> fields, std::string_view field) {
+  for (std::string_view f : fields) {
+    if (f == field) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool blanked_by_delete(std::string_view entity, std::string_view field) {
+  for (const Fields& b : kBlanked) {
+    if (b.entity == entity) return contains(b.fields, field);
+  }
+  return false;
+}
+
+EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::string_view uuid,
+                                  std::string_view field, std::string_view ts, bool null_passes) {
+  const auto table = calyra_core::history::table_for_entity_type(entity);
+  if (!table) return Verdict{};
+  auto row = conn.query_opt(fmt::format("SELECT updated_at, deleted_at FROM {} WHERE uuid = ?1", *table),
+                            {SqlValue(uuid)});
+  if (!row) return engine_fail(std::move(row.error()));
+  if (!*row || (*row)->size() < 2) return Verdict{};
+  const calyra_core::SqlRow& cells = **row;
+  Verdict verdict;
+  if (const std::string* updated = cells[0].text()) verdict.updated = *updated;
+  const bool blanked = !cells[1].is_null() && blanked_by_delete(entity, field);
+
+  // The last recorded write of each field of the row; the create's (an
+  // empty field) wrote every column.
+  std::vector<std::pair<std::string, std::string>> last;
+  // One row: "field<US>time" pairs joined by RS.
+  auto rows = conn.query_opt(
+      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT COALESCE(field, '') AS f, MAX(op_timestamp) "
+      "AS t FROM history_log WHERE entity_uuid = ?1 AND entity_type = ?2 AND (operation = 'update' OR (operation "
+      "= 'create' AND field IS NULL)) GROUP BY field)",
+      {SqlValue(uuid), SqlValue(entity)});
+  if (!rows) return engine_fail(std::move(rows.error()));
+  const std::string* joined = *rows && !(*rows)->empty() ? (**rows)[0].text() : nullptr;
+  for (std::size_t at = 0; joined && at <= joined->size();) {
+    std::size_t end = joined->find('\x1e', at);
+    if (end == std::string::npos) end = joined->size();
+    const std::string_view pair(joined->data() + at, end - at);
+    if (const std::size_t sep = pair.find('\x1f'); sep != std::string_view::npos) {
+      last.emplace_back(std::string(pair.substr(0, sep)), std::string(pair.substr(sep + 1)));
+    }
+    at = end + 1;
+  }
+  if (last.empty()) {
+    verdict.passes = verdict.updated ? calyra_core::util::older_than(*verdict.updated, ts) : null_passes;
+  } else {
+    // Each column the update writes takes it only when no later write of
+    // that column is known; the others keep what they hold.
+    for (std::string_view column : columns_of(entity, field)) {
+      bool newer_known = false;
+      for (const auto& [f, at] : last) {
+        if ((f.empty() || writes_column(entity, f, column)) && !calyra_core::util::older_than(at, ts)) {
+          newer_known = true;
+          break;
+        }
+      }
+      if (newer_known) {
+        verdict.kept.emplace_back(column);
+      } else {
+        verdict.passes = true;
+      }
+    }
+  }
+  if (blanked && verdict.passes) {
+    // The text stays blank, but the row's time is the edit's where the edit
+    // came first, so it is here too.
+    verdict.passes = false;
+    auto bumped = conn.execute(
+        fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2 AND COALESCE(updated_at, '') < ?1", *table),
+        {SqlValue(ts), SqlValue(uuid)});
+    if (!bumped) return engine_fail(std::move(bumped.error()));
+  }
+  if (verdict.passes && !verdict.kept.empty()) {
+    std::string columns;
+    for (std::string_view c : verdict.kept) columns += fmt::format("{}{}", columns.empty() ? "" : ", ", c);
+    auto held = conn.query_opt(fmt::format("SELECT {} FROM {} WHERE uuid = ?1", columns, *table), {SqlValue(uuid)});
+    if (!held) return engine_fail(std::move(held.error()));
+    if (*held) verdict.held = **held;
+  }
+  return verdict;
+}
+
+EngineResult<void> keep_latest_updated_at(SqlConn& conn, std::string_view entity, std::string_view uuid,
+                                          const Verdict& verdict, std::string_view ts) {
+  if (!verdict.kept.empty() && verdict.held.size() == verdict.kept.size()) {
+    const auto table = calyra_core::history::table_for_entity_type(entity);
+    std::string set;
+    std::vector<SqlValue> params{SqlValue(uuid)};
+    for (std::size_t i = 0; i < verdict.kept.size(); ++i) {
+      params.push_back(verdict.held[i]);
+      set += fmt::format("{}{} = ?{}", set.empty() ? "" : ", ", verdict.kept[i], params.size());
+    }
+    if (table) {
+      auto put_back = conn.execute(fmt::format("UPDATE {} SET {} WHERE uuid = ?1", *table, set), params);
+      if (!put_back) return engine_fail(std::move(put_back.error()));
+    }
+  }
+  if (!verdict.updated || !calyra_core::util::older_than(ts, *verdict.updated)) return {};
+  const auto table = calyra_core::history::table_for_entity_type(entity);
+  if (!table) return {};
+  auto done = conn.execute(fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2", *table),
+                           {SqlValue(*verdict.updated), SqlValue(uuid)});
+  if (!done) return engine_fail(std::move(done.error()));
+  return {};
+}
+
+}  // namespace calyra_sync_engine::field_clock

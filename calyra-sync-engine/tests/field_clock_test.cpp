@@ -1,0 +1,164 @@
+// Last-writer-wins per field group: two devices' edits of one row, each case
+// delivered in both orders to two databases that record their history as
+// the pull does, must leave the same row with both edits where they touch
+// different fields.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calyra_core/history.h"
+#include "calyra_sync_engine/dispatcher.h"
+#include "support/apply_fixture.h"
+
+namespace calyra_sync_engine {
+namespace {
+
+using namespace testing;
+
+struct Op {
+  std::string type, uuid, op;
+  std::optional<std::string> field, value;
+  std::string ts;
+};
+
+Op create(std::string type, std::string uuid, std::string value) {
+  return {std::move(type), std::move(uuid), "create", std::nullopt, std::move(value), std::string(kT0)};
+}
+Op update(std::string type, std::string uuid, std::string field, std::string value, std::string ts) {
+  return {std::move(type), std::move(uuid), "update", std::move(field), std::move(value), std::move(ts)};
+}
+Op deletion(std::string type, std::string uuid, std::string ts) {
+  return {std::move(type), std::move(uuid), "delete", std::nullopt, std::nullopt, std::move(ts)};
+}
+
+// Applies each operation as the pull does: the apply entry, then the history.
+void deliver(ApplyDb& db, const std::vector<Op>& ops) {
+  for (const Op& o : ops) {
+    auto r = apply_incoming_op(db.raw(), o.type, o.uuid, o.op, o.field, o.value, o.ts);
+    ASSERT_TRUE(r) << o.uuid << ": " << r.error().display();
+    auto recorded = calyra_core::history::record_remote_history(db.raw(), o.type, o.uuid, o.op, o.field, o.value,
+                                                                o.ts, "other", std::nullopt);
+    ASSERT_TRUE(recorded) << recorded.error().display();
+  }
+}
+
+struct Case {
+  const char* name;
+  std::vector<Op> base, a, b;
+  // A query whose one text cell both databases must hold.
+  const char* query;
+  const char* expected;
+};
+
+// The tasks of the cases: T a root of L1 with the child C; U another root.
+std::vector<Op> tasks() {
+  return {create("list", "L1", R"({"name":"One"})"),
+          create("list", "L2", R"({"name":"Two"})"),
+          create("task", "T", R"({"title":"Original","list_uuid":"L1"})"),
+          create("task", "C", R"({"title":"child","list_uuid":"L1","parent_uuid":"T"})"),
+          create("task", "U", R"({"title":"other","list_uuid":"L1"})")};
+}
+
+constexpr const char* kTaskRow =
+    "SELECT group_concat(r, ' | ') FROM (SELECT t.uuid || ' ' || t.title || ' due ' || COALESCE(t.due_date, '-') || "
+    "' done ' || t.completed || ' in ' || l.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || t.position || "
+    "' @' || t.updated_at || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l ON "
+    "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.uuid IN ('T', 'C', 'U') ORDER BY t.uuid)";
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"a rename and a later due date both stay",
+       tasks(),
+       {update("task", "T", "title", R"("Renamed on A")", fmt_ts(0))},
+       {update("task", "T", "due_date", R"("2024-06-10")", fmt_ts(500))},
+       "SELECT title || ' due ' || due_date || ' @' || updated_at FROM tasks WHERE uuid = 'T'",
+       "Renamed on A due 2024-06-10 @2024-05-01 10:00:01.500"},
+      {"a completion cascade and a later title edit of the child both stay",
+       tasks(),
+       {update("task", "T", "complete_cascade", R"({"completed":true})", fmt_ts(0))},
+       {update("task", "C", "title", R"("child edited")", fmt_ts(500))},
+       "SELECT title || ' done ' || completed || ' auto ' || auto_completed || ' @' || updated_at FROM tasks WHERE "
+       "uuid = 'C'",
+       "child edited done 1 auto 1 @2024-05-01 10:00:01.500"},
+      {"a reorder does not undo a later rename of the sibling, nor an earlier one",
+       tasks(),
+       {update("task", "U", "position", "500", fmt_ts(300)), update("task", "T", "position", "600", fmt_ts(301))},
+       {update("task", "U", "title", R"("renamed")", fmt_ts(200)),
+        update("task", "T", "title", R"("renamed too")", fmt_ts(400))},
+       "SELECT group_concat(title || ' at ' || position, ', ') FROM (SELECT * FROM tasks WHERE uuid IN ('T', 'U') "
+       "ORDER BY uuid)",
+       "renamed too at 600, renamed at 500"},
+      {"crossing moves leave one tree",
+       tasks(),
+       {update("task", "U", "move_into", R"({"parent_uuid":"C","position":1})", fmt_ts(0))},
+       {update("task", "T", "move_into", R"({"parent_uuid":"U","position":2})", fmt_ts(500))},
+       kTaskRow, nullptr},
+      {"a move to another list and a move under a task of the first list",
+       tasks(),
+       {update("task", "U", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(0))},
+       {update("task", "U", "move_into", R"({"parent_uuid":"T","position":2})", fmt_ts(500))},
+       "SELECT l.uuid || ' under ' || COALESCE(p.uuid, '-') FROM tasks t JOIN lists l ON l.id = t.list_id LEFT JOIN "
+       "tasks p ON p.id = t.parent_id WHERE t.uuid = 'U'",
+       "L1 under T"},
+      {"a subtask made under a task the other device moves to another list",
+       tasks(),
+       {update("task", "T", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(0))},
+       {create("task", "N", R"({"title":"new","list_uuid":"L1","parent_uuid":"T"})")},
+       "SELECT group_concat(t.uuid || ' in ' || l.uuid, ', ') FROM (SELECT * FROM tasks WHERE uuid IN ('T', 'C', 'N') "
+       "ORDER BY uuid) t JOIN lists l ON l.id = t.list_id",
+       "C in L2, N in L2, T in L2"},
+      {"a move under a parent deleted elsewhere, then out again",
+       tasks(),
+       {deletion("task", "T", fmt_ts(0))},
+       {update("task", "U", "move_into", R"({"parent_uuid":"T","position":1})", fmt_ts(300)),
+        update("task", "U", "move_into", R"({"parent_uuid":null,"position":2})", fmt_ts(600))},
+       kTaskRow, nullptr},
+      {"a project item's name and its dates",
+       {create("project", "PR", R"({"name":"pr"})"), create("project_item", "I", R"({"project_uuid":"PR"})")},
+       {update("project_item", "I", "dates", R"({"start_date":"2024-06-01","end_date":"2024-06-09"})", fmt_ts(0))},
+       {update("project_item", "I", "name", R"("named")", fmt_ts(500)),
+        update("project_item", "I", "progress", R"({"percent_complete":40})", fmt_ts(600))},
+       "SELECT name || ' ' || start_date || '..' || end_date || ' ' || percent_complete FROM project_items WHERE "
+       "uuid = 'I'",
+       "named 2024-06-01..2024-06-09 40"},
+      {"a page's title and its parent",
+       {create("note_page", "P", R"({"title":"p"})"), create("note_page", "Q", R"({"title":"q"})")},
+       {update("note_page", "P", "title", R"("titled")", fmt_ts(0))},
+       {update("note_page", "P", "parent_uuid", R"("Q")", fmt_ts(500))},
+       "SELECT p.title || ' under ' || q.uuid FROM note_pages p JOIN note_pages q ON q.id = p.parent_id WHERE "
+       "p.uuid = 'P'",
+       "titled under Q"},
+      {"an edit after a delete leaves the deleted content blank",
+       tasks(),
+       {deletion("task", "U", fmt_ts(0))},
+       {update("task", "U", "title", R"("late")", fmt_ts(500)),
+        update("task", "U", "due_date", R"("2024-06-10")", fmt_ts(600))},
+       "SELECT '[' || title || '] due ' || due_date || ' deleted ' || deleted_at FROM tasks WHERE uuid = 'U'",
+       "[] due 2024-06-10 deleted 2024-05-01 10:00:01.000"},
+  };
+  return all;
+}
+
+TEST(FieldClock, EachCaseEndsTheSameInBothArrivalOrders) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    auto ab = std::make_unique<ApplyDb>();
+    auto ba = std::make_unique<ApplyDb>();
+    deliver(*ab, c.base);
+    deliver(*ba, c.base);
+    deliver(*ab, c.a);
+    deliver(*ab, c.b);
+    deliver(*ba, c.b);
+    deliver(*ba, c.a);
+    const SqlValue got = ab->cell(c.query);
+    EXPECT_EQ(got, ba->cell(c.query));
+    if (c.expected) {
+      EXPECT_EQ(got, SqlValue(c.expected));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calyra_sync_engine
