@@ -3,5 +3,5 @@ export { EMPTY_MEMBERSHIP, splitContainers, splitForSidebar, vaultsOfModule, typ
 export { NewVaultDialog } from "./NewVaultDialog";
 export { UnlockVaultDialog } from "./UnlockVaultDialog";
 export { useAutoRelock } from "./useAutoRelock";
-export { useVaultMembership } from "./useVaultMembership";
+export { useVaultMembership, useVaultMembershipLoad, type MembershipLoad } from "./useVaultMembership";
 export { VaultSection, type VaultSectionProps } from "./VaultSection";
