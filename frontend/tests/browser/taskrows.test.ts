@@ -86,6 +86,31 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     await expect.poll(() => page.getByTestId("task-pane").getByRole("listitem").count(), POLL).toBe(0);
   });
 
+  it("with completed tasks hidden, a section counts the rows it draws, a ticked task until its row goes", async () => {
+    const { page } = await withTasks(road, async (device, listId) => {
+      const sectionId = await device.invoke<number>("add_section", { listId, name: "Packing" });
+      const suitcase = await device.invoke<number>("add_task", { listId, title: "Suitcase", sectionId });
+      await device.invoke("set_completed", { taskId: suitcase, completed: true, completedOn: "2027-03-01" });
+      // an open subtask keeps its completed parent on screen
+      await device.invoke("add_subtask", { parentId: suitcase, title: "Socks" });
+      await device.invoke("add_task", { listId, title: "Passport", sectionId });
+    });
+    const count = page.getByRole("heading", { name: "Packing" }).locator("xpath=following-sibling::span[1]");
+    await page.clock.install();
+    await taskRow(page, "Passport").waitFor();
+    await page.getByRole("button", { name: "Hide completed" }).click();
+    await taskRow(page, "Socks").waitFor();
+    await taskRow(page, "Suitcase").waitFor();
+    await expect.poll(() => count.textContent(), POLL).toBe("3");
+
+    await taskRow(page, "Passport").getByRole("button", { name: "Mark complete" }).click();
+    await taskRow(page, "Passport").getByRole("button", { name: "Mark incomplete" }).waitFor();
+    expect(await count.textContent()).toBe("3");
+    await page.clock.runFor(3100);
+    await taskRow(page, "Passport").waitFor({ state: "detached" });
+    expect(await count.textContent()).toBe("2");
+  });
+
   it("asks before deleting a task with its two subtasks, in those words", async () => {
     const { device, page, tasks } = await withTasks(road, async (device, listId) => {
       const parent = await device.invoke<number>("add_task", { listId, title: "Trip" });
