@@ -26,7 +26,7 @@ const MODULES = [
   ["projects", "Projects", "New design"],
   ["notes", "Notes", "Four days in May, flying out on Thursday morning."],
   ["email", "Email", "Quarterly numbers"],
-  ["history", "History", "Quarterly report"],
+  ["history", "History", "Sourdough, step by step"],
 ] as const;
 
 let server: StandInServer;
