@@ -27,6 +27,7 @@ packages=(
   libasio-dev libcpp-httplib-dev
   libsecret-1-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
+  fonts-noto-color-emoji  # the emoji the interface offers are drawn in colour with it
   desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   # the locale sources the locale tests build their Turkish locales from

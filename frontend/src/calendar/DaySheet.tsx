@@ -9,10 +9,10 @@ const nothing = () => {};
 function sheetItem(entry: DayEntry): SheetItem {
   if (entry.kind === "event") {
     const Dot = calendarDot(entry.color);
-    return { label: entry.title, icon: <Dot />, onSelect: nothing };
+    return { key: `event:${entry.id}`, label: entry.title, icon: <Dot />, onSelect: nothing };
   }
-  if (entry.kind === "task") return { label: entry.title, icon: <TaskSquare className="text-muted-foreground" />, onSelect: nothing };
-  return { label: completedSheetLabel(entry.count), onSelect: nothing };
+  if (entry.kind === "task") return { key: `task:${entry.id}`, label: entry.title, icon: <TaskSquare className="text-muted-foreground" />, onSelect: nothing };
+  return { key: "completed", label: completedSheetLabel(entry.count), onSelect: nothing };
 }
 
 /** Every entry of one day, uncapped, in a sheet from the bottom (touch screens); choosing one only closes it. */

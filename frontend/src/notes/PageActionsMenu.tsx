@@ -67,6 +67,12 @@ export function PageActionsMenu({
               <DropdownMenu.Separator className="my-1 h-px bg-border" />
             </>
           )}
+          {history && (
+            <DropdownMenu.Item className={itemClass} onSelect={history.onToggle}>
+              <History aria-hidden className="size-4" />
+              {history.open ? TEXTS.hideHistory : TEXTS.showHistory}
+            </DropdownMenu.Item>
+          )}
           <DropdownMenu.Item className={itemClass} title={TEXTS.exportTooltip} onSelect={onExport}>
             <FileDown aria-hidden className="size-4" />
             {TEXTS.exportMarkdown}
@@ -75,12 +81,6 @@ export function PageActionsMenu({
             {favorite ? <StarOff aria-hidden className="size-4" /> : <Star aria-hidden className="size-4" />}
             {favorite ? TEXTS.removeFavorite : TEXTS.addFavorite}
           </DropdownMenu.Item>
-          {history && (
-            <DropdownMenu.Item className={itemClass} onSelect={history.onToggle}>
-              <History aria-hidden className="size-4" />
-              {history.open ? TEXTS.hideHistory : TEXTS.showHistory}
-            </DropdownMenu.Item>
-          )}
         </DropdownMenu.Content>
       </DropdownMenu.Portal>
     </DropdownMenu.Root>

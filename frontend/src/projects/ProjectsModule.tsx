@@ -2,8 +2,8 @@ import { useCallback, useMemo, useState } from "react";
 import { getClient } from "../client/getClient";
 import type { ProjectDto } from "../client/types";
 import { confirmBox } from "../services/dialogs";
-import { ownTagsPredicate, useEntityTags, useViewFilter } from "../services/tags";
-import { splitContainers, useVaultMembership, VaultSection } from "../services/vaults";
+import { isEmptyFilter, ownTagsPredicate, useEntityTags, useViewFilter } from "../services/tags";
+import { splitForSidebar, useVaultMembership, VaultSection } from "../services/vaults";
 import { ModulePage } from "../shell/app/ModulePage";
 import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
 import { useShell } from "../shell/app/shellContext";
@@ -41,10 +41,8 @@ export function ProjectsModule({ pane }: { pane: PaneContextValue }) {
   if (wanted && wantedProject && wantedProject.uuid === active?.uuid && wanted.itemUuid === null) setWanted(null);
   const itemOpened = useCallback(() => setWanted(null), []);
 
-  const passes = useMemo(() => ownTagsPredicate("project", tags, filter), [tags, filter]);
-  const shown = useMemo(() => projects.filter(passes), [projects, passes]);
-  const { normal, vaulted } = splitContainers(shown, membership, "projects");
-  const visible = useMemo(() => new Set(shown.map((p) => p.uuid)), [shown]);
+  const passes = useMemo(() => (isEmptyFilter(filter) ? null : ownTagsPredicate("project", tags, filter)), [tags, filter]);
+  const { normal, vaulted, visible } = useMemo(() => splitForSidebar(projects, membership, "projects", passes), [projects, membership, passes]);
 
   const choose = (project: ProjectDto) => {
     select(project);

@@ -22,13 +22,13 @@ export type PercentChange = { kind: "na" } | { kind: "clear-na"; percent: number
 
 const NA_TEXTS = new Set(["na", "n/a", "-"]);
 
-/** The percent cell: "n/a" (and "na", "-") marks the row; a number clears the mark or sets the percent. */
+/** The percent cell: "n/a" (and "na", "-") marks the row; an integer, clamped to 0..100, clears the mark or sets the percent. */
 export function percentChange(text: string, item: Pick<ScheduleItem, "notApplicable" | "percentComplete">): PercentChange | null {
   const t = text.trim();
   if (NA_TEXTS.has(t.toLowerCase())) return item.notApplicable ? null : { kind: "na" };
-  const digits = /^\d+/.exec(t.replace("%", "").trim());
+  const digits = /^-?\d+/.exec(t.replace("%", "").trim());
   if (!digits) return null;
-  const percent = Math.min(100, Number(digits[0]));
+  const percent = Math.min(100, Math.max(0, Number(digits[0])));
   if (item.notApplicable) return { kind: "clear-na", percent };
   return percent === item.percentComplete ? null : { kind: "percent", percent };
 }

@@ -131,8 +131,13 @@ export function PageRow({
     <SwipeRow
       primaryKey="archive"
       actions={[
-        { key: "delete", label: TEXTS.swipeDelete, tone: "destructive", run: () => actions.remove(page) },
-        { key: "archive", label: inArchive ? TEXTS.swipeRestore : TEXTS.swipeArchive, run: () => actions.setArchived(page, archiveTo) },
+        { key: "delete", label: TEXTS.swipeDelete, icon: <Trash2 aria-hidden className="size-4" />, tone: "destructive", run: () => actions.remove(page) },
+        {
+          key: "archive",
+          label: inArchive ? TEXTS.swipeRestore : TEXTS.swipeArchive,
+          icon: inArchive ? <ArchiveRestore aria-hidden className="size-4" /> : <Archive aria-hidden className="size-4" />,
+          run: () => actions.setArchived(page, archiveTo),
+        },
       ]}
     >
       {row}

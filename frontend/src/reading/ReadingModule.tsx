@@ -8,7 +8,7 @@ import type { ReadingListDto, SavedPageDto } from "../client/types";
 import { alertBox, confirmBox } from "../services/dialogs";
 import { displayTitle, openableUrl } from "../services/pages/pageTitle";
 import { EntityTagMenu, FilterButton, isEmptyFilter, ownTagsPredicate, savedPagePredicate, useEntityTags, useViewFilter } from "../services/tags";
-import { splitContainers, useVaultMembership } from "../services/vaults";
+import { splitForSidebar, useVaultMembership } from "../services/vaults";
 import { ActionSheet, type SheetItem } from "../shell/app/ActionSheet";
 import { ModulePage } from "../shell/app/ModulePage";
 import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
@@ -59,13 +59,16 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
   const [dragged, setDragged] = useState<string | null>(null);
 
   // the sidebar: lists outside the module's vaults whose own tags pass (the shown one always)
-  const { normal, vaulted } = useMemo(() => splitContainers(lists, membership, "reading"), [lists, membership]);
-  const listPasses = useMemo(() => ownTagsPredicate("reading_list", links, filter), [links, filter]);
-  const sidebarLists = useMemo(() => normal.filter((l) => l.uuid === active?.uuid || listPasses(l)), [normal, active, listPasses]);
-  const vaultedVisible = useMemo(
-    () => (isEmptyFilter(filter) ? undefined : new Set(vaulted.filter(listPasses).map((l) => l.uuid))),
-    [filter, vaulted, listPasses],
-  );
+  const sidebarPasses = useMemo(() => {
+    if (isEmptyFilter(filter)) return null;
+    const listPasses = ownTagsPredicate("reading_list", links, filter);
+    return (l: ReadingListDto) => l.uuid === active?.uuid || listPasses(l);
+  }, [links, filter, active]);
+  const {
+    normal: sidebarLists,
+    vaulted,
+    visible: vaultedVisible,
+  } = useMemo(() => splitForSidebar(lists, membership, "reading", sidebarPasses), [lists, membership, sidebarPasses]);
   const pagePasses = useMemo(() => savedPagePredicate(lists, links, filter), [lists, links, filter]);
   const shownPages = useMemo(() => pages.filter(pagePasses), [pages, pagePasses]);
   const sections = useMemo(() => splitSections(shownPages, recent), [shownPages, recent]);
@@ -164,17 +167,18 @@ export function ReadingModule({ pane }: { pane: PaneContextValue }) {
   const sheetPage = sheet ? pages.find((p) => p.id === sheet.pageId) : undefined;
   const sheetItems = (page: SavedPageDto): SheetItem[] =>
     sheet?.mode === "move"
-      ? otherLists(page).map((list) => ({ label: list.name, onSelect: () => move(page, list) }))
+      ? otherLists(page).map((list) => ({ key: list.uuid, label: list.name, onSelect: () => move(page, list) }))
       : [
-          ...(offersOffline(page) ? [{ label: TEXTS.readOffline, onSelect: () => readOffline(page) }] : []),
-          { label: TEXTS.tags, onSelect: () => setTagTarget({ kind: "saved_page", uuid: page.uuid, x: 16, y: 80 }) },
-          { label: TEXTS.moveToList, keepOpen: true, onSelect: () => setSheet({ pageId: page.id, mode: "move" }) },
-          { label: TEXTS.copyLink, onSelect: () => void navigator.clipboard?.writeText(page.url).catch(ignore) },
+          ...(offersOffline(page) ? [{ key: "offline", label: TEXTS.readOffline, onSelect: () => readOffline(page) }] : []),
+          { key: "tags", label: TEXTS.tags, onSelect: () => setTagTarget({ kind: "saved_page", uuid: page.uuid, x: 16, y: 80 }) },
+          { key: "move", label: TEXTS.moveToList, keepOpen: true, onSelect: () => setSheet({ pageId: page.id, mode: "move" }) },
+          { key: "copy", label: TEXTS.copyLink, onSelect: () => void navigator.clipboard?.writeText(page.url).catch(ignore) },
           {
+            key: "archive",
             label: page.archivedAt !== null ? TEXTS.unarchive : TEXTS.archive,
             onSelect: () => void client.setPageArchived(page.id, page.archivedAt === null).catch(ignore),
           },
-          { label: TEXTS.delete, destructive: true, onSelect: () => void client.deleteSavedPage(page.id).catch(ignore) },
+          { key: "delete", label: TEXTS.delete, destructive: true, onSelect: () => void client.deleteSavedPage(page.id).catch(ignore) },
         ];
 
   return (

@@ -90,3 +90,17 @@ describe("the vault cards", () => {
     expect(screen.queryByLabelText("Container to secure")).toBeNull();
   });
 });
+
+describe("the vault list", () => {
+  it("tells a failed list_vaults with its text and loads again on Try again", async () => {
+    const setup = settingsClient();
+    setup.client.listVaults.mockRejectedValueOnce("database is locked");
+    render(<VaultsSection client={setup.client.asClient()} />);
+    await screen.findByText("database is locked");
+    expect(screen.queryByText("Loading…")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Try again" })));
+    await screen.findByLabelText("Vault name");
+    expect(screen.queryByText("database is locked")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
+  });
+});

@@ -4,7 +4,7 @@ import type { CalyraClient } from "../client/client";
 import { errorText } from "../client/errorText";
 import { useLiveValue } from "../client/liveQuery";
 import type { VaultDto } from "../client/types";
-import { EMPTY_MEMBERSHIP, NewVaultDialog, useVaultMembership } from "../services/vaults";
+import { EMPTY_MEMBERSHIP, NewVaultDialog, useVaultMembershipLoad } from "../services/vaults";
 import { appsWith, securableContainers, unvaulted, type SecurableContainer } from "./logic";
 import { ErrorLine, noteClass, Section, smallButtonClass } from "./parts";
 import * as T from "./texts";
@@ -24,7 +24,8 @@ async function loadContainers(client: CalyraClient): Promise<SecurableContainer[
 const NO_MEMBERS: ReadonlySet<string> = new Set();
 
 export function VaultsSection({ client }: { client: CalyraClient }) {
-  const membership = useVaultMembership(client);
+  const [load, retry] = useVaultMembershipLoad(client);
+  const membership = load.state === "ready" ? load.membership : EMPTY_MEMBERSHIP;
   const containers = useLiveValue(client, loadContainers, [] as SecurableContainer[]);
   const [error, setError] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
@@ -63,8 +64,15 @@ export function VaultsSection({ client }: { client: CalyraClient }) {
     >
       <p className={noteClass}>{T.VAULTS_NOTE}</p>
       <ErrorLine text={error} />
-      {membership === EMPTY_MEMBERSHIP ? (
+      {load.state === "loading" ? (
         <p className={noteClass}>{T.LOADING}</p>
+      ) : load.state === "failed" ? (
+        <div className="flex items-center gap-3">
+          <ErrorLine text={errorText(load.error)} />
+          <button type="button" className={smallButtonClass} onClick={retry}>
+            {T.TRY_AGAIN}
+          </button>
+        </div>
       ) : membership.vaults.length === 0 ? (
         <p className={noteClass}>{T.NO_VAULTS}</p>
       ) : (

@@ -24,6 +24,8 @@ export interface TaskPaneProps {
   composerTarget: SectionDto | null;
   /** The tasks each area's tree is built from (not yet filtered). */
   treeAreas: TaskAreas | null;
+  /** Each shown section's number of task rows, by section id. */
+  sectionRowCounts: ReadonlyMap<number, number>;
   renderTree(tasks: readonly TaskDto[]): ReactNode;
   renderTask(task: TaskDto, archived: boolean): ReactNode;
   onClearSelection(): void;
@@ -60,14 +62,13 @@ export function TaskPane(props: TaskPaneProps) {
               {props.renderTree(props.treeAreas?.unsectioned ?? [])}
             </UnsectionedArea>
             {props.shownSections.map((section) => {
-              const rows = sectionRows(section);
               const collapsed = props.collapsedSections.has(section.uuid);
               return (
                 <SectionBlock
                   key={section.id}
                   listId={list.id}
                   section={section}
-                  rowCount={rows.length}
+                  rowCount={props.sectionRowCounts.get(section.id) ?? 0}
                   collapsed={collapsed}
                   selected={selection?.kind === "section" && selection.id === section.id}
                   onToggle={() => props.onToggleSection(section)}

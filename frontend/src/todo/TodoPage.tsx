@@ -25,7 +25,7 @@ import { TaskRow } from "./TaskRow";
 import { TaskTree } from "./TaskTree";
 import { TaskMenu } from "./TaskMenu";
 import { useContextMenu } from "../services/menus/useContextMenu";
-import { deleteTaskMessage, subtreeIds, type TaskRowEntry } from "./taskTree";
+import { deleteTaskMessage, rowCount, subtreeIds, type TaskRowEntry } from "./taskTree";
 import { useCompletion } from "./useCompletion";
 import { useDueNotificationOptIn } from "./useDueNotificationOptIn";
 import { useCoarsePointer } from "../services/useCoarsePointer";
@@ -38,6 +38,8 @@ import { INTENTS, KEYS, SOURCES, TEXT } from "./texts";
 import { useStoredFlag } from "./useStoredFlag";
 import { useStoredSet } from "./useStoredSet";
 import { useListContent, useListsData } from "./useTodoData";
+
+const NONE_COLLAPSED: ReadonlySet<string> = new Set();
 
 const MODULE_ID = "todo";
 
@@ -178,6 +180,13 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     (t: TaskDto) => filter.taskPasses(t) && (recent === null || !t.completed || recent.has(t.id)),
     [filter, recent],
   );
+  // a section counts the rows its tree draws, every row expanded: a completed
+  // parent kept by an open subtask, and a task just ticked, while they show
+  const sectionRowCounts = useMemo(() => {
+    const counts = new Map<number, number>();
+    for (const [id, areaTasks] of treeAreas?.bySection ?? []) counts.set(id, rowCount(areaTasks, { passes: treePasses, collapsed: NONE_COLLAPSED }));
+    return counts;
+  }, [treeAreas, treePasses]);
   const tagColorsOf = useMemo(() => {
     const colours = new Map(noteTags.map((t) => [t.uuid, tagColor(t.color)]));
     const own = tagsByEntity(tagLinks, "task");
@@ -367,6 +376,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
             collapsedSections={collapsedSections}
             composerTarget={target}
             treeAreas={treeAreas}
+            sectionRowCounts={sectionRowCounts}
             renderTree={renderTree}
             renderTask={renderTask}
             onClearSelection={() => {

@@ -110,6 +110,11 @@ export function flattenTree(roots: readonly TaskNode[], options: FlattenOptions)
   return rows;
 }
 
+/** How many rows `flattenTree` draws for these tasks. */
+export function rowCount(tasks: readonly TaskDto[], options: FlattenOptions): number {
+  return flattenTree(buildTree(tasks), options).length;
+}
+
 /** Whether two answers' copies of a task say the same. */
 export const sameTask = (a: TaskDto, b: TaskDto) => {
   if (a === b) return true;

@@ -159,6 +159,8 @@ describe("page history", { timeout: ROAD_TIMEOUT }, () => {
     expect(await panel(page).count()).toBe(0);
     await page.getByRole("button", { name: /^Page actions/ }).click();
     await page.getByRole("menuitem", { name: "Show page history" }).waitFor();
+    // after the modes, the history first
+    expect(await page.getByRole("menu").getByRole("menuitem").allTextContents()).toEqual(["Show page history", "Export as markdown", "Add to favorites"]);
     await page.keyboard.press("Escape");
     expect(device.errors).toEqual([]);
   });

@@ -338,4 +338,32 @@ describe("projects", { timeout: ROAD_TIMEOUT }, () => {
     expect(await page.getByRole("button", { name: "Task info", exact: true }).getAttribute("aria-pressed")).toBe("true");
     expect(device.errors).toEqual([]);
   });
+  it("says a vault has no matches when the tag filter hides its projects, and lists them again without the filter", async () => {
+    const device = await road.device();
+    await device.signUp();
+    await device.invoke("add_project", { name: "Garden" });
+    await device.invoke("add_project", { name: "Tax return" });
+    const projects = await device.invoke<{ uuid: string; name: string }[]>("list_projects");
+    const uuidOf = (name: string) => projects.find((p) => p.name === name)!.uuid;
+    const { uuid: vaultUuid } = await device.invoke<{ uuid: string }>("create_vault", { name: "Finance", password: "vault-pass-1", apps: ["projects"] });
+    await device.invoke("secure_container", { vaultUuid, containerType: "project", containerUuid: uuidOf("Tax return") });
+    const home = await device.invoke<string>("add_note_tag", { name: "Home", color: "#16a34a" });
+    await device.invoke("add_entity_tag", { entityKind: "project", entityUuid: uuidOf("Garden"), tagUuid: home });
+
+    const page = await device.open("/#/projects");
+    const vaults = page.getByRole("region", { name: "Vaults" });
+    await vaults.getByText("Tax return").waitFor();
+    await page.getByRole("button", { name: "Filter by tag", exact: true }).click();
+    await page.getByTitle("Click to cycle: include → exclude → off").filter({ hasText: "Home" }).click();
+    await page.keyboard.press("Escape");
+    await vaults.getByText("No matches in this vault.").waitFor();
+    expect(await vaults.getByText("Tax return").count()).toBe(0);
+    expect(await vaults.getByText("Nothing secured yet — add items in Settings → Vaults.").count()).toBe(0);
+
+    await page.getByRole("button", { name: "View filter, 1 active", exact: true }).click();
+    await page.getByRole("button", { name: "Clear filter" }).click();
+    await page.keyboard.press("Escape");
+    await vaults.getByText("Tax return").waitFor();
+    expect(device.errors).toEqual([]);
+  });
 });

@@ -86,6 +86,31 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     await expect.poll(() => page.getByTestId("task-pane").getByRole("listitem").count(), POLL).toBe(0);
   });
 
+  it("with completed tasks hidden, a section counts the rows it draws, a ticked task until its row goes", async () => {
+    const { page } = await withTasks(road, async (device, listId) => {
+      const sectionId = await device.invoke<number>("add_section", { listId, name: "Packing" });
+      const suitcase = await device.invoke<number>("add_task", { listId, title: "Suitcase", sectionId });
+      await device.invoke("set_completed", { taskId: suitcase, completed: true, completedOn: "2027-03-01" });
+      // an open subtask keeps its completed parent on screen
+      await device.invoke("add_subtask", { parentId: suitcase, title: "Socks" });
+      await device.invoke("add_task", { listId, title: "Passport", sectionId });
+    });
+    const count = page.getByRole("heading", { name: "Packing" }).locator("xpath=following-sibling::span[1]");
+    await page.clock.install();
+    await taskRow(page, "Passport").waitFor();
+    await page.getByRole("button", { name: "Hide completed" }).click();
+    await taskRow(page, "Socks").waitFor();
+    await taskRow(page, "Suitcase").waitFor();
+    await expect.poll(() => count.textContent(), POLL).toBe("3");
+
+    await taskRow(page, "Passport").getByRole("button", { name: "Mark complete" }).click();
+    await taskRow(page, "Passport").getByRole("button", { name: "Mark incomplete" }).waitFor();
+    expect(await count.textContent()).toBe("3");
+    await page.clock.runFor(3100);
+    await taskRow(page, "Passport").waitFor({ state: "detached" });
+    expect(await count.textContent()).toBe("2");
+  });
+
   it("asks before deleting a task with its two subtasks, in those words", async () => {
     const { device, page, tasks } = await withTasks(road, async (device, listId) => {
       const parent = await device.invoke<number>("add_task", { listId, title: "Trip" });
@@ -163,7 +188,7 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     expect((await tasks()).map((t) => t.title)).toEqual(["Alpha"]);
   });
 
-  it("draws nested rows with pies, tag dots, marks and due chips (screenshot)", async () => {
+  it("draws nested rows with pies, tag dots, marks and due chips", async () => {
     const { page } = await withTasks(road, async (device, listId) => {
       const trip = await device.invoke<number>("add_task", { listId, title: "Plan the spring trip", dueDate: "2027-04-02" });
       const tickets = await device.invoke<number>("add_subtask", { parentId: trip, title: "Book train tickets" });
@@ -184,5 +209,25 @@ describe("task rows", { timeout: ROAD_TIMEOUT }, () => {
     });
     await taskRow(page, "Compare prices").waitFor();
     await page.screenshot({ path: "../build/shots/taskrows-1280.png" });
+
+    // what the picture is meant to show: the rows nested in order, each with its marks
+    const rows = page.getByTestId("task-pane").getByRole("listitem");
+    const drawn = await rows.evaluateAll((items) => items.map((item) => [item.textContent?.trim() ?? "", getComputedStyle(item).paddingLeft]));
+    const titles = ["Plan the spring trip", "Book train tickets", "Compare prices", "Pack the bags", "Water the plants", "Renew the passport"];
+    expect(drawn.map(([text]) => titles.find((t) => text.includes(t)))).toEqual(titles);
+    const indent = drawn.map(([, padding]) => parseFloat(padding));
+    expect(indent[1]).toBeGreaterThan(indent[0]);
+    expect(indent[2]).toBeGreaterThan(indent[1]);
+    expect(indent[3]).toBe(indent[1]);
+    expect([indent[4], indent[5]]).toEqual([indent[0], indent[0]]);
+    const trip = taskRow(page, "Plan the spring trip");
+    await trip.getByRole("img", { name: "2 of 3 completed" }).waitFor();
+    await trip.getByRole("img", { name: "Tags" }).waitFor();
+    expect(await trip.locator("[data-tone]").getAttribute("data-tone")).toBe("upcoming");
+    await taskRow(page, "Book train tickets").getByRole("img", { name: "1 of 1 completed" }).waitFor();
+    const weekly = taskRow(page, "Water the plants");
+    await weekly.getByRole("img", { name: "Has notes" }).waitFor();
+    await weekly.getByRole("img", { name: "Repeats" }).waitFor();
+    expect(await taskRow(page, "Renew the passport").locator("[data-tone]").getAttribute("data-tone")).toBe("overdue");
   });
 });

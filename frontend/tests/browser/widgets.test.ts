@@ -156,6 +156,24 @@ describe("notes widgets", { timeout: ROAD_TIMEOUT }, () => {
     expect(a.errors).toEqual([]);
   });
 
+  it("gives a widget inserted from the \u201c/\u201d menu the focus, so what is typed next is its source", async () => {
+    const a = await road.device();
+    await a.signUp();
+    const home = await addPage(a, "Home");
+    const page = await openPage(a, "Home");
+    await page.locator(".notes-editor .bn-editor").click();
+    await page.keyboard.type("/widget");
+    await page.getByRole("option", { name: /Widget \/ Formula/ }).waitFor();
+    await page.keyboard.press("Enter");
+    const area = page.getByRole("textbox", { name: "Widget source" });
+    await area.waitFor();
+    await page.keyboard.type("x = 1");
+    await expect.poll(() => area.inputValue()).toBe("x = 1");
+    await area.press("Control+Enter");
+    await eventually(async () => (await storedWidget(a, home)).source).toBe("x = 1");
+    expect(a.errors).toEqual([]);
+  });
+
   it("rewrites the stored source when a swatch sets the bar colour", async () => {
     const a = await road.device();
     await a.signUp();

@@ -2,7 +2,8 @@
 // account with realistic data, at 1280×800 and at 700 px wide, written to
 // <repo>/build/shots/<module>-1280.png and <module>-700.png for a person to
 // look at. Not part of `npm test`: it checks nothing beyond each screen
-// showing its pane without the error screen.
+// showing its pane with a piece of its seeded data and without the error
+// screen.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,16 +15,18 @@ import { seedAccount } from "../browser/support/seed";
 
 const shotsDir = fileURLToPath(new URL("../../../build/shots/", import.meta.url));
 
-// The module routes in the order of the menu.
+// The module routes in the order of the menu, each with a text of its
+// seeded data that its screen shows once its reads have answered (the notes
+// one inside the editor, which loads the page's blocks after the title).
 const MODULES = [
-  ["agenda", "Agenda"],
-  ["todo", "Todo"],
-  ["reading", "Reading"],
-  ["calendar", "Calendar"],
-  ["projects", "Projects"],
-  ["notes", "Notes"],
-  ["email", "Email"],
-  ["history", "History"],
+  ["agenda", "Agenda", "Oat milk"],
+  ["todo", "Todo", "Quarterly report"],
+  ["reading", "Reading", "The case for a slower web"],
+  ["calendar", "Calendar", "Dentist"],
+  ["projects", "Projects", "New design"],
+  ["notes", "Notes", "Four days in May, flying out on Thursday morning."],
+  ["email", "Email", "Quarterly numbers"],
+  ["history", "History", "Sourdough, step by step"],
 ] as const;
 
 let server: StandInServer;
@@ -47,16 +50,25 @@ afterAll(async () => {
   await server?.stop();
 });
 
-it.each(MODULES)("shoots %s", async (id, label) => {
+it.each(MODULES)("shoots %s", async (id, label, content) => {
+  // Todo opens the seeded list with sections, not the account's empty first one
+  const work = (await device.invoke<{ uuid: string; name: string }[]>("list_lists")).find((l) => l.name === "Work")!;
   for (const viewport of [WIDE, NARROW]) {
     // from the start module, once the account's feature flags are known
     // (a flagged module's route is left while they are not)
     const page = await device.open("/#/todo", viewport);
     await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
+    await page.evaluate((uuid) => localStorage.setItem("qiro_todo_active_list", uuid), work.uuid);
+    await page.reload();
+    await page.getByRole("region", { name: "Todo pane (active)" }).waitFor();
     await page.waitForLoadState("networkidle");
     await page.evaluate((route) => (location.hash = route), `#/${id}`);
-    await page.getByRole("region", { name: `${label} pane (active)` }).waitFor();
-    // the screen's live queries answer; then whatever they show settles
+    const pane = page.getByRole("region", { name: `${label} pane (active)` });
+    await pane.waitFor();
+    const shown = id === "notes" ? pane.locator(".bn-editor").getByText(content) : pane.getByText(content);
+    // the editor is its own asset, slow to arrive on a busy machine
+    await shown.first().waitFor({ timeout: 60_000 });
+    // whatever else the screen shows settles
     await page.waitForLoadState("networkidle");
     await page.waitForTimeout(300);
     const file = join(shotsDir, `${id}-${viewport.width}.png`);

@@ -7,7 +7,6 @@
 // or a test replaces them without touching the code that reads them.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,21 +92,7 @@ struct UpdaterSettings {
   static UpdaterSettings builtin();
 };
 
-// What the shell reports about its package.
-struct PackageRecord {
-  std::string_view name = "qiro";
-  std::string_view version = kVersion;
-  std::string_view authors = kProductName;
-  std::string_view description = "Qirō desktop shell for Linux";
-  std::string_view source_package = "qiro-desktop";
-};
-
 // The window's icon: the interface's own, one of the embedded assets.
 inline constexpr std::string_view kWindowIconAsset = "/icon-192.png";
-
-// Bundle icons, in the order the package lists them.
-inline constexpr std::array<std::string_view, 5> kBundleIcons = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-    "icons/icon.ico"};
 
 }  // namespace app_lib::shell

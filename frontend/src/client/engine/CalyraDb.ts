@@ -13,13 +13,6 @@ import { operations, type CalyraDbOperations, type OperationSpec } from "./opera
 /** Loads the engine once per page; every call shares the first one's promise. */
 export type EngineLoader = () => Promise<{ module: EngineModule; files: EngineFiles }>;
 
-let engineLoader: EngineLoader = () => Promise.reject(new Error("the browser engine's loader is not set"));
-
-/** Sets the loader that open and destroyDb use (the page's, or a test's). */
-export function setEngineLoader(loader: EngineLoader): void {
-  engineLoader = loader;
-}
-
 interface Held {
   module: EngineModule;
   handle: number;
@@ -42,7 +35,7 @@ export class CalyraDb {
   }
 
   /** Opens the user's database, creating it and bringing its schema up to date when needed. */
-  static async open(userId: string, loader: EngineLoader = engineLoader): Promise<CalyraDb> {
+  static async open(userId: string, loader: EngineLoader): Promise<CalyraDb> {
     const { module, files } = await loader();
     const path = encoder.encode(await files.load(userId));
     const pointer = copyIn(module, path);
@@ -57,7 +50,7 @@ export class CalyraDb {
   }
 
   /** Deletes the user's stored database (free its instance first). */
-  static async destroyDb(userId: string, loader: EngineLoader = engineLoader): Promise<void> {
+  static async destroyDb(userId: string, loader: EngineLoader): Promise<void> {
     const { files } = await loader();
     await files.remove(userId);
   }

@@ -3,10 +3,17 @@
 
 import { toNumber } from "./values";
 
-/** A number or currency cell's typed text: blank clears; commas, "$" and spaces go; a non-number or the same number writes nothing. */
+/**
+ * A number or currency cell's typed text: blank clears; commas, "$" and
+ * spaces go; a non-number, nothing left once they went, or the same number
+ * writes nothing.
+ */
 export function typedNumber(text: string, stored: unknown): number | null | undefined {
   if (text.trim() === "") return stored === undefined ? undefined : null;
-  const number = Number(text.replace(/[,$\s]/g, ""));
+  const digits = text.replace(/[,$\s]/g, "");
+  // Number("") is 0: "$" alone is no more a number than letters are
+  if (digits === "") return undefined;
+  const number = Number(digits);
   if (!Number.isFinite(number)) return undefined;
   return number === toNumber(stored) ? undefined : number;
 }

@@ -19,6 +19,7 @@ import { createContext, useContext } from "react";
 import { Blocks, CalendarDays, FileText } from "lucide-react";
 import type { NotePageDto } from "../../client/types";
 import { pageTitle } from "../texts";
+import { markNewWidget } from "../widgets/newWidgets";
 import { dateItems, isDateInProgress } from "./dates";
 import { EDITOR_TEXTS, type NotesBlock, type NotesEditorInstance } from "./schema";
 
@@ -31,7 +32,10 @@ function widgetItem(editor: NotesEditorInstance): DefaultReactSuggestionItem {
     icon: <Blocks size={18} />,
     onItemClick: () => {
       const current = editor.getTextCursorPosition().block;
-      const [widget] = editor.insertBlocks([{ type: "widget" }], current, "after");
+      // a node selection would swallow what the user types next: the widget's source editor takes the focus
+      const id = crypto.randomUUID();
+      markNewWidget(id);
+      const [widget] = editor.insertBlocks([{ id, type: "widget" }], current, "after");
       const empty = current.type === "paragraph" && Array.isArray(current.content) && current.content.length === 0;
       if (empty) editor.removeBlocks([current]);
       try {

@@ -33,7 +33,7 @@ const widgetBlock = createReactBlockSpec(
   },
   {
     render: ({ block, editor }) => (
-      <WidgetView source={block.props.source} bindings={block.props.bindings} onChange={(props) => editor.updateBlock(block, { props })} />
+      <WidgetView blockId={block.id} source={block.props.source} bindings={block.props.bindings} onChange={(props) => editor.updateBlock(block, { props })} />
     ),
     toExternalHTML: ({ block }) => (
       <pre>

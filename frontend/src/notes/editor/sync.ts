@@ -110,10 +110,6 @@ export class NoteBlockSync {
     return this.dirtyIds;
   }
 
-  get busy(): boolean {
-    return this.flushing || this.timer !== null;
-  }
-
   /** The ids that differ from the rows: new or edited blocks, and rows whose block is gone. */
   private changedIds(): string[] {
     const blocks = this.options.editor.blocks();
@@ -304,11 +300,5 @@ export class NoteBlockSync {
       if (remaining.length === 0) editor.replaceByEmptyParagraph(removed);
       else editor.removeBlocks(removed);
     }
-  }
-
-  /** Cancels the timer; the caller flushes first when it wants the edits kept. */
-  dispose(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
   }
 }

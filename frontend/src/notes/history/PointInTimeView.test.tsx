@@ -71,6 +71,18 @@ describe("PointInTimeView", () => {
     expect((screen.getByRole("button", { name: "Back to now" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it("after a failed restore shows the plan the next attempt runs", async () => {
+    // the edit of "a" went out before the create failed: a retry only brings back "b" and removes "c"
+    const edited = [row("a", "old", 1000), row("c", "c", 3000), row("x", "ancient", 500)];
+    const listNoteBlocks = vi.fn(async () => (listNoteBlocks.mock.calls.length <= 2 ? current : edited));
+    const { restore } = mount({ listNoteBlocks, addNoteBlock: vi.fn(async () => Promise.reject(new Error("refused"))) });
+    await confirmRestore(restore);
+    await screen.findByText("Restore failed part-way — the page may be mixed. Check its history and retry.");
+    fireEvent.click(restore());
+    const dialog = await screen.findByRole("alertdialog", { name: "Restore this version" });
+    await waitFor(() => expect(dialog.textContent).toContain("Restore will bring back 1, remove 1 block(s)."));
+  });
+
   it.each([
     ["history", { getEntityHistory: vi.fn(async () => Promise.reject(new Error("down"))) }],
     ["blocks", { listNoteBlocks: vi.fn(async () => Promise.reject(new Error("down"))) }],

@@ -55,6 +55,12 @@ export function PointInTimeView({ client, page, at, onBack }: { client: CalyraCl
       if (!alive.current) return;
       setFailed(true);
       setRestoring(false);
+      // the calls that went out changed the page: the button and the summary
+      // show the plan of the next attempt, which starts from the page as it is
+      readBlocks(client, page.uuid).then(
+        (current) => alive.current && setLoaded((now) => (now.status === "ready" ? { ...now, current } : now)),
+        () => {},
+      );
       return;
     }
     if (alive.current) onBack();

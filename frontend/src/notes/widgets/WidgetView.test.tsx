@@ -25,7 +25,7 @@ function show(source: string, mode: PageMode, onChange = vi.fn(), outerKey = vi.
     <NotePagesContext.Provider value={{ pages, openPage: () => {} }}>
       <WidgetHostContext.Provider value={{ client, pageUuid: "home", mode }}>
         <div onKeyDown={outerKey}>
-          <WidgetView source={source} bindings="{}" onChange={onChange} />
+          <WidgetView blockId="w1" source={source} bindings="{}" onChange={onChange} />
           <button type="button">elsewhere</button>
         </div>
       </WidgetHostContext.Provider>

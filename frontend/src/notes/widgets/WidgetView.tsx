@@ -1,11 +1,12 @@
 // A widget block as the page shows it: by page mode its source editor, its
 // definitions or its rendered calls, evaluated against the cached rows.
 import { Pencil, TriangleAlert } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { IconButton } from "../IconButton";
 import { useNotePages } from "../notePagesContext";
 import { useWidgetHost } from "../editor/WidgetHostContext";
 import { formatValue, parseBindings, type RunItem } from "./evaluate";
+import { forgetNewWidget, isNewWidget } from "./newWidgets";
 import { noteBlockRowsCache } from "./rowsCache";
 import { SourceEditor } from "./SourceEditor";
 import { WIDGET_TEXTS } from "./texts";
@@ -81,12 +82,14 @@ function Call({ call, editable, onColour }: { call: Extract<RunItem, { kind: "ca
   }
 }
 
-export function WidgetView({ source, bindings, onChange }: WidgetProps & { onChange: (props: WidgetProps) => void }) {
+export function WidgetView({ blockId, source, bindings, onChange }: WidgetProps & { blockId: string; onChange: (props: WidgetProps) => void }) {
   const { client, pageUuid, mode = "edit" } = useWidgetHost();
   const { pages } = useNotePages();
   const env = useScopes(client, pages);
   const run = useProgram(source, bindings, pageUuid, env);
   const [editing, setEditing] = useState(source === "");
+  const [inserted] = useState(() => isNewWidget(blockId));
+  useEffect(() => forgetNewWidget(blockId), [blockId]);
   const showEditor = mode === "code" || (mode === "edit" && editing);
 
   const commit = (text: string, picked: Record<string, string>) => {
@@ -120,7 +123,7 @@ export function WidgetView({ source, bindings, onChange }: WidgetProps & { onCha
           pages={pages}
           pageUuid={pageUuid}
           version={noteBlockRowsCache.version}
-          autoFocus={mode === "edit" && editing && source !== ""}
+          autoFocus={mode === "edit" && editing && (source !== "" || inserted)}
           onCommit={commit}
           onCancel={() => setEditing(false)}
         />

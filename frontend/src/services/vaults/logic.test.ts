@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildMembership, splitContainers } from "./membership";
+import { buildMembership, splitContainers, splitForSidebar } from "./membership";
 import { checkNewVault } from "./newVault";
 import { vaultsToRelock } from "./relock";
 import { vault } from "./testVaults";
@@ -46,6 +46,24 @@ describe("splitContainers", () => {
       { uuid: "a" },
       { uuid: "b" },
     ]);
+  });
+});
+
+describe("splitForSidebar", () => {
+  const projects = ["open", "secret", "other"].map((uuid) => ({ uuid }));
+  const membership = buildMembership([vault("v", { apps: ["projects"] })], [["secret"]]);
+  const uuids = (cs: readonly { uuid: string }[]) => cs.map((c) => c.uuid);
+
+  it.each<[string, ((c: { uuid: string }) => boolean) | null, string[], string[] | undefined]>([
+    ["no filter lets everything through", null, ["open", "other"], undefined],
+    ["a filter that hides the vault's only member keeps it among the vaulted", (c) => c.uuid === "open", ["open"], []],
+    ["a filter that lets the member through names it", (c) => c.uuid !== "other", ["open"], ["secret"]],
+  ])("%s", (_name, passes, normal, visible) => {
+    const split = splitForSidebar(projects, membership, "projects", passes);
+    expect(uuids(split.normal)).toEqual(normal);
+    // the vault section tells an empty vault from one the filter emptied by these
+    expect(uuids(split.vaulted)).toEqual(["secret"]);
+    expect(split.visible === undefined ? undefined : [...split.visible]).toEqual(visible);
   });
 });
 

@@ -53,3 +53,20 @@ export function splitContainers<T extends { uuid: string }>(
   }
   return { normal, vaulted };
 }
+
+/**
+ * A module's sidebar under the view filter (`passes`, null while none is
+ * active): the normal containers that pass, and every vaulted one with the
+ * uuids of those that pass. The vault section needs a vault's members from
+ * before the filter to tell "No matches in this vault." from an empty vault.
+ */
+export function splitForSidebar<T extends { uuid: string }>(
+  containers: readonly T[],
+  membership: VaultMembership,
+  moduleId: string,
+  passes: ((container: T) => boolean) | null,
+): { normal: T[]; vaulted: T[]; visible: ReadonlySet<string> | undefined } {
+  const { normal, vaulted } = splitContainers(containers, membership, moduleId);
+  if (passes === null) return { normal, vaulted, visible: undefined };
+  return { normal: normal.filter(passes), vaulted, visible: new Set(vaulted.filter(passes).map((c) => c.uuid)) };
+}

@@ -1,6 +1,8 @@
 import { useEffect, type ReactNode } from "react";
 
 export interface SheetItem {
+  /** Who the item stands for: labels may repeat (two events of one title, two lists of one name). */
+  key: string;
   label: string;
   icon?: ReactNode;
   destructive?: boolean;
@@ -29,7 +31,7 @@ export function ActionSheet({ open, title, items, onClose }: { open: boolean; ti
         {title && <p className="px-3 py-2 text-sm font-semibold">{title}</p>}
         {items.map((item) => (
           <button
-            key={item.label}
+            key={item.key}
             type="button"
             className={`flex w-full items-center gap-3 rounded-lg px-3 py-2.5 text-left text-sm hover:bg-accent ${item.destructive ? "text-destructive" : ""}`}
             onClick={() => {

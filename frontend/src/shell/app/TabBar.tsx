@@ -41,6 +41,7 @@ export function TabBar() {
         title="More"
         onClose={() => setSheetOpen(false)}
         items={more.map((m) => ({
+          key: m.id,
           label: m.label,
           icon: <m.icon className="size-4" />,
           onSelect: () => {
