@@ -74,6 +74,8 @@ class ControlledProgram {
     return nlohmann::json::parse(answer, nullptr, false);
   }
 
+  pid_t pid() const { return pid_; }
+
   int wait_exit() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
