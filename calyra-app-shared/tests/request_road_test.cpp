@@ -1,7 +1,8 @@
 // The request road against a scripted, signing loopback server: headers and
 // query, the 401 rule with one refresh and one retry, serialised refreshes
 // with rotating tokens, calls across a change of user, saved-page bytes and
-// the streamed GET.
+// the streamed GET; a storm of parallel calls over a token the stand-in
+// server lets expire after two requests.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "calyra_app_shared/api/request_road.h"
 #include "support/api_test_server.h"
+#include "support/stand_in_server.h"
 #include "support/temp_data_home.h"
 
 namespace calyra_app_shared::api {
@@ -170,6 +172,41 @@ TEST_F(RequestRoadTest, Parallel401sWithRotatingTokensRefreshOnce) {
   EXPECT_EQ(server.seen_at("/api/auth/refresh").size(), 1u);
   EXPECT_EQ(api.refresh_token(), "refresh-2");
   EXPECT_EQ(rotated.size(), 1u);
+}
+
+// The stand-in server allows each access token two requests and rotates
+// the refresh token at each refresh: six calls at once outrun every token,
+// and the calls that repeat with a token another call renewed may find it
+// spent already. Each still succeeds, on its own refresh if need be, and
+// the session survives the storm.
+TEST(RequestRoadStorm, SixParallelCallsOverAnExpiringTokenAllSucceed) {
+  testing::StandInServer server;
+  ASSERT_TRUE(server.running());
+  auto signed_in = server.signed_in_client("storm@example.com");
+  ASSERT_TRUE(signed_in);
+  const ApiClient api = *signed_in;
+  server.server().switches().set_access_request_limit(2);
+  server.server().switches().set_rotate_refresh(true);
+
+  constexpr int kCalls = 6, kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> ready{0};
+    std::vector<std::future<ApiResult<nlohmann::json>>> calls;
+    for (int i = 0; i < kCalls; ++i) {
+      calls.push_back(std::async(std::launch::async, [&ready, copy = api] {
+        ++ready;
+        while (ready < kCalls) std::this_thread::yield();
+        return call_json(copy, Call{"GET", "/api/auth/me", {}, {}, {}});
+      }));
+    }
+    for (auto& call : calls) {
+      const auto answer = call.get();
+      EXPECT_TRUE(answer.has_value()) << "round " << round << ": " << answer.error().display();
+    }
+  }
+  EXPECT_TRUE(api.tokens().has_value());
+  server.server().switches().set_access_request_limit(std::nullopt);
+  EXPECT_TRUE(call_json(api, Call{"GET", "/api/auth/me", {}, {}, {}}).has_value());
 }
 
 TEST_F(RequestRoadTest, CallsWaitingBehindARefusedRefreshDoNotRepeatIt) {

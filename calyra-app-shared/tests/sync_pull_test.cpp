@@ -4,6 +4,7 @@
 // slot change while a page is on its way, and an error after applied pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,10 +144,62 @@ TEST_F(PullTest, PagesFollowTheCursorUntilAPageBringsNothingNew) {
   EXPECT_EQ(requests[2]["last_seq"], 3);
   EXPECT_EQ(cursor(), 3);
 
-  serve({page({}, 9)});  // an empty page still moves the cursor, then ends the pull
+  serve({page({}, 9)});  // an empty page claims more than it carries: the cursor stays, the pull ends
   ASSERT_FALSE(pull().error);
   EXPECT_EQ(pull_requests().size(), 4u);
-  EXPECT_EQ(cursor(), 9);
+  EXPECT_EQ(cursor(), 3);
+}
+
+// A server whose latest_seq runs ahead of what it sends: the cursor follows
+// the operations that arrived, and the pages go on from there until all of
+// them have come, so nothing in between is skipped.
+TEST_F(PullTest, ALatestSeqBeyondThePageLeadsToTheNextPageNotAJump) {
+  static constexpr std::int64_t kHeld = 30, kPage = 7, kLie = 999'999'999;
+  server.script([](const httplib::Request& req) {
+    const std::int64_t after = nlohmann::json::parse(req.body)["last_seq"].get<std::int64_t>();
+    std::vector<nlohmann::json> ops;
+    for (std::int64_t seq = after + 1; seq <= std::min(after + kPage, kHeld); ++seq)
+      ops.push_back(wire_op(seq, "task", uuid_n(static_cast<int>(seq))));
+    return Reply{200, page(ops, kLie)};
+  });
+  const auto outcome = pull();
+  ASSERT_FALSE(outcome.error) << outcome.error->display();
+  EXPECT_EQ(outcome.applied, static_cast<std::uint64_t>(kHeld));
+  EXPECT_EQ(cursor(), kHeld);
+  std::vector<std::int64_t> asked;
+  for (const auto& request : pull_requests()) asked.push_back(request["last_seq"].get<std::int64_t>());
+  EXPECT_EQ(asked, (std::vector<std::int64_t>{0, 7, 14, 21, 28, 30}));
+
+  // The next pull asks from where the operations ended, not from the lie.
+  ASSERT_FALSE(pull().error);
+  EXPECT_EQ(pull_requests().back()["last_seq"], kHeld);
+  EXPECT_EQ(cursor(), kHeld);
+}
+
+TEST_F(PullTest, WhereAPageLeavesTheCursor) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::int64_t>> seqs;
+    std::int64_t latest, cursor, expected;
+  };
+  const Case cases[] = {
+      {"as claimed", {4, 5}, 5, 3, 5},
+      {"claims past its operations", {4, 5}, 900, 3, 5},
+      {"operations out of order", {6, 4}, 900, 3, 6},
+      {"empty, claiming more", {}, 900, 3, 3},
+      {"no numbered operation", {std::nullopt}, 900, 3, 3},
+      {"the server rewound", {}, 2, 3, 2},
+      {"claims less than it sent", {4, 5}, 4, 3, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<calyra_sync::SyncOperation> ops;
+    for (const auto& seq : c.seqs) {
+      calyra_sync::SyncOperation op;
+      op.seq = seq;
+      ops.push_back(op);
+    }
+    EXPECT_EQ(cursor_after_page(ops, c.latest, c.cursor), c.expected) << c.name;
+  }
 }
 
 TEST_F(PullTest, AtMostFiveHundredPagesPerPull) {

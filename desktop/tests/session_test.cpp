@@ -164,9 +164,12 @@ TEST_F(SessionTest, DefaultPairEndsOnStop) {
   EXPECT_FALSE(state().sync_stop.holds_sender());
 }
 
-TEST_F(SessionTest, SyncNowWithNoDatabaseSendsIdle) {
-  EXPECT_TRUE(sync_now(app()).has_value());
-  EXPECT_EQ(app().events(), (std::vector<Emitted>{{"sync-status", R"({"status":"idle","warning":null,"applied":false})"}}));
+// Like every local command: nothing open, nothing synced, and no "idle"
+// that would pass it off as all well.
+TEST_F(SessionTest, SyncNowWithNoDatabaseSaysSo) {
+  EXPECT_EQ(sync_now(app()), std::unexpected(std::string("no database open")));
+  EXPECT_EQ(app().events(),
+            (std::vector<Emitted>{{"sync-status", R"({"status":"error","warning":"no database open"})"}}));
 }
 
 // sync_now sends no "changed": its status says whether the pull applied

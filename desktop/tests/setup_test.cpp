@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -34,6 +35,31 @@ class SetupApp : public AppTest {
     EXPECT_TRUE(path.has_value());
     return *path;
   }
+
+  // The start with a stored session whose database `file` does not open.
+  void expect_open_failure_shown(const fs::path& file) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(setup_app(shared_app()), SetupOutcome::database_failed);
+    const auto err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[db] could not open the database at start-up: ", 0), 0u) << err;
+    expect_failure_answers(file);
+  }
+
+  void expect_failure_answers(const fs::path& file) {
+    ASSERT_TRUE(state().api.tokens().has_value());
+    const auto user = commands::current_auth(app(), state());
+    ASSERT_FALSE(user.has_value()) << "the page would show an account without its data";
+    EXPECT_EQ(user.error().rfind(commands::kOpenFailurePrefix, 0), 0u) << user.error();
+    EXPECT_NE(user.error().find("(" + file.string() + ")"), std::string::npos) << user.error();
+    EXPECT_GT(user.error().size(), commands::kOpenFailurePrefix.size() + file.string().size() + 3) << "with a reason";
+    EXPECT_EQ(commands::list_lists(state()).error(), "no database open");
+    EXPECT_FALSE(state().sync_stop.holds_sender());
+
+    app().clear();
+    EXPECT_EQ(commands::sync_now(app()), std::unexpected(std::string("no database open")));
+    EXPECT_EQ(app().events(), (std::vector<commands::testing::Emitted>{
+                                  {"sync-status", R"({"status":"error","warning":"no database open"})"}}));
+  }
 };
 
 TEST_F(SetupApp, WithoutStoredSessionEndsSignedOut) {
@@ -43,20 +69,30 @@ TEST_F(SetupApp, WithoutStoredSessionEndsSignedOut) {
   EXPECT_FALSE(state().sync_stop.holds_sender());
 }
 
+// A user's data that cannot be opened at the start is said to be so, with
+// the reason and the file, never shown as an empty account: the session
+// stays, current_auth answers the failure, every command and sync_now
+// answer "no database open", and the sync status is an error, not idle.
 TEST_F(SetupApp, DatabaseThatDoesNotOpenKeepsTheSessionAndSaysWhy) {
-  store_session("u1");
-  // A folder where the database file belongs cannot be opened as one.
-  fs::create_directories(database_file("u1"));
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(setup_app(shared_app()), SetupOutcome::database_failed);
-  const auto err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("[db] could not open the database at start-up: ", 0), 0u) << err;
-
-  auto user = commands::current_auth(app(), state());
-  ASSERT_TRUE(user.has_value());
-  ASSERT_TRUE(user->has_value());
-  EXPECT_EQ(commands::list_lists(state()).error(), "no database open");
-  EXPECT_FALSE(state().sync_stop.holds_sender());
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+  };
+  const Case cases[] = {
+      // A folder where the database file belongs cannot be opened as one.
+      {"a folder in its place", [](const fs::path& file) { fs::create_directories(file); }},
+      {"not a database", [](const fs::path& file) { write_file(file, std::string(8192, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    commands::end_session(state());
+    state().open_failure.set(std::nullopt);
+    const fs::path file = database_file("u1");
+    fs::remove_all(file);
+    c.spoil(file);
+    store_session("u1");
+    expect_open_failure_shown(file);
+  }
 }
 
 TEST_F(SetupApp, StoredSessionOpensTheDatabaseAndStartsTheTasks) {

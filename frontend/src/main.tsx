@@ -4,9 +4,11 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { HashRouter } from "react-router";
 import "./styles/main.css";
+import { pageStoppedMark } from "./client/bridge";
 import { startErrorReporting } from "./client/report";
 import { startAnalytics } from "./shell/analytics";
 import { migrateStorageKeys } from "./shell/boot/migrateStorageKeys";
+import { PageStoppedAgain } from "./shell/boot/pageStopped";
 import { redirectPlainPath } from "./shell/boot/plainPathToHash";
 import { startViewportPan } from "./shell/boot/viewportPan";
 import { ErrorScreen } from "./shell/ErrorScreen";
@@ -25,9 +27,7 @@ if (container) {
   createRoot(container).render(
     <StrictMode>
       <HashRouter>
-        <ErrorScreen>
-          <Root />
-        </ErrorScreen>
+        <ErrorScreen>{pageStoppedMark() === "again" ? <PageStoppedAgain /> : <Root />}</ErrorScreen>
       </HashRouter>
     </StrictMode>,
   );

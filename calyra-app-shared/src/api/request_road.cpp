@@ -28,6 +28,46 @@ std::optional<std::string> user_of(const std::optional<AuthTokens>& session) {
 
 using ErrorMapper = ApiError (*)(std::uint16_t status, std::string_view body);
 
+// How many repeats beyond the one its first own refresh buys a call may
+// make before its answer is final.
+constexpr int kBorrowedRepeats = 8;
+
+// Whether this call's refresh made the token or it waited behind another
+// call's, and how many authorized requests had been sent when it ended.
+struct Refreshed {
+  bool by_this_call = false;
+  std::uint64_t sent = 0;
+};
+
+struct Renewed {
+  std::string access_token;
+  Refreshed from;
+};
+
+ApiResult<Refreshed> refresh_once(const ApiClient& api, std::string_view refused_access_token);
+
+// One authorized request, counted.
+ApiResult<http::Response> send_authorized(const ApiClient& api, const Call& call, const std::string& url,
+                                          std::string_view token) {
+  ++api.refresh_state().sent;
+  return send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
+}
+
+// Whether requests besides this call's one repeat went out after its
+// refresh ended at `sent`: they may have used up the token it brought.
+bool others_sent_since(const ApiClient& api, std::uint64_t sent) { return api.refresh_state().sent > sent + 1; }
+
+// After a 401 to a call that started under `user`'s session: the access
+// token to repeat it with, and whether this call's own refresh made it.
+ApiResult<Renewed> renew_after_401(const ApiClient& api, std::string_view refused_access_token,
+                                   const std::optional<std::string>& user) {
+  auto refreshed = refresh_once(api, refused_access_token);
+  if (!refreshed) return calyra::unexpected(refreshed.error());
+  const auto renewed = api.tokens();
+  if (user_of(renewed) != user) return calyra::unexpected(session_changed());
+  return Renewed{renewed ? renewed->access_token : std::string(), *refreshed};
+}
+
 // The road of every authorized call: answers the 2xx response.
 ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call, ErrorMapper map_error) {
   const auto session = api.tokens();
@@ -36,14 +76,25 @@ ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call
 
   const std::string url = api.base_url() + call.path;
   std::string token = session ? session->access_token : std::string();
-  auto answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
+  auto answer = send_authorized(api, call, url, token);
   if (!answer) return calyra::unexpected(std::move(answer).error());
 
-  if (answer->status == 401) {
-    auto renewed = token_after_refresh(api, token, user);
+  // A call's own refresh buys it one more request, whose answer is final,
+  // unless other requests went out meanwhile: a server may allow a token
+  // only so many uses, and they may have spent it first. A token another
+  // call renewed is no refresh of this call's either: when it was spent
+  // before this call's repeat arrived, the call still has its own refresh.
+  // Such repeats are bounded, so a storm of other calls cannot keep one
+  // call going round.
+  std::optional<std::uint64_t> own_refresh_sent;
+  for (int repeats = 0; answer->status == 401 && repeats < kBorrowedRepeats;) {
+    if (own_refresh_sent && !others_sent_since(api, *own_refresh_sent)) break;
+    auto renewed = renew_after_401(api, token, user);
     if (!renewed) return calyra::unexpected(std::move(renewed).error());
-    token = std::move(*renewed);
-    answer = send_signed(api, authorized_request(api, call.method, url, token, call.query, call.json_body));
+    if (!renewed->from.by_this_call || own_refresh_sent) ++repeats;
+    if (renewed->from.by_this_call) own_refresh_sent = renewed->from.sent;
+    token = std::move(renewed->access_token);
+    answer = send_authorized(api, call, url, token);
     if (!answer) return calyra::unexpected(std::move(answer).error());
   }
   if (!is_success(answer->status)) return calyra::unexpected(map_error(answer->status, answer->body));
@@ -123,20 +174,25 @@ std::optional<std::string> signed_in_user(const ApiClient& api) { return user_of
 
 ApiResult<std::string> token_after_refresh(const ApiClient& api, std::string_view refused_access_token,
                                            const std::optional<std::string>& user) {
-  if (auto refreshed = refresh_access_token(api, refused_access_token); !refreshed) {
-    return calyra::unexpected(refreshed.error());
-  }
-  const auto renewed = api.tokens();
-  if (user_of(renewed) != user) return calyra::unexpected(session_changed());
-  return renewed ? renewed->access_token : std::string();
+  auto renewed = renew_after_401(api, refused_access_token, user);
+  if (!renewed) return calyra::unexpected(std::move(renewed).error());
+  return std::move(renewed->access_token);
 }
 
 ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refused_access_token) {
+  auto refreshed = refresh_once(api, refused_access_token);
+  if (!refreshed) return calyra::unexpected(std::move(refreshed).error());
+  return {};
+}
+
+namespace {
+
+ApiResult<Refreshed> refresh_once(const ApiClient& api, std::string_view refused_access_token) {
   auto& state = api.refresh_state();
   std::lock_guard lock(state.lock);
   const auto session = api.tokens();
   if (!session) return calyra::unexpected(ApiError::of(SessionExpired{}));
-  if (session->access_token != refused_access_token) return {};  // refreshed meanwhile
+  if (session->access_token != refused_access_token) return Refreshed{false, state.sent};
   if (state.refused_refresh_token == session->refresh_token) return calyra::unexpected(ApiError::of(SessionExpired{}));
 
   http::Request request{"POST", api.base_url() + "/api/auth/refresh", {}, std::nullopt};
@@ -152,8 +208,10 @@ ApiResult<void> refresh_access_token(const ApiClient& api, std::string_view refu
   auto renewed = parse_refresh_response(answer->body);
   if (!renewed) return calyra::unexpected(read_error(renewed.error()));
   api.store_refreshed_tokens(*session, std::move(renewed->access_token), std::move(renewed->refresh_token));
-  return {};
+  return Refreshed{true, state.sent};
 }
+
+}  // namespace
 
 ApiResult<http::Response> authorized_call(const ApiClient& api, const Call& call) {
   return call_with_retry(api, call, &map_api_error);

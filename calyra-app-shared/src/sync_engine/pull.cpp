@@ -100,11 +100,11 @@ class Pull {
     }();
     if (!response) return calyra::unexpected(std::move(response).error());
 
-    const bool more = !response->operations.empty() && response->latest_seq > cursor;
+    const std::int64_t next = cursor_after_page(response->operations, response->latest_seq, cursor);
+    const bool more = !response->operations.empty() && next > cursor;
     // Nothing is asked for a slot that changed meanwhile: this page will
     // not be applied.
     if (more && may_prefetch && slot_.generation() == generation_) {
-      const std::int64_t next = response->latest_seq;
       ahead_.emplace(Ahead{next, std::async(std::launch::async, [this, next] { return request_from(next); })});
     }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -64,7 +65,8 @@ class PageApplier {
     }
     if (!vault_ops.empty()) TRY(rehydrate([&] { return vaults::rehydrate_after_pull(conn_, vault_ops); }));
     if (!deleted.empty()) TRY(rehydrate([&] { return vaults::rebuild_after_plaintext_deletes(conn_, deleted); }));
-    TRY(sync::set_last_server_seq(conn_, latest_seq));
+    LET(cursor, sync::get_last_server_seq(conn_));
+    TRY(sync::set_last_server_seq(conn_, cursor_after_page(ops, latest_seq, cursor)));
     if (counts_.skipped > 0 || context_.cursor_was_zero) {
       TRY(sync::set_sync_state(conn_, kSyncUnsupportedKey, std::to_string(counts_.skipped)));
     }
@@ -144,6 +146,16 @@ class PageApplier {
 
 // The pull's state between its steps.
 }  // namespace
+
+std::int64_t cursor_after_page(const std::vector<SyncOperation>& ops, std::int64_t latest_seq, std::int64_t cursor) {
+  std::optional<std::int64_t> highest;
+  for (const SyncOperation& op : ops) {
+    if (op.seq && (!highest || *op.seq > *highest)) highest = op.seq;
+  }
+  // A server's latest_seq past what it sent would skip the operations in
+  // between for good; it only ever takes the cursor up to what arrived.
+  return std::min(latest_seq, highest.value_or(cursor));
+}
 
 RemoteDispatcher default_dispatcher() { return &calyra_sync_engine::apply_remote_operation; }
 

@@ -59,8 +59,8 @@ std::optional<api::StorageUsage> read_usage(const calyra_core::sql::Connection& 
 }  // namespace
 
 std::string_view to_text(SyncStatusKind kind) {
-  static constexpr std::array<std::string_view, 7> kTexts = {
-      "idle", "syncing", "offline", "signed_out", "security_error", "unverified", "over_quota"};
+  static constexpr std::array<std::string_view, 8> kTexts = {
+      "idle", "syncing", "offline", "signed_out", "security_error", "unverified", "over_quota", "error"};
   return kTexts[static_cast<std::size_t>(kind)];
 }
 

@@ -21,6 +21,16 @@ bool StopSlot::holds_sender() const {
   return sender_.has_value();
 }
 
+void OpenFailureSlot::set(std::optional<std::string> failure) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(failure);
+}
+
+std::optional<std::string> OpenFailureSlot::get() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
 AppState::AppState(ApiClient api_client, std::shared_ptr<calyra_app_shared::runtime::Runtime> task_runtime,
                    BackgroundTasks background)
     : api(std::move(api_client)),

@@ -126,6 +126,9 @@ CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppS
 CommandResult<std::optional<AccountUser>> current_auth(AppHandle& /*app*/, AppState& state) {
   auto tokens = state.api.tokens();
   if (!tokens) return std::optional<AccountUser>();
+  // Signed in but without the data: the window says so rather than show
+  // an account that looks empty.
+  if (auto failure = state.open_failure.get()) return std::unexpected(std::move(*failure));
   return std::optional(user_of(*tokens));
 }
 

@@ -10,6 +10,7 @@
 #include "calyra_app_shared/api/token_file.h"
 #include "calyra_app_shared/diagnostics.h"
 #include "calyra_app_shared/local/database.h"
+#include "calyra_app_shared/local/frame.h"
 #include "calyra_app_shared/sync_engine/sync_loop.h"
 #include "calyra_app_shared/sync_engine/services.h"
 #include "calyra_app_shared/vaults/lifecycle.h"
@@ -73,15 +74,26 @@ std::optional<api::ApiError> error_of(api::ApiResult<T> result) {
 }  // namespace
 
 CommandResult<void> open_database(AppState& state, std::string_view user_id) {
+  auto failed = [&](std::string reason) -> CommandResult<void> {
+    state.open_failure.set(open_failure_text(reason, user_id));
+    return std::unexpected(std::move(reason));
+  };
   auto conn = open_and_prepare(user_id);
-  if (!conn) return std::unexpected(conn.error().display());
+  if (!conn) return failed(conn.error().display());
   auto relocked = vaults::relock_all(*conn);
-  if (!relocked) return std::unexpected(relocked.error().display());
+  if (!relocked) return failed(relocked.error().display());
 
   auto guard = engine::lock_db(*state.db);
   if (guard.is_open()) relock_outgoing(*guard.conn());
   guard.set_database(engine::OpenDatabase{std::move(*conn), std::string(user_id)});
+  state.open_failure.set(std::nullopt);
   return {};
+}
+
+std::string open_failure_text(std::string_view reason, std::string_view user_id) {
+  auto path = calyra_core::paths::database_path(store_name(), user_id);
+  if (!path) return fmt::format("{}{}", kOpenFailurePrefix, reason);
+  return fmt::format("{}{} ({})", kOpenFailurePrefix, reason, path->string());
 }
 
 void close_database(engine::DbSlot::Guard& guard) {
@@ -134,6 +146,13 @@ void emit_sync_status(AppHandle& app, SyncStatus status, std::optional<bool> app
 
 CommandResult<void> sync_now(AppHandle& app) {
   AppState& state = app.state();
+  // Like every local command: with no database there is nothing to sync,
+  // and saying "idle" would pass an unreadable data folder off as all well.
+  if (!state.db->lock().is_open()) {
+    const std::string none(calyra_app_shared::local::kNoDatabaseOpen);
+    emit_sync_status(app, SyncStatus{SyncStatusKind::Error, none});
+    return std::unexpected(none);
+  }
   const auto generation = state.db->generation();
   ApiClient api = state.api;
   SharedDbSlot db = state.db;

@@ -1,5 +1,6 @@
 #include "app_lib/gtk/main_window.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -114,6 +115,12 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   std::uint64_t page_generation = 0;
   // Whether the committed top-frame page is the interface.
   bool top_is_app_page = false;
+  // The page's web process ending on its own (a crash, the memory limit):
+  // how many times in a row, each within a minute of the one before, and
+  // when last; and the mark the reloaded page is given, until it has loaded.
+  int stops_in_a_row = 0;
+  std::chrono::steady_clock::time_point last_stop;
+  WebKitUserScript* stop_mark = nullptr;
   shell::WindowState normal_state;  // the last size and place while not maximized
   std::function<void()> closed;
   bool is_closed = false;
@@ -123,6 +130,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
 
   ~Impl() override {
     queue->close();
+    if (stop_mark) webkit_user_script_unref(stop_mark);
     if (window_widget) {
       gtk_widget_destroy(window_widget);
       g_object_unref(window_widget);
@@ -211,6 +219,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), this);
@@ -416,8 +425,10 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
   static void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* impl = static_cast<Impl*>(self);
+    // The reloaded page has read its mark; a later load is an ordinary one.
+    if (event == WEBKIT_LOAD_FINISHED) impl->drop_stop_mark();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(web_view);
     ++impl->page_generation;
     impl->listeners.clear();
@@ -432,6 +443,59 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
                                "; the interface is reloaded");
       webkit_web_view_load_uri(web_view, impl->options.start_url.c_str());
     }
+  }
+
+  // --- a page whose web process ended
+  static constexpr auto kStopsApart = std::chrono::minutes(1);
+
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    static_cast<Impl*>(self)->recover_page(reason);
+  }
+
+  // Without its web process the window shows nothing and answers nothing,
+  // so the interface is loaded anew, where it was, with a notice. A second
+  // stop within a minute loads it as the error screen instead, so a page
+  // that stops at once is not loaded round and round; should even that
+  // stop within the minute, the window keeps a plain page that starts
+  // nothing.
+  void recover_page(WebKitWebProcessTerminationReason reason) {
+    if (is_closed || !view) return;
+    const auto now = std::chrono::steady_clock::now();
+    stops_in_a_row = stops_in_a_row > 0 && now - last_stop < kStopsApart ? stops_in_a_row + 1 : 1;
+    last_stop = now;
+    if (options.diagnose)
+      options.diagnose(std::string("[window] the page's web process ended (") +
+                       (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed") +
+                       "); stop " + std::to_string(stops_in_a_row) + " within a minute");
+    if (stops_in_a_row > 2) {
+      drop_stop_mark();
+      webkit_web_view_load_html(view, kStoppedPage, options.start_url.c_str());
+      return;
+    }
+    mark_next_page(stops_in_a_row == 1 ? "reloaded" : "again");
+    const char* uri = webkit_web_view_get_uri(view);
+    webkit_web_view_load_uri(view, uri && is_app_page(uri) ? uri : options.start_url.c_str());
+  }
+
+  static constexpr const char* kStoppedPage =
+      "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>Qirō</title>"
+      "<body style=\"font-family: system-ui, sans-serif; margin: 3rem\"><h1>Something went wrong</h1>"
+      "<p>The window's page stopped three times within a minute. Close Qirō and start it again.</p></body></html>";
+
+  // The page loaded next finds `mark` in window.__QIRO_PAGE_STOPPED__.
+  void mark_next_page(const std::string& mark) {
+    drop_stop_mark();
+    const std::string source = "window.__QIRO_PAGE_STOPPED__ = " + nlohmann::json(mark).dump() + ";";
+    stop_mark = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), stop_mark);
+  }
+
+  void drop_stop_mark() {
+    if (!stop_mark) return;
+    if (view) webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view), stop_mark);
+    webkit_user_script_unref(stop_mark);
+    stop_mark = nullptr;
   }
 
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {

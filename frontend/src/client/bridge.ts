@@ -25,6 +25,7 @@ interface ShellWindow {
   __QIRO_IPC__?: QiroIpc;
   __QIRO_MSSTORE__?: unknown;
   __QIRO_APPSTORE__?: unknown;
+  __QIRO_PAGE_STOPPED__?: unknown;
   webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
 }
 
@@ -46,6 +47,16 @@ export function hasShell(): boolean {
 export function storeFlags(): { msStore: boolean; appStore: boolean } {
   const w = shellWindow();
   return { msStore: w?.__QIRO_MSSTORE__ === true, appStore: w?.__QIRO_APPSTORE__ === true };
+}
+
+/**
+ * The shell's mark on a page it loaded again after the page's web process
+ * ended: "reloaded", or "again" for the second time within a minute; null
+ * on an ordinary load.
+ */
+export function pageStoppedMark(): "reloaded" | "again" | null {
+  const mark = shellWindow()?.__QIRO_PAGE_STOPPED__;
+  return mark === "reloaded" || mark === "again" ? mark : null;
 }
 
 /**

@@ -389,10 +389,11 @@ export type NativeSyncStatus =
   | "signed_out"
   | "security_error"
   | "unverified"
-  | "over_quota";
+  | "over_quota"
+  | "error";
 
-/** The statuses the interface shows: the native ones, the web client's "error" and the derived "warning". */
-export type SyncStatusValue = NativeSyncStatus | "error" | "warning";
+/** The statuses the interface shows: the native ones (the web client's passes end in "error" too) and the derived "warning". */
+export type SyncStatusValue = NativeSyncStatus | "warning";
 
 export interface SyncStatus {
   status: NativeSyncStatus;

@@ -7,6 +7,7 @@ import { ForgotPassword } from "./auth/ForgotPassword";
 import { ResetPassword } from "./auth/ResetPassword";
 import { VerifyEmail } from "./auth/VerifyEmail";
 import { DownloadPage } from "../download/DownloadPage";
+import { PageReloadedNotice } from "./boot/pageStopped";
 import { ThemeBackdrop } from "./ThemeBackdrop";
 
 /** The page's root inside the router and the error screen. */
@@ -32,6 +33,7 @@ export function Root() {
         />
       </Routes>
       <ConsentBanner />
+      <PageReloadedNotice />
     </>
   );
 }

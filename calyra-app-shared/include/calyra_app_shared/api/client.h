@@ -13,6 +13,8 @@
 #pragma once
 
 #include "calyra_core/expected.h"
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,11 +89,14 @@ class ApiClient {
                                       std::string refresh_token) const;
 
   // What the request road keeps about refreshes (request_road.h): the lock
-  // that lets one run at a time, and the last refresh token the server
-  // refused, so that calls waiting behind a refused refresh do not repeat it.
+  // that lets one run at a time, the last refresh token the server refused,
+  // so that calls waiting behind a refused refresh do not repeat it, and how
+  // many authorized requests have been sent, so that a call can tell whether
+  // others used the token its refresh brought.
   struct RefreshState {
     std::mutex lock;
     std::optional<std::string> refused_refresh_token;  // guarded by lock
+    std::atomic<std::uint64_t> sent{0};
   };
   RefreshState& refresh_state() const;
 

@@ -11,7 +11,13 @@
 // rotating refresh tokens two parallel refreshes would present a spent token
 // and sign the user out. A call that meets a 401 while another call refreshes
 // waits and, once the stored access token is no longer the one it was
-// refused with, retries with the new one without a refresh of its own.
+// refused with, retries with the new one without a refresh of its own. That
+// repeat does not use up the call's own refresh: should the borrowed token
+// be refused as well (spent by the other calls' repeats), the call refreshes
+// itself. The answer after a call's own refresh is final, unless other
+// requests of the client went out meanwhile (they may have spent the new
+// token): then the call goes on like the waiting ones. At most eight
+// repeats beyond the one the first own refresh buys.
 //
 // Every authorized call runs under one user: the one the caller names (the
 // push and the pull name their database's user), else the user signed in

@@ -10,11 +10,12 @@
 //      /api/sync/pull under the noted user, without any lock), then under
 //      the lock store the reported storage usage and apply the page
 //      (apply_pulled_ops). The next page is asked for only when this one had
-//      operations and its latest_seq is past the cursor sent. That request
-//      goes out (from this page's latest_seq) while the page applies, one
-//      at most in flight; its answer is used only if the stored cursor then
-//      reads that latest_seq, else it is dropped and the cursor as stored is
-//      sent, so what is applied and asked for is as without it.
+//      operations and moves the cursor past the one sent (cursor_after_page:
+//      never beyond the operations it carried). That request goes out (from
+//      that cursor) while the page applies, one at most in flight; its
+//      answer is used only if the stored cursor then reads the same, else it
+//      is dropped and the cursor as stored is sent, so what is applied and
+//      asked for is as without it.
 //   Whenever the slot no longer holds the noted generation (a sign-out, or
 //   another user signed in meanwhile) the pull stops at once: the page in
 //   hand is not applied and nothing more is stored, so one user's changes

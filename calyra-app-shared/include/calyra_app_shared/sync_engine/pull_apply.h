@@ -60,13 +60,21 @@ struct PageContext {
 // Then the vault operations go to vaults::rehydrate_after_pull and the
 // uuids of the other deletes to vaults::rebuild_after_plaintext_deletes (a
 // failure of either is logged, and what it did before the failure stays),
-// the cursor becomes latest_seq, and the skipped count is stored under
+// the cursor moves (cursor_after_page), and the skipped count is stored under
 // "sync_unsupported" when there was one or the cursor was 0.
 // A failure of the database itself (CoreError::is_transient) anywhere, or
 // any error of the bookkeeping, rolls the whole page back and is returned.
 calyra_core::CoreResult<PageCounts> apply_pulled_ops(const calyra_core::sql::Connection& conn,
                                                      const std::vector<calyra_sync::SyncOperation>& ops,
                                                      std::int64_t latest_seq, const PageContext& context);
+
+// Where a page leaves the cursor: its latest_seq, but never past the highest
+// sequence number among its operations (the cursor as it was when none
+// carries one), so a latest_seq beyond what the page carried leads to another
+// page from there rather than a jump over operations never received. A
+// latest_seq below them still wins, as the server's own rewind.
+std::int64_t cursor_after_page(const std::vector<calyra_sync::SyncOperation>& ops, std::int64_t latest_seq,
+                               std::int64_t cursor);
 
 // One pull answer as a page of the pull: stores the storage usage it
 // reports, then applies its operations (apply_pulled_ops); a page with

@@ -5,6 +5,7 @@
 // security_error, unverified, over_quota. For offline and the four error
 // kinds the warning is the user's message of sync_status_message; for idle
 // and syncing it is the standing warning of load_sync_status, or none.
+// error: nothing can sync at all (no database open); the warning says why.
 //
 // Keys of sync_state read here (written by the push and the pull):
 //   "sync_unsupported", "sync_rejected"     counts, read by read_count
@@ -22,10 +23,10 @@
 
 namespace calyra_app_shared::sync_engine {
 
-enum class SyncStatusKind { Idle, Syncing, Offline, SignedOut, SecurityError, Unverified, OverQuota };
+enum class SyncStatusKind { Idle, Syncing, Offline, SignedOut, SecurityError, Unverified, OverQuota, Error };
 
 // "idle", "syncing", "offline", "signed_out", "security_error",
-// "unverified", "over_quota".
+// "unverified", "over_quota", "error".
 std::string_view to_text(SyncStatusKind kind);
 
 struct SyncStatus {

@@ -7,6 +7,7 @@
 //   runtime    where the asynchronous commands and background tasks run
 //   tasks      how the pair of background tasks and a single pull are run
 //   updater    the updater's settings and its pending update
+//   open_failure  why the signed-in user's database did not open, if it did not
 //
 // sync_stop has its own lock, held only to put, take or signal the sender;
 // it is never held together with the slot's lock.
@@ -85,6 +86,18 @@ class StopSlot {
   std::optional<StopSender> sender_;
 };
 
+// Why the last try to open the signed-in user's database failed: its
+// reason and the file's path, or none. Any thread may read or replace it.
+class OpenFailureSlot {
+ public:
+  void set(std::optional<std::string> failure);
+  std::optional<std::string> get() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> failure_;
+};
+
 class AppState {
  public:
   AppState(ApiClient api, std::shared_ptr<calyra_app_shared::runtime::Runtime> runtime,
@@ -103,6 +116,10 @@ class AppState {
   UpdaterState updater;
   // Held across each account command that changes who is signed in (auth.h).
   std::mutex account_lock;
+  // Set by open_database when it fails and cleared when it succeeds: while
+  // the session stands, current_auth answers it rather than an account
+  // whose data are missing.
+  OpenFailureSlot open_failure;
 };
 
 }  // namespace app_lib::commands

@@ -21,8 +21,8 @@
 //      the new one starts; only then are the new tokens adopted.
 //   4. after_login: "auth.json", open_database, one pull (its outcome
 //      dropped), start_sync_loop. If a step fails, the new tokens stay in
-//      memory (current_auth reports them), the slot stays empty and no task
-//      runs.
+//      memory (current_auth reports them, or the database's failure to
+//      open), the slot stays empty and no task runs.
 //
 // Sign-out never depends on the server: the sign-out request goes straight
 // over the pinned client (no nonce, no signature check) and its outcome is
@@ -71,7 +71,8 @@ CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppS
                                      std::string password);
 
 // The user of the tokens held in memory, or none. Reaches neither the
-// server nor the database; never fails.
+// server nor the database. Signed in while the user's database did not
+// open, it fails with the state's open_failure (the reason and the path).
 CommandResult<std::optional<AccountUser>> current_auth(AppHandle& app, AppState& state);
 
 // Saves "auth.json", opens the user's database, pulls once (the outcome is

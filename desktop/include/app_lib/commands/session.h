@@ -44,7 +44,14 @@ inline constexpr std::string_view kSyncFailed = "sync failed";
 // the connection it replaces. Any error leaves the slot as it was: "path: "
 // for a bad user id or directory, "sqlite: " or "migration: " for the
 // database, or the vaults' text.
+// A failure is also kept in the state's open_failure (open_failure_text),
+// which a success clears.
 CommandResult<void> open_database(AppState& state, std::string_view user_id);
+
+inline constexpr std::string_view kOpenFailurePrefix = "Your data could not be opened: ";
+
+// "Your data could not be opened: <reason> (<the database file's path>)".
+std::string open_failure_text(std::string_view reason, std::string_view user_id);
 
 // Relocks the vaults of the guard's connection and empties the slot (a new
 // generation); nothing when it is empty.
@@ -73,7 +80,8 @@ std::string sync_status_payload(const SyncStatus& status, std::optional<bool> ap
 // empties it.
 void emit_sync_status(AppHandle& app, SyncStatus status, std::optional<bool> applied = std::nullopt);
 
-// The command: one push (spawn_sync_push, task "sync push") and then,
+// The command: with no database open, "no database open", its status
+// "error" with that text. Otherwise one push (spawn_sync_push, task "sync push") and then,
 // whatever the push came to, one pull (the state's pull, task "sync pull"),
 // each awaited; the status of the two and the standing warning is emitted,
 // with "applied" telling whether the pull applied anything. It sends no

@@ -3,11 +3,12 @@
 // one of three states:
 //
 //   no stored session           signed out: no tokens, empty slot, no tasks
-//   session, database fails     tokens installed, empty slot, no tasks, and
+//   session, database fails     tokens installed, empty slot, no tasks,
 //                               "[db] could not open the database at
-//                               start-up: <error>" on standard error (the
-//                               user would otherwise look signed in while
-//                               every screen says "no database open")
+//                               start-up: <error>" on standard error, and
+//                               current_auth answering the failure with its
+//                               reason and path, so the window shows it
+//                               rather than an account that looks empty
 //   session, database opens     tokens installed, the user's database in
 //                               the slot, the sync loop and sweep running
 //

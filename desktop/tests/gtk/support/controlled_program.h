@@ -83,6 +83,8 @@ class ControlledProgram {
     return nlohmann::json::parse(answer, nullptr, false);
   }
 
+  pid_t pid() const { return pid_; }
+
   int wait_exit() {
     if (exited_) return exit_code_;
     int status = 0;

@@ -41,6 +41,8 @@ export function AuthGate({ children }: { children: ReactNode }) {
   const email = state.kind === "user" ? state.user.email : "";
   const account = useMemo(() => ({ email, signOut }), [email, signOut]);
 
+  // The error screen around the interface shows why the data are missing.
+  if (state.kind === "failed") throw state.error;
   if (state.kind === "unknown") return <Loading />;
   if (state.kind === "none") return <SignedOut onSignedIn={(user) => setState({ kind: "user", user })} />;
   return (

@@ -2,18 +2,29 @@ import { useEffect, useState } from "react";
 import type { CalyraClient } from "../../client/client";
 import type { AccountUser } from "../../client/types";
 
-/** Unknown (not asked yet), none (signed out) or the signed-in account. */
-export type AuthState = { kind: "unknown" } | { kind: "none" } | { kind: "user"; user: AccountUser };
+/**
+ * Unknown (not asked yet), none (signed out), the signed-in account, or a
+ * session whose data could not be opened (the native side's reason).
+ */
+export type AuthState =
+  | { kind: "unknown" }
+  | { kind: "none" }
+  | { kind: "user"; user: AccountUser }
+  | { kind: "failed"; error: unknown };
 
 export const toAuthState = (user: AccountUser | null | undefined): AuthState =>
   user ? { kind: "user", user } : { kind: "none" };
 
-/** Reads the account once the current session is known. A failure counts as signed out. */
+/**
+ * Reads the account once the current session is known. Asking fails only
+ * when the session stands but its data could not be opened: that is no
+ * signed-out state, and no empty account either.
+ */
 export async function readAuthState(client: CalyraClient): Promise<AuthState> {
   try {
     return toAuthState(await client.currentAuth());
-  } catch {
-    return { kind: "none" };
+  } catch (error) {
+    return { kind: "failed", error };
   }
 }
 

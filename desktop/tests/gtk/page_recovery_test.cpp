@@ -1,0 +1,226 @@
+// What the window survives, end to end: the page's web process killed (it
+// comes back signed in, with a notice; killed twice within a minute, it
+// shows the error screen instead of going round), and a user's database
+// that cannot be opened at the start (the error screen names the reason and
+// the file; nothing shows an empty account). Snapshots of each screen go to
+// QIRO_WINDOW_SNAPSHOTS.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include "gtk/support/controlled_program.h"
+#include "gtk/support/stand_in_server.h"
+#include "gtk/support/window_fixture.h"
+
+namespace app_lib::gtk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReady = std::chrono::seconds(180);  // a sanitizer build's page, on a busy machine
+constexpr const char* kEmail = "survivor@example.com";
+
+// Runs `script` (an async function body) until it answers `expected` or the
+// ceiling passes; the last answer.
+json wait_for(ControlledProgram& program, const std::string& script, const json& expected) {
+  json answer;
+  const auto deadline = Clock::now() + kReady;
+  while (Clock::now() < deadline) {
+    answer = program.ask({{"command", "eval"}, {"script", script}});
+    if (answer.value("ok", json()) == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return answer;
+}
+
+// The parent of a process, from /proc; none when it is gone.
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  char state = 0;
+  int parent = 0;
+  if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) return std::nullopt;
+  return parent;
+}
+
+// The web processes below `program` (the sandbox may stand in between).
+std::set<pid_t> web_processes(pid_t program) {
+  std::set<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (!command.starts_with("WebKitWebProces")) continue;
+    const pid_t pid = std::stoi(name);
+    for (std::optional<pid_t> up = parent_of(pid); up && *up > 1; up = parent_of(*up)) {
+      if (*up == program) {
+        found.insert(pid);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void kill_web_process(ControlledProgram& program) {
+  const auto pids = web_processes(program.pid());
+  ASSERT_FALSE(pids.empty()) << "no web process below the program";
+  for (pid_t pid : pids) ASSERT_EQ(::kill(pid, SIGKILL), 0) << pid;
+}
+
+void write_snapshot(ControlledProgram& program, const std::string& name) {
+  json shot = program.ask({{"command", "snapshot"}});
+  ASSERT_TRUE(shot.contains("ok")) << name << ": " << shot.dump();
+  gsize length = 0;
+  guchar* png = g_base64_decode(shot["ok"]["png"].get<std::string>().c_str(), &length);
+  const fs::path folder = QIRO_WINDOW_SNAPSHOTS;
+  fs::create_directories(folder);
+  std::ofstream(folder / (name + ".png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png), static_cast<std::streamsize>(length));
+  g_free(png);
+}
+
+// The signed-in frame with the notice of a reloaded page.
+const std::string kReloadedSignedIn =
+    std::string("const notice = document.querySelector('[data-testid=\"page-reloaded\"]');"
+                "return {notice: notice ? notice.innerText.includes(\"The window's page stopped and was reloaded.\") "
+                ": false, signedIn: document.querySelector('[title=\"") +
+    kEmail + "\"]') !== null};";
+
+// The error screen, and whether its box says `text`.
+std::string error_screen_saying(const std::string& text) {
+  return "const alert = document.querySelector('[role=\"alert\"]');"
+         "if (!alert) return null;"
+         "return {heading: alert.querySelector('h1').textContent, says: alert.querySelector('pre').textContent.includes(" +
+         json(text).dump() + ")};";
+}
+
+const json kErrorScreenSays = {{"heading", "Something went wrong"}, {"says", true}};
+
+class PageRecovery : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  StandInServer server{{"--state-dir", (folder.path() / "server").string()}};
+
+  std::unique_ptr<ControlledProgram> start() {
+    auto program = std::make_unique<ControlledProgram>(QIRO_APP, folder.path(), std::vector<std::string>{},
+                                                       std::vector<std::pair<std::string, std::string>>{
+                                                           {"QIRO_SERVER_URL", server.url()}});
+    EXPECT_TRUE(program->connect());
+    return program;
+  }
+
+  // A new account, then the page again, which shows it signed in.
+  void sign_up(ControlledProgram& program) {
+    json loaded = ask_when_loaded(program, "window.__QIRO_IPC__.invoke('current_auth')", nullptr);
+    ASSERT_EQ(loaded, json({{"ok", nullptr}}));
+    json signed_up = program.ask(
+        {{"command", "eval"},
+         {"script", std::string("const user = await window.__QIRO_IPC__.invoke('register', {email: '") + kEmail +
+                        "', password: 'secret-pass'});"
+                        "setTimeout(() => location.reload(), 0); return user.email;"}});
+    ASSERT_EQ(signed_up, json({{"ok", kEmail}}));
+    json framed = wait_for(program, std::string("return document.querySelector('[title=\"") + kEmail + "\"]') !== null;",
+                           true);
+    ASSERT_EQ(framed, json({{"ok", true}})) << "the signed-in frame never showed";
+  }
+
+  static void quit(ControlledProgram& program) {
+    EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(program.wait_exit(), 0);
+  }
+};
+
+TEST_F(PageRecovery, AKilledPageComesBackSignedInAndASecondKillWithinAMinuteShowsTheErrorScreen) {
+  ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
+  auto program = start();
+  sign_up(*program);
+  if (HasFatalFailure()) return;
+
+  kill_web_process(*program);
+  if (HasFatalFailure()) return;
+  json back = wait_for(*program, kReloadedSignedIn, json{{"notice", true}, {"signedIn", true}});
+  ASSERT_EQ(back, json({{"ok", {{"notice", true}, {"signedIn", true}}}})) << back.dump();
+  write_snapshot(*program, "page-reloaded");
+  // The commands answer the new page.
+  json lists = run_in_page(*program, "return (await window.__QIRO_IPC__.invoke('list_lists')).length >= 0;");
+  EXPECT_EQ(lists, json({{"ok", true}})) << lists.dump();
+
+  kill_web_process(*program);
+  if (HasFatalFailure()) return;
+  json stopped = wait_for(*program, error_screen_saying("stopped twice within a minute"), kErrorScreenSays);
+  ASSERT_EQ(stopped, json({{"ok", kErrorScreenSays}})) << stopped.dump();
+  write_snapshot(*program, "page-stopped-again");
+
+  // Its Reload starts the interface as usual, with no notice left over.
+  program->ask({{"command", "eval"}, {"script", "setTimeout(() => location.reload(), 0); return null;"}});
+  json reloaded = wait_for(*program, kReloadedSignedIn, json{{"notice", false}, {"signedIn", true}});
+  EXPECT_EQ(reloaded, json({{"ok", {{"notice", false}, {"signedIn", true}}}})) << reloaded.dump();
+  quit(*program);
+}
+
+// The file of the user's database replaced by something that is no
+// database (as root, which reads and writes past file modes, a read-only
+// folder stops nothing; the native start-up test makes that case as an
+// ordinary user).
+TEST_F(PageRecovery, AnUnreadableDatabaseShowsTheErrorScreenWithItsReasonAndPath) {
+  ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
+  fs::path database;
+  {
+    auto program = start();
+    sign_up(*program);
+    if (HasFatalFailure()) return;
+    quit(*program);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "data")) {
+    if (entry.path().extension() == ".db" && entry.path().parent_path().filename() == "users") database = entry.path();
+  }
+  ASSERT_FALSE(database.empty()) << "no user database under " << folder.path();
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(database.string() + suffix);
+  std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+
+  auto program = start();
+  json shown = wait_for(*program, error_screen_saying(database.string()), kErrorScreenSays);
+  ASSERT_EQ(shown, json({{"ok", kErrorScreenSays}})) << shown.dump();
+  json reason = run_in_page(*program, "return document.querySelector('[role=\"alert\"] pre').textContent;");
+  ASSERT_TRUE(reason.contains("ok")) << reason.dump();
+  EXPECT_TRUE(reason["ok"].get<std::string>().starts_with("Your data could not be opened: sqlite: ")) << reason.dump();
+  json empty_account = run_in_page(*program, "return document.body.innerText.includes('Create or select a list');");
+  EXPECT_EQ(empty_account, json({{"ok", false}}));
+  write_snapshot(*program, "database-unreadable");
+
+  json synced = run_in_page(*program, R"(
+    const ipc = window.__QIRO_IPC__;
+    const statuses = [];
+    const handler = ipc.callback((message) => statuses.push(message.payload.status));
+    await ipc.invoke("plugin:event|listen", {event: "sync-status", target: {kind: "Any"}, handler});
+    const answer = await ipc.invoke("sync_now").then(() => "synced", (e) => e);
+    return {answer, statuses};)");
+  EXPECT_EQ(synced, json({{"ok", {{"answer", "no database open"}, {"statuses", {"error"}}}}})) << synced.dump();
+  quit(*program);
+}
+
+}  // namespace
+}  // namespace app_lib::gtk::testing
+
+int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }
