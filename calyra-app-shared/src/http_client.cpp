@@ -1,6 +1,7 @@
 #include "calyra_app_shared/http_client.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -9,8 +10,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "calyra_core/base64.h"
 #include "calyra_app_shared/ascii.h"
@@ -32,9 +35,41 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
+// libcurl's memory, wiped as it is given back: a request it builds copies a
+// small body (a password's among them) into its own buffer with the head,
+// and that copy must not stay readable in freed memory. Blocks that libcurl
+// took before these were installed come from the same malloc.
+void wipe_block(void* block) {
+  if (block == nullptr) return;
+  calyra_vault_crypto::wipe(std::span(static_cast<std::uint8_t*>(block), malloc_usable_size(block)));
+}
+void wiping_free(void* block) {
+  wipe_block(block);
+  std::free(block);
+}
+void* wiping_realloc(void* block, size_t size) {
+  if (block == nullptr) return std::malloc(size);
+  if (size == 0) {
+    wiping_free(block);
+    return nullptr;
+  }
+  // A copy, so that the old block is wiped before it is freed.
+  void* grown = std::malloc(size);
+  if (grown == nullptr) return nullptr;
+  std::memcpy(grown, block, std::min(size, malloc_usable_size(block)));
+  wiping_free(block);
+  return grown;
+}
+void* plain_malloc(size_t size) { return std::malloc(size); }
+void* plain_calloc(size_t count, size_t size) { return std::calloc(count, size); }
+char* plain_strdup(const char* text) { return strdup(text); }
+
 void init_curl_once() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    curl_global_init_mem(CURL_GLOBAL_DEFAULT, &plain_malloc, &wiping_free, &wiping_realloc, &plain_strdup,
+                         &plain_calloc);
+  });
 }
 
 // libcurl's pin list ("sha256//<b64>;sha256//<b64>") of the pins that are

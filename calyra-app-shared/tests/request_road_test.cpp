@@ -70,16 +70,13 @@ TEST_F(RequestRoadTest, AuthorizationQueryAndBody) {
   EXPECT_EQ(seen[2].body, R"({"k":1})");
 }
 
-TEST_F(RequestRoadTest, SignedOutSendsAnEmptyBearerAndExpiresWithoutARefresh) {
+TEST_F(RequestRoadTest, SignedOutExpiresAtOnceWithoutSendingAnything) {
   api.set_tokens(std::nullopt);
   server.script([](const httplib::Request&) { return Reply{401, "{}"}; });
   const auto answer = call_json(api, Call{"GET", "/api/auth/me", {}, {}, {}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().is<SessionExpired>());
-  const auto seen = server.seen();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_TRUE(seen[0].has_authorization);
-  EXPECT_TRUE(seen[0].authorization == "Bearer " || seen[0].authorization == "Bearer") << seen[0].authorization;
+  EXPECT_TRUE(server.seen().empty());
 }
 
 TEST_F(RequestRoadTest, A401RefreshesOnceAndRetries) {

@@ -152,6 +152,9 @@ CoreResult<Connection> init(Connection conn) {
   // mid-transaction and reads evicted ones back from the file. The cache
   // grows only as pages are used, and nothing here changes durability.
   if (auto r = conn.execute_batch("PRAGMA cache_size = -32768"); !r) return fail(r.error());
+  // Rows of a vault's members are deleted when it locks; their text must
+  // not stay readable in the pages' free space or on the free list.
+  if (auto r = conn.execute_batch("PRAGMA secure_delete = ON"); !r) return fail(r.error());
   // Such a page also leaves about a thousand dirty pages in the log, so the
   // default checkpoint (every 1,000 pages) ran after nearly every page and
   // copied the same index pages into the file again and again. Checkpointing
@@ -168,6 +171,55 @@ CoreResult<Connection> init(Connection conn) {
   if (auto r = catch_up(conn, schema_migrations(), true); !r) return fail(r.error());
   if (auto r = conn.execute_batch("PRAGMA foreign_keys = ON"); !r) return fail(r.error());
   return conn;
+}
+
+namespace {
+
+struct SearchIndex {
+  std::string_view table;
+  std::string_view index;
+};
+
+// The indexes over the tables of vault members (note page tags, attachments,
+// sections, reading lists, calendars and project links have none).
+constexpr SearchIndex kMemberIndexes[] = {
+    {"tasks", "task_fts"},       {"lists", "list_fts"},           {"events", "event_fts"},
+    {"saved_pages", "saved_page_fts"}, {"projects", "project_fts"}, {"project_items", "project_item_fts"},
+    {"note_pages", "note_page_fts"},   {"note_blocks", "note_block_fts"},
+};
+
+}  // namespace
+
+CoreResult<IndexedRowCounts> count_indexed_rows(const Connection& conn) {
+  IndexedRowCounts counts;
+  for (const SearchIndex& s : kMemberIndexes) {
+    auto n = conn.query_row<std::int64_t>(fmt::format("SELECT COUNT(*) FROM {}", s.table));
+    if (!n) return fail(n.error());
+    counts.rows.push_back(*n);
+  }
+  return counts;
+}
+
+CoreResult<void> forget_deleted_words(const Connection& conn, const IndexedRowCounts& before) {
+  auto after = count_indexed_rows(conn);
+  if (!after) return fail(after.error());
+  for (std::size_t i = 0; i < std::size(kMemberIndexes); ++i) {
+    if (i < before.rows.size() && after->rows[i] >= before.rows[i]) continue;
+    // A deleted row's words stay in the older segments of an index until a
+    // merge drops them; optimize merges all of them into one.
+    const std::string_view index = kMemberIndexes[i].index;
+    if (auto r = conn.execute_batch(fmt::format("INSERT INTO {0}({0}) VALUES ('optimize')", index)); !r) {
+      return fail(r.error());
+    }
+  }
+  return {};
+}
+
+CoreResult<void> truncate_log(const Connection& conn) {
+  if (!conn.is_autocommit()) return {};
+  // Answers a row (busy, log frames, checkpointed frames), so it is read.
+  if (auto r = conn.query_row<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)"); !r) return fail(r.error());
+  return {};
 }
 
 int latest_version() { return static_cast<int>(schema_migrations().size()); }

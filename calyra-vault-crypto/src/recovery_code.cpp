@@ -27,10 +27,10 @@ char unconfuse(char c) {
 
 }  // namespace
 
-std::string generate_recovery_code() {
+WipedString generate_recovery_code() {
   std::array<std::uint8_t, kSymbols> random{};
   calyra_core::secure_random_bytes(random.data(), random.size());
-  std::string code;
+  WipedString code;
   code.reserve(kSymbols + kSymbols / kGroupSize - 1);
   for (std::size_t i = 0; i < kSymbols; ++i) {
     if (i > 0 && i % kGroupSize == 0) code += '-';
@@ -41,10 +41,10 @@ std::string generate_recovery_code() {
   return code;
 }
 
-std::string normalize_recovery_code(std::string_view typed) {
+WipedString normalize_recovery_code(std::string_view typed) {
   // Every byte of a multi-byte UTF-8 character is >= 0x80 and so dropped
   // with it; walking bytes drops exactly the non-ASCII characters.
-  std::string out;
+  WipedString out;
   out.reserve(typed.size());
   for (const char c : typed) {
     if (is_ascii_alnum(c)) out += unconfuse(to_ascii_upper(c));

@@ -31,11 +31,6 @@ std::string sha256_hex(std::string_view bytes) {
   return hex;
 }
 
-// "Bearer " with an empty token; the server may drop the trailing blank.
-bool is_empty_bearer(const std::string& authorization) {
-  return authorization == "Bearer " || authorization == "Bearer";
-}
-
 class AccountTest : public DevServerAppTest {
  protected:
   std::vector<std::string> paths() const {
@@ -55,16 +50,11 @@ class AccountTest : public DevServerAppTest {
 
 // ---- the authorized road
 
-TEST_F(AccountTest, WithoutTokensTheBearerIsEmptyAndA401EndsWithoutRefresh) {
+TEST_F(AccountTest, WithoutTokensACallExpiresAtOnceAndNothingIsSent) {
   EXPECT_EQ(error_of(account_status(state())), kSessionExpired);
   EXPECT_EQ(error_of(feature_flags(state())), kSessionExpired);
   EXPECT_EQ(error_of(resend_verification(state())), kSessionExpired);
-  const auto seen = requests();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/auth/me", "GET /api/account/flags",
-                                               "POST /api/auth/resend-verification"}));
-  for (const auto& r : seen) EXPECT_TRUE(is_empty_bearer(r.authorization)) << r.authorization;
-  EXPECT_EQ(seen[2].body, "{}");
+  EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(AccountTest, AFirst401RefreshesOnceAndASecond401IsFinal) {
@@ -394,9 +384,7 @@ TEST_F(AccountTest, SignedOutExportAndImportEndAsExpiredSessions) {
   app().script_pick(zip);
   EXPECT_EQ(error_of(import_account_data(app(), state())), kSessionExpired);
   EXPECT_TRUE(folder_names().empty());
-  const auto seen = requests();
-  ASSERT_EQ(seen.size(), 2u);
-  for (const auto& r : seen) EXPECT_TRUE(is_empty_bearer(r.authorization)) << r.authorization;
+  EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(AccountTest, AnExportRefreshesOnceAfterA401) {

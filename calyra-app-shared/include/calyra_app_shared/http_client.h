@@ -25,6 +25,7 @@
 
 #include "calyra_app_shared/api/api_error.h"
 #include "calyra_app_shared/server_config.h"
+#include "calyra_vault_crypto/wiped_string.h"
 
 namespace calyra_app_shared::http {
 
@@ -34,7 +35,9 @@ struct Request {
   std::string method = "GET";
   std::string url;
   std::vector<Header> headers;
-  std::optional<std::string> body;  // sent as given, with its own content type header
+  // Sent as given, with its own content type header. It may carry a
+  // password, so it is wiped when it goes; libcurl sends from this buffer.
+  std::optional<calyra_vault_crypto::WipedString> body;
   // A body read from this file as it is sent, never held whole; each send
   // opens the file anew and reads it from the start, so a repeated request
   // sends the same bytes. The length is the file's size when the send opens

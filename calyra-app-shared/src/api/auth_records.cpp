@@ -19,25 +19,42 @@ std::string text_object(const Members&... members) {
   return out.take();
 }
 
+// The same object for a body that carries a secret: written into room
+// enough for every member escaped at its longest, so that no shorter copy is
+// left behind as it grows.
+template <class... Members>
+calyra_vault_crypto::WipedString secret_object(const Members&... members) {
+  constexpr std::size_t kLongestEscape = 6;  // \u00XX
+  std::size_t room = 2;
+  ((room += members.first.size() + 4 + kLongestEscape * members.second.size()), ...);
+  json::Writer out;
+  out.reserve(room);
+  out.begin_object();
+  (out.member(members.first, members.second), ...);
+  out.end_object();
+  return out.take();
+}
+
 using Text = std::pair<std::string_view, const std::string&>;
 using OptionalText = std::pair<std::string_view, const std::optional<std::string>&>;
 
 }  // namespace
 
-std::string to_json(const LoginRequest& r) {
-  return text_object(Text{"email", r.email}, Text{"password", r.password});
+calyra_vault_crypto::WipedString to_json(const LoginRequest& r) {
+  return secret_object(Text{"email", r.email}, Text{"password", r.password});
 }
-std::string to_json(const RegisterRequest& r) {
-  return text_object(Text{"email", r.email}, Text{"password", r.password},
-                     OptionalText{"acquisition_source", r.acquisition_source});
+calyra_vault_crypto::WipedString to_json(const RegisterRequest& r) {
+  const std::string source = r.acquisition_source.value_or("");
+  if (!r.acquisition_source) return secret_object(Text{"email", r.email}, Text{"password", r.password});
+  return secret_object(Text{"email", r.email}, Text{"password", r.password}, Text{"acquisition_source", source});
 }
 std::string to_json(const RefreshRequest& r) {
   return text_object(Text{"refresh_token", r.refresh_token}, OptionalText{"device_id", r.device_id});
 }
 std::string to_json(const VerifyEmailRequest& r) { return text_object(Text{"token", r.token}); }
 std::string to_json(const RequestResetRequest& r) { return text_object(Text{"email", r.email}); }
-std::string to_json(const ResetPasswordRequest& r) {
-  return text_object(Text{"token", r.token}, Text{"new_password", r.new_password});
+calyra_vault_crypto::WipedString to_json(const ResetPasswordRequest& r) {
+  return secret_object(Text{"token", r.token}, Text{"new_password", r.new_password});
 }
 
 json::Result<AuthResponse> parse_auth_response(std::string_view body) {

@@ -73,6 +73,8 @@ ApiResult<http::Response> call_with_retry(const ApiClient& api, const Call& call
   const auto session = api.tokens();
   const std::optional<std::string> user = call.user_id ? call.user_id : user_of(session);
   if (user_of(session) != user) return calyra::unexpected(session_changed());
+  // Signed out, the server could only refuse it: it is not sent at all.
+  if (!session) return calyra::unexpected(ApiError::of(SessionExpired{}));
 
   const std::string url = api.base_url() + call.path;
   std::string token = session ? session->access_token : std::string();

@@ -15,6 +15,7 @@
 #include "calyra_core/try.h"
 #include "calyra_core/uuid.h"
 #include "calyra_core/vault_members.h"
+#include "calyra_sync_engine/vault/purge.h"
 #include "calyra_sync_engine/vault/rekey.h"
 #include "calyra_sync_engine/vault/snapshot.h"
 
@@ -129,7 +130,13 @@ VaultResult<void> repoint_entity_tags(const sql::Connection& conn, std::string_v
 
 VaultResult<void> seal_all(const sql::Connection& conn, const vault::Vault& v, const SecretKey& key,
                            std::string_view type, std::string_view uuid, const std::vector<Member>& members) {
-  TRY(calyra_core::history::scrub_history(conn, uuids_of(members)));
+  const std::vector<std::string> uuids = uuids_of(members);
+  TRY(calyra_core::history::scrub_history(conn, uuids));
+  // What was recorded of them before the move would otherwise still go out
+  // in the clear, or stay readable in the file once the vault is locked; so
+  // would that of the rows deleted under them, which the relock removes.
+  LET(purged, calyra_sync_engine::vault::purged_uuids(conn, uuids));
+  TRY(calyra_core::sync::withdraw_plaintext_ops(conn, purged));
   for (const auto& [member_type, member_uuid] : members) TRY(seal_member(conn, v, key, member_type, member_uuid));
   TRY(record_local_op(conn, type, uuid, "delete", {}, {}));
   return {};

@@ -80,6 +80,21 @@ VaultResult<SecretKey> unlock_with(const Connection& conn, std::string_view vaul
   return key;
 }
 
+// Runs a purge of plaintext rows, and removes what the deleted rows leave
+// behind in the file: their words in the search indexes (merged in the same
+// transaction, so that a failure leaves no purge without its merge behind),
+// then the log's earlier versions of their pages.
+template <class Purge>
+VaultResult<void> purging(const Connection& conn, Purge&& purge) {
+  LET(tx, Transaction::begin_immediate(conn));
+  LET(before, calyra_core::db::count_indexed_rows(conn));
+  TRY(purge());
+  TRY(calyra_core::db::forget_deleted_words(conn, before));
+  TRY(tx.commit());
+  TRY(calyra_core::db::truncate_log(conn));
+  return {};
+}
+
 }  // namespace
 
 VaultResult<CreatedVault> create_vault(const Connection& conn, std::string_view name, std::string_view password,
@@ -92,7 +107,7 @@ VaultResult<CreatedVault> create_vault(const Connection& conn, std::string_view 
   out.uuid = calyra_core::new_uuid();
 
   LET(kek_pw, crypto::derive_kek(crypto::bytes_of(password), salt_pw, params));
-  const std::string normalized = crypto::normalize_recovery_code(out.recovery_code);
+  const crypto::WipedString normalized = crypto::normalize_recovery_code(out.recovery_code);
   LET(kek_rc, crypto::derive_kek(crypto::bytes_of(normalized), salt_rc, params));
   LET(wrapped_pw, crypto::wrap_key(kek_pw, out.key, out.uuid, KeySlot::Password));
   LET(wrapped_rc, crypto::wrap_key(kek_rc, out.key, out.uuid, KeySlot::RecoveryCode));
@@ -197,8 +212,10 @@ VaultResult<void> purge_locked_members(const Connection& conn) {
   for (auto& [member, owner] : blobs) {
     if (!is_unlocked(owner)) locked.push_back(std::move(member));
   }
-  TRY(calyra_sync_engine::vault::purge_entity_uuids(conn, locked));
-  return {};
+  return purging(conn, [&]() -> VaultResult<void> {
+    TRY(calyra_sync_engine::vault::purge_entity_uuids(conn, locked));
+    return {};
+  });
 }
 
 VaultResult<void> relock_vault(const Connection& conn, std::string_view vault_uuid) {
@@ -212,8 +229,10 @@ VaultResult<void> relock_vault(const Connection& conn, std::string_view vault_uu
 VaultResult<void> relock_all(const Connection& conn) {
   LET(live, vault::list(conn));
   for (const vault::Vault& v : live) remove_key(v.uuid);
-  TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, std::nullopt));
-  return {};
+  return purging(conn, [&]() -> VaultResult<void> {
+    TRY(calyra_sync_engine::vault::purge_vault_member_rows(conn, std::nullopt));
+    return {};
+  });
 }
 
 VaultResult<void> delete_vault(const Connection& conn, std::string_view vault_uuid) {

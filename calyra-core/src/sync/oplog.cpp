@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "calyra_core/history.h"
+#include "calyra_core/json/writer.h"
 #include "calyra_core/sql_conn.h"
 #include "calyra_core/util.h"
 
@@ -73,6 +74,27 @@ CoreResult<void> mark_ops_synced(const sql::Connection& conn, std::span<const st
     }
   }
   if (auto r = conn.execute_batch("COMMIT"); !r) return undo(r.error());
+  return {};
+}
+
+CoreResult<void> withdraw_plaintext_ops(const sql::Connection& conn, std::span<const std::string> uuids) {
+  if (uuids.empty()) return {};
+  json::Writer list;
+  list.begin_array();
+  for (const std::string& uuid : uuids) list.string(uuid);
+  list.end_array();
+  const std::string set = list.take();
+  constexpr std::string_view kTheirs =
+      "entity_type NOT IN ('vault', 'vault_blob') AND entity_uuid IN (SELECT value FROM json_each(?1))";
+  if (auto r = conn.execute(fmt::format("DELETE FROM sync_log WHERE synced = 0 AND {}", kTheirs), {set}); !r) {
+    return fail(r.error());
+  }
+  if (auto r = conn.execute(
+          fmt::format("UPDATE sync_log SET value = NULL WHERE synced <> 0 AND value IS NOT NULL AND {}", kTheirs),
+          {set});
+      !r) {
+    return fail(r.error());
+  }
   return {};
 }
 

@@ -183,6 +183,16 @@ EngineResult<void> purge_vault_member_rows(SqlConn& conn, std::optional<std::str
                {*vault_uuid});
 }
 
+calyra_core::CoreResult<std::vector<std::string>> purged_uuids(const calyra_core::sql::Connection& conn,
+                                                               std::span<const std::string> uuids) {
+  calyra_core::json::Writer list;
+  list.begin_array();
+  for (const std::string& u : uuids) list.string(u);
+  list.end_array();
+  return conn.query_map("SELECT value FROM json_each((" + purged_set("SELECT value FROM json_each(?1)") + "))",
+                        {list.take()}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });
+}
+
 calyra_core::CoreResult<std::vector<std::string>> tombstones_with_rows(const calyra_core::sql::Connection& conn) {
   return conn.query_map("SELECT b.uuid FROM vault_blobs b WHERE b.deleted_at IS NOT NULL AND (" + names_a_row() + ")",
                         {}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); });

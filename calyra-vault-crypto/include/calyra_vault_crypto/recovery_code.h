@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "calyra_vault_crypto/wiped_string.h"
+
 namespace calyra_vault_crypto {
 
 inline constexpr std::string_view kRecoveryAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
 // A new code from 32 bytes of the secure random source.
-std::string generate_recovery_code();
+WipedString generate_recovery_code();
 
 // The form of a code as typed that the key derivation takes: only ASCII
 // letters and digits are kept (dashes, spaces, punctuation and every
@@ -21,6 +23,6 @@ std::string generate_recovery_code();
 // confusable I and L become 1 and O becomes 0. U passes through; it never
 // occurs in a generated code, so a code holding it simply fails to unwrap.
 // A generated code normalises to itself without its dashes.
-std::string normalize_recovery_code(std::string_view typed);
+WipedString normalize_recovery_code(std::string_view typed);
 
 }  // namespace calyra_vault_crypto

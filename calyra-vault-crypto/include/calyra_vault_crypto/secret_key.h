@@ -18,6 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 // Overwrites `bytes` with zeros in a way the compiler cannot drop.
 void wipe(std::span<std::uint8_t> bytes);
 
+// Tests only: a function shown every buffer that wipe is about to zero
+// (none: nothing is shown), so a test can see which secrets were wiped.
+// Set while no other thread wipes.
+using WipeObserver = void (*)(std::span<const std::uint8_t> bytes);
+void set_wipe_observer(WipeObserver observer);
+
 // The UTF-8 bytes of a text, as given to the key derivation.
 inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

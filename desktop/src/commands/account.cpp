@@ -45,11 +45,17 @@ api::ApiResult<nlohmann::json> json_body(std::string_view body) {
   return std::move(*value);
 }
 
-std::string access_token(const ApiClient& client) { return client.access_token().value_or(""); }
+// The stored access token; signed out, the call is not sent.
+api::ApiResult<std::string> access_token(const ApiClient& client) {
+  auto token = client.access_token();
+  if (!token) return std::unexpected(api::ApiError::of(api::SessionExpired{}));
+  return std::move(*token);
+}
 
 // A POST that carries no bearer token and never refreshes: the 2xx body
 // must still be one JSON value.
-api::ApiResult<void> post_tokenless(const ApiClient& client, std::string_view path, std::string body) {
+api::ApiResult<void> post_tokenless(const ApiClient& client, std::string_view path,
+                                    calyra_vault_crypto::WipedString body) {
   http::Request request{"POST", client.base_url() + std::string(path), {}, std::move(body)};
   request.headers.emplace_back("Content-Type", std::string(kJsonType));
   LET(answer, api::send_signed(client, std::move(request)));
@@ -174,7 +180,7 @@ api::ApiResult<ExportAttempt> fetch_archive(const ApiClient& client, const std::
 api::ApiResult<http::Response> upload_archive(const ApiClient& client, const fs::path& file) {
   const std::string url = client.base_url() + "/api/account/import";
   const auto user = api::signed_in_user(client);
-  std::string token = access_token(client);
+  LET(token, access_token(client));
   LET(answer, api::send_signed(client, api::upload_zip_file(client, url, token, file)));
   if (answer.status == 401) {
     LET(renewed, api::token_after_refresh(client, token, user));
@@ -251,7 +257,9 @@ CommandResult<bool> export_account_data(AppHandle& app, AppState& state) {
   const ApiClient& client = state.api;
   const std::string url = client.base_url() + "/api/account/export";
   const auto user = api::signed_in_user(client);
-  std::string token = access_token(client);
+  auto stored = access_token(client);
+  if (!stored) return std::unexpected(stored.error().display());
+  std::string token = std::move(*stored);
   PartialFile partial(state, export_partial_file(target));
   auto attempt = fetch_archive(client, url, token, partial);
   if (attempt && attempt->status == 401) {

@@ -52,7 +52,7 @@ CommandResult<void> close_strictly(AppState& state) {
 
 // Sign-in and registration: the same steps on their own path and body.
 CommandResult<AccountUser> sign_in(const std::shared_ptr<AppHandle>& app, AppState& state, std::string_view path,
-                                   std::string body, std::string email) {
+                                   calyra_vault_crypto::WipedString body, std::string email) {
   std::lock_guard account(state.account_lock);
 
   calyra_app_shared::http::Request request{"POST", state.api.base_url() + std::string(path), {}, std::move(body)};
@@ -70,9 +70,11 @@ CommandResult<AccountUser> sign_in(const std::shared_ptr<AppHandle>& app, AppSta
   return after_login(app, state, *tokens);
 }
 
-// {"password": …}, the password unchanged.
-std::string deletion_body(std::string_view password) {
+// {"password": …}, the password unchanged, written into room enough for it
+// escaped at its longest (so that no shorter copy is left behind).
+calyra_vault_crypto::WipedString deletion_body(std::string_view password) {
   calyra_core::json::Writer out;
+  out.reserve(16 + 6 * password.size());
   out.begin_object().member("password", password).end_object();
   return out.take();
 }
@@ -112,14 +114,14 @@ CommandResult<void> check_deletion_answer(std::string_view body) {
 CommandResult<AccountUser> login(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
                                  std::string password) {
   const WipedOnExit wiped({&password});
-  std::string body = api::to_json(api::LoginRequest{email, password});
+  calyra_vault_crypto::WipedString body = api::to_json(api::LoginRequest{email, password});
   return sign_in(app, state, kLoginPath, std::move(body), std::move(email));
 }
 
 CommandResult<AccountUser> register_(const std::shared_ptr<AppHandle>& app, AppState& state, std::string email,
                                      std::string password) {
   const WipedOnExit wiped({&password});
-  std::string body = api::to_json(api::RegisterRequest{email, password, std::nullopt});
+  calyra_vault_crypto::WipedString body = api::to_json(api::RegisterRequest{email, password, std::nullopt});
   return sign_in(app, state, kRegisterPath, std::move(body), std::move(email));
 }
 

@@ -9,18 +9,19 @@
 #include <string_view>
 
 #include "calyra_core/json/error.h"
+#include "calyra_vault_crypto/wiped_string.h"
 
 namespace calyra_app_shared::api {
 
 // POST "/api/auth/login"
 struct LoginRequest {
   std::string email;
-  std::string password;
+  calyra_vault_crypto::WipedString password;
 };
 // POST "/api/auth/register"; the client never sets acquisition_source.
 struct RegisterRequest {
   std::string email;
-  std::string password;
+  calyra_vault_crypto::WipedString password;
   std::optional<std::string> acquisition_source;
 };
 // POST "/api/auth/refresh" (no device id) and "/api/auth/logout".
@@ -39,15 +40,16 @@ struct RequestResetRequest {
 // POST "/api/auth/reset-password"
 struct ResetPasswordRequest {
   std::string token;
-  std::string new_password;
+  calyra_vault_crypto::WipedString new_password;
 };
 
-std::string to_json(const LoginRequest& r);
-std::string to_json(const RegisterRequest& r);
+// The bodies that carry a password are wiped when they go.
+calyra_vault_crypto::WipedString to_json(const LoginRequest& r);
+calyra_vault_crypto::WipedString to_json(const RegisterRequest& r);
 std::string to_json(const RefreshRequest& r);
 std::string to_json(const VerifyEmailRequest& r);
 std::string to_json(const RequestResetRequest& r);
-std::string to_json(const ResetPasswordRequest& r);
+calyra_vault_crypto::WipedString to_json(const ResetPasswordRequest& r);
 
 // Login and registration answers.
 struct AuthResponse {

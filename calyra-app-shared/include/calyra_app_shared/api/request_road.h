@@ -25,6 +25,9 @@
 // sign-out and another sign-in in between fail it, unsent, with
 // "the session changed" (not SessionExpired: nobody is signed out).
 //
+// With no session stored, an authorized call is not sent: it fails at once
+// with SessionExpired, as the server's 401 would have ended it.
+//
 // All of these block their thread for the length of their requests and hold
 // no lock across a request except the refresh lock, across the refresh's own.
 #pragma once
@@ -57,7 +60,8 @@ struct Call {
   std::string method = "GET";
   std::string path;
   std::optional<QueryPairs> query = std::nullopt;
-  std::optional<std::string> json_body = std::nullopt;  // compact JSON text
+  // Compact JSON text; wiped when the call goes, as it may carry a password.
+  std::optional<calyra_vault_crypto::WipedString> json_body = std::nullopt;
   std::optional<std::string> user_id = std::nullopt;
 };
 

@@ -26,6 +26,7 @@
 #include "calyra_vault_crypto/kdf.h"
 #include "calyra_vault_crypto/secret_key.h"
 #include "calyra_vault_crypto/unlocked_keys.h"
+#include "calyra_vault_crypto/wiped_string.h"
 
 namespace calyra_app_shared::vaults {
 
@@ -38,7 +39,7 @@ using calyra_vault_crypto::vaults::unlocked_key;
 
 struct CreatedVault {
   std::string uuid;
-  std::string recovery_code;  // shown to the user once, stored nowhere
+  calyra_vault_crypto::WipedString recovery_code;  // shown to the user once, stored nowhere
   std::int64_t id = 0;
   SecretKey key;
 };

@@ -64,6 +64,12 @@ class Writer {
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
+  // Room for `bytes` of text before any is written: a text that carries a
+  // secret then never leaves a shorter copy behind as it grows.
+  Writer& reserve(std::size_t bytes) {
+    out_.reserve(bytes);
+    return *this;
+  }
 
  private:
   void separate();

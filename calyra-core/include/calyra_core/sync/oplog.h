@@ -47,4 +47,12 @@ CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn);
 // (so it fails when the caller already holds one). Ids of no row are ignored.
 CoreResult<void> mark_ops_synced(const sql::Connection& conn, std::span<const std::int64_t> ids);
 
+// Takes the plaintext of the entities `uuids` out of the log, for entities
+// that now travel only as sealed vault blobs: their unsent operations are
+// dropped (the blobs carry their state instead) and the sent ones keep their
+// row, for the log's order, with the value emptied. Vault and vault-blob
+// operations, which hold no plaintext, are left alone. Opens no transaction:
+// the caller's move into the vault holds one.
+CoreResult<void> withdraw_plaintext_ops(const sql::Connection& conn, std::span<const std::string> uuids);
+
 }  // namespace calyra_core::sync

@@ -56,6 +56,11 @@ calyra_core::CoreResult<void> purge_entity_uuids(const calyra_core::sql::Connect
 calyra_core::CoreResult<void> purge_vault_member_rows(const calyra_core::sql::Connection& conn,
                                                       std::optional<std::string_view> vault_uuid);
 
+// The uuids a purge of `uuids` takes: those, with the deleted rows under
+// them that are no vault's members.
+calyra_core::CoreResult<std::vector<std::string>> purged_uuids(const calyra_core::sql::Connection& conn,
+                                                               std::span<const std::string> uuids);
+
 // The uuids of tombstoned blobs that still name a row in a table the purge
 // visits, live or deleted. A purge finds nothing to do with the others.
 calyra_core::CoreResult<std::vector<std::string>> tombstones_with_rows(const calyra_core::sql::Connection& conn);
