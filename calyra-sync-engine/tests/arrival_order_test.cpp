@@ -17,27 +17,17 @@
 #include "calyra_core/models/project_item.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
+#include "support/remote_ops.h"
 
 namespace calyra_sync_engine {
 namespace {
 
 using namespace testing;
-
-struct Op {
-  std::string type, uuid, op;
-  std::optional<std::string> field, value;
-  std::string ts;
-};
-
-Op create(std::string type, std::string uuid, std::string value, std::string ts = std::string(kT0)) {
-  return {std::move(type), std::move(uuid), "create", std::nullopt, std::move(value), std::move(ts)};
-}
-Op update(std::string type, std::string uuid, std::string field, std::string value, std::string_view ts) {
-  return {std::move(type), std::move(uuid), "update", std::move(field), std::move(value), std::string(ts)};
-}
-Op deletion(std::string type, std::string uuid, std::string_view ts) {
-  return {std::move(type), std::move(uuid), "delete", std::nullopt, std::nullopt, std::string(ts)};
-}
+// Ahead of the engine's own operation record.
+using testing::create;
+using testing::deletion;
+using testing::Op;
+using testing::update;
 
 std::string apply_all(ApplyDb& db, const std::vector<Op>& ops) {
   for (const Op& o : ops) {

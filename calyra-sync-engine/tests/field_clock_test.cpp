@@ -11,27 +11,17 @@
 #include "calyra_core/history.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
+#include "support/remote_ops.h"
 
 namespace calyra_sync_engine {
 namespace {
 
 using namespace testing;
-
-struct Op {
-  std::string type, uuid, op;
-  std::optional<std::string> field, value;
-  std::string ts;
-};
-
-Op create(std::string type, std::string uuid, std::string value) {
-  return {std::move(type), std::move(uuid), "create", std::nullopt, std::move(value), std::string(kT0)};
-}
-Op update(std::string type, std::string uuid, std::string field, std::string value, std::string ts) {
-  return {std::move(type), std::move(uuid), "update", std::move(field), std::move(value), std::move(ts)};
-}
-Op deletion(std::string type, std::string uuid, std::string ts) {
-  return {std::move(type), std::move(uuid), "delete", std::nullopt, std::nullopt, std::move(ts)};
-}
+// Ahead of the engine's own operation record.
+using testing::create;
+using testing::deletion;
+using testing::Op;
+using testing::update;
 
 // Applies each operation as the pull does: the apply entry, then the history.
 void deliver(ApplyDb& db, const std::vector<Op>& ops) {
