@@ -137,8 +137,9 @@ TEST_F(ServerMailTest, TheRealServerAnswersStatusAndAuthorisation) {
 }
 
 TEST_F(ServerMailTest, A401OnTheRepeatIsFinalAndNoSessionMeansExpired) {
+  // Without a session nothing goes out: the call ends at once.
   EXPECT_EQ(error_of(mail_status(state())), "session expired \u2014 sign in again");
-  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_EQ(requests().size(), 0u);
 
   sign_in();
   answer("GET /api/mail/status", 401, " ", 2);
