@@ -30,9 +30,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTasks = 50'000;
 // A page script is answered within 100 ms; on a machine shared with other
 // builds the scheduler may hold one answer longer now and then, never for
-// the seconds a held window takes.
+// the seconds a held window takes. A loaded machine stretches the whole
+// reading too, so the longest answer is measured against this run's own
+// reading: a held window answers once, only after the whole of it.
 constexpr auto kAnswer = std::chrono::milliseconds(100);
 constexpr auto kHeldAnswer = std::chrono::milliseconds(1000);
+constexpr int kHeldShareOfReading = 4;
 
 // The signed-in user's database: the one "<user>.db" under a "users" folder.
 std::optional<std::filesystem::path> user_database(const std::filesystem::path& data_home) {
@@ -129,7 +132,7 @@ TEST(LongCommand, ThePageIsAnsweredWithin100MsWhileAListOf50000TasksIsRead) {
   // window held by the command answers only once the list is there).
   EXPECT_GE(answers.size(), 5u);
   EXPECT_LE(p98, kAnswer);
-  EXPECT_LE(longest, kHeldAnswer);
+  EXPECT_LE(longest, std::max<Clock::duration>(kHeldAnswer, read_in / kHeldShareOfReading));
 
   EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
   EXPECT_EQ(program.wait_exit(), 0);
