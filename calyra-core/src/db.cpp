@@ -217,8 +217,9 @@ CoreResult<void> forget_deleted_words(const Connection& conn, const IndexedRowCo
 
 CoreResult<void> truncate_log(const Connection& conn) {
   if (!conn.is_autocommit()) return {};
-  // Answers a row (busy, log frames, checkpointed frames), so it is read.
-  if (auto r = conn.query_row<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)"); !r) return fail(r.error());
+  // Its answer row is not needed; a build without a write-ahead log (the
+  // browser engine's) answers no row at all, and has no log to empty.
+  if (auto r = conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"); !r) return fail(r.error());
   return {};
 }
 
