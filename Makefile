@@ -83,13 +83,14 @@ test: $(ENGINE_FIRST) build-test
 	@# The fuzz targets build (clang) and run beside the interface's tests,
 	@# which spend much of their time waiting on pages; the fuzz log follows.
 	@scripts/stage-time.sh interface-tests+fuzz
-	@$(MAKE) --no-print-directory fuzz-run >$(FUZZ_LOG) 2>&1 & fuzz=$$!; \
+	@# (its own make notes no stage: its set-up steps are inside this one)
+	@QIRO_STAGE_LOG= $(MAKE) --no-print-directory fuzz-run >$(FUZZ_LOG) 2>&1 & fuzz=$$!; \
 	  (cd frontend && QIRO_VITEST_SKIPS=$(VITEST_SKIPS) npm test); tests=$$?; \
 	  wait $$fuzz; fuzzed=$$?; cat $(FUZZ_LOG); \
 	  if [ $$fuzzed != 0 ]; then echo "the fuzz run failed (above)" >&2; fi; \
 	  [ $$tests = 0 ] && [ $$fuzzed = 0 ]
 	@scripts/stage-time.sh web-engine-tests
-	@if [ "$(QIRO_WEB_ENGINE)" != 0 ]; then $(MAKE) --no-print-directory web-engine-test; \
+	@if [ "$(QIRO_WEB_ENGINE)" != 0 ]; then QIRO_STAGE_LOG= $(MAKE) --no-print-directory web-engine-test; \
 	  else echo "QIRO_WEB_ENGINE=0: the browser engine and the web edition's journeys were left out"; fi
 	@scripts/stage-time.sh skipped-cases
 	@scripts/report-gtest-skips.sh $(GTEST_REPORTS)
