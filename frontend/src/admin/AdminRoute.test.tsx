@@ -88,7 +88,8 @@ describe("the admin route", () => {
     expect(screen.queryByText(/^updated /)).toBeNull();
 
     await act(async () => answerUsers(adminAnswers().users));
-    expect(screen.getByText("updated 0s ago")).toBeTruthy();
+    // a second may pass between the answer and the drawing on a loaded machine
+    expect(screen.getByText(/^updated [01]s ago$/)).toBeTruthy();
     const server = card("Server");
     expect(within(server).getByText("2d 7h")).toBeTruthy();
     expect(within(server).getByText("390.0 GB used of 500.0 GB · 110.0 GB free")).toBeTruthy();

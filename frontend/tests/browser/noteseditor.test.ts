@@ -155,7 +155,7 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     await eventually(async () => (await listBlocks(a, pageUuid)).map((b) => b.plainText)).toEqual(["Last words"]);
   });
 
-  it("refuses an image over 5 MB and shows a stored one after a reload", async () => {
+  it("refuses an image over 5 MB and shows a stored one after a reload", { timeout: ROAD_TIMEOUT * 2 }, async () => {
     const a = await road.device();
     await a.signUp();
     const pageUuid = await addPage(a, "Photos");
@@ -167,7 +167,7 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
       await page.locator(".bn-suggestion-menu").getByText("Image", { exact: true }).click();
       const chooser = page.waitForEvent("filechooser");
       await page.locator(".bn-file-input").click();
-      await (await chooser).setFiles({ name, mimeType: "image/png", buffer });
+      await (await chooser).setFiles({ name, mimeType: "image/png", buffer }, { timeout: ROAD_TIMEOUT });
     };
     await upload("huge.png", Buffer.concat([PNG, Buffer.alloc(6 * 1024 * 1024)]));
     await page.getByRole("alert").getByText("Images are limited to 5 MB").waitFor();

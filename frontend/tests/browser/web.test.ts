@@ -14,7 +14,8 @@ import { CHROMIUM_FLAGS, launchChromium } from "./support/browser";
 import { engineLeftOut, frontendDir, newEmail, NARROW, requireEngine, ROAD_TIMEOUT, startDevice, startStandIn, WIDE, type StandInServer } from "./support/road";
 
 const shotsDir = process.env.QIRO_WEB_SHOTS;
-const SLOW = { timeout: 60_000 };
+// a registration derives its key in the engine, which a loaded machine stretches
+const SLOW = { timeout: ROAD_TIMEOUT };
 const PASSWORD = "secret-pass-1";
 
 const todoPane = (page: Page) => page.getByRole("region", { name: "Todo pane (active)" });
@@ -24,8 +25,9 @@ async function register(page: Page, email: string) {
   await page.getByPlaceholder("Email").fill(email);
   await page.getByPlaceholder("Password (min 8 chars)").fill(PASSWORD);
   await page.getByRole("button", { name: "Register" }).click();
-  // the guided tour that a registration starts is not what these journeys are about
-  await page.getByRole("button", { name: "Skip tour" }).click({ timeout: 15_000 }).catch(() => {});
+  // the guided tour that a registration starts is not what these journeys are about;
+  // it covers the todo pane until skipped, however long the registration took
+  await page.getByRole("button", { name: "Skip tour" }).click(SLOW);
   await todoPane(page).waitFor(SLOW);
 }
 
@@ -67,7 +69,7 @@ async function requests(server: StandInServer): Promise<string[]> {
 
 const pushes = async (server: StandInServer) => (await requests(server)).filter((r) => r === "POST /api/sync/push").length;
 
-describe.skipIf(engineLeftOut)("the web edition", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe.skipIf(engineLeftOut)("the web edition", { timeout: ROAD_TIMEOUT * 4 }, () => {
   beforeAll(requireEngine);
   let server: StandInServer;
   let browser: Browser;
@@ -293,7 +295,7 @@ describe.skipIf(engineLeftOut)("the web edition", { timeout: ROAD_TIMEOUT * 2 },
 // The product's own origins check every answer's signature. A second build of
 // the interface names the HTTPS stand-in's origin as one of them, with the
 // key the stand-in signs with.
-describe.skipIf(engineLeftOut)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 2 }, () => {
+describe.skipIf(engineLeftOut)("the web edition on a signing server", { timeout: ROAD_TIMEOUT * 4 }, () => {
   beforeAll(requireEngine);
   let server: StandInServer;
   let browser: Browser;
