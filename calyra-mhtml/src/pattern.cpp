@@ -1,6 +1,7 @@
 #include "pattern.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace calyra_mhtml {
 
-Pattern::Pattern(std::string_view source) {
+Pattern::Pattern(std::string_view source, std::optional<Anchor> anchor) : anchor_(anchor) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   // Ill-formed UTF-8 never matches instead of failing a search.
@@ -84,6 +85,36 @@ void Matcher::size_jit_stack(std::size_t subject_length) {
 }
 
 Found Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
+  if (const auto& anchor = pattern_.anchor()) return find_anchored(subject, offset, last, *anchor);
+  return search(subject, offset, last);
+}
+
+// A match that begins in [pos, anchor byte) has its first anchor byte there
+// (the name and the white space hold none) and so begins at most lead bytes
+// before the white space in front of that byte. The walk back steps over
+// every byte that white space may be made of (ASCII white space and any byte
+// of a longer character) and stops at the name's last letter, which is none
+// of them.
+Found Matcher::find_anchored(std::string_view subject, std::size_t offset, std::size_t last, const Anchor& anchor) {
+  const auto is_space_byte = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c >= 0x80; };
+  const std::size_t until = last == PCRE2_UNSET ? subject.size() : last;
+  for (std::size_t pos = offset; pos <= until && pos < subject.size();) {
+    const void* hit = std::memchr(subject.data() + pos, anchor.byte, subject.size() - pos);
+    if (!hit) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data());
+    std::size_t name_end = at;
+    while (name_end > pos && is_space_byte(static_cast<unsigned char>(subject[name_end - 1]))) --name_end;
+    if (name_end > pos && anchor.ends.find(subject[name_end - 1]) != std::string_view::npos) {
+      const std::size_t from = std::max(pos, name_end > anchor.lead ? name_end - anchor.lead : 0);
+      if (from > until) return std::nullopt;
+      if (auto match = search(subject, from, std::min(at - 1, until)); !match || *match) return match;
+    }
+    pos = at + 1;
+  }
+  return std::nullopt;
+}
+
+Found Matcher::search(std::string_view subject, std::size_t offset, std::size_t last) {
   const std::uint32_t limit = match_limit_ != kAutoMatchLimit ? match_limit_ : match_limit_for(subject.size());
   pcre2_set_match_limit(context_, limit);
   pcre2_set_depth_limit(context_, limit);

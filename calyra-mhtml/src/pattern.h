@@ -18,11 +18,26 @@
 
 namespace calyra_mhtml {
 
+// A byte every match holds, found far faster than the engine finds the
+// match's start: the engine is then only run just before each such byte. It
+// holds for a pattern whose every match begins with a name of at most lead
+// bytes ending in one of the ASCII letters of ends (so not white space and
+// not a byte of a longer character), then white space only, then the byte,
+// none of which holds the byte. The attribute patterns (name, white space,
+// "=") and the url( pattern are of that form; in a style sheet of megabytes
+// or a page's text, the engine would otherwise try a match at every "s" or
+// "u".
+struct Anchor {
+  char byte;
+  std::size_t lead;
+  std::string_view ends;
+};
+
 class Pattern {
  public:
   // Aborts with "static regex" when source does not compile: the patterns are
   // constants of the program.
-  explicit Pattern(std::string_view source);
+  explicit Pattern(std::string_view source, std::optional<Anchor> anchor = std::nullopt);
   ~Pattern();
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
@@ -31,10 +46,12 @@ class Pattern {
   // Whether the engine compiled the pattern to machine code, which is then
   // matched without the interpreter's checks of every call.
   bool jit() const { return jit_; }
+  const std::optional<Anchor>& anchor() const { return anchor_; }
 
  private:
   pcre2_code* code_;
   bool jit_ = false;
+  std::optional<Anchor> anchor_;
 };
 
 // One match of a pattern in a subject.
@@ -105,6 +122,9 @@ class Matcher {
  private:
   // The leftmost match beginning in [offset, last].
   Found find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
+  // The same, the engine run only just before each anchor byte.
+  Found find_anchored(std::string_view subject, std::size_t offset, std::size_t last, const Anchor& anchor);
+  Found search(std::string_view subject, std::size_t offset, std::size_t last);
 
   // The compiled code's stack, grown to the subject: the default 32 KiB
   // ends some searches of megabyte texts with a stack limit error.
