@@ -7,6 +7,7 @@
 #include <string>
 
 #include "large_text.h"
+#include "utf8.h"
 
 namespace calyra_mhtml {
 
@@ -86,7 +87,27 @@ void Matcher::size_jit_stack(std::size_t subject_length) {
 
 Found Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
   if (const auto& anchor = pattern_.anchor()) return find_anchored(subject, offset, last, *anchor);
+  if (const auto& block = pattern_.block()) return find_block(subject, offset, last, *block);
   return search(subject, offset, last);
+}
+
+// The lazy pattern's leftmost match begins at the leftmost open whose first
+// close after it has well-formed text before it; with no close after the
+// leftmost open there is none after any later one either.
+Found Matcher::find_block(std::string_view subject, std::size_t offset, std::size_t last, const LazyBlock& block) {
+  if (!open_) open_ = std::make_unique<Matcher>(*block.open, match_limit_);
+  if (!close_) close_ = std::make_unique<Matcher>(*block.close, match_limit_);
+  const Found open = open_->find_up_to(subject, offset, last);
+  if (!open || !*open) return open;
+  const std::size_t begin = (*open)->begin(), inner = (*open)->end();
+  const Found close = close_->find_up_to(subject, inner, PCRE2_UNSET);
+  if (!close || !*close) return close;
+  const std::size_t inner_end = (*close)->begin(), end = (*close)->end();
+  if (utf8::well_formed_length(subject.substr(inner, inner_end - inner)) != inner_end - inner)
+    return search(subject, offset, last);
+  const PCRE2_SIZE groups[8] = {begin, end, begin, inner, inner, inner_end, inner_end, end};
+  std::copy(std::begin(groups), std::end(groups), block_groups_);
+  return Match(subject, block_groups_);
 }
 
 // A match that begins in [pos, anchor byte) has its first anchor byte there

@@ -13,7 +13,9 @@ constexpr std::size_t kPoster = 7;  // poster (src and href are shorter)
 }  // namespace
 
 const Pattern& style_block() {
-  static const Pattern p(R"re((?is)(<style\b[^>]*>)(.*?)(</style>))re");
+  static const Pattern open(R"re((?i)<style\b[^>]*>)re");
+  static const Pattern close(R"re((?i)</style>)re");
+  static const Pattern p(R"re((?is)(<style\b[^>]*>)(.*?)(</style>))re", LazyBlock{&open, &close});
   return p;
 }
 

@@ -83,7 +83,7 @@ std::size_t ill_formed_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string repair(std::string s) {
+std::size_t well_formed_length(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     // Eight ASCII bytes at a time: pages are mostly ASCII.
@@ -96,6 +96,11 @@ std::string repair(std::string s) {
     if (!d) break;
     i += d->length;
   }
+  return i;
+}
+
+std::string repair(std::string s) {
+  std::size_t i = well_formed_length(s);
   if (i == s.size()) return s;
   std::string out(s, 0, i);
   out.reserve(s.size() + 16);

@@ -157,6 +157,24 @@ TEST_F(RewriteTest, StyleBlocksAreRewrittenAsCss) {
                 "\") }\n</style><style>@import 'nope.css';</style>");
 }
 
+// A block ends at the first closing tag after it, in any case (the long s
+// for an s too); the sheet must be well-formed UTF-8 for the block to match,
+// and a block that is not leaves the search to the next one.
+TEST_F(RewriteTest, StyleBlocksEndAtTheFirstClosingTag) {
+  const std::string img = kImg;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<style>url(a.png)</STYLE>url(a.png)</style>", "<style>url(\"" + img + "\")</STYLE>url(a.png)</style>"},
+      {"<style>url(a.png)</\xc5\xbftyle>", "<style>url(\"" + img + "\")</\xc5\xbftyle>"},
+      {"<style>\xc3\xa9 url(a.png)</style>", "<style>\xc3\xa9 url(\"" + img + "\")</style>"},
+      {"<style>url(a.png)\xff</style><style x>url(a.png)</style>",
+       "<style>url(a.png)\xff</style><style x>url(\"" + img + "\")</style>"},
+      {"<style>url(a.png)", "<style>url(a.png)"},
+      {"<stylex>url(a.png)</style>", "<stylex>url(a.png)</style>"},
+      {"<style></style>", "<style></style>"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(html(in), out) << in;
+}
+
 TEST_F(RewriteTest, Srcset) {
   // Resolved candidates get one space before their descriptor; unresolved
   // ones keep their text as it stood.
@@ -222,7 +240,10 @@ TEST_F(RewriteTest, SearchTheEngineCannotFinishFailsTheRewrite) {
   c.match_limit = 100;
   const Resolver resolver(c);
   const std::string sheet(1000, 'x');
-  const auto block = rewrite_html("<style>" + sheet + "</style><img src='a.png'>", resolver);
+  // A block is searched by its closing tag, which takes a few steps; one
+  // whose sheet is no well-formed UTF-8 is left to the lazy pattern, which
+  // takes a step per byte.
+  const auto block = rewrite_html("<style>" + sheet + "\xff</style><img src='a.png'>", resolver);
   ASSERT_FALSE(block);
   EXPECT_EQ(block.error(), MhtmlError::pattern_engine("match limit exceeded"));
   EXPECT_EQ(block.error().display(), "cannot convert the page: pattern engine error: match limit exceeded");
