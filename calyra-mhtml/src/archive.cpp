@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -68,14 +69,80 @@ bool is_utf8_charset(std::string_view charset) {
   return c == "utf-8" || c == "utf8" || c == "us-ascii" || c == "ascii";
 }
 
+std::optional<std::string_view> encoded_text(GMimeDataWrapper* content);
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Quoted-printable decoded straight into the body, giving what GMime's own
+// decoder gives (a soft line break after "=" with LF or CRLF is dropped, an
+// "=" not followed by two hex digits is kept with what follows, an "=" that
+// the text ends in is dropped), with the runs between the "=" copied whole.
+std::string decode_quoted_printable(std::string_view in) {
+  std::string out;
+  reserve_for_writing(out, in.size());
+  out.resize_and_overwrite(in.size(), [&](char* buffer, std::size_t) {
+    char* to = buffer;
+    const char* from = in.data();
+    const char* end = from + in.size();
+    while (from < end) {
+      const auto* sign = static_cast<const char*>(std::memchr(from, '=', static_cast<std::size_t>(end - from)));
+      const char* stop = sign ? sign : end;
+      std::memcpy(to, from, static_cast<std::size_t>(stop - from));
+      to += stop - from;
+      if (!sign || end - sign < 2) break;
+      const auto first = static_cast<unsigned char>(sign[1]);
+      if (first == '\n') {
+        from = sign + 2;
+        continue;
+      }
+      if (end - sign < 3) break;
+      const auto second = static_cast<unsigned char>(sign[2]);
+      if (hex_value(first) >= 0 && hex_value(second) >= 0) {
+        *to++ = static_cast<char>(hex_value(first) << 4 | hex_value(second));
+      } else if (!(first == '\r' && second == '\n')) {
+        std::memcpy(to, sign, 3);
+        to += 3;
+      }
+      from = sign + 3;
+    }
+    return static_cast<std::size_t>(to - buffer);
+  });
+  return out;
+}
+
+// The body of a text part in UTF-8 with no converter (or none needed),
+// decoded from the archive's bytes where they lie, without the parser's
+// streams: nothing when its encoding is one that the streams are left to.
+std::optional<std::string> direct_text(GMimeDataWrapper* content) {
+  const auto encoding = g_mime_data_wrapper_get_encoding(content);
+  const bool quoted = encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+  if (!quoted && encoding != GMIME_CONTENT_ENCODING_DEFAULT && encoding != GMIME_CONTENT_ENCODING_7BIT &&
+      encoding != GMIME_CONTENT_ENCODING_8BIT && encoding != GMIME_CONTENT_ENCODING_BINARY)
+    return std::nullopt;
+  const auto text = encoded_text(content);
+  if (!text) return std::nullopt;
+  if (quoted) return decode_quoted_printable(*text);
+  std::string body;
+  reserve_for_writing(body, text->size());
+  body.append(*text);
+  return body;
+}
+
 // The body with its transfer encoding decoded and, for text, converted from
 // its declared charset to UTF-8.
 std::string decoded_body(GMimePart* part, bool as_text) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   if (!content) return {};
+  const char* charset = as_text ? g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset") : nullptr;
+  if (as_text && (!charset || is_utf8_charset(charset)))
+    if (auto text = direct_text(content)) return utf8::repair(std::move(*text));
   Owned<GMimeStream> memory(g_mime_stream_mem_new());
   Owned<GMimeStream> filtered(g_mime_stream_filter_new(memory.get()));
-  const char* charset = as_text ? g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset") : nullptr;
   if (charset && !is_utf8_charset(charset)) {
     // An unknown charset gets no converter; its bytes are then read as UTF-8.
     if (GMimeFilter* filter = g_mime_filter_charset_new(charset, "UTF-8")) {

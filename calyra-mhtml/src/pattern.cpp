@@ -1,15 +1,17 @@
 #include "pattern.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "large_text.h"
+#include "utf8.h"
 
 namespace calyra_mhtml {
 
-Pattern::Pattern(std::string_view source) {
+Pattern::Pattern(std::string_view source, std::optional<Anchor> anchor) : anchor_(anchor) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   // Ill-formed UTF-8 never matches instead of failing a search.
@@ -84,6 +86,56 @@ void Matcher::size_jit_stack(std::size_t subject_length) {
 }
 
 Found Matcher::find_up_to(std::string_view subject, std::size_t offset, std::size_t last) {
+  if (const auto& anchor = pattern_.anchor()) return find_anchored(subject, offset, last, *anchor);
+  if (const auto& block = pattern_.block()) return find_block(subject, offset, last, *block);
+  return search(subject, offset, last);
+}
+
+// The lazy pattern's leftmost match begins at the leftmost open whose first
+// close after it has well-formed text before it; with no close after the
+// leftmost open there is none after any later one either.
+Found Matcher::find_block(std::string_view subject, std::size_t offset, std::size_t last, const LazyBlock& block) {
+  if (!open_) open_ = std::make_unique<Matcher>(*block.open, match_limit_);
+  if (!close_) close_ = std::make_unique<Matcher>(*block.close, match_limit_);
+  const Found open = open_->find_up_to(subject, offset, last);
+  if (!open || !*open) return open;
+  const std::size_t begin = (*open)->begin(), inner = (*open)->end();
+  const Found close = close_->find_up_to(subject, inner, PCRE2_UNSET);
+  if (!close || !*close) return close;
+  const std::size_t inner_end = (*close)->begin(), end = (*close)->end();
+  if (utf8::well_formed_length(subject.substr(inner, inner_end - inner)) != inner_end - inner)
+    return search(subject, offset, last);
+  const PCRE2_SIZE groups[8] = {begin, end, begin, inner, inner, inner_end, inner_end, end};
+  std::copy(std::begin(groups), std::end(groups), block_groups_);
+  return Match(subject, block_groups_);
+}
+
+// A match that begins in [pos, anchor byte) has its first anchor byte there
+// (the name and the white space hold none) and so begins at most lead bytes
+// before the white space in front of that byte. The walk back steps over
+// every byte that white space may be made of (ASCII white space and any byte
+// of a longer character) and stops at the name's last letter, which is none
+// of them.
+Found Matcher::find_anchored(std::string_view subject, std::size_t offset, std::size_t last, const Anchor& anchor) {
+  const auto is_space_byte = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c >= 0x80; };
+  const std::size_t until = last == PCRE2_UNSET ? subject.size() : last;
+  for (std::size_t pos = offset; pos <= until && pos < subject.size();) {
+    const void* hit = std::memchr(subject.data() + pos, anchor.byte, subject.size() - pos);
+    if (!hit) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data());
+    std::size_t name_end = at;
+    while (name_end > pos && is_space_byte(static_cast<unsigned char>(subject[name_end - 1]))) --name_end;
+    if (name_end > pos && anchor.ends.find(subject[name_end - 1]) != std::string_view::npos) {
+      const std::size_t from = std::max(pos, name_end > anchor.lead ? name_end - anchor.lead : 0);
+      if (from > until) return std::nullopt;
+      if (auto match = search(subject, from, std::min(at - 1, until)); !match || *match) return match;
+    }
+    pos = at + 1;
+  }
+  return std::nullopt;
+}
+
+Found Matcher::search(std::string_view subject, std::size_t offset, std::size_t last) {
   const std::uint32_t limit = match_limit_ != kAutoMatchLimit ? match_limit_ : match_limit_for(subject.size());
   pcre2_set_match_limit(context_, limit);
   pcre2_set_depth_limit(context_, limit);

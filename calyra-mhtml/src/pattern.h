@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,37 @@
 
 namespace calyra_mhtml {
 
+// A byte every match holds, found far faster than the engine finds the
+// match's start: the engine is then only run just before each such byte. It
+// holds for a pattern whose every match begins with a name of at most lead
+// bytes ending in one of the ASCII letters of ends (so not white space and
+// not a byte of a longer character), then white space only, then the byte,
+// none of which holds the byte. The attribute patterns (name, white space,
+// "=") and the url( pattern are of that form; in a style sheet of megabytes
+// or a page's text, the engine would otherwise try a match at every "s" or
+// "u".
+struct Anchor {
+  char byte;
+  std::size_t lead;
+  std::string_view ends;
+};
+
+// A pattern of the form open (.*?) close, with the dot matching line breaks,
+// searched as open, then the first close after it: what the lazy pattern
+// matches when the text between is well-formed UTF-8 (which the dot needs),
+// without the engine trying close at every byte of a style sheet of
+// megabytes. The pattern itself answers when the text between is not.
+struct LazyBlock {
+  const class Pattern* open;
+  const class Pattern* close;
+};
+
 class Pattern {
  public:
   // Aborts with "static regex" when source does not compile: the patterns are
   // constants of the program.
-  explicit Pattern(std::string_view source);
+  explicit Pattern(std::string_view source, std::optional<Anchor> anchor = std::nullopt);
+  Pattern(std::string_view source, LazyBlock block) : Pattern(source) { block_ = block; }
   ~Pattern();
   Pattern(const Pattern&) = delete;
   Pattern& operator=(const Pattern&) = delete;
@@ -31,10 +58,14 @@ class Pattern {
   // Whether the engine compiled the pattern to machine code, which is then
   // matched without the interpreter's checks of every call.
   bool jit() const { return jit_; }
+  const std::optional<Anchor>& anchor() const { return anchor_; }
+  const std::optional<LazyBlock>& block() const { return block_; }
 
  private:
   pcre2_code* code_;
   bool jit_ = false;
+  std::optional<Anchor> anchor_;
+  std::optional<LazyBlock> block_;
 };
 
 // One match of a pattern in a subject.
@@ -105,6 +136,10 @@ class Matcher {
  private:
   // The leftmost match beginning in [offset, last].
   Found find_up_to(std::string_view subject, std::size_t offset, std::size_t last);
+  // The same, the engine run only just before each anchor byte.
+  Found find_anchored(std::string_view subject, std::size_t offset, std::size_t last, const Anchor& anchor);
+  Found search(std::string_view subject, std::size_t offset, std::size_t last);
+  Found find_block(std::string_view subject, std::size_t offset, std::size_t last, const LazyBlock& block);
 
   // The compiled code's stack, grown to the subject: the default 32 KiB
   // ends some searches of megabyte texts with a stack limit error.
@@ -116,6 +151,8 @@ class Matcher {
   pcre2_jit_stack* jit_stack_ = nullptr;
   std::size_t jit_stack_size_ = 0;
   std::uint32_t match_limit_;
+  std::unique_ptr<Matcher> open_, close_;  // a LazyBlock's, made on first use
+  PCRE2_SIZE block_groups_[8] = {};        // the groups of its last match
 };
 
 // The text that replaces one match. Pieces are copied in, or lent by
@@ -130,6 +167,10 @@ class Replacement {
   Replacement& take(std::string text);
   // Base64 text, whose characters before the padding are a run.
   Replacement& lend_base64(std::string_view base64);
+  // The match stays as it stood: most references name no part, and the
+  // text around them is then copied as one stretch.
+  void keep(const Match& match) { kept_ = true, size_ = match.end() - match.begin(); }
+  bool kept() const { return kept_ && pieces_.empty(); }
   std::size_t size() const { return size_; }
 
   // Appends the replacement to out, adding the runs of its lent pieces.
@@ -143,6 +184,7 @@ class Replacement {
   };
   std::vector<Piece> pieces_;
   std::size_t size_ = 0;
+  bool kept_ = false;
 };
 
 // Appends a match's replacement; may fail.
@@ -180,7 +222,7 @@ std::expected<RunText, MhtmlError> replace_each(const Pattern& pattern, RunText 
     if (auto done = replacement(m, piece.with); !done) return std::unexpected(done.error());
     length = length - (piece.end - piece.begin) + piece.with.size();
     if (length > limit) return std::unexpected(MhtmlError::too_large(length));
-    pieces.push_back(std::move(piece));
+    if (!piece.with.kept()) pieces.push_back(std::move(piece));
     // None of the patterns matches an empty text; step on regardless.
     const std::size_t next = m.end() > m.begin() ? m.end() : m.end() + 1;
     if (next > subject.size()) break;

@@ -36,7 +36,7 @@ Done append_resolved(Replacement& out, const Match& m, std::string_view referenc
   auto uri = resolve(reference);
   if (!uri) return std::unexpected(uri.error());
   if (!*uri) {
-    out.append(m.whole());
+    out.keep(m);
     return {};
   }
   out.append(prefix);

@@ -1,5 +1,8 @@
 #include "utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace calyra_mhtml::utf8 {
 
 std::optional<Decoded> decode_at(std::string_view s, std::size_t i) {
@@ -80,14 +83,24 @@ std::size_t ill_formed_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string repair(std::string s) {
+std::size_t well_formed_length(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time: pages are mostly ASCII.
+    if (std::uint64_t w; i + 8 <= s.size() && (std::memcpy(&w, s.data() + i, 8), (w & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(s[i]) < 0x80) { ++i; continue; }
     const auto d = decode_at(s, i);
     if (!d) break;
     i += d->length;
   }
+  return i;
+}
+
+std::string repair(std::string s) {
+  std::size_t i = well_formed_length(s);
   if (i == s.size()) return s;
   std::string out(s, 0, i);
   out.reserve(s.size() + 16);

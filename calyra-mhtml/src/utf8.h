@@ -22,6 +22,9 @@ std::optional<std::u32string> decode(std::string_view s);
 
 void append(std::string& out, char32_t code_point);
 
+// The length of the longest well-formed UTF-8 prefix of s.
+std::size_t well_formed_length(std::string_view s);
+
 // s itself when it is well-formed UTF-8; otherwise s with every ill-formed
 // sequence replaced by U+FFFD, as a UTF-8 decoder with replacement does.
 std::string repair(std::string s);

@@ -1,9 +1,11 @@
 #include "calyra_mhtml/convert.h"
 
 #include <glib.h>
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -318,6 +320,52 @@ TEST(Convert, ChromiumSavedInlineStyleStaysWithThePage) {
   EXPECT_NE(sheet.find("p.note { margin-left: 37px; color: rgb(1, 2, 3); }"), std::string::npos) << sheet;
   EXPECT_NE(out.find("<img src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << out;
   EXPECT_NE(out.find("charset=utf-8\"><link"), std::string::npos) << out;
+}
+
+// The body of a part as the MIME parser's own streams decode it.
+std::string parser_decoded_body(const std::string& archive) {
+  g_mime_init();  // as the reader does on first use; a second call only counts
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(archive.data(), archive.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+  std::string body;
+  GMimeObject* top = message ? g_mime_message_get_mime_part(message) : nullptr;
+  if (top && GMIME_IS_MULTIPART(top)) {
+    GMimeObject* part = g_mime_multipart_get_part(GMIME_MULTIPART(top), 0);
+    GMimeStream* out = g_mime_stream_mem_new();
+    g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), out);
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+    body.assign(reinterpret_cast<const char*>(bytes->data), bytes->len);
+    g_object_unref(out);
+  }
+  if (message) g_object_unref(message);
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return body;
+}
+
+// A quoted-printable page reads as the parser's streams decode it: escapes
+// in either case, soft line breaks after LF and CRLF, an "=" before no hex
+// digits, before a lone CR, or at the end, bytes that are no UTF-8.
+TEST(Convert, QuotedPrintableBodiesReadAsTheParserDecodesThem) {
+  std::vector<std::string> bodies = {"caf=C3=A9 =3d=3D", "soft=\nbreak=\r\nend", "=ZZ =4 =\r= \r\n=", "a=\r\n",
+                                     "=\xff=FF=c3", "x=", "x=4", "=0a=0D=0A"};
+  std::mt19937 random(7);
+  constexpr std::string_view kBytes = "==\r\n \tAaFf09gZ\xc3\xa9\xff";
+  for (int n = 0; n < 300; ++n) {
+    std::string body;
+    for (int i = random() % 40; i > 0; --i) body.push_back(kBytes[random() % kBytes.size()]);
+    bodies.push_back(body);
+  }
+  for (const auto& body : bodies) {
+    const std::string quoted =
+        related({html("https://e.com/", body, "Content-Transfer-Encoding: quoted-printable\r\n")});
+    const std::string decoded = parser_decoded_body(quoted);
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(decoded.data()), decoded.size());
+    const std::string as_base64 = related({html("https://e.com/", encoded, "Content-Transfer-Encoding: base64\r\n")});
+    g_free(encoded);
+    EXPECT_EQ(convert(quoted), convert(as_base64)) << "body: " << body;
+  }
 }
 
 }  // namespace

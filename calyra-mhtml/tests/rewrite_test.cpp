@@ -124,6 +124,27 @@ TEST_F(RewriteTest, UrlAttributes) {
   EXPECT_EQ(html(R"(<img datasrc="a.png" src=a.png>)"), R"(<img datasrc="a.png" src=a.png>)");
 }
 
+// Names and white space in the forms the patterns allow besides plain ASCII
+// (caseless matching takes the long s for an s; white space includes
+// no-break and ideographic spaces, and may be longer than any name), and
+// equals signs and parentheses that begin nothing, around the ones that do.
+TEST_F(RewriteTest, AttributesAndUrlsWithUnicodeNamesAndWhiteSpace) {
+  const std::string img = kImg;
+  const std::string ideographic = "\xe3\x80\x80", no_break = "\xc2\xa0", long_s = "\xc5\xbf";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<img " + long_s + "rc" + ideographic + " \t " + ideographic + "= 'a.png'>", "<img " + long_s + "rc='" + img + "'>"},
+      {"<video po" + long_s + "ter" + no_break + "=\"a.png\">", "<video po" + long_s + "ter=\"" + img + "\">"},
+      {"<a title=\"x=y\" href" + std::string(40, ' ') + "=\"a.png\">", "<a title=\"x=y\" href=\"" + img + "\">"},
+      {"<p " + long_s + "tyle" + no_break + "= 'b: url( a.png )'>", "<p style='b: url(\"" + img + "\")'>"},
+      {"<img " + long_s + "rc" + long_s + "et =\"a.png 2x\">", "<img srcset=\"" + img + " 2x\">"},
+      {"<p x=1 y=2 src=\"a.png\" z=3>", "<p x=1 y=2 src=\"" + img + "\" z=3>"},
+      {"<p>(a) =b= <i style=\"(url(a.png))\">", "<p>(a) =b= <i style=\"(url(\"" + img + "\"))\">"},
+      {"<p style='burl(a.png) URL(a.png)'>", "<p style='burl(a.png) url(\"" + img + "\")'>"},
+      {"<p style=\"url (a.png)\">", "<p style=\"url (a.png)\">"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(html(in), out) << in;
+}
+
 TEST_F(RewriteTest, StyleAttributesAreAlwaysRewritten) {
   EXPECT_EQ(html(R"(<p STYLE = 'color: red'>)"), "<p style='color: red'>");
   EXPECT_EQ(html(R"x(<p style="background: url(a.png)">)x"),
@@ -134,6 +155,24 @@ TEST_F(RewriteTest, StyleBlocksAreRewrittenAsCss) {
   EXPECT_EQ(html("<STYLE media=x>\nb { background: url('a.png') }\n</style><style>@import 'nope.css';</style>"),
             std::string("<STYLE media=x>\nb { background: url(\"") + kImg +
                 "\") }\n</style><style>@import 'nope.css';</style>");
+}
+
+// A block ends at the first closing tag after it, in any case (the long s
+// for an s too); the sheet must be well-formed UTF-8 for the block to match,
+// and a block that is not leaves the search to the next one.
+TEST_F(RewriteTest, StyleBlocksEndAtTheFirstClosingTag) {
+  const std::string img = kImg;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<style>url(a.png)</STYLE>url(a.png)</style>", "<style>url(\"" + img + "\")</STYLE>url(a.png)</style>"},
+      {"<style>url(a.png)</\xc5\xbftyle>", "<style>url(\"" + img + "\")</\xc5\xbftyle>"},
+      {"<style>\xc3\xa9 url(a.png)</style>", "<style>\xc3\xa9 url(\"" + img + "\")</style>"},
+      {"<style>url(a.png)\xff</style><style x>url(a.png)</style>",
+       "<style>url(a.png)\xff</style><style x>url(\"" + img + "\")</style>"},
+      {"<style>url(a.png)", "<style>url(a.png)"},
+      {"<stylex>url(a.png)</style>", "<stylex>url(a.png)</style>"},
+      {"<style></style>", "<style></style>"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(html(in), out) << in;
 }
 
 TEST_F(RewriteTest, Srcset) {
@@ -201,7 +240,10 @@ TEST_F(RewriteTest, SearchTheEngineCannotFinishFailsTheRewrite) {
   c.match_limit = 100;
   const Resolver resolver(c);
   const std::string sheet(1000, 'x');
-  const auto block = rewrite_html("<style>" + sheet + "</style><img src='a.png'>", resolver);
+  // A block is searched by its closing tag, which takes a few steps; one
+  // whose sheet is no well-formed UTF-8 is left to the lazy pattern, which
+  // takes a step per byte.
+  const auto block = rewrite_html("<style>" + sheet + "\xff</style><img src='a.png'>", resolver);
   ASSERT_FALSE(block);
   EXPECT_EQ(block.error(), MhtmlError::pattern_engine("match limit exceeded"));
   EXPECT_EQ(block.error().display(), "cannot convert the page: pattern engine error: match limit exceeded");
@@ -210,6 +252,53 @@ TEST_F(RewriteTest, SearchTheEngineCannotFinishFailsTheRewrite) {
   EXPECT_EQ(token.error().kind(), MhtmlError::Kind::PatternEngine);
   // The same limit is enough for short texts.
   EXPECT_EQ(rewrite_css("a{b:url(a.png)}", resolver), std::string("a{b:url(\"") + kImg + "\")}");
+}
+
+// A reference finds the part located where the URL parser puts it, and no
+// part located at the text a plain join of base and reference would give
+// when the parser gives another: references of every form a page holds
+// (plain paths, dot segments, escapes, odd hosts, ports, other schemes)
+// against bases of every kind.
+TEST(Resolve, ReferencesFindThePartAtTheLocationTheUrlParserGives) {
+  const std::vector<std::optional<std::string>> bases = {
+      "http://e.com/dir/page.html?q#f", "https://u:p@e.com:8443/a/b/", "http://e.com", "file:///usr/share/doc/i.html",
+      std::nullopt, "foo:opaque"};
+  const std::vector<std::string> references = {
+      "img/a.png", "/img/a.png", "a.png?x=1&amp;y=2", "a.png#frag", "./a.png", "../a.png", "img/../a.png",
+      "img/./a.png", "%2e%2e/a.png", ".hidden/a.png", "a%20b.png", "a b.png", "a\"b.png", "a'b.png?q='x'",
+      "A:b.png", "a_b:c.png", "c:/x.png", "//other.com/a.png", "?q", "#f", "", "HTTP://E.COM/A.png",
+      "http://E.com/a.png", "http://e.com:80/a.png", "https://e.com:443/a", "http://e.com", "http://e.com?x",
+      "http://e.com#x", "http://user@e.com/a", "http://1.2.3.4/a", "http://e.com.1/a", "http://0x7f.1/a",
+      "http://e.com./a", "http://xn--nxasmq6b.com/a", "http://-e.com/a", "http://e..com/a", "http://\xc3\xa9.com/a",
+      "https://e.com/a/./b/../c", "https://e.com//a", "https://e.com/a/%2E./b", "file:///usr/share/doc/a.html",
+      "file:///C:/a", "file:///C|/a", "file:////x", "file://host/a", "file:///usr/%2e%2e/a", "file:///",
+      "http://e.com/a\\b", "img\\a.png", "mailto:x@e.com", "data:text/plain,x", "foo:bar", "a\tb.png",
+      "\xc3\xa9.png", "a`b{c}.png", "a^b|c.png", "http://e.com/a?b'c", "http://e.com/a?b c", "img/a.png?",
+      "http:a.png", "https:/a.png", "http://e.com/a:b/c"};
+  for (const auto& base_text : bases) {
+    const std::optional<Url> base = base_text ? parse_url(*base_text) : std::nullopt;
+    for (const auto& reference : references) {
+      std::string written = reference;
+      for (std::size_t at; (at = written.find("&amp;")) != std::string::npos;) written.replace(at, 5, "&");
+      auto url = parse_url(written);
+      if (!url && base) url = parse_url(written, &*base);
+      // A plain join, which differs from the parser's answer wherever it
+      // normalises something.
+      const std::string naive = (base ? base->serialize(true) : "") + "/" + written;
+      for (const bool at_parsed : {true, false}) {
+        if (!at_parsed && url && url->serialize(true) == naive) continue;
+        const std::string location = at_parsed ? (url ? url->serialize(true) : "none") : naive;
+        std::vector<MhtmlPart> parts{{"image/png", location, std::nullopt, std::nullopt, "P", PartKind::Other}};
+        const PartIndex by_location{{*parts[0].location, 0}};
+        const PartIndex by_content_id;
+        const ResolveContext context{base, parts, by_location, by_content_id, {}, SIZE_MAX};
+        const bool found = resolve_reference(reference, context).value().has_value();
+        EXPECT_EQ(found, at_parsed && url.has_value())
+            << "reference \"" << reference << "\" against " << base_text.value_or("no base") << ", part at "
+            << location;
+      }
+    }
+  }
 }
 
 }  // namespace

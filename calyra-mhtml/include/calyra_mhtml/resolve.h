@@ -83,8 +83,25 @@ class Resolver {
   std::uint32_t match_limit() const { return context_.match_limit; }
 
  private:
+  // What spares most references the full URL parser, worked out from the
+  // context on first use.
+  struct Shortcuts {
+    bool ready = false;
+    // "scheme://host[:port]" of an http or https base, and that followed by
+    // the base's path up to and including its last "/".
+    std::optional<std::string> origin;
+    std::string directory;
+    // The schemes (lower case, with their ":") that begin the location keys.
+    std::vector<std::string> schemes;
+    std::string reference;  // the reference with "&amp;" decoded, reused
+    std::string location;   // the serialization looked up, reused
+  };
+  std::optional<std::size_t> find_part(std::string_view reference) const;
+  const Shortcuts& shortcuts() const;
+
   const ResolveContext& context_;
   mutable DataUriCache own_uris_;
+  mutable Shortcuts shortcuts_;
 };
 
 }  // namespace calyra_mhtml
