@@ -1,5 +1,7 @@
-// The interface's layers point one way: the modules sit on the shell's kit,
-// and the shell reaches the modules only through its registry. This reads
+// The interface's layers point one way: the modules (and everything else
+// outside the shell) sit on the shell's kit, the kit on neither the shell's
+// frame nor a module, and the shell reaches the modules' screens only through
+// its registry. This reads
 // the import lines of every file under src/ with TypeScript's own parser and
 // names each import that goes the wrong way.
 
@@ -36,6 +38,7 @@ function readGraph(): Graph {
 
 const folderOf = (path: string) => path.split("/")[0];
 const inModule = (path: string) => MODULE_FOLDERS.includes(folderOf(path));
+const inShell = (path: string) => folderOf(path) === "shell";
 const inShellApp = (path: string) => path.startsWith("shell/app/");
 const inKit = (path: string) => path.startsWith("shell/kit/");
 
@@ -45,8 +48,8 @@ function breaches(graph: Graph): string[] {
   const found: string[] = [];
   for (const [file, targets] of graph) {
     for (const target of targets) {
-      if (inModule(file) && inShellApp(target)) {
-        found.push(`${file} -> ${target}: a module uses the shell only through shell/kit/`);
+      if (!inShell(file) && inShellApp(target)) {
+        found.push(`${file} -> ${target}: outside the shell, only shell/kit/ is used`);
       } else if (inKit(file) && (inShellApp(target) || inModule(target))) {
         found.push(`${file} -> ${target}: the kit sits below the shell and the modules`);
       } else if (components.has(target) && file !== REGISTRY && folderOf(file) !== folderOf(target)) {
@@ -75,8 +78,10 @@ describe("the interface's layers", () => {
   ];
   it.each<[string, string, string, string | null]>([
     ["a sound graph", "agenda/AgendaModule", "todo/rules", null],
-    ["a module on the shell's frame", "notes/PageView", "shell/app/ShellLayout", "a module uses the shell only through"],
-    ["a module's test on the shell's frame", "todo/TodoPage.test", "shell/app/registry", "a module uses the shell only through"],
+    ["a module on the shell's frame", "notes/PageView", "shell/app/ShellLayout", "outside the shell, only"],
+    ["a module's test on the shell's frame", "todo/TodoPage.test", "shell/app/registry", "outside the shell, only"],
+    ["the palette on the shell's frame", "palette/commands", "shell/app/registry", "outside the shell, only"],
+    ["the shell's routes on its frame", "shell/AppRoutes", "shell/app/ShellLayout", null],
     ["the kit on the shell's frame", "shell/kit/shellContext", "shell/app/workspace", "the kit sits below"],
     ["the kit on a module", "shell/kit/modules", "email/texts", "the kit sits below"],
     ["the shell on a module's screen", "shell/app/Rail", "notes/NotesModule", "only the registry shows"],
