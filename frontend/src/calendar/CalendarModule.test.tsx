@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { beforeEach, describe, expect, it } from "vitest";
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
-import { clearIntentsForTests, postIntent } from "../shell/app/intents";
-import { PaneContext, type PaneContextValue } from "../shell/app/paneContext";
-import { ShellContext, type ShellContextValue } from "../shell/app/shellContext";
+import { clearIntentsForTests, postIntent } from "../shell/kit/intents";
+import { PaneContext, type PaneContextValue } from "../shell/kit/paneContext";
+import { ShellContext, type ShellContextValue } from "../shell/kit/shellContext";
 import { CalendarModule } from "./CalendarModule";
 import { monthHeading, monthOf } from "./month";
 

@@ -1,4 +1,4 @@
-import { ActionSheet, type SheetItem } from "../shell/app/ActionSheet";
+import { ActionSheet, type SheetItem } from "../shell/kit/ActionSheet";
 import { calendarDot } from "./CalendarDot";
 import { completedSheetLabel, type DayEntry } from "./entries";
 import { longDate } from "./month";

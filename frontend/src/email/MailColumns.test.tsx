@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
 import type { EmailMessageDto } from "../client/types";
-import { postIntent } from "../shell/app/intents";
+import { postIntent } from "../shell/kit/intents";
 import { account, folder } from "./fixtures.test-support";
 import { freshEmailShell, showEmail } from "./screen.test-support";
 

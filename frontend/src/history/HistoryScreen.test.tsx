@@ -7,7 +7,7 @@ import type { HistoryEntryDto } from "../client/types";
 import { historyEntry } from "../services/history/testEntries";
 import { AppRoutes } from "../shell/AppRoutes";
 import { AuthContext } from "../shell/auth/useAuth";
-import { clearIntentsForTests, takeIntent } from "../shell/app/intents";
+import { clearIntentsForTests, takeIntent } from "../shell/kit/intents";
 
 function Location() {
   return <output data-testid="location">{useLocation().pathname}</output>;

@@ -1,11 +1,11 @@
 import { Tags } from "lucide-react";
 import { useId } from "react";
 import { HISTORY_MODULES, type HistoryModule } from "../services/history/render";
-import { moduleById } from "../shell/app/registry";
+import { moduleById } from "../shell/kit/modules";
 import { SOURCES, type Source } from "./feed";
 import { APPS_GROUP, SHOW_ALL, SOURCE_GROUP } from "./texts";
 
-/** The icon of a history module: the registry's, and a tag for the rest. */
+/** The icon of a history module: the module's own, and a tag for the rest. */
 export function moduleIcon(module: HistoryModule) {
   return (module === "other" ? undefined : moduleById(module)?.icon) ?? Tags;
 }

@@ -5,7 +5,7 @@ import type { HistoryEntryDto } from "../client/types";
 import { localDate } from "../client/dates";
 import { firstEntry, type FeedItem } from "../services/history/bursts";
 import { entryTime } from "../services/history/time";
-import type { Intent } from "../shell/app/intents";
+import type { Intent } from "../shell/kit/intents";
 import { TODAY, YESTERDAY } from "./texts";
 
 export type Source = "all" | "local" | "remote";

@@ -4,7 +4,7 @@ import type { CalyraClient } from "../client/client";
 import type { NotePageDto, NotePageKind, NotePageTagDto, NoteTagDto } from "../client/types";
 import { ConfirmDialog } from "../services/dialogs";
 import { FilterButton } from "../services/tags";
-import { useNarrow } from "../shell/app/useNarrow";
+import { useNarrow } from "../shell/kit/useNarrow";
 import { DatabaseSlot } from "./DatabaseSlot";
 import { EditorSlot } from "./EditorSlot";
 import { FolderView } from "./FolderView";

@@ -4,8 +4,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { stubResizeObserver } from "../../tests/support/resizeObserver";
 import { mockBridge } from "../../tests/support/mock";
 import { resetClientForTests } from "../client/getClient";
-import { MODULES } from "../shell/app/registry";
-import { ShellContext, type ShellContextValue } from "../shell/app/shellContext";
+import { MODULES } from "../shell/kit/modules";
+import { ShellContext, type ShellContextValue } from "../shell/kit/shellContext";
 import { CommandPalette } from "./CommandPalette";
 import { GlobalSearch } from "./GlobalSearch";
 

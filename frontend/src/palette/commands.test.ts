@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NoteTagDto } from "../client/types";
-import { MODULES, type ModuleId } from "../shell/app/registry";
+import { MODULES, type ModuleId } from "../shell/kit/modules";
 import { fixedCommands, paletteView, tagCommands, type FixedActions, type PaletteCommand } from "./commands";
 
 const actions = (): FixedActions => ({

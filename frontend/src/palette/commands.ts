@@ -3,7 +3,7 @@
 
 import { Columns2, Compass, Funnel, Inbox, NotebookPen, Search, SquareCheckBig, X, type LucideIcon } from "lucide-react";
 import type { NoteTagDto } from "../client/types";
-import type { ModuleEntry, ModuleId } from "../shell/app/registry";
+import type { ModuleEntry, ModuleId } from "../shell/kit/modules";
 import { NO_TAG_COLOR } from "../services/tags/tagColor";
 import { EMPTY_FILTER, isEmptyFilter, type ViewFilter } from "../services/tags/viewFilter";
 import { normalise, tagCodes } from "./tagCodes";
@@ -41,7 +41,7 @@ export interface FixedActions {
 
 const run = (fn: () => void): CommandAction => ({ type: "run", run: fn });
 
-/** The fixed commands in their order: one "Go to" per module of the registry, then the rest. */
+/** The fixed commands in their order: one "Go to" per module, then the rest. */
 export function fixedCommands(modules: readonly ModuleEntry[], actions: FixedActions): PaletteCommand[] {
   const goTo = modules.map<PaletteCommand>((m) => ({
     id: `go:${m.id}`,

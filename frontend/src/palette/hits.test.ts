@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SearchHitDto } from "../client/types";
-import { MODULES } from "../shell/app/registry";
+import { MODULES } from "../shell/kit/modules";
 import { HIT_KINDS, reduceHits } from "./hits";
 
 const hit = (kind: string, uuid: string, rank: number, more: Partial<SearchHitDto> = {}): SearchHitDto => ({

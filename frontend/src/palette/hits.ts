@@ -3,8 +3,8 @@
 
 import { BookOpen, Calendar, FileText, FolderKanban, List, Mail, NotebookPen, SquareCheckBig, type LucideIcon } from "lucide-react";
 import type { SearchHitDto } from "../client/types";
-import type { Intent } from "../shell/app/intents";
-import type { ModuleId } from "../shell/app/registry";
+import type { Intent } from "../shell/kit/intents";
+import type { ModuleId } from "../shell/kit/modules";
 
 export interface HitKind {
   icon: LucideIcon;

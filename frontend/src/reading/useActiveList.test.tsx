@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { ReadingListDto } from "../client/types";
-import { clearIntentsForTests, postIntent } from "../shell/app/intents";
+import { clearIntentsForTests, postIntent } from "../shell/kit/intents";
 import { REVEAL_INTENT } from "./texts";
 import { useActiveList } from "./useActiveList";
 

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import type { ReadingListDto } from "../client/types";
 import { readLocal, removeLocal, writeLocal } from "../services/storage";
-import type { Intent } from "../shell/app/intents";
-import { useIntent } from "../shell/app/useIntent";
+import type { Intent } from "../shell/kit/intents";
+import { useIntent } from "../shell/kit/useIntent";
 import { REVEAL_INTENT } from "./texts";
 
 /**

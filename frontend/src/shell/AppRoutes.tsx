@@ -4,7 +4,7 @@ import { AdminRoute } from "../admin/AdminRoute";
 import { getClient } from "../client/getClient";
 import { useFeatureFlags } from "../client/useFeatureFlags";
 import { PaneView } from "./app/PaneView";
-import { DEFAULT_MODULE, moduleById, visibleModules } from "./app/registry";
+import { DEFAULT_MODULE, moduleById, visibleModules } from "./kit/modules";
 import { ShellLayout } from "./app/ShellLayout";
 import { StartRedirect } from "./app/StartRedirect";
 import { useAuth } from "./auth/useAuth";

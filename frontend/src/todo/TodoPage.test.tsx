@@ -6,7 +6,7 @@ import { resetClientForTests } from "../client/getClient";
 import { resetFlagsForTests } from "../client/useFeatureFlags";
 import type { SectionDto, TaskDto } from "../client/types";
 import { AppRoutes } from "../shell/AppRoutes";
-import { clearIntentsForTests, postIntent } from "../shell/app/intents";
+import { clearIntentsForTests, postIntent } from "../shell/kit/intents";
 import { AuthContext } from "../shell/auth/useAuth";
 import { list, section, task } from "./testData";
 import { frameOver } from "../../tests/support/frame";

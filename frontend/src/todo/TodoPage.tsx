@@ -3,11 +3,9 @@ import { getClient } from "../client/getClient";
 import { reportClientError } from "../client/report";
 import type { ListDto, SectionDto, TaskDto } from "../client/types";
 import { readLocal, writeLocal } from "../services/storage";
-import type { Intent } from "../shell/app/intents";
-import { ModulePage } from "../shell/app/ModulePage";
-import { paneKey, type PaneContextValue } from "../shell/app/paneContext";
-import { useShell } from "../shell/app/shellContext";
-import { useIntent } from "../shell/app/useIntent";
+import { ModulePage } from "../shell/kit/ModulePage";
+import { paneKey, type PaneContextValue } from "../shell/kit/paneContext";
+import { useShell } from "../shell/kit/shellContext";
 import { DragContext, type Dragged } from "./dragState";
 import { ListSidebar } from "./ListSidebar";
 import { sidebarRows, vaultedLists } from "./listTree";
@@ -16,7 +14,7 @@ import { EntityHistoryList } from "../services/history";
 import { useVaultMembership, VaultSection } from "../services/vaults";
 import { useTodoFilter } from "./useTodoFilter";
 import { VaultListRow } from "./VaultListRow";
-import { resolveSelectedList, type PaneSelection } from "./selection";
+import { resolveSelectedList } from "./selection";
 import { SidePanel } from "./SidePanel";
 import { composerTarget, headerCounts, sectionDropChanges, steadyAreas, taskAreas, type TaskAreas } from "./taskAreas";
 import { TaskDetailsPanel } from "./TaskDetailsPanel";
@@ -30,14 +28,16 @@ import { useCompletion } from "./useCompletion";
 import { useDueNotificationOptIn } from "./useDueNotificationOptIn";
 import { useCoarsePointer } from "../services/useCoarsePointer";
 import { useToday } from "./useToday";
-import { dropAction, type DropAction } from "./dropChoice";
+import { dropAction } from "./dropChoice";
 import type { Zone } from "./dropZone";
-import { appendPosition, neighbourPosition } from "./positions";
 import { tagColor, tagsByEntity, useEntityTags, useNoteTags } from "../services/tags";
-import { INTENTS, KEYS, SOURCES, TEXT } from "./texts";
+import { KEYS, SOURCES, TEXT } from "./texts";
 import { useStoredFlag } from "./useStoredFlag";
 import { useStoredSet } from "./useStoredSet";
 import { useListContent, useListsData } from "./useTodoData";
+import { useOpenIntent } from "./useOpenIntent";
+import { useTaskMoves } from "./useTaskMoves";
+import { useTaskSelection } from "./useTaskSelection";
 
 const NONE_COLLAPSED: ReadonlySet<string> = new Set();
 
@@ -53,13 +53,6 @@ interface Confirming {
   message: string;
   onConfirm(): void;
 }
-
-type PendingIntent = { kind: "list"; uuid: string } | { kind: "task"; listId: number; taskId: number | null };
-
-const asId = (value: unknown): number | null => {
-  const n = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
-  return typeof n === "number" && Number.isInteger(n) ? n : null;
-};
 
 /** The Todo module in one pane: the list sidebar and the selected list's tasks and sections. */
 export function TodoPage({ pane }: { pane: PaneContextValue }) {
@@ -89,20 +82,12 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   const noteTags = useNoteTags();
   const [showCompleted, toggleCompleted] = useStoredFlag(KEYS.showCompleted, true);
   const [showArchived, toggleArchived] = useStoredFlag(KEYS.showArchived, false);
-  const [selection, setSelection] = useState<PaneSelection>(null);
-  const [detailsId, setDetailsId] = useState<number | null>(null);
-  const [activityOpen, setActivityOpen] = useState(false);
+  const picked = useTaskSelection(listId);
+  const { selection, detailsId, activityOpen } = picked;
   const [confirming, setConfirming] = useState<Confirming | null>(null);
   const [dragged, setDragged] = useState<Dragged>(null);
-  const [pending, setPending] = useState<PendingIntent | null>(null);
   const taskMenu = useContextMenu<TaskRowEntry>();
   const notifications = useDueNotificationOptIn(client);
-
-  // A new list (chosen, fallen back to, or deleted under us) starts with nothing selected.
-  useEffect(() => {
-    setSelection(null);
-    setDetailsId(null);
-  }, [listId]);
 
   const selectList = useCallback(
     (list: ListDto) => {
@@ -114,39 +99,8 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     [selectionKey, shell],
   );
 
-  useIntent([INTENTS.openList, INTENTS.openTask], (intent: Intent) => {
-    if (intent.kind === INTENTS.openList && typeof intent.uuid === "string") setPending({ kind: "list", uuid: intent.uuid });
-    if (intent.kind === INTENTS.openTask) {
-      const target = asId(intent.listId);
-      if (target !== null) setPending({ kind: "task", listId: target, taskId: asId(intent.taskId) });
-    }
-  });
-
-  useEffect(() => {
-    if (!pending || data.lists === null) return;
-    const selectable = data.lists.filter((l) => l.kind === "list");
-    if (pending.kind === "list") {
-      const list = selectable.find((l) => l.uuid === pending.uuid);
-      if (list) selectList(list);
-      setPending(null);
-      return;
-    }
-    const list = selectable.find((l) => l.id === pending.listId);
-    if (list && list.id !== listId) {
-      selectList(list);
-      return;
-    }
-    if (pending.taskId === null || !list) {
-      setPending(null);
-      return;
-    }
-    if (tasks.some((t) => t.id === pending.taskId)) {
-      setSelection({ kind: "task", id: pending.taskId });
-      setDetailsId(pending.taskId);
-      setActivityOpen(false);
-      setPending(null);
-    }
-  }, [pending, data.lists, listId, tasks, selectList]);
+  useOpenIntent(data.lists, listId, tasks, selectList, picked.showAsked);
+  const moves = useTaskMoves(client, tasks, write);
 
   const vaultVisible = useMemo(
     () => (filter.visibleLists ? new Set(vault.tops.filter(filter.visibleLists).map((l) => l.uuid)) : undefined),
@@ -213,47 +167,11 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
 
   const expandSection = (section: SectionDto) => toggleSection(section.uuid, false);
 
-  const selectTask = (task: TaskDto) => {
-    setSelection({ kind: "task", id: task.id });
-    if (detailsId !== null) setDetailsId(task.id);
-  };
-  const openTask = (task: TaskDto) => {
-    setSelection({ kind: "task", id: task.id });
-    setDetailsId(task.id);
-  };
   const askDeleteTask = (task: TaskDto) =>
     askDelete(TEXT.deleteTask, deleteTaskMessage(task.title, subtreeIds(task.id, tasks).length - 1), () => client.deleteTask(task.id));
-  const runDrop = (action: DropAction) => {
-    if (action.kind === "reorder") return write(client.reorderTask(action.draggedId, action.targetId, action.before));
-    if (action.kind === "setSection") return write(client.setTaskSection(action.taskId, action.sectionId));
-    const { thenReorder } = action;
-    // with no room beside the target the position ties with a sibling; the reorder has the native side renumber them
-    const moved = client.moveTaskInto(action.taskId, action.parentId, action.position);
-    write(thenReorder ? moved.then(() => client.reorderTask(action.taskId, thenReorder.targetId, thenReorder.before)) : moved);
-  };
-  const previousSibling = (entry: TaskRowEntry) => {
-    const t = entry.task;
-    let best: TaskDto | null = null;
-    for (const o of tasks) {
-      if (o.archivedAt !== null || o.listId !== t.listId || o.parentId !== entry.parentId || o.sectionId !== t.sectionId) continue;
-      if (o.position < t.position && (!best || o.position > best.position)) best = o;
-    }
-    return best;
-  };
-  const indent = (entry: TaskRowEntry) => {
-    const sibling = previousSibling(entry);
-    if (sibling) write(client.moveTaskInto(entry.task.id, sibling.id, appendPosition(tasks, sibling.id, sibling.sectionId)));
-  };
-  const outdent = (entry: TaskRowEntry) => {
-    const parent = entry.parentId === null ? undefined : tasks.find((t) => t.id === entry.parentId);
-    if (!parent) return;
-    const spot = neighbourPosition(tasks, parent, false);
-    const moved = client.moveTaskInto(entry.task.id, parent.parentId, spot.position);
-    write(spot.crowded ? moved.then(() => client.reorderTask(entry.task.id, parent.id, false)) : moved);
-  };
   const rowActions = (task: TaskDto) => ({
-    onSelect: () => selectTask(task),
-    onOpen: () => openTask(task),
+    onSelect: () => picked.selectTask(task),
+    onOpen: () => picked.openTask(task),
     onToggleComplete: () => completion.toggle(task),
     onRename: (title: string) => write(client.setTitle(task.id, title)),
     onArchive: () => write(client.setArchived(task.id, task.archivedAt === null)),
@@ -272,12 +190,12 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
       handlers={(entry) => ({
         ...rowActions(entry.task),
         onToggleCollapse: () => toggleTaskCollapsed(entry.task.uuid),
-        onIndent: () => indent(entry),
-        onOutdent: () => outdent(entry),
+        onIndent: () => moves.indent(entry),
+        onOutdent: () => moves.outdent(entry),
         onContextMenu: (x: number, y: number) => taskMenu.openAt({ clientX: x, clientY: y, preventDefault: () => {} }, entry),
       })}
       onDropOnTask={(d: TaskDto, t: TaskDto, zone: Zone) => {
-        if (d.archivedAt === null) runDrop(dropAction(d, t, zone, tasks));
+        if (d.archivedAt === null) moves.runDrop(dropAction(d, t, zone, tasks));
       }}
     />
   );
@@ -339,11 +257,11 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
       send={client}
       write={write}
       onToggleComplete={completion.toggle}
-      onOpen={openTask}
-      onClose={() => setDetailsId(null)}
+      onOpen={picked.openTask}
+      onClose={picked.closeDetails}
     />
   ) : activityOpen && selected && !shell.narrow ? (
-    <SidePanel title={TEXT.activity} closeLabel={TEXT.closeHistory} onClose={() => setActivityOpen(false)}>
+    <SidePanel title={TEXT.activity} closeLabel={TEXT.closeHistory} onClose={picked.closeActivity}>
       <EntityHistoryList client={client} uuid={selected.uuid} emptyText={TEXT.noActivity} />
     </SidePanel>
   ) : null;
@@ -360,10 +278,7 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
               activityOpen,
               showCompleted,
               showArchived,
-              onToggleActivity: () => {
-                setDetailsId(null);
-                setActivityOpen((o) => !o);
-              },
+              onToggleActivity: picked.toggleActivity,
               onToggleCompleted: toggleCompleted,
               onToggleArchived: toggleArchived,
               notifications,
@@ -379,11 +294,8 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
             sectionRowCounts={sectionRowCounts}
             renderTree={renderTree}
             renderTask={renderTask}
-            onClearSelection={() => {
-              setSelection(null);
-              setDetailsId(null);
-            }}
-            onSelectSection={(s) => setSelection({ kind: "section", id: s.id })}
+            onClearSelection={picked.clear}
+            onSelectSection={picked.selectSection}
             onToggleSection={(s) => toggleSection(s.uuid)}
             onRenameSection={(s, name) => write(client.renameSection(s.id, name))}
             onArchiveSection={(s, archived) => write(client.setSectionArchived(s.id, archived))}
@@ -413,10 +325,10 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
           y={taskMenu.menu.y}
           listId={taskMenu.menu.target.task.listId}
           lists={lists}
-          canIndent={previousSibling(taskMenu.menu.target) !== null}
+          canIndent={moves.previousSibling(taskMenu.menu.target) !== null}
           canOutdent={taskMenu.menu.target.parentId !== null}
-          onIndent={() => taskMenu.menu && indent(taskMenu.menu.target)}
-          onOutdent={() => taskMenu.menu && outdent(taskMenu.menu.target)}
+          onIndent={() => taskMenu.menu && moves.indent(taskMenu.menu.target)}
+          onOutdent={() => taskMenu.menu && moves.outdent(taskMenu.menu.target)}
           onMoveTo={(l) => taskMenu.menu && write(client.moveTask(taskMenu.menu.target.task.id, l.id))}
           onClose={taskMenu.close}
         />

@@ -2,8 +2,8 @@
 // native side's work done in the page. The signed-in session lives in local
 // storage, the user's data in the browser engine (one database per user,
 // held by one tab at a time), and everything that lives on the server is
-// asked of it directly. Changes sync every 15 seconds and after each change,
-// one pass at a time.
+// asked of it directly (the calls in ServerCalls, which this class extends).
+// Changes sync every 15 seconds and after each change, one pass at a time.
 
 import { afterChange, commandOf, followChange } from "../afterChange";
 import type {
@@ -17,33 +17,17 @@ import type {
   NoteDbViewChanges,
   VaultSettingsChanges,
 } from "../api";
-import { CalyraClient } from "../client";
 import { todayLocal } from "../dates";
-import { downloadUrl } from "../download";
 import { CalyraDb } from "../engine/CalyraDb";
 import { loadEngine } from "../engine/loadEngine";
 import type { CalyraDbOperations } from "../engine/operations.generated";
 import { webCapabilities, type Capabilities } from "../platform";
-import type {
-  AccountStatus,
-  AccountUser,
-  DeviceInfo,
-  ErrorReport,
-  HistoryEntryDto,
-  ImportSummary,
-  ListKind,
-  MailStatus,
-  NotePageKind,
-  OnlineMessage,
-  OnlineMessagePage,
-  StorageUsage,
-  VaultCreated,
-} from "../types";
+import type { AccountUser, HistoryEntryDto, ListKind, NotePageKind, StorageUsage, VaultCreated } from "../types";
 import { holdDatabaseLock, showWaitingNotice, type LockManagerLike } from "./databaseLock";
 import { httpError, NOT_AUTHENTICATED, QuotaExceededError, SessionChangedError, SessionExpiredError } from "./errors";
 import { directOperations, engineResult, operationSpec } from "./localData";
-import { pickFile } from "./pickFile";
 import { ServerRoad, type Fetch } from "./requests";
+import { ServerCalls } from "./ServerCalls";
 import { SessionStore, userIdOf, type SessionStorage } from "./session";
 import { pageSigner, type Signer } from "./signature";
 import { failureStatus, syncPass } from "./syncPass";
@@ -97,7 +81,7 @@ interface TokenAnswer {
 
 const enc = encodeURIComponent;
 
-export class WebClient extends CalyraClient {
+export class WebClient extends ServerCalls {
   readonly platform = "web";
   readonly capabilities: Capabilities = webCapabilities();
   loopId: ReturnType<typeof setInterval> | null = null;
@@ -119,6 +103,10 @@ export class WebClient extends CalyraClient {
     }
     this.syncNow().catch(() => {});
     this.startLoop();
+  }
+
+  protected signedIn(): boolean {
+    return this.sessions.read() !== null;
   }
 
   /** The promise of the open database, or null. */
@@ -365,66 +353,11 @@ export class WebClient extends CalyraClient {
     this.loopId = null;
   }
 
-  // ---- account on the server ----
+  // ---- the storage figures the passes recorded ----
 
-  async accountStatus(): Promise<AccountStatus> {
-    const answer = await this.road.authedRequest<{ email_verified?: boolean }>("GET", "/api/auth/me");
-    return { emailVerified: answer?.email_verified === true };
-  }
-  async featureFlags(): Promise<string[]> {
-    return (await this.road.authedRequest<{ flags?: string[] }>("GET", "/api/account/flags"))?.flags ?? [];
-  }
-  async resendVerification(): Promise<void> {
-    await this.road.authedFetch("/api/auth/resend-verification", {});
-  }
-  verifyEmail(token: string): Promise<void> {
-    return this.road.unauthPost("/api/auth/verify-email", { token });
-  }
-  requestPasswordReset(email: string): Promise<void> {
-    return this.road.unauthPost("/api/auth/request-reset", { email });
-  }
-  resetPassword(token: string, newPassword: string): Promise<void> {
-    return this.road.unauthPost("/api/auth/reset-password", { token, new_password: newPassword });
-  }
-  async listDevices(): Promise<DeviceInfo[]> {
-    return (await this.road.authedRequest<{ devices?: DeviceInfo[] }>("GET", "/api/auth/devices"))?.devices ?? [];
-  }
-  async fetchStorageUsage(): Promise<StorageUsage> {
-    const answer = await this.road.authedRequest<{ usage_bytes?: number; quota_bytes?: number | null }>("GET", "/api/account/usage");
-    return { usage_bytes: answer?.usage_bytes ?? 0, quota_bytes: answer?.quota_bytes ?? null };
-  }
   async storageUsage(): Promise<StorageUsage | null> {
-    if (!this.sessions.read()) return null;
+    if (!this.signedIn()) return null;
     return this.local<StorageUsage | null>("storageUsage");
-  }
-  async reportError(report: ErrorReport): Promise<void> {
-    if (!this.sessions.read()) return;
-    try {
-      await this.road.authedFetch("/api/errors", report);
-    } catch {
-      // a report that cannot be sent is not retried
-    }
-  }
-
-  // ---- account data ----
-
-  async exportAccountData(): Promise<void> {
-    const { token } = await this.road.authedFetch<{ token: string }>("/api/account/export_token", {});
-    downloadUrl(`/api/account/export?ct=${enc(token)}`);
-  }
-
-  /** Sends a zip of account data to the server, then syncs what it restored. */
-  async importAccountData(bytes: Uint8Array): Promise<ImportSummary> {
-    const summary = await this.road.authedUpload<ImportSummary>("/api/account/import", { bytes, contentType: "application/zip" });
-    this.emitChange();
-    this.syncNow().catch(() => {});
-    return summary;
-  }
-
-  async importAccountDataFromDialog(): Promise<ImportSummary | null> {
-    const file = await pickFile(".zip,application/zip");
-    if (!file) return null;
-    return this.importAccountData(new Uint8Array(await file.arrayBuffer()));
   }
 
   // ---- the browser ----
@@ -443,82 +376,6 @@ export class WebClient extends CalyraClient {
   async notify(title: string, body: string): Promise<void> {
     if (typeof Notification === "undefined" || Notification.permission !== "granted") return;
     new Notification(title, { body });
-  }
-
-  // ---- server mail ----
-
-  mailStatus(): Promise<MailStatus> {
-    return this.road.authedRequest("GET", "/api/mail/status");
-  }
-  async startMailOAuth(provider: string): Promise<string> {
-    return (await this.road.authedFetch<{ auth_url: string }>(`/api/mail/oauth/${provider}/start`, {})).auth_url;
-  }
-  async disconnectMailAccount(accountUuid: string): Promise<void> {
-    await this.road.authedRequest("DELETE", `/api/mail/accounts/${accountUuid}`);
-    followChange(this, afterChange("disconnect_mail_account"));
-  }
-  async mailBodyUrl(messageUuid: string, withImages = false): Promise<string> {
-    const { token } = await this.road.authedFetch<{ token: string }>(`/api/mail/messages/${messageUuid}/body_token`, {});
-    return `/api/mail/messages/${messageUuid}/body?ct=${enc(token)}${withImages ? "&images=1" : ""}`;
-  }
-  async mailAttachmentUrl(messageUuid: string, attUuid: string): Promise<string> {
-    const base = `/api/mail/messages/${messageUuid}/attachments/${attUuid}`;
-    const { token } = await this.road.authedFetch<{ token: string }>(`${base}/token`, {});
-    return `${base}?ct=${enc(token)}`;
-  }
-  listOnlineMessages(accountUuid: string, folderUuid: string, pageToken: string | null, limit: number): Promise<OnlineMessagePage> {
-    const query = new URLSearchParams();
-    if (pageToken) query.set("pageToken", pageToken);
-    query.set("limit", String(limit));
-    return this.road.authedRequest("GET", `/api/mail/accounts/${accountUuid}/folders/${folderUuid}/messages?${query}`);
-  }
-  getOnlineMessage(accountUuid: string, providerId: string): Promise<OnlineMessage> {
-    return this.road.authedRequest("GET", `/api/mail/accounts/${accountUuid}/messages/${enc(providerId)}`);
-  }
-  async onlineMessageAction(accountUuid: string, providerId: string, kind: string, targetFolderUuid?: string | null): Promise<void> {
-    await this.road.authedFetch(`/api/mail/accounts/${accountUuid}/messages/${enc(providerId)}/action`, {
-      kind,
-      targetFolderUuid: targetFolderUuid ?? null,
-    });
-    followChange(this, afterChange("online_message_action"));
-  }
-
-  // ---- the admin console ----
-
-  adminProbe(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/me");
-  }
-  adminOverview(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/overview");
-  }
-  async adminUsers(): Promise<unknown> {
-    return (await this.road.authedRequest<{ users?: unknown }>("GET", "/api/admin/users"))?.users;
-  }
-  async adminDevices(): Promise<unknown> {
-    return (await this.road.authedRequest<{ devices?: unknown }>("GET", "/api/admin/devices"))?.devices;
-  }
-  adminMailQueue(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/mail-queue");
-  }
-  adminErrors(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/errors");
-  }
-  adminSentry(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/sentry");
-  }
-  adminReleases(): Promise<unknown> {
-    return this.road.authedRequest("GET", "/api/admin/releases");
-  }
-  async adminFlags(): Promise<unknown> {
-    return (await this.road.authedRequest<{ flags?: unknown }>("GET", "/api/admin/flags"))?.flags;
-  }
-  adminSetFlagGlobal(...args: unknown[]): Promise<unknown> {
-    const [flag, enabled] = args as [string, boolean];
-    return this.road.authedFetch(`/api/admin/flags/${enc(flag)}`, { enabled_for_all: enabled });
-  }
-  adminSetFlagUser(...args: unknown[]): Promise<unknown> {
-    const [flag, userId, enabled] = args as [string, string, boolean];
-    return this.road.authedRequest(enabled ? "PUT" : "DELETE", `/api/admin/flags/${enc(flag)}/users/${enc(userId)}`);
   }
 
   // ---- the data, where the arguments are converted on the way ----
@@ -625,7 +482,8 @@ function addressTexts(draft: EmailDraftContent): [string, string, string] {
 // Every other method of the data is the engine operation of its name, arguments unchanged.
 {
   const prototype = WebClient.prototype as unknown as Record<string, unknown>;
-  const written = (name: string) => Object.prototype.hasOwnProperty.call(prototype, name);
+  const own = (on: object, name: string) => Object.prototype.hasOwnProperty.call(on, name);
+  const written = (name: string) => own(prototype, name) || own(ServerCalls.prototype, name);
   for (const spec of directOperations(written)) {
     prototype[spec.name] = function (this: { local(name: string, ...args: unknown[]): Promise<unknown> }, ...args: unknown[]) {
       return this.local(spec.name, ...args);

@@ -1,12 +1,13 @@
 import { X } from "lucide-react";
 import { useRef, type PointerEvent } from "react";
 import { useFirstPaintMark } from "../boot/firstPaint";
-import { PaneContext, type PaneContextValue } from "./paneContext";
-import { DEFAULT_MODULE, moduleById, type ModuleEntry } from "./registry";
-import { useShell } from "./shellContext";
+import { PaneContext, type PaneContextValue } from "../kit/paneContext";
+import { DEFAULT_MODULE, moduleById, type ModuleEntry } from "../kit/modules";
+import { moduleComponent } from "./registry";
+import { useShell } from "../kit/shellContext";
 import { Rail } from "./Rail";
 import { TabBar } from "./TabBar";
-import type { Pane } from "./workspace";
+import type { Pane } from "../kit/workspace";
 
 function PaneSection({ pane, index, entry, width }: { pane: Pane; index: number; entry: ModuleEntry; width: string }) {
   const shell = useShell();
@@ -16,7 +17,7 @@ function PaneSection({ pane, index, entry, width }: { pane: Pane; index: number;
   const wake = () => {
     if (!isActive) shell.activate(pane.id);
   };
-  const Module = entry.component;
+  const Module = moduleComponent(entry.id);
   return (
     <section
       aria-label={`${entry.label} pane${isActive ? " (active)" : ""}`}

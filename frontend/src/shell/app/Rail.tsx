@@ -5,8 +5,8 @@ import { getClient } from "../../client/getClient";
 import { useUpdateCheck } from "../../client/useUpdateCheck";
 import { useAuth } from "../auth/useAuth";
 import { Mark } from "./Mark";
-import { moduleForPath } from "./registry";
-import { useShell } from "./shellContext";
+import { moduleForPath } from "../kit/modules";
+import { useShell } from "../kit/shellContext";
 import { SyncLine } from "./SyncLine";
 
 /** The visible modules as links, the current one highlighted; choosing one also closes the drawer. */

@@ -6,7 +6,7 @@ import { resetClientForTests } from "../../client/getClient";
 import { FLAG_POLL_MS, resetFlagsForTests } from "../../client/useFeatureFlags";
 import { AppRoutes } from "../AppRoutes";
 import { AuthContext } from "../auth/useAuth";
-import { NARROW_QUERY } from "./useNarrow";
+import { NARROW_QUERY } from "../kit/useNarrow";
 
 function narrowScreen() {
   vi.stubGlobal("matchMedia", (query: string) => ({

@@ -4,7 +4,7 @@ import { getClient } from "../../client/getClient";
 import { currentRoute } from "../../client/report";
 import { useVisibilitySync } from "../../client/useVisibilitySync";
 import { writeLocal } from "../../services/storage";
-import { postIntent } from "./intents";
+import { postIntent } from "../kit/intents";
 import {
   CommandPalette,
   DueTodayNotifier,
@@ -14,15 +14,15 @@ import {
   Tour,
   VaultRelockPoll,
 } from "./mountPoints";
-import { moduleById, moduleForPath, type ModuleEntry, type ModuleId } from "./registry";
-import { ShellContext, type OpenModuleOptions, type ShellContextValue } from "./shellContext";
+import { moduleById, moduleForPath, type ModuleEntry, type ModuleId } from "../kit/modules";
+import { ShellContext, type OpenModuleOptions, type ShellContextValue } from "../kit/shellContext";
 import { ACTIVE_MODULE_KEY } from "./startModule";
-import { useNarrow } from "./useNarrow";
-import * as ws from "./workspace";
+import { useNarrow } from "../kit/useNarrow";
+import * as ws from "../kit/workspace";
 
 /**
  * The parent of every application route: the shell's state, its services and
- * the current route. `visible` is the registry under the account's flags.
+ * the current route. `visible` is the modules under the account's flags.
  */
 export function ShellLayout({ visible }: { visible: ModuleEntry[] }) {
   const client = getClient();

@@ -1,9 +1,9 @@
 import { Ellipsis } from "lucide-react";
 import { useState } from "react";
 import { NavLink, useLocation, useNavigate } from "react-router";
-import { ActionSheet } from "./ActionSheet";
-import { moduleForPath, type ModuleEntry } from "./registry";
-import { useShell } from "./shellContext";
+import { ActionSheet } from "../kit/ActionSheet";
+import { moduleForPath, type ModuleEntry } from "../kit/modules";
+import { useShell } from "../kit/shellContext";
 
 /** With five visible modules or fewer every one is a tab; with more, the first four and "More". */
 export function splitTabs(visible: readonly ModuleEntry[]): { tabs: ModuleEntry[]; more: ModuleEntry[] } {

@@ -1,5 +1,5 @@
 import { readLocal } from "../../services/storage";
-import { DEFAULT_MODULE, isModuleId, type ModuleId } from "./registry";
+import { DEFAULT_MODULE, isModuleId, type ModuleId } from "../kit/modules";
 
 export const ACTIVE_MODULE_KEY = "qiro_active_module";
 

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { clearIntentsForTests, postIntent, subscribeIntents, takeIntent } from "./intents";
-import { paneKey } from "./paneContext";
-import { MODULES, visibleModules } from "./registry";
+import { clearIntentsForTests, postIntent, subscribeIntents, takeIntent } from "../kit/intents";
+import { paneKey } from "../kit/paneContext";
+import { MODULES, visibleModules } from "../kit/modules";
 import { chooseStartModule } from "./startModule";
 import { splitTabs } from "./TabBar";
-import * as ws from "./workspace";
+import * as ws from "../kit/workspace";
 
 const DEFAULT = ws.defaultWorkspace();
 

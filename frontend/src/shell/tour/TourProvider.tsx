@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useLocation } from "react-router";
 import { useAuth } from "../auth/useAuth";
 import { takeJustRegistered } from "../auth/justRegistered";
-import { moduleForPath } from "../app/registry";
-import { useShell } from "../app/shellContext";
+import { moduleForPath } from "../kit/modules";
+import { useShell } from "../kit/shellContext";
 import { onStartGuidedTour } from "./signal";
 import { TIPS, type Tip } from "./steps";
 import { TipCard } from "./TipCard";

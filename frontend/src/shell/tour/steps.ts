@@ -1,6 +1,6 @@
 // The tour's steps and the tips, in their fixed order.
 
-import type { ModuleId } from "../app/registry";
+import type { ModuleId } from "../kit/modules";
 import { DOCS_KEYBOARD, DOCS_VAULTS } from "./texts";
 
 export interface TourStep {

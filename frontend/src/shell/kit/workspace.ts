@@ -5,7 +5,7 @@
 // are pure: the provider applies them and writes the result back.
 
 import { readLocal, writeLocal } from "../../services/storage";
-import { DEFAULT_MODULE, isModuleId, type ModuleId } from "./registry";
+import { DEFAULT_MODULE, isModuleId, type ModuleId } from "./modules";
 
 export const WORKSPACE_KEY = "qiro_workspace";
 export const MIN_RATIO = 0.25;

@@ -1,6 +1,6 @@
 import { createContext, useContext } from "react";
 import type { Intent } from "./intents";
-import type { ModuleEntry, ModuleId } from "./registry";
+import type { ModuleEntry, ModuleId } from "./modules";
 import type { Workspace } from "./workspace";
 
 export interface OpenModuleOptions {

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { openSearch } from "./intents";
 import { usePane } from "./paneContext";
-import { moduleById } from "./registry";
+import { moduleById } from "./modules";
 import { useShell } from "./shellContext";
 
 /**
