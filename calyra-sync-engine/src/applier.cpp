@@ -105,6 +105,29 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
   return {};
 }
 
+std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
+                                    std::string_view parent_path, std::string_view moving) {
+  return fmt::format(
+      "SELECT h.entity_uuid FROM history_log h JOIN {1} t ON t.uuid = h.entity_uuid WHERE h.entity_type = '{0}' AND "
+      "t.deleted_at IS NULL AND (h.field IN ({2}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
+      "json_valid(h.value) AND json_extract(h.value, CASE WHEN h.field IS NULL THEN '$.parent_uuid' ELSE '{3}' END) "
+      "IN (SELECT uuid FROM {1} WHERE deleted_at = ?1) AND (h.op_timestamp > ?1 OR NOT EXISTS (SELECT 1 FROM "
+      "history_log n WHERE n.entity_uuid = h.entity_uuid AND n.entity_type = '{0}' AND n.field IN ({4}) AND "
+      "n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1 AND NOT " SELF_PARENT_MOVE("n") ")) LIMIT 1",
+      entity, table, placing, parent_path, moving);
+}
+
+EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::string_view ts,
+                                    EngineResult<void> (*tombstone)(SqlConn& conn, std::string_view uuid,
+                                                                    std::string_view ts)) {
+  for (;;) {
+    auto mover = conn.query_opt(sql, {SqlValue(ts)});
+    if (!mover) return engine_fail(std::move(mover.error()));
+    if (!*mover || (*mover)->empty() || !(**mover)[0].text()) return {};
+    if (auto done = tombstone(conn, *(**mover)[0].text(), ts); !done) return done;
+  }
+}
+
 EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
   auto text = calyra_core::parse::parse_string_value(update.value);
   if (!text) return engine_fail(std::move(text.error()));

@@ -131,6 +131,8 @@ EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   if (!parent) {
     return run(conn, "UPDATE note_pages SET parent_id = NULL, updated_at = ?1 WHERE uuid = ?2", {u.ts, u.uuid});
   }
+  // A page under itself is refused (field_clock.h, SELF_PARENT_MOVE).
+  if (*parent == u.uuid) return {};
   LET(parent_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", *parent));
   if (!parent_id) return {};
   TRY(run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3", {*parent_id, u.ts, u.uuid}));
