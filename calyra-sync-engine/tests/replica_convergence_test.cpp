@@ -463,12 +463,19 @@ class Replica {
                  own ? std::nullopt : std::optional<std::int64_t>(seq)});
   }
 
+  // Through the connection's statement cache: compiling the dump's
+  // statements anew for every delivery took a fifth of the run.
   std::string dump() const {
     std::string out;
     for (const std::string& sql : shared_template().dump_sql()) {
-      auto rows = conn_.query_map(sql, {}, [](const auto& r) { return r.template get<std::string>(0); });
-      if (!rows) return "dump failed: " + rows.error().display();
-      for (const std::string& row : *rows) out += row + "\n";
+      auto stmt = conn_.prepare_cached(sql);
+      if (!stmt) return "dump failed: " + stmt.error().display();
+      for (;;) {
+        auto more = (*stmt)->step();
+        if (!more) return "dump failed: " + more.error().display();
+        if (!*more) break;
+        out += (*stmt)->row().get<std::string>(0) + "\n";
+      }
     }
     return out;
   }
