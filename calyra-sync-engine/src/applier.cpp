@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "calyra_sync_engine/field_clock.h"
 
 namespace calyra_sync_engine {
@@ -95,14 +98,27 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
   if (!row) return engine_fail(std::move(row.error()));
   if (!*row) return {};
   const SqlRow& cells = **row;
+  // The earliest deleted parent's delete (the first named among those
+  // deleted at one time): a row under a task deleted before its list keeps
+  // the task's time, as where both deletes came after the row. One delete
+  // only: a section tombstoned by its list's delete never ran a delete of
+  // its own.
+  struct Deleted {
+    Applier apply;
+    std::string uuid, at;
+  };
+  std::vector<Deleted> deleted;
   std::size_t column = 0;
   for (Applier parent : parents) {
     const std::string* parent_uuid = column < cells.size() ? cells[column].text() : nullptr;
     const std::string* deleted_at = column + 1 < cells.size() ? cells[column + 1].text() : nullptr;
     column += 2;
-    if (parent_uuid && deleted_at) return parent(conn, *parent_uuid, "delete", std::nullopt, std::nullopt, *deleted_at);
+    if (parent_uuid && deleted_at) deleted.push_back({parent, *parent_uuid, *deleted_at});
   }
-  return {};
+  std::stable_sort(deleted.begin(), deleted.end(), [](const Deleted& a, const Deleted& b) { return a.at < b.at; });
+  if (deleted.empty()) return {};
+  const Deleted& first = deleted.front();
+  return first.apply(conn, first.uuid, "delete", std::nullopt, std::nullopt, first.at);
 }
 
 std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,

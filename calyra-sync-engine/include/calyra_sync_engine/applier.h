@@ -131,9 +131,10 @@ EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_
 // Settles a row just created or moved under parents that may be
 // soft-deleted. `parents_sql` selects, with the row's uuid as ?1, one pair of
 // columns (uuid, deleted_at) per applier of `parents`, in that order. The
-// first parent found deleted has its delete applied again through its
-// applier, at its own deletion time: the row (and what hangs below it) ends
-// exactly as that delete would have left it, had it arrived after the row.
+// parent deleted earliest (the first of them on a tie) has its delete
+// applied again through its applier, at its own deletion time: the row (and
+// what hangs below it) ends exactly as that delete would have left it, had
+// it arrived after the row.
 EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parents_sql, std::string_view uuid,
                                           std::initializer_list<Applier> parents);
 
