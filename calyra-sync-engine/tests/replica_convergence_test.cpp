@@ -20,7 +20,7 @@
 // device adds its key.
 //
 // A failure prints its seed and the smallest history it shrinks to.
-// QIRO_CONVERGENCE_HISTORIES runs more histories (350 by default),
+// QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
 // QIRO_CONVERGENCE_SEED starts from another seed.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -559,7 +559,7 @@ std::uint32_t env_number(const char* name, std::uint32_t fallback) {
 }
 
 TEST(ReplicaConvergence, DevicesThatReceivedTheSameOperationsHoldTheSameData) {
-  const std::uint32_t histories = env_number("QIRO_CONVERGENCE_HISTORIES", 350);
+  const std::uint32_t histories = env_number("QIRO_CONVERGENCE_HISTORIES", 2000);
   const std::uint32_t first_seed = env_number("QIRO_CONVERGENCE_SEED", 1);
   (void)shared_template();
   for (std::uint32_t n = 0; n < histories; ++n) {
