@@ -201,10 +201,18 @@ EngineResult<void> record_history(SqlConn& conn, const HistoryRecord& r) {
   if (r.entity_type == "vault" || r.entity_type == "vault_blob") return {};
   auto scope = history_scope_uuid(conn, r.entity_type, r.entity_uuid, r.field, r.value);
   if (!scope) return engine_fail(scope.error());
+  // A pulled operation already recorded (by its server sequence number) is
+  // not recorded twice. The test runs before a plain insert: an insert that
+  // selects from its own table first copies the selection to a temporary
+  // table, which the pull paid for on every operation.
+  if (r.server_seq) {
+    auto seen = conn.query_opt("SELECT 1 FROM history_log WHERE server_seq = ?1", {SqlValue(*r.server_seq)});
+    if (!seen) return engine_fail(seen.error());
+    if (*seen) return {};
+  }
   static constexpr std::string_view kInsert =
       "INSERT INTO history_log (entity_type, entity_uuid, operation, field, value, op_timestamp, origin, "
-      "device_id, server_seq, scope_uuid) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
-      "WHERE ?9 IS NULL OR NOT EXISTS (SELECT 1 FROM history_log WHERE server_seq = ?9)";
+      "device_id, server_seq, scope_uuid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
   auto done = conn.execute(kInsert, {SqlValue(r.entity_type), SqlValue(r.entity_uuid), SqlValue(r.operation),
                                      value::opt_text(r.field), value::opt_text(r.value),
                                      SqlValue(r.op_timestamp), SqlValue(r.origin), value::opt_text(r.device_id),

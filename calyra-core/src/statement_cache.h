@@ -16,7 +16,7 @@ namespace calyra_core::sql {
 // at once (a nested call) each get their own statement.
 class StatementCache {
  public:
-  static constexpr std::size_t kCapacity = 64;
+  static constexpr std::size_t kCapacity = 256;
 
   struct Entry {
     std::string sql;

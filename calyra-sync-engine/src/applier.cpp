@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "calyra_sync_engine/field_clock.h"
 
 namespace calyra_sync_engine {
@@ -95,14 +98,50 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
   if (!row) return engine_fail(std::move(row.error()));
   if (!*row) return {};
   const SqlRow& cells = **row;
+  // The earliest deleted parent's delete (the first named among those
+  // deleted at one time): a row under a task deleted before its list keeps
+  // the task's time, as where both deletes came after the row. One delete
+  // only: a section tombstoned by its list's delete never ran a delete of
+  // its own.
+  struct Deleted {
+    Applier apply;
+    std::string uuid, at;
+  };
+  std::vector<Deleted> deleted;
   std::size_t column = 0;
   for (Applier parent : parents) {
     const std::string* parent_uuid = column < cells.size() ? cells[column].text() : nullptr;
     const std::string* deleted_at = column + 1 < cells.size() ? cells[column + 1].text() : nullptr;
     column += 2;
-    if (parent_uuid && deleted_at) return parent(conn, *parent_uuid, "delete", std::nullopt, std::nullopt, *deleted_at);
+    if (parent_uuid && deleted_at) deleted.push_back({parent, *parent_uuid, *deleted_at});
   }
-  return {};
+  std::stable_sort(deleted.begin(), deleted.end(), [](const Deleted& a, const Deleted& b) { return a.at < b.at; });
+  if (deleted.empty()) return {};
+  const Deleted& first = deleted.front();
+  return first.apply(conn, first.uuid, "delete", std::nullopt, std::nullopt, first.at);
+}
+
+std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
+                                    std::string_view parent_path, std::string_view moving) {
+  return fmt::format(
+      "SELECT h.entity_uuid FROM history_log h JOIN {1} t ON t.uuid = h.entity_uuid WHERE h.entity_type = '{0}' AND "
+      "t.deleted_at IS NULL AND (h.field IN ({2}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
+      "json_valid(h.value) AND json_extract(h.value, CASE WHEN h.field IS NULL THEN '$.parent_uuid' ELSE '{3}' END) "
+      "IN (SELECT uuid FROM {1} WHERE deleted_at = ?1) AND (h.op_timestamp > ?1 OR NOT EXISTS (SELECT 1 FROM "
+      "history_log n WHERE n.entity_uuid = h.entity_uuid AND n.entity_type = '{0}' AND n.field IN ({4}) AND "
+      "n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1 AND NOT " SELF_PARENT_MOVE("n") ")) LIMIT 1",
+      entity, table, placing, parent_path, moving);
+}
+
+EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::string_view ts,
+                                    EngineResult<void> (*tombstone)(SqlConn& conn, std::string_view uuid,
+                                                                    std::string_view ts)) {
+  for (;;) {
+    auto mover = conn.query_opt(sql, {SqlValue(ts)});
+    if (!mover) return engine_fail(std::move(mover.error()));
+    if (!*mover || (*mover)->empty() || !(**mover)[0].text()) return {};
+    if (auto done = tombstone(conn, *(**mover)[0].text(), ts); !done) return done;
+  }
 }
 
 EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {

@@ -139,7 +139,7 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   auto rows = conn.query_opt(
       "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT COALESCE(field, '') AS f, MAX(op_timestamp) "
       "AS t FROM history_log WHERE entity_uuid = ?1 AND entity_type = ?2 AND (operation = 'update' OR (operation "
-      "= 'create' AND field IS NULL)) GROUP BY field)",
+      "= 'create' AND field IS NULL)) AND NOT " SELF_PARENT_MOVE("history_log") " GROUP BY field)",
       {SqlValue(uuid), SqlValue(entity)});
   if (!rows) return engine_fail(std::move(rows.error()));
   const std::string* joined = *rows && !(*rows)->empty() ? (**rows)[0].text() : nullptr;

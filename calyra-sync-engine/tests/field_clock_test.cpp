@@ -57,6 +57,18 @@ constexpr const char* kTaskRow =
     "' @' || t.updated_at || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l ON "
     "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.uuid IN ('T', 'C', 'U') ORDER BY t.uuid)";
 
+// The items of the cases: I3 under I1, I2 beside them.
+std::vector<Op> items() {
+  return {create("project", "PR", R"({"name":"pr"})"),
+          create("project_item", "I1", R"({"project_uuid":"PR","name":"i1","position":1000})"),
+          create("project_item", "I2", R"({"project_uuid":"PR","name":"i2","position":2000})"),
+          create("project_item", "I3", R"({"project_uuid":"PR","name":"i3","parent_uuid":"I1","position":1000})")};
+}
+
+constexpr const char* kItemRow =
+    "SELECT i.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || i.position || COALESCE(' deleted ' || "
+    "i.deleted_at, '') FROM project_items i LEFT JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = 'I3'";
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"a rename and a later due date both stay",
@@ -113,6 +125,42 @@ const std::vector<Case>& cases() {
        "SELECT name || ' ' || start_date || '..' || end_date || ' ' || percent_complete FROM project_items WHERE "
        "uuid = 'I'",
        "named 2024-06-01..2024-06-09 40"},
+      {"an item moved under itself, then its parent deleted elsewhere",
+       items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I3","position":5})", fmt_ts(0))},
+       {deletion("project_item", "I1", fmt_ts(500))},
+       kItemRow,
+       "I3 under I1 at 1000 deleted 2024-05-01 10:00:01.500"},
+      {"an item's parent deleted, then the item moved under itself elsewhere",
+       items(),
+       {deletion("project_item", "I1", fmt_ts(0))},
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I3","position":5})", fmt_ts(500))},
+       kItemRow,
+       "I3 under I1 at 1000 deleted 2024-05-01 10:00:01.000"},
+      {"a move under itself does not undo an earlier move elsewhere",
+       items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":null,"position":7})", fmt_ts(0))},
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I3","position":5})", fmt_ts(500))},
+       kItemRow,
+       "I3 under - at 7"},
+      {"an item moved out after its old parent's delete goes with it",
+       items(),
+       {deletion("project_item", "I1", fmt_ts(0))},
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I2","position":7})", fmt_ts(500))},
+       kItemRow,
+       "I3 under I2 at 7 deleted 2024-05-01 10:00:01.000"},
+      {"a subtask made under a task deleted before its list keeps the task's delete time",
+       tasks(),
+       {deletion("task", "C", fmt_ts(0)), deletion("list", "L1", fmt_ts(300))},
+       {create("task", "N", R"({"title":"new","list_uuid":"L2","parent_uuid":"C"})", fmt_ts(600))},
+       "SELECT uuid || ' deleted ' || deleted_at FROM tasks WHERE uuid = 'N'",
+       "N deleted 2024-05-01 10:00:01.000"},
+      {"a page moved out after its old parent's delete goes with it",
+       {create("note_page", "P", R"({"title":"p"})"), create("note_page", "C", R"({"title":"c","parent_uuid":"P"})")},
+       {deletion("note_page", "P", fmt_ts(0))},
+       {update("note_page", "C", "parent_uuid", "null", fmt_ts(500))},
+       "SELECT uuid || ' [' || title || ']' || COALESCE(' deleted ' || deleted_at, '') FROM note_pages WHERE uuid = 'C'",
+       "C [] deleted 2024-05-01 10:00:01.000"},
       {"a page's title and its parent",
        {create("note_page", "P", R"({"title":"p"})"), create("note_page", "Q", R"({"title":"q"})")},
        {update("note_page", "P", "title", R"("titled")", fmt_ts(0))},

@@ -20,7 +20,7 @@
 // device adds its key.
 //
 // A failure prints its seed and the smallest history it shrinks to.
-// QIRO_CONVERGENCE_HISTORIES runs more histories (350 by default),
+// QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
 // QIRO_CONVERGENCE_SEED starts from another seed.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -463,12 +463,19 @@ class Replica {
                  own ? std::nullopt : std::optional<std::int64_t>(seq)});
   }
 
+  // Through the connection's statement cache: compiling the dump's
+  // statements anew for every delivery took a fifth of the run.
   std::string dump() const {
     std::string out;
     for (const std::string& sql : shared_template().dump_sql()) {
-      auto rows = conn_.query_map(sql, {}, [](const auto& r) { return r.template get<std::string>(0); });
-      if (!rows) return "dump failed: " + rows.error().display();
-      for (const std::string& row : *rows) out += row + "\n";
+      auto stmt = conn_.prepare_cached(sql);
+      if (!stmt) return "dump failed: " + stmt.error().display();
+      for (;;) {
+        auto more = (*stmt)->step();
+        if (!more) return "dump failed: " + more.error().display();
+        if (!*more) break;
+        out += (*stmt)->row().get<std::string>(0) + "\n";
+      }
     }
     return out;
   }
@@ -552,7 +559,7 @@ std::uint32_t env_number(const char* name, std::uint32_t fallback) {
 }
 
 TEST(ReplicaConvergence, DevicesThatReceivedTheSameOperationsHoldTheSameData) {
-  const std::uint32_t histories = env_number("QIRO_CONVERGENCE_HISTORIES", 350);
+  const std::uint32_t histories = env_number("QIRO_CONVERGENCE_HISTORIES", 2000);
   const std::uint32_t first_seed = env_number("QIRO_CONVERGENCE_SEED", 1);
   (void)shared_template();
   for (std::uint32_t n = 0; n < histories; ++n) {

@@ -131,11 +131,32 @@ EngineResult<std::optional<std::int64_t>> resolve_id(SqlConn& conn, std::string_
 // Settles a row just created or moved under parents that may be
 // soft-deleted. `parents_sql` selects, with the row's uuid as ?1, one pair of
 // columns (uuid, deleted_at) per applier of `parents`, in that order. The
-// first parent found deleted has its delete applied again through its
-// applier, at its own deletion time: the row (and what hangs below it) ends
-// exactly as that delete would have left it, had it arrived after the row.
+// parent deleted earliest (the first of them on a tie) has its delete
+// applied again through its applier, at its own deletion time: the row (and
+// what hangs below it) ends exactly as that delete would have left it, had
+// it arrived after the row.
 EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parents_sql, std::string_view uuid,
                                           std::initializer_list<Applier> parents);
+
+// The rows of one family that a delete at ?1 reaches besides the subtree it
+// finds in the tree: a row placed (made or moved) under a row tombstoned at
+// that time, by a placement after it or by its last placement before it,
+// though it has been moved away since. Where the delete came first, the
+// placement under the deleted parent tombstoned the row already, and no
+// later move brings a deleted row back; this finds the same rows where the
+// moves came first. `placing` and `moving` are SQL lists of field names: the
+// updates that name a parent (at `parent_path` of their value; a create's
+// is "$.parent_uuid"), and every update that moves the row. The query
+// answers one such row's uuid while any is left live.
+std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
+                                    std::string_view parent_path, std::string_view moving);
+
+// Tombstones, one after another, the rows `sql` (moved_under_deleted_sql)
+// finds, each with what lies below it, through `tombstone`, until none is
+// left.
+EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::string_view ts,
+                                    EngineResult<void> (*tombstone)(SqlConn& conn, std::string_view uuid,
+                                                                    std::string_view ts));
 
 // One update of an operation whose test passed, handed to a field's arm.
 struct FieldUpdate {

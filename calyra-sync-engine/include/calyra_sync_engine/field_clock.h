@@ -26,6 +26,17 @@
 #include "calyra_core/engine_error.h"
 #include "calyra_core/sql_conn.h"
 
+// Whether the history row `h` (an alias or table name, as SQL text) is a
+// move of a row under itself. Every device refuses such a move, which only a
+// faulty device can send, and no clock counts it as a write: as if it had
+// never been made, so that it cannot decide against an earlier real move on
+// one device and not on another. A page's or list's move names the parent
+// as its value, a task's or project item's as the value's "parent_uuid".
+#define SELF_PARENT_MOVE(h)                                                                                     \
+  "(COALESCE(" h ".field, '') IN ('move', 'move_into', 'parent_uuid') AND json_valid(" h ".value) AND " h       \
+  ".entity_uuid IS json_extract(" h ".value, CASE WHEN " h ".field = 'parent_uuid' THEN '$' ELSE '$.parent_uuid' " \
+  "END))"
+
 namespace calyra_sync_engine::field_clock {
 
 // Whether a delete of `entity` blanks `field`: on a deleted row such a field

@@ -56,6 +56,8 @@ EngineResult<void> set_list_parent(SqlConn& conn, const FieldUpdate& u) {
   LET(parent_uuid, parse_optional_string_value(u.value));
   SqlValue parent;
   if (parent_uuid) {
+    // A list under itself is refused (field_clock.h, SELF_PARENT_MOVE).
+    if (*parent_uuid == u.uuid) return {};
     LET(id, query_id(conn, kListByUuid, *parent_uuid));
     if (!id) return {};
     parent = SqlValue(*id);

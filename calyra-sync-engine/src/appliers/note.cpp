@@ -131,6 +131,8 @@ EngineResult<void> move_page(SqlConn& conn, const FieldUpdate& u) {
   if (!parent) {
     return run(conn, "UPDATE note_pages SET parent_id = NULL, updated_at = ?1 WHERE uuid = ?2", {u.ts, u.uuid});
   }
+  // A page under itself is refused (field_clock.h, SELF_PARENT_MOVE).
+  if (*parent == u.uuid) return {};
   LET(parent_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", *parent));
   if (!parent_id) return {};
   TRY(run(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?2 WHERE uuid = ?3", {*parent_id, u.ts, u.uuid}));
@@ -250,7 +252,9 @@ EngineResult<void> apply_note_block(SqlConn& conn, std::string_view uuid, std::s
   return apply_op(conn, "note_block", {create_block, update_note_block, delete_note_block}, uuid, op, field, value, ts);
 }
 
-EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+// The page and its subtree, with their blocks, attachments, tags and note
+// databases, tombstoned at `ts`; an earlier delete's time stays.
+static EngineResult<void> tombstone_page_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
   if (!page_id) return {};
   static const std::string kBlocks = note_subtree::around(
@@ -269,6 +273,15 @@ EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid
   TRY(run_all(conn, {kBlocks, kAttachments, kPageTags}, {*page_id, ts}));
   TRY(note_db::note_db_page_cascade(conn, *page_id, ts));
   return run(conn, kPages, {*page_id, ts});
+}
+
+EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  TRY(tombstone_page_subtree(conn, uuid, ts));
+  // A page moved under one of the deleted pages after the delete, or under
+  // one of them by its last move before it, goes with them, as tasks do.
+  static const std::string kMovedAway =
+      moved_under_deleted_sql("note_page", "note_pages", "'parent_uuid'", "$", "'parent_uuid'");
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_page_subtree);
 }
 
 }  // namespace calyra_sync_engine::note

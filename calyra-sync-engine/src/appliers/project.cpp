@@ -170,6 +170,9 @@ enum class MoveKind { Reparent, Stop };
 // The new parent must be an item of the moved item's project, live or
 // tombstoned (then the move is followed by the parent's delete).
 EngineResult<MoveKind> new_parent(SqlConn& conn, const FieldUpdate& u, const std::string& parent, Assignments& set) {
+  // An item under itself is refused, position and all (field_clock.h,
+  // SELF_PARENT_MOVE).
+  if (parent == u.uuid) return MoveKind::Stop;
   LET(own_project, query_id(conn, "SELECT project_id FROM project_items WHERE uuid = ?1", u.uuid));
   LET(item, conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1", {SqlValue(parent)}));
   if (!item || item->size() < 2 || !(*item)[0].integer()) return MoveKind::Stop;
@@ -322,7 +325,9 @@ EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item(Sql
   return id && project_id ? Item(std::pair(*id, *project_id)) : Item();
 }
 
-EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+// The item and its subtree, with the links that touch them, tombstoned at
+// `ts`; an earlier delete's time stays.
+static EngineResult<void> tombstone_item_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, "SELECT id FROM project_items WHERE uuid = ?1", uuid));
   if (!id) return {};
   return run_all(
@@ -334,6 +339,15 @@ EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view u
           "end_date = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN (" ITEM_SUBTREE ")",
       },
       {*id, ts});
+}
+
+EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  TRY(tombstone_item_subtree(conn, uuid, ts));
+  // An item moved under one of the deleted items after the delete, or under
+  // one of them by its last move before it, goes with them, as tasks do.
+  static const std::string kMovedAway =
+      moved_under_deleted_sql("project_item", "project_items", "'move'", "$.parent_uuid", "'move'");
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_item_subtree);
 }
 
 }  // namespace calyra_sync_engine::project

@@ -276,7 +276,8 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
                "uuid = ?3",
                {position, SqlValue(u.ts), SqlValue(u.uuid)});
   }
-  if (!parent_uuid->is_string()) return {};
+  // A task under itself is refused (field_clock.h, SELF_PARENT_MOVE).
+  if (!parent_uuid->is_string() || parent_uuid->get_ref<const std::string&>() == u.uuid) return {};
   LET(parent, conn.query_opt("SELECT id, list_id, section_id FROM tasks WHERE uuid = ?1",
                               {SqlValue(parent_uuid->get_ref<const std::string&>())}));
   if (!parent || parent->size() < 3) return {};
@@ -389,23 +390,10 @@ static EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   TRY(tombstone_subtree(conn, uuid, ts));
   // A task moved (or made) under one of the deleted tasks after the delete,
-  // or under one of them by its last move before the delete, is tombstoned
-  // with them, though it has been moved out again since: where the delete
-  // came first, the move under the deleted parent tombstoned it already, and
-  // a later move does not bring a deleted task back.
-  for (;;) {
-    LET(mover, conn.query_opt(
-                   "SELECT h.entity_uuid FROM history_log h JOIN tasks t ON t.uuid = h.entity_uuid WHERE "
-                   "h.entity_type = 'task' AND t.deleted_at IS NULL AND (h.field = 'move_into' OR (h.operation = "
-                   "'create' AND h.field IS NULL)) AND json_valid(h.value) AND json_extract(h.value, "
-                   "'$.parent_uuid') IN (SELECT uuid FROM tasks WHERE deleted_at = ?1) AND (h.op_timestamp > ?1 OR "
-                   "NOT EXISTS (SELECT 1 FROM history_log n WHERE n.entity_uuid = h.entity_uuid AND n.entity_type = "
-                   "'task' AND n.field IN ('list_id', 'section_id', 'move', 'move_into', 'section_move') AND "
-                   "n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1)) LIMIT 1",
-                   {SqlValue(ts)}));
-    if (!mover || mover->empty() || !(*mover)[0].text()) return {};
-    TRY(tombstone_subtree(conn, *(*mover)[0].text(), ts));
-  }
+  // or under one of them by its last move before the delete, goes with them.
+  static const std::string kMovedAway = moved_under_deleted_sql(
+      "task", "tasks", "'move_into'", "$.parent_uuid", "'list_id', 'section_id', 'move', 'move_into', 'section_move'");
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_subtree);
 }
 
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
