@@ -4,10 +4,8 @@
 //
 // Stand-in commands: "echo" answers its JSON argument (or, for a raw body,
 // {"body": [bytes], "headers": {…}}); "later" answers "done" from a worker
-// thread; "big" answers {"count": n} from a worker thread with the n strings
-// "item 00000000 é\"" … (numbered, escapes and all); "ticks" answers null
-// and then sends the event "tick" five times from a worker thread,
-// {"n": 0…4}. Anything else is not found.
+// thread; "ticks" answers null and then sends the event "tick" five times
+// from a worker thread, {"n": 0…4}. Anything else is not found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,7 +41,7 @@ void spin_for(int milliseconds);
 // a 16 × 16 window icon and "/frame-probe.js", a script that posts its
 // parent what it can reach: {origin, bridge (typeof the bridge), storage
 // ("read" or the error's name), call (the status of a call to "echo", or
-// "failed"), answer (that call's response text)}.
+// "failed")}.
 class TestWindow {
  public:
   // Persistent web data and window state under `folder` when given; the
