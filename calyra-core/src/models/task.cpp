@@ -14,25 +14,28 @@ constexpr std::string_view kTaskColumns =
     "id, uuid, list_id, title, completed, position, due_date, completed_at, notes, created_at, "
     "updated_at, deleted_at, archived_at, section_id, recurrence, parent_id, auto_completed";
 
+// A row of kTaskColumns, or of a SELECT that lists the same columns in the
+// same order: read by position, since a long list reads thousands of rows
+// and a look-up by name costs a comparison a column each time.
 Task read_task(const sql::Row& r) {
   return Task{
-      .id = r.get<std::int64_t>("id"),
-      .uuid = r.get<std::string>("uuid"),
-      .list_id = r.get<std::int64_t>("list_id"),
-      .title = r.get<std::string>("title"),
-      .completed = r.get<bool>("completed"),
-      .position = r.get<std::int64_t>("position"),
-      .due_date = r.get<std::optional<std::string>>("due_date"),
-      .completed_at = r.get<std::optional<std::string>>("completed_at"),
-      .notes = r.get<std::string>("notes"),
-      .created_at = r.get<std::string>("created_at"),
-      .updated_at = r.get<std::string>("updated_at"),
-      .deleted_at = r.get<std::optional<std::string>>("deleted_at"),
-      .archived_at = r.get<std::optional<std::string>>("archived_at"),
-      .section_id = r.get<std::optional<std::int64_t>>("section_id"),
-      .recurrence = r.get<std::optional<std::string>>("recurrence"),
-      .parent_id = r.get<std::optional<std::int64_t>>("parent_id"),
-      .auto_completed = r.get<bool>("auto_completed"),
+      .id = r.get<std::int64_t>(0),
+      .uuid = r.get<std::string>(1),
+      .list_id = r.get<std::int64_t>(2),
+      .title = r.get<std::string>(3),
+      .completed = r.get<bool>(4),
+      .position = r.get<std::int64_t>(5),
+      .due_date = r.get<std::optional<std::string>>(6),
+      .completed_at = r.get<std::optional<std::string>>(7),
+      .notes = r.get<std::string>(8),
+      .created_at = r.get<std::string>(9),
+      .updated_at = r.get<std::string>(10),
+      .deleted_at = r.get<std::optional<std::string>>(11),
+      .archived_at = r.get<std::optional<std::string>>(12),
+      .section_id = r.get<std::optional<std::int64_t>>(13),
+      .recurrence = r.get<std::optional<std::string>>(14),
+      .parent_id = r.get<std::optional<std::int64_t>>(15),
+      .auto_completed = r.get<bool>(16),
   };
 }
 
