@@ -171,7 +171,12 @@ Found Matcher::find(std::string_view subject, std::size_t offset, const Runs& ru
   return find_up_to(subject, offset, PCRE2_UNSET);
 }
 
+// A replacement is most often a prefix, a lent data: URI and a suffix: room
+// for them at once spares the growing vector two allocations and moves.
+constexpr std::size_t kUsualPieces = 3;
+
 Replacement& Replacement::append(std::string_view text) {
+  if (pieces_.empty()) pieces_.reserve(kUsualPieces);
   if (pieces_.empty() || !pieces_.back().lent.empty() || pieces_.back().taken) pieces_.emplace_back();
   pieces_.back().owned.append(text);
   size_ += text.size();
@@ -186,6 +191,7 @@ Replacement& Replacement::take(std::string text) {
 
 Replacement& Replacement::lend_base64(std::string_view base64) {
   if (base64.empty()) return *this;  // a piece lends text or owns it, never neither
+  if (pieces_.empty()) pieces_.reserve(kUsualPieces);
   pieces_.push_back({{}, base64});
   size_ += base64.size();
   return *this;

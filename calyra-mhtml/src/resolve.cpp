@@ -57,28 +57,49 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
+// What each byte means to the walk below. A reference is checked once for
+// every link of a sheet, so the common byte (a letter or digit inside a
+// segment) costs one table load and one test.
+enum PathByte : std::uint8_t { kOrdinary, kNotPlain, kQuery, kSlash, kMaybeDot, kColon };
+
+constexpr std::array<PathByte, 256> kPathByte = [] {
+  std::array<PathByte, 256> kinds{};
+  for (int c = 0; c < 256; ++c) kinds[c] = kPlain[c] ? kOrdinary : kNotPlain;
+  kinds['?'] = kQuery;
+  kinds['/'] = kSlash;
+  kinds['.'] = kinds['%'] = kMaybeDot;
+  kinds[':'] = kColon;
+  return kinds;
+}();
+
 // Whether a path and query (up to the fragment) are made only of plain
 // bytes and hold no dot segment or what may be one (a segment beginning with
 // "." or "%"), and, unless colon_allowed, no colon in the first segment
 // (where a relative reference may be read as a scheme, or a file path as a
 // drive letter): the parser then keeps them byte for byte.
 bool plain_path(std::string_view kept, bool colon_allowed) {
-  for (const char c : kept)
-    if (!kPlain[static_cast<unsigned char>(c)]) return false;
-  const std::string_view path = kept.substr(0, kept.find('?'));
+  std::size_t i = 0;
   bool segment_start = true;
   bool first_segment = true;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (c == '/') {
+  for (; i < kept.size(); ++i) {
+    const PathByte kind = kPathByte[static_cast<unsigned char>(kept[i])];
+    if (kind == kOrdinary) {
+      segment_start = false;
+      continue;
+    }
+    if (kind == kNotPlain) return false;
+    if (kind == kQuery) break;
+    if (kind == kSlash) {
       segment_start = true;
       first_segment = i == 0 && first_segment;
       continue;
     }
-    if (segment_start && (c == '.' || c == '%')) return false;
-    if (first_segment && !colon_allowed && c == ':') return false;
+    if (kind == kMaybeDot && segment_start) return false;
+    if (kind == kColon && first_segment && !colon_allowed) return false;
     segment_start = false;
   }
+  for (; i < kept.size(); ++i)
+    if (!kPlain[static_cast<unsigned char>(kept[i])]) return false;
   return true;
 }
 
