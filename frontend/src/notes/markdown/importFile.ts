@@ -116,6 +116,8 @@ function* outlineBlocks(outline: BulletOutline): Generator<void, BlockLike[] | n
 function* blockRuns(source: string): Generator<{ blocks: BlockLike[]; read: number }> {
   if (source.trim() === "") return;
   const { lines, pieces } = markdownPieces(convertWikiMarkdown(source.replace(/\r\n/g, "\n")));
+  // a pause between the reading of the whole text and its first parse
+  yield { blocks: [], read: 0 };
   let out: BlockLike[] = [];
   let run: string[] = [];
   let runChars = 0;
