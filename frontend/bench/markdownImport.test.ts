@@ -5,8 +5,11 @@
 // And the longest wait between two frames while the import's line shows,
 // for a 20,000-level quote and a 1,500-level list against a one-line file,
 // printed beside its bound.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import { longestFrameGap, watchFrameGaps } from "../tests/browser/support/frameGaps";
 import { QUIET_SYNC_MS } from "../tests/browser/support/largeTodo";
 import { realRoad, type Device } from "../tests/browser/support/realRoad";
@@ -21,13 +24,17 @@ const FRAME_BOUND_MS = 100;
 const text = (count: number) => `# Imported\n\n${Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} of the file, with a few more words in it.`).join("\n\n")}\n`;
 
 let run = 0;
+const folder = mkdtempSync(join(tmpdir(), "qiro-bench-md-"));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 /** Imports `count` paragraphs and answers the milliseconds until the import's line went away. */
 async function importTime(device: Device, page: Page, count: number): Promise<number> {
   const name = `import-${++run}`;
-  const buffer = Buffer.from(text(count));
+  // a file on disk: a 5 MB buffer sent to the page over the protocol outlasts the chooser's wait
+  const file = join(folder, `${name}.md`);
+  writeFileSync(file, text(count));
   const started = Date.now();
-  await page.getByTestId("import-markdown-input").setInputFiles({ name: `${name}.md`, mimeType: "text/markdown", buffer });
+  await page.getByTestId("import-markdown-input").setInputFiles(file, { timeout: 120_000 });
   await page.getByTestId("import-markdown-status").waitFor({ state: "attached", timeout: 120_000 }).catch(() => {});
   await page.getByTestId("import-markdown-status").waitFor({ state: "detached", timeout: 600_000 });
   const took = Date.now() - started;
