@@ -4,12 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "support/file_size_limit.h"
+#include "support/ordinary_user.h"
 #include "support/saved_pages.h"
 #include "support/surface_driver.h"
 
@@ -25,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using calyra_app_shared::testing::mode_of;
+using commands::testing::ActingAsOrdinaryUser;
 using calyra_app_shared::testing::names_in;
 using calyra_app_shared::testing::read_file;
 using calyra_app_shared::testing::write_file;
@@ -39,52 +38,6 @@ ino_t inode_of(const fs::path& file) {
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return st.st_ino;
 }
-
-// Where the tests run as the superuser, the process acts as the ordinary
-// user `nobody` from enter() until this ends (glibc switches every thread,
-// the save's worker included); for anyone else it changes nothing.
-class ActingAsOrdinaryUser {
- public:
-  ActingAsOrdinaryUser() {
-    if (!is_superuser()) return;
-    const passwd* nobody = ::getpwnam("nobody");
-    uid_ = nobody ? nobody->pw_uid : 65534;
-    gid_ = nobody ? nobody->pw_gid : 65534;
-  }
-  ~ActingAsOrdinaryUser() { leave(); }
-  ActingAsOrdinaryUser(const ActingAsOrdinaryUser&) = delete;
-  ActingAsOrdinaryUser& operator=(const ActingAsOrdinaryUser&) = delete;
-
-  bool is_superuser() const { return superuser_; }
-  uid_t uid() const { return uid_; }
-  gid_t gid() const { return gid_; }
-
-  // Why the switch could not be made; empty when made (or not needed).
-  std::string enter() {
-    if (!superuser_) return {};
-    if (::setegid(gid_) != 0) return std::string("as root, but may not act as group nobody: ") + std::strerror(errno);
-    if (::seteuid(uid_) != 0) {
-      const int error = errno;
-      ::setegid(superuser_gid_);
-      return std::string("as root, but may not act as user nobody: ") + std::strerror(error);
-    }
-    entered_ = true;
-    return {};
-  }
-
-  void leave() {
-    if (!std::exchange(entered_, false)) return;
-    EXPECT_EQ(::seteuid(0), 0);
-    EXPECT_EQ(::setegid(superuser_gid_), 0);
-  }
-
- private:
-  const bool superuser_ = ::geteuid() == 0;
-  const gid_t superuser_gid_ = ::getegid();
-  uid_t uid_ = ::geteuid();
-  gid_t gid_ = ::getegid();
-  bool entered_ = false;
-};
 
 class SaveFileTest : public SurfaceTest {
  protected:

@@ -1,6 +1,9 @@
 #include "app_lib/startup/setup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "calyra_app_shared/api/token_file.h"
 #include "calyra_core/paths.h"
 #include "support/app_fixture.h"
+#include "support/ordinary_user.h"
 #include "support/saved_pages.h"
 
 namespace app_lib::startup {
@@ -22,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using calyra_app_shared::testing::read_file;
 using calyra_app_shared::testing::write_file;
+using commands::testing::ActingAsOrdinaryUser;
 using commands::testing::AppTest;
 
 class SetupApp : public AppTest {
@@ -92,6 +97,45 @@ TEST_F(SetupApp, DatabaseThatDoesNotOpenKeepsTheSessionAndSaysWhy) {
     c.spoil(file);
     store_session("u1");
     expect_open_failure_shown(file);
+  }
+}
+
+// A users folder its user may not write to, with the database made on an
+// earlier start or none yet: the start says so, as for any database that
+// does not open. The folder is another user's (root's) and the start runs
+// as `nobody`, who owns the rest of the data: a folder of the user's own
+// the start would make private again, read-only or not, and the superuser
+// writes past every mode.
+TEST_F(SetupApp, AUsersFolderThatMayNotBeWrittenToSaysSo) {
+  ActingAsOrdinaryUser acting;
+  if (!acting.is_superuser()) GTEST_SKIP() << "only the superuser can give the users folder to another user";
+  for (const bool made_before : {true, false}) {
+    SCOPED_TRACE(made_before ? "the database made on an earlier start" : "no database yet");
+    commands::end_session(state());
+    state().open_failure.set(std::nullopt);
+    const fs::path file = database_file("u1");
+    const fs::path users = file.parent_path();
+    fs::remove_all(users);
+    fs::create_directories(users);
+    store_session("u1");
+    if (made_before) {
+      ASSERT_EQ(setup_app(shared_app()), SetupOutcome::running);
+      commands::stop_sync_loop(state());
+      commands::end_session(state());
+      ASSERT_TRUE(fs::exists(file));
+      store_session("u1");
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(home().root())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), acting.uid(), acting.gid()), 0) << entry.path();
+    }
+    ASSERT_EQ(::chown(home().root().c_str(), acting.uid(), acting.gid()), 0);
+    ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(users.c_str(), 0755), 0);
+    const std::string why_not = acting.enter();
+    if (!why_not.empty()) GTEST_SKIP() << why_not;
+    ASSERT_NE(::faccessat(AT_FDCWD, users.c_str(), W_OK, AT_EACCESS), 0) << "the start may add to " << users;
+    expect_open_failure_shown(file);
+    acting.leave();
   }
 }
 

@@ -2,8 +2,15 @@
 // chosen to the import's line gone, the page with all its blocks stored.
 // Linear growth (the 100× more blocks taking at most about 100× as long) is
 // the target, and the large side's own time is printed beside its bound.
+// And the longest wait between two frames while the import's line shows,
+// for a 20,000-level quote and a 1,500-level list against a one-line file,
+// printed beside its bound.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
+import { longestFrameGap, watchFrameGaps } from "../tests/browser/support/frameGaps";
 import { QUIET_SYNC_MS } from "../tests/browser/support/largeTodo";
 import { realRoad, type Device } from "../tests/browser/support/realRoad";
 import { medianOf, report } from "./support/measure";
@@ -12,17 +19,22 @@ const LARGE = 60_000;
 const SMALL = 600;
 const TRIES = 3;
 const LARGE_BOUND_MS = 10_000;
+const FRAME_BOUND_MS = 100;
 
 const text = (count: number) => `# Imported\n\n${Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} of the file, with a few more words in it.`).join("\n\n")}\n`;
 
 let run = 0;
+const folder = mkdtempSync(join(tmpdir(), "qiro-bench-md-"));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 /** Imports `count` paragraphs and answers the milliseconds until the import's line went away. */
 async function importTime(device: Device, page: Page, count: number): Promise<number> {
   const name = `import-${++run}`;
-  const buffer = Buffer.from(text(count));
+  // a file on disk: a 5 MB buffer sent to the page over the protocol outlasts the chooser's wait
+  const file = join(folder, `${name}.md`);
+  writeFileSync(file, text(count));
   const started = Date.now();
-  await page.getByTestId("import-markdown-input").setInputFiles({ name: `${name}.md`, mimeType: "text/markdown", buffer });
+  await page.getByTestId("import-markdown-input").setInputFiles(file, { timeout: 120_000 });
   await page.getByTestId("import-markdown-status").waitFor({ state: "attached", timeout: 120_000 }).catch(() => {});
   await page.getByTestId("import-markdown-status").waitFor({ state: "detached", timeout: 600_000 });
   const took = Date.now() - started;
@@ -47,6 +59,38 @@ describe("the Markdown import of a long file", () => {
     const large = await medianOf(TRIES, () => importTime(device, page, LARGE));
     report("markdown import, 60,000 ÷ 600 paragraphs", large, small, 120);
     console.log(`  (60,001 blocks in ${large.toFixed(0)} ms; bound ${LARGE_BOUND_MS} ms: ${large <= LARGE_BOUND_MS ? "ok" : "MISSED"})`);
+    expect(device.errors).toEqual([]);
+  });
+
+  /** The longest wait between two frames, both with the import's line shown, importing `text`. */
+  async function longestGap(device: Device, page: Page, text: string): Promise<number> {
+    const name = `gap-${++run}`;
+    await watchFrameGaps(page, '[data-testid="import-markdown-status"]');
+    await page.getByTestId("import-markdown-input").setInputFiles({ name: `${name}.md`, mimeType: "text/markdown", buffer: Buffer.from(text) });
+    await expect
+      .poll(async () => (await device.invoke<{ title: string }[]>("list_note_pages")).some((p) => p.title === name), { timeout: 600_000 })
+      .toBe(true);
+    await page.getByRole("button", { name: "Import Markdown" }).and(page.locator(":enabled")).waitFor({ timeout: 600_000 });
+    return longestFrameGap(page);
+  }
+
+  it("imports deep nesting with the page painting all along", { timeout: 1_800_000 }, async () => {
+    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
+    await device.signUp();
+    const page = await device.open("/#/notes");
+    await page.getByRole("heading", { name: "Notes" }).waitFor({ timeout: 120_000 });
+    await importTime(device, page, 10);
+    const quote = `${">".repeat(20_000)} at the bottom\n`;
+    const list = `${Array.from({ length: 1500 }, (_, i) => `${"  ".repeat(i)}- item ${i}`).join("\n")}\n`;
+    const small = await medianOf(TRIES, () => longestGap(device, page, "> one line\n"));
+    for (const [what, text] of [
+      ["a 20,000-level quote", quote],
+      ["a 1,500-level list", list],
+    ] as const) {
+      const large = await medianOf(TRIES, () => longestGap(device, page, text));
+      report(`markdown import, longest frame gap: ${what} ÷ a one-line quote`, large, small, 4);
+      console.log(`  (longest gap ${large.toFixed(0)} ms; bound ${FRAME_BOUND_MS} ms: ${large <= FRAME_BOUND_MS ? "ok" : "MISSED"})`);
+    }
     expect(device.errors).toEqual([]);
   });
 });

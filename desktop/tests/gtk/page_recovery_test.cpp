@@ -6,7 +6,11 @@
 // QIRO_WINDOW_SNAPSHOTS.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -149,6 +153,40 @@ class PageRecovery : public ::testing::Test {
     EXPECT_EQ(program.ask({{"command", "quit"}}), json({{"ok", nullptr}}));
     EXPECT_EQ(program.wait_exit(), 0);
   }
+
+  // A first run that signs up and quits: its user's database file, closed
+  // with no journal beside it (empty, with a failure, when there is none).
+  fs::path signed_up_database() {
+    {
+      auto program = start();
+      sign_up(*program);
+      if (HasFatalFailure()) return {};
+      quit(*program);
+    }
+    fs::path database;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "data")) {
+      if (entry.path().extension() == ".db" && entry.path().parent_path().filename() == "users") database = entry.path();
+    }
+    EXPECT_FALSE(database.empty()) << "no user database under " << folder.path();
+    if (!database.empty())
+      for (const char* suffix : {"-wal", "-shm"}) fs::remove(database.string() + suffix);
+    return database;
+  }
+
+  // The started `program` shows the error screen naming `database`, its
+  // reason starting with `reason`, and nothing of an empty account; a
+  // snapshot of it.
+  static void expect_error_screen(ControlledProgram& program, const fs::path& database, const std::string& reason,
+                                  const char* snapshot) {
+    json shown = wait_for(program, error_screen_saying(database.string()), kErrorScreenSays);
+    ASSERT_EQ(shown, json({{"ok", kErrorScreenSays}})) << shown.dump();
+    json said = run_in_page(program, "return document.querySelector('[role=\"alert\"] pre').textContent;");
+    ASSERT_TRUE(said.contains("ok")) << said.dump();
+    EXPECT_TRUE(said["ok"].get<std::string>().starts_with(reason)) << said.dump();
+    json empty_account = run_in_page(program, "return document.body.innerText.includes('Create or select a list');");
+    EXPECT_EQ(empty_account, json({{"ok", false}}));
+    write_snapshot(program, snapshot);
+  }
 };
 
 TEST_F(PageRecovery, AKilledPageComesBackSignedInAndASecondKillWithinAMinuteShowsTheErrorScreen) {
@@ -185,30 +223,13 @@ TEST_F(PageRecovery, AKilledPageComesBackSignedInAndASecondKillWithinAMinuteShow
 // ordinary user).
 TEST_F(PageRecovery, AnUnreadableDatabaseShowsTheErrorScreenWithItsReasonAndPath) {
   ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
-  fs::path database;
-  {
-    auto program = start();
-    sign_up(*program);
-    if (HasFatalFailure()) return;
-    quit(*program);
-  }
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "data")) {
-    if (entry.path().extension() == ".db" && entry.path().parent_path().filename() == "users") database = entry.path();
-  }
-  ASSERT_FALSE(database.empty()) << "no user database under " << folder.path();
-  for (const char* suffix : {"-wal", "-shm"}) fs::remove(database.string() + suffix);
+  const fs::path database = signed_up_database();
+  if (HasFailure()) return;
   std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
 
   auto program = start();
-  json shown = wait_for(*program, error_screen_saying(database.string()), kErrorScreenSays);
-  ASSERT_EQ(shown, json({{"ok", kErrorScreenSays}})) << shown.dump();
-  json reason = run_in_page(*program, "return document.querySelector('[role=\"alert\"] pre').textContent;");
-  ASSERT_TRUE(reason.contains("ok")) << reason.dump();
-  EXPECT_TRUE(reason["ok"].get<std::string>().starts_with("Your data could not be opened: sqlite: ")) << reason.dump();
-  json empty_account = run_in_page(*program, "return document.body.innerText.includes('Create or select a list');");
-  EXPECT_EQ(empty_account, json({{"ok", false}}));
-  write_snapshot(*program, "database-unreadable");
-
+  expect_error_screen(*program, database, "Your data could not be opened: sqlite: ", "database-unreadable");
+  if (HasFatalFailure()) return;
   json synced = run_in_page(*program, R"(
     const ipc = window.__QIRO_IPC__;
     const statuses = [];
@@ -217,6 +238,55 @@ TEST_F(PageRecovery, AnUnreadableDatabaseShowsTheErrorScreenWithItsReasonAndPath
     const answer = await ipc.invoke("sync_now").then(() => "synced", (e) => e);
     return {answer, statuses};)");
   EXPECT_EQ(synced, json({{"ok", {{"answer", "no database open"}, {"statuses", {"error"}}}}})) << synced.dump();
+  quit(*program);
+}
+
+// Marks a folder immutable, so that not even the superuser adds a file to
+// it (a window run as root writes past every mode), until this ends.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    if (fd_ < 0) return;
+    int flags = 0;
+    set_ = ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~ImmutableFolder() {
+    if (set_) {
+      int flags = 0;
+      if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+      }
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  int fd_;
+  bool set_ = false;
+};
+
+// The folder of the user's database made read-only after a first run: the
+// next start shows the error screen with the reason and the path. A folder
+// of the user's own the start would make private (and writable) again, so
+// the folder is made immutable, which needs the superuser and a file
+// system that keeps the flag.
+TEST_F(PageRecovery, AReadOnlyDatabaseFolderShowsTheErrorScreenWithItsPath) {
+  ASSERT_FALSE(server.url().empty()) << "the stand-in server printed no address";
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make the folder immutable";
+  const fs::path database = signed_up_database();
+  if (HasFailure()) return;
+  ImmutableFolder read_only(database.parent_path());
+  if (!read_only.set()) GTEST_SKIP() << "the file system keeps no immutable flag: " << database.parent_path();
+  std::ofstream(database.parent_path() / "probe");
+  std::error_code ec;
+  ASSERT_FALSE(fs::exists(database.parent_path() / "probe", ec)) << "the folder still takes a new file";
+
+  auto program = start();
+  expect_error_screen(*program, database, "Your data could not be opened: ", "database-folder-read-only");
   quit(*program);
 }
 

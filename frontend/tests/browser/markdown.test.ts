@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { strFromU8, unzipSync } from "fflate";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
+import { longestFrameGap, watchFrameGaps } from "./support/frameGaps";
 import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredBlock {
@@ -223,29 +224,12 @@ describe("notes markdown", { timeout: ROAD_TIMEOUT * 2 }, () => {
     const page = await openNotes(a);
     await warmImport(a, page);
     // the longest wait between two frames from the file chosen to the import done
-    await page.evaluate(() => {
-      const w = window as unknown as { __gaps: { last: number; longest: number; on: boolean } };
-      w.__gaps = { last: performance.now(), longest: 0, on: true };
-      // only frames while the import's line shows: opening the page after is the editor's own work
-      const importing = () => document.querySelector('[data-testid="import-markdown-status"]') !== null;
-      let was = importing();
-      const tick = (now: number) => {
-        const is = importing();
-        if (was && is) w.__gaps.longest = Math.max(w.__gaps.longest, now - w.__gaps.last);
-        was = is;
-        w.__gaps.last = now;
-        if (w.__gaps.on) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    // (only frames while the import's line shows: opening the page after is the editor's own work)
+    await watchFrameGaps(page, '[data-testid="import-markdown-status"]');
     await page.getByTestId("import-markdown-input").setInputFiles({ name: "deep.md", mimeType: "text/markdown", buffer: Buffer.from(`${">".repeat(20_000)} at the bottom\n`) });
     await afterLoad(async () => (await listPages(a)).map((p) => p.title).sort()).toEqual(["deep", "warm"]);
     await afterLoad(() => page.getByRole("button", { name: "Import Markdown" }).isEnabled()).toBe(true);
-    const longest = await page.evaluate(() => {
-      const w = window as unknown as { __gaps: { longest: number; on: boolean } };
-      w.__gaps.on = false;
-      return w.__gaps.longest;
-    });
+    const longest = await longestFrameGap(page);
     const deep = (await listPages(a)).find((p) => p.title === "deep")!;
     const rows = await listBlocks(a, deep.uuid);
     expect(rows.map((r) => [r.blockType, r.plainText])).toEqual([["quote", "at the bottom"]]);

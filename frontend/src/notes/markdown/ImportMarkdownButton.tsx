@@ -14,6 +14,8 @@ const IMPORT_FAILED = "Couldn't import: ";
 export interface ImportRun {
   signal?: AbortSignal;
   onProgress?: (fileName: string, progress: ImportProgress) => void;
+  /** The files are all read and written: called before the last page opens and any notice shows. */
+  onDone?: () => void;
 }
 
 const named = (error: unknown, name: string) => error instanceof Error && error.name === name;
@@ -42,6 +44,7 @@ export async function importFiles(
       else failed.push(file.name);
     }
   }
+  run.onDone?.();
   if (last !== null) open(last);
   const notices = [...refused, ...(failed.length > 0 ? [`${IMPORT_FAILED}${failed.join(", ")}`] : [])];
   if (notices.length > 0) await alert(notices.join("\n"));
@@ -82,11 +85,14 @@ export function ImportMarkdownButton({ client, onOpen }: { client: CalyraClient;
           const onProgress = (fileName: string, progress: ImportProgress) => {
             if (!controller.signal.aborted) setStatus(progressText(fileName, progress));
           };
-          void importFiles(client, files, onOpen, alertBox, { signal: controller.signal, onProgress }).finally(() => {
+          // the line goes with the import, before the page it made opens:
+          // the editor's start on that page is no part of the import
+          const done = () => {
             chooser.value = "";
             setRunning(null);
             setStatus(null);
-          });
+          };
+          void importFiles(client, files, onOpen, alertBox, { signal: controller.signal, onProgress, onDone: done }).finally(done);
         }}
       />
       {running &&

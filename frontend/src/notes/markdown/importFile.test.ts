@@ -64,6 +64,27 @@ describe("markdownBlocks", () => {
     expect(stored(markdownBlocks(text))).toEqual(wholeParse(text.replace(/\r\n/g, "\n")));
   });
 
+  // A long list of bullets one a line is parsed item by item and nested
+  // after: it must nest as one parse of it does. The lines go under one
+  // item at the margin, each of which starts a piece of its own.
+  const list = (count: number, line: (i: number) => [indent: number, item: string]) =>
+    ["- the root", ...Array.from({ length: count }, (_, i) => {
+      const [indent, item] = line(i);
+      return `${" ".repeat(2 + indent)}${item}`;
+    })].join("\n");
+  const staircase = (i: number) => (i % 18 < 9 ? i % 18 : 18 - (i % 18));
+  it.each([
+    ["down and up again", list(120, (i) => [2 * staircase(i), `- item ${i}`])],
+    ["bullets of every kind, check items and styled text", list(90, (i) => [2 * (i % 4), [`* plain ${i}`, `+ [ ] open ${i}`, `- [x] done ${i}`, `- a \`code\` and **bold** ${i} [link](https://x.org/${i})`][i % 4]])],
+    ["uneven indentation and wide gaps after markers", list(80, (i) => [[0, 1, 4, 5, 3, 8][i % 6], [`- a ${i}`, `-   wide ${i}`, `+ b ${i}`, `- c ${i}`, `-  d ${i}`, `* e ${i}`][i % 6]])],
+    ["items after a nested run that jump back up", list(70, (i) => [i % 10 === 9 ? 0 : 2 * (i % 10), `- step ${i}`])],
+    ["more than one parse's worth of items", list(400, (i) => [2 * staircase(i), `- item ${i}`])],
+    ["an ordered item among them", list(60, (i) => [2 * (i % 3), i === 30 ? "1. ordered" : `- item ${i}`])],
+    ["a line indented past the text into a continuation", list(60, (i) => [i === 20 ? 8 : 2 * (i % 2), `- item ${i}`])],
+  ])("%s nests as the whole text does", (_name, text) => {
+    expect(stored(markdownBlocks(text))).toEqual(wholeParse(text));
+  });
+
   it("parses a long run of mixed paragraphs in pieces as in one go", () => {
     const text = Array.from({ length: 1200 }, (_, i) => (i % 7 === 0 ? `Para **${i}** with [a link](https://x.org/${i})` : `Para ${i} is plain.`)).join("\n\n");
     const blocks = markdownBlocks(text);

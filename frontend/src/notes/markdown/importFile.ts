@@ -9,7 +9,7 @@ import type { CalyraClient } from "../../client/client";
 import { blockContentJson, blockPlainText, type BlockLike } from "../editor/content";
 import { headlessEditor } from "./headlessEditor";
 import { importTitle } from "./importTitle";
-import { markdownPieces, plainParagraph } from "./pieces";
+import { bulletOutline, markdownPieces, plainParagraph, type BulletOutline } from "./pieces";
 import { forgetUnfinished, markUnfinished } from "./unfinished";
 import { convertWikiMarkdown } from "./wiki";
 
@@ -17,9 +17,16 @@ import { convertWikiMarkdown } from "./wiki";
 export const IMPORT_SIZE_LIMIT = 20 * 1024 * 1024;
 /** Blocks written by one command. */
 export const BATCH_SIZE = 1000;
-// Pieces parsed together, up to about this many characters: small enough
-// that one parse leaves the page time to paint.
+// Pieces parsed together, up to about this many characters or lines: small
+// enough that one parse leaves the page time to paint (the editor's parse
+// takes about a tenth of a millisecond a block, several times that on a
+// busy machine).
 const PARSE_CHARS = 8 * 1024;
+const PARSE_LINES = 150;
+// A list of bullets one a line longer than this is parsed as a flat run of
+// its items and nested after (bulletOutline): the editor's parse of a
+// nested list grows faster than its length.
+const OUTLINE_LINES = 40;
 // How long the reading runs before it lets the page paint.
 const SLICE_MS = 30;
 
@@ -73,6 +80,35 @@ function parse(markdown: string): BlockLike[] {
   }
 }
 
+const LIST_ITEM_TYPES = new Set(["bulletListItem", "checkListItem"]);
+
+/**
+ * The top blocks of an outline's items, nested as the outline says, parsed
+ * `PARSE_LINES` items at a time with a step between parses; null where a
+ * parse gave anything but one childless item a line, for the piece to be
+ * parsed whole instead.
+ */
+function* outlineBlocks(outline: BulletOutline): Generator<void, BlockLike[] | null> {
+  const made: { block: BlockLike; children: BlockLike[] }[] = [];
+  const top: BlockLike[] = [];
+  for (let at = 0; at < outline.items.length; at += PARSE_LINES) {
+    const batch = outline.items.slice(at, at + PARSE_LINES);
+    const parsed = parse(batch.join("\n"));
+    if (parsed.length !== batch.length) return null;
+    for (const [i, block] of parsed.entries()) {
+      if (!LIST_ITEM_TYPES.has(block.type) || (block.children ?? []).length > 0) return null;
+      const children: BlockLike[] = [];
+      const nested = { ...block, children };
+      made.push({ block: nested, children });
+      const parent = outline.parents[at + i];
+      if (parent < 0) top.push(nested);
+      else made[parent].children.push(nested);
+    }
+    if (at + PARSE_LINES < outline.items.length) yield;
+  }
+  return top;
+}
+
 /**
  * The blocks of a text, a few at a time: each step answers the blocks that
  * follow the last step's and how many characters of the text are read.
@@ -80,29 +116,47 @@ function parse(markdown: string): BlockLike[] {
 function* blockRuns(source: string): Generator<{ blocks: BlockLike[]; read: number }> {
   if (source.trim() === "") return;
   const { lines, pieces } = markdownPieces(convertWikiMarkdown(source.replace(/\r\n/g, "\n")));
+  // a pause between the reading of the whole text and its first parse
+  yield { blocks: [], read: 0 };
   let out: BlockLike[] = [];
   let run: string[] = [];
   let runChars = 0;
+  let runLines = 0;
   let read = 0;
   const flush = () => {
     if (run.length === 0) return false;
     for (const block of parse(run.join("\n"))) out.push(block);
     run = [];
     runChars = 0;
+    runLines = 0;
     return true;
   };
   for (const piece of pieces) {
     let size = 0;
     for (let i = piece.start; i < piece.end; i++) size += lines[i].length + 1;
     const text = plainParagraph(lines, piece);
+    const outline = text === null && piece.end - piece.start > OUTLINE_LINES ? bulletOutline(lines, piece) : null;
     let parsed = false;
     if (text !== null) {
       parsed = flush();
       out.push(plainBlock(text));
+    } else if (outline !== null) {
+      flush();
+      const steps = outlineBlocks(outline);
+      let step = steps.next();
+      for (; step.done !== true; step = steps.next()) {
+        yield { blocks: out, read };
+        out = [];
+      }
+      // null: the items were no plain outline after all, and the piece parses whole
+      for (const block of step.value ?? parse(lines.slice(piece.start, piece.end).join("\n"))) out.push(block);
+      parsed = true;
     } else {
-      if (runChars > 0 && runChars + size > PARSE_CHARS) parsed = flush();
+      const pieceLines = piece.end - piece.start;
+      if (runChars > 0 && (runChars + size > PARSE_CHARS || runLines + pieceLines > PARSE_LINES)) parsed = flush();
       for (let i = piece.start; i < piece.end; i++) run.push(lines[i]);
       runChars += size;
+      runLines += pieceLines;
     }
     read += size;
     if (parsed || out.length >= 500) {

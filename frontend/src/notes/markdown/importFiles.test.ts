@@ -19,9 +19,20 @@ function run(names: string[], failing: string[], sizes: Record<string, number> =
     emitChange: () => {},
     syncNow: async () => {},
   } as unknown as CalyraClient;
+  // what had happened when the run said it was done
   const opened: string[] = [];
   const alerts: string[] = [];
-  return importFiles(client, names.map((n) => file(n, "x", sizes[n])), (uuid) => opened.push(uuid), (message) => alerts.push(message)).then(() => ({ made, opened, alerts }));
+  const done: string[][] = [];
+  return importFiles(
+    client,
+    names.map((n) => file(n, "x", sizes[n])),
+    (uuid) => opened.push(uuid),
+    (message) => alerts.push(message),
+    { onDone: () => done.push([...opened, ...alerts]) },
+  ).then(() => {
+    expect(done).toEqual([[]]);
+    return { made, opened, alerts };
+  });
 }
 
 describe("importFiles", () => {

@@ -10,22 +10,25 @@
 
 /**
  * Quote and list levels, counting two columns of indentation as one, kept
- * on a line; deeper ones are flattened into the last. The editor's parse
- * of a nested quote grows with the square of its depth (on a busy machine
- * a 100-level quote held the page for 200 ms, 50 levels for 150 ms, 20
- * levels for 117 ms, most of it the parse's own start) and shows every
- * quote as one block anyway.
+ * on a line; deeper ones are flattened into the last.
  */
-export const NESTING_LIMIT = 20;
+export const NESTING_LIMIT = 100;
+/**
+ * Levels kept from a line's first quote marker on. The editor shows a quote
+ * as one block of text whatever nests in it, and its parse of nesting in a
+ * quote grows with the square of the depth (on a busy machine 100 levels
+ * held the page for 100 to 200 ms, 20 levels for 15 to 40 ms).
+ */
+export const QUOTE_NESTING_LIMIT = 20;
 
 interface PrefixToken {
   kind: "space" | "quote" | "marker";
   text: string;
-  /** Levels the token adds: one per quote or marker, one per two columns of space. */
+  /** Levels the token adds: one per quote (with the space it may take) or marker, one per two columns of space. */
   levels: number;
 }
 
-const PREFIX_TOKEN = /([ \t]+)|(>)|([-*+]|\d{1,9}[.)])(?=[ \t]|$)/y;
+const PREFIX_TOKEN = /([ \t]+)|(> ?)|([-*+]|\d{1,9}[.)])(?=[ \t]|$)/y;
 
 function columns(space: string): number {
   let column = 0;
@@ -56,23 +59,35 @@ function prefixEnd(line: string): string {
 }
 
 /**
- * The line with its nesting cut at `limit` levels: the quotes, markers and
+ * The line with its nesting cut at `limit` levels, and at `quoteLimit`
+ * levels from its first quote marker on: the quotes, markers and
  * indentation past the bound are dropped, and when a list marker was among
  * them the last one stays, so that a too-deep item becomes an item at the
  * bound rather than text.
  */
-export function flattenLine(line: string, limit = NESTING_LIMIT): string {
+export function flattenLine(line: string, limit = NESTING_LIMIT, quoteLimit = QUOTE_NESTING_LIMIT): string {
   // a tab is the most a character can nest: two levels
-  if (line.length * 2 <= limit) return line;
+  if (line.length * 2 <= Math.min(limit, quoteLimit)) return line;
   const { tokens, rest } = splitPrefix(line);
   let total = 0;
-  for (const token of tokens) total += token.levels;
-  if (total <= limit) return line;
+  let quoted = -1;
+  for (const token of tokens) {
+    if (token.kind === "quote" && quoted < 0) quoted = 0;
+    total += token.levels;
+    if (quoted >= 0) quoted += token.levels;
+  }
+  if (total <= limit && quoted <= quoteLimit) return line;
   let kept = "";
   let levels = 0;
+  // the room left: under the line's bound, and under the quotes' once one is open
+  let room = limit - 1;
+  let inQuote = false;
   let lastMarker: string | null = null;
-  const room = limit - 1;
   for (const token of tokens) {
+    if (token.kind === "quote" && !inQuote) {
+      inQuote = true;
+      room = Math.min(room, levels + quoteLimit - 1);
+    }
     if (levels + token.levels <= room) {
       kept += token.text;
       levels += token.levels;
@@ -110,7 +125,7 @@ export interface Pieces {
 }
 
 /** The text's lines, flattened past the nesting bound, and where they may be cut. */
-export function markdownPieces(text: string, limit = NESTING_LIMIT): Pieces {
+export function markdownPieces(text: string, limit = NESTING_LIMIT, quoteLimit = QUOTE_NESTING_LIMIT): Pieces {
   const lines = text.split("\n");
   const pieces: Piece[] = [];
   let start = 0;
@@ -119,7 +134,7 @@ export function markdownPieces(text: string, limit = NESTING_LIMIT): Pieces {
   let previousBlank = true;
   for (let i = 0; i < lines.length; i++) {
     const raw = lines[i];
-    if (fence === null && htmlEnd === null) lines[i] = flattenLine(raw, limit);
+    if (fence === null && htmlEnd === null) lines[i] = flattenLine(raw, limit, quoteLimit);
     const line = lines[i];
     const blank = line.trim() === "";
     if (fence === null && htmlEnd === null && i > start && !blank && !/^[ \t]/.test(line) && (previousBlank || STARTS_BLOCK.test(line))) {
@@ -157,4 +172,47 @@ export function plainParagraph(lines: readonly string[], piece: Piece): string |
   const line = lines[piece.start];
   for (let i = piece.start + 1; i < piece.end; i++) if (lines[i].trim() !== "") return null;
   return PLAIN_LINE.test(line) && !NOT_PLAIN.test(line) ? line : null;
+}
+
+// A bullet item on one line: its indentation, marker, the one to four spaces
+// after it, and text that opens no block of its own (another marker, a
+// quote, a heading, a fence, a table row, raw HTML or a thematic break).
+const BULLET_LINE = /^( {0,})([-*+])( {1,4})(?![-*+>#`~|<=]|\d{1,9}[.)])(\S.*)$/;
+
+/** A piece of nothing but bullet items, one a line: each item's line and the index of its parent item (-1 at the top). */
+export interface BulletOutline {
+  items: string[];
+  parents: number[];
+}
+
+/**
+ * The outline of a piece made of bullet items alone, one a line, found by
+ * the columns where each item's text starts as Markdown nests them; null
+ * for anything else (an ordered item, a continuation line, a blank line
+ * before the last item, a line indented into code). Each item alone parses to the block it is in
+ * the whole, its children aside, so the piece can be parsed as a flat run
+ * of items and nested after, at a cost that grows with the items alone
+ * rather than with their depth too.
+ */
+export function bulletOutline(lines: readonly string[], piece: Piece): BulletOutline | null {
+  const items: string[] = [];
+  const parents: number[] = [];
+  // the open items: each one's index and the column its text starts at
+  const open: { index: number; content: number }[] = [];
+  // blank lines that end the piece end the list and nothing else
+  let end = piece.end;
+  while (end > piece.start && lines[end - 1].trim() === "") end--;
+  for (let i = piece.start; i < end; i++) {
+    const m = BULLET_LINE.exec(lines[i]);
+    if (m === null) return null;
+    const column = m[1].length;
+    while (open.length > 0 && column < open[open.length - 1].content) open.pop();
+    const parent = open.at(-1);
+    // four columns past where the text starts would make a code block or a continuation line
+    if (column >= (parent?.content ?? 0) + 4) return null;
+    items.push(`${m[2]}${m[3]}${m[4]}`);
+    parents.push(parent?.index ?? -1);
+    open.push({ index: items.length - 1, content: column + m[2].length + m[3].length });
+  }
+  return { items, parents };
 }
