@@ -14,17 +14,37 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QIRO_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-free-nonheap-object>)
 endif()
 
-# qiro_component(<target> [DEPS <libs...>])
+# qiro_unity(<target> [ALONE <files below the current source folder...>])
+# Compiles the target's sources in batches of QIRO_UNITY_BATCH (when
+# QIRO_UNITY is on). ALONE names the sources compiled by themselves: those
+# whose file-local names (an anonymous namespace's constants and helpers)
+# another source of the target also defines, which a batch would see twice.
+function(qiro_unity target)
+  if(NOT QIRO_UNITY)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QIRO_UNITY_BATCH})
+  foreach(file IN LISTS ARG_ALONE)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# qiro_component(<target> [DEPS <libs...>] [ALONE <files below src/...>])
 # One static library per component: sources are every .cpp under src/,
-# public headers live under include/.
+# public headers live under include/. Its sources compile in batches
+# (qiro_unity), those named by ALONE by themselves.
 function(qiro_component target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${QIRO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  list(TRANSFORM ARG_ALONE PREPEND src/)
+  qiro_unity(${target} ALONE ${ARG_ALONE})
 endfunction()
 
 # qiro_tests(<component target> [DEPS <libs...>])
@@ -42,6 +62,7 @@ function(qiro_tests component)
     target_include_directories(${component}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_options(${component}_test_support PRIVATE ${QIRO_WARNINGS})
     target_link_libraries(${component}_test_support PUBLIC ${component} GTest::gtest ${ARG_DEPS})
+    qiro_unity(${component}_test_support)
     set(support ${component}_test_support)
   endif()
   foreach(source IN LISTS test_sources)

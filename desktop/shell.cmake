@@ -45,6 +45,9 @@ target_include_directories(qiro_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/in
 target_compile_options(qiro_shell_core PRIVATE ${QIRO_WARNINGS})
 target_link_libraries(qiro_shell_core PUBLIC PkgConfig::SHELL_BROTLIDEC fmt::fmt nlohmann_json::nlohmann_json
                                       PRIVATE OpenSSL::Crypto)
+qiro_unity(qiro_shell_core)
+# The generated table alone: a rebuilt interface recompiles it and no more.
+set_source_files_properties(${qiro_asset_table} TARGET_DIRECTORY qiro_shell_core PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 if(QIRO_DEV_FRONTEND)
   target_compile_definitions(qiro_shell_core PRIVATE QIRO_DEV_FRONTEND)
   message(STATUS "qiro: the window loads the interface from the development server")
@@ -86,6 +89,7 @@ if(QIRO_BENCH)
   target_compile_definitions(desktop_gtk PRIVATE QIRO_STARTUP_MARK)
 endif()
 target_link_libraries(desktop_gtk PUBLIC qiro_shell_core PkgConfig::SHELL_WEBKIT)
+qiro_unity(desktop_gtk ALONE src/gtk/main_window.cpp)
 
 # The window with a stand-in dispatcher that answers a few test commands:
 # for trying the shell by hand and for the end-to-end harness.
@@ -122,6 +126,7 @@ if(QIRO_TESTS)
   target_include_directories(qiro_gtk_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(qiro_gtk_test_support PRIVATE ${QIRO_WARNINGS})
   target_link_libraries(qiro_gtk_test_support PUBLIC desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
+  qiro_unity(qiro_gtk_test_support)
   foreach(source IN LISTS qiro_gtk_tests)
     get_filename_component(name ${source} NAME_WE)
     set(exe qiro_gtk_${name})
