@@ -10,7 +10,7 @@ let engine: LoadedModule;
 // The database files in the engine's memory file system, one per user.
 const loader: EngineLoader = async () => ({
   module: engine,
-  files: { load: async (userId) => `/calyra_${userId}.db`, remove: async () => {} },
+  files: { load: async (userId) => `/calyra_${userId}.db`, remove: async () => {}, written: async () => {} },
 });
 
 beforeAll(async () => {

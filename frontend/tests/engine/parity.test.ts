@@ -251,7 +251,7 @@ let device: Device;
 let db: CalyraDb;
 const loader: EngineLoader = async () => ({
   module: engine,
-  files: { load: async (userId) => `/calyra_${userId}.db`, remove: async () => {} },
+  files: { load: async (userId) => `/calyra_${userId}.db`, remove: async () => {}, written: async () => {} },
 });
 const nativeSaved = new Map<string, unknown>();
 const engineSaved = new Map<string, unknown>();

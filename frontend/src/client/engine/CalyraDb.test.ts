@@ -83,6 +83,7 @@ class FakeFiles implements EngineFiles {
   async remove(userId: string) {
     this.removed.push(userId);
   }
+  async written() {}
 }
 
 function loaderOf(engine: FakeEngine, files = new FakeFiles()): EngineLoader {

@@ -28,8 +28,10 @@ export interface CalyraDb extends CalyraDbOperations {}
 
 export class CalyraDb {
   private held: Held | null;
+  private readonly files: EngineFiles;
 
-  private constructor(module: EngineModule, handle: number) {
+  private constructor(module: EngineModule, handle: number, files: EngineFiles) {
+    this.files = files;
     this.held = { module, handle };
     release.register(this, this.held, this);
   }
@@ -46,7 +48,12 @@ export class CalyraDb {
       module._cw_dealloc(pointer, path.length);
     }
     if (handle === 0) throw new Error(slotText(module));
-    return new CalyraDb(module, handle);
+    return new CalyraDb(module, handle, files);
+  }
+
+  /** Settles once every write so far is in the browser's storage (see `EngineFiles.written`). */
+  persisted(): Promise<void> {
+    return this.files.written();
   }
 
   /** Deletes the user's stored database (free its instance first). */

@@ -75,6 +75,35 @@ describe("engineFiles", () => {
     expect(vi.mocked(fs.syncfs).mock.calls.map((c) => c[0])).toEqual([true, false, false]);
   });
 
+  it("settles written() once a copy that covers every write so far has finished, failed copies included", async () => {
+    const { module, pending, settle } = fakeModule();
+    const files = engineFiles(module, vi.fn());
+    const loaded = files.load("u1");
+    await settle();
+    await loaded;
+    const state = (promise: Promise<void>) => {
+      const seen = { settled: false };
+      void promise.then(() => (seen.settled = true));
+      return seen;
+    };
+    module.onFileWritten!();
+    const first = state(files.written());
+    await Promise.resolve();
+    expect(pending.length).toBe(1);
+    // a write made while that copy runs is not covered by it
+    module.onFileWritten!();
+    const second = state(files.written());
+    await settle({ errno: 5 });
+    await Promise.resolve();
+    expect([first.settled, second.settled]).toEqual([true, false]);
+    await settle();
+    await Promise.resolve();
+    expect(second.settled).toBe(true);
+    let idle = false;
+    await files.written().then(() => (idle = true));
+    expect(idle).toBe(true);
+  });
+
   it("starts a copy only once the engine's call has returned, so it never lists the journal the call deletes", async () => {
     const { module, fs, files: stored } = fakeModule({ files: ["/calyra/calyra_u1.db"] });
     const listed: string[][] = [];

@@ -1,8 +1,9 @@
 /**
  * The users' database files in the engine's IndexedDB file system: each file
  * is held in memory while the page runs and copied to IndexedDB after every
- * write transaction, without the operation waiting for it. A page closed
- * before a queued copy finishes loses the changes since the last finished one.
+ * write transaction. `written()` settles once the writes reported so far are
+ * copied, so a caller that waits for it before showing a change shows only
+ * what a page closed at once keeps.
  *
  * The engine reports a write from inside its call, while SQLite is still
  * closing the transaction: the rollback journal is closed (a write report)
@@ -58,17 +59,26 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
   let copying: Promise<void> | null = null;
   let again = false;
   let reported = false;
+  // writes reported, and how many of them the last finished copy covered
+  let wanted = 0;
+  let covered = 0;
+  let waiting: { upTo: number; settle: () => void }[] = [];
 
   const copyOut = (): void => {
     if (copying) {
       again = true;
       return;
     }
+    const upTo = wanted;
     copying = sync(fs, false)
-      // A failed background copy is not the caller's: the next write tries again.
+      // A failed copy is not the write's: the warning says so and the next write tries again.
       .catch((error: unknown) => warn(`the database could not be written to IndexedDB: ${errorText(error)}`))
       .finally(() => {
         copying = null;
+        covered = upTo;
+        const done = waiting.filter((w) => w.upTo <= covered);
+        waiting = waiting.filter((w) => w.upTo > covered);
+        done.forEach((w) => w.settle());
         if (again) {
           again = false;
           copyOut();
@@ -80,6 +90,7 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
   // microtask: one queued microtask starts the copy after it, however many
   // writes the call reported.
   const afterCall = (): void => {
+    wanted += 1;
     if (reported) return;
     reported = true;
     queueMicrotask(() => {
@@ -111,6 +122,11 @@ export function engineFiles(module: EngineFileSystem, warn: (text: string) => vo
   };
 
   return {
+    written() {
+      if (covered >= wanted) return Promise.resolve();
+      const upTo = wanted;
+      return new Promise((settle) => waiting.push({ upTo, settle }));
+    },
     async load(userId) {
       await install();
       await settled();

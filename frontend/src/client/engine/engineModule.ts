@@ -22,4 +22,6 @@ export interface EngineFiles {
   load(userId: string): Promise<string>;
   /** Deletes the user's stored database. */
   remove(userId: string): Promise<void>;
+  /** Settles once every write reported so far has been copied to storage (or its copy failed with a warning). */
+  written(): Promise<void>;
 }

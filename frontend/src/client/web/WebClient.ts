@@ -38,7 +38,11 @@ export const TEARDOWN_FAILED = "deleteAccount: local DB teardown failed";
 export const NO_ACCOUNT_IN_TOKEN = "The server's sign-in answer does not name the account — try again.";
 
 /** One user's open database as the client uses it. */
-export type LocalDb = CalyraDbOperations & { free(): void };
+export type LocalDb = CalyraDbOperations & {
+  free(): void;
+  /** Settles once the writes so far are stored; a change is shown only then, so a tab closed at once keeps it. */
+  persisted?(): Promise<void>;
+};
 
 /** What the client takes from the browser; tests pass fakes. */
 export interface WebClientDeps {
@@ -201,6 +205,7 @@ export class WebClient extends ServerCalls {
       const db = await this.db();
       const operation = db[name] as (...values: unknown[]) => unknown;
       raw = operation.apply(db, args);
+      await db.persisted?.();
     } finally {
       this.noteAnswered(owners);
     }
