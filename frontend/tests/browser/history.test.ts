@@ -84,9 +84,12 @@ describe("History screen", { timeout: ROAD_TIMEOUT }, () => {
     await page.getByText("Added task “Task 210”").waitFor();
     const more = page.getByRole("button", { name: "Load older changes" });
     await more.click();
-    await expect.poll(() => requests.length).toBe(1);
-    expect(requests[0]).toMatchObject({ limit: 200, entityTypes: [] });
-    expect(requests[0].beforeId).toBeGreaterThan(0);
+    // the first page's own read may come after the watch began on a slow start; the button asks for older ones only
+    const older = () => requests.filter((r) => r.beforeId !== null);
+    await expect.poll(() => older().length).toBe(1);
+    expect(older()[0]).toMatchObject({ limit: 200, entityTypes: [] });
+    expect(older()[0].beforeId).toBeGreaterThan(0);
+    expect(requests.length).toBeLessThanOrEqual(2);
     // the rest has come: the oldest change, the account's first list, ends the feed
     await expect.poll(() => more.count()).toBe(0);
     const oldest = page.getByText("Created list “Tasks”");
