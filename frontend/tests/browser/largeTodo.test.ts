@@ -40,9 +40,14 @@ describe("a list of 10,000 tasks", () => {
     expect(await rowsInPage(page)).toBeLessThan(200);
 
     // the last section, at the very end of the pane
-    await pane(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
     const last = section(page, `Section ${LARGE.sections}`);
-    await expect.poll(() => last.locator("[data-task-id]").count(), POLL).toBeGreaterThan(2);
+    // the pane grows as its rows are measured, so the bottom is sought again until it is there
+    await expect
+      .poll(async () => {
+        await pane(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
+        return last.locator("[data-task-id]").count();
+      }, POLL)
+      .toBeGreaterThan(2);
     expect(await rowsInPage(page)).toBeLessThan(200);
     const ids = (await last.locator("[data-task-id]").evaluateAll((rows) => rows.map((r) => Number((r as HTMLElement).dataset.taskId)))).slice(-2);
     const [above, lowest] = ids;

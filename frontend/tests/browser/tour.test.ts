@@ -1,5 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { moduleById } from "../../src/shell/kit/modules";
+import { anchorOf, STEPS } from "../../src/shell/tour/steps";
 import { NARROW, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
 
 type Road = ReturnType<typeof realRoad>;
@@ -32,7 +34,7 @@ async function stored(page: Page, email: string) {
 describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
   const road = realRoad();
 
-  it("starts after a sign-up in this window, frames the Todo sidebar and stores its end", async () => {
+  it("starts after a sign-up in this window, frames the Todo sidebar and stores its end", { timeout: ROAD_TIMEOUT * 3 }, async () => {
     const { page, email } = await registerInWindow(road);
     await counter(page).filter({ hasText: "1 / 11" }).waitFor();
     await page.getByRole("heading", { name: "Welcome to Qirō" }).waitFor();
@@ -55,13 +57,29 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
     await page.keyboard.press("ArrowLeft");
     await page.getByRole("heading", { name: "Your apps" }).waitFor();
     // the card takes the keys once it is placed and has the focus, which a
-    // step waiting for its module's screen gives it only when that screen is there
-    const cardHasFocus = () =>
-      page.evaluate(() => document.querySelector('[data-testid="tour-card"]')?.contains(document.activeElement) ?? false);
+    // step waiting for its module's screen gives it only when that screen is there;
+    // on the way the card shows and takes the focus for a moment before the screen
+    // opens and hides it again, so a step is ready once its screen is shown and its
+    // spotlight is on its anchor (or, where the screen has none, the card is centred)
+    const stepReady = (step: (typeof STEPS)[number]) =>
+      page.evaluate(
+        ({ anchor, path }) => {
+          const card = document.querySelector<HTMLElement>('[data-testid="tour-card"]');
+          if (!card?.contains(document.activeElement) || getComputedStyle(card).visibility !== "visible") return false;
+          if (path !== null && !location.hash.startsWith(`#${path}`)) return false;
+          const spot = document.querySelector('[data-testid="tour-spotlight"]');
+          const target = anchor === null ? null : document.querySelector(`[data-tour="${anchor}"]`);
+          if (!target) return spot === null;
+          if (!spot) return false;
+          const [s, a] = [spot.getBoundingClientRect(), target.getBoundingClientRect()];
+          return Math.round(a.left - s.left) === 6 && Math.round(a.top - s.top) === 6;
+        },
+        { anchor: anchorOf(step, false), path: step.module ? moduleById(step.module)!.path : null },
+      );
     for (let i = 3; i <= 11; i++) {
-      await expect.poll(cardHasFocus, { timeout: 30_000 }).toBe(true);
+      await expect.poll(() => stepReady(STEPS[i - 2]), { timeout: ROAD_TIMEOUT }).toBe(true);
       await page.keyboard.press("ArrowRight");
-      await counter(page).filter({ hasText: `${i} / 11` }).waitFor();
+      await counter(page).filter({ hasText: `${i} / 11` }).waitFor({ timeout: ROAD_TIMEOUT });
     }
     await page.getByRole("heading", { name: "You’re all set" }).waitFor();
     expect(await page.getByRole("button", { name: "Skip tour" }).count()).toBe(0);
