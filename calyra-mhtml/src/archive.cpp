@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ascii.h"
 #include "base64.h"
 #include "large_text.h"
 #include "calyra_mhtml/url.h"
@@ -71,12 +72,7 @@ bool is_utf8_charset(std::string_view charset) {
 
 std::optional<std::string_view> encoded_text(GMimeDataWrapper* content);
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using ascii::hex_value;
 
 // Quoted-printable decoded straight into the body, giving what GMime's own
 // decoder gives (a soft line break after "=" with LF or CRLF is dropped, an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii.h"
 #include "base64.h"
 #include "utf8.h"
 
@@ -25,9 +26,9 @@ std::string_view decode_amp(std::string_view s, std::string& out) {
   return out;
 }
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_scheme_char(char c) { return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+using ascii::is_alpha;
+using ascii::lower;
+bool is_scheme_char(char c) { return is_alpha(c) || ascii::is_digit(c) || c == '+' || c == '-' || c == '.'; }
 
 // The length of the scheme and its ":" when text begins like a URL with a
 // scheme; 0 otherwise. The URL parser takes such a beginning as the scheme,

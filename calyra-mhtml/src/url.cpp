@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ascii.h"
 #include "url_host.h"
 
 namespace calyra_mhtml {
@@ -21,9 +22,9 @@ enum class State {
 
 constexpr int kEof = -1;
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+using ascii::is_alpha;
+using ascii::is_digit;
+using ascii::lower;
 
 // Asked at nearly every byte of a reference, so decided by length first.
 bool is_special(std::string_view scheme) {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "ascii.h"
 #include "punycode.h"
 #include "utf8.h"
 
@@ -27,12 +28,7 @@ bool is_forbidden_host(unsigned char c) {
 
 bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c < 0x20 || c == '%' || c == 0x7F; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using ascii::hex_value;
 
 std::string percent_decode(std::string_view s) {
   std::string out;
