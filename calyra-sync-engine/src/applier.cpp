@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "calyra_sync_engine/field_clock.h"
 
 namespace calyra_sync_engine {
@@ -103,22 +100,22 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
   // the task's time, as where both deletes came after the row. One delete
   // only: a section tombstoned by its list's delete never ran a delete of
   // its own.
-  struct Deleted {
-    Applier apply;
-    std::string uuid, at;
-  };
-  std::vector<Deleted> deleted;
+  Applier earliest = nullptr;
+  const std::string* earliest_uuid = nullptr;
+  const std::string* earliest_at = nullptr;
   std::size_t column = 0;
   for (Applier parent : parents) {
     const std::string* parent_uuid = column < cells.size() ? cells[column].text() : nullptr;
     const std::string* deleted_at = column + 1 < cells.size() ? cells[column + 1].text() : nullptr;
     column += 2;
-    if (parent_uuid && deleted_at) deleted.push_back({parent, *parent_uuid, *deleted_at});
+    if (parent_uuid && deleted_at && (!earliest_at || *deleted_at < *earliest_at)) {
+      earliest = parent;
+      earliest_uuid = parent_uuid;
+      earliest_at = deleted_at;
+    }
   }
-  std::stable_sort(deleted.begin(), deleted.end(), [](const Deleted& a, const Deleted& b) { return a.at < b.at; });
-  if (deleted.empty()) return {};
-  const Deleted& first = deleted.front();
-  return first.apply(conn, first.uuid, "delete", std::nullopt, std::nullopt, first.at);
+  if (!earliest) return {};
+  return earliest(conn, *earliest_uuid, "delete", std::nullopt, std::nullopt, *earliest_at);
 }
 
 std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
