@@ -48,13 +48,18 @@ async function importTime(device: Device, page: Page, count: number): Promise<nu
 describe("the Markdown import of a long file", () => {
   const road = realRoad();
 
-  it("imports 60,000 paragraphs in about 100 times the time of 600", { timeout: 1_800_000 }, async () => {
+  /** A new account's notes, with one small import done: the converter loads with the first. */
+  async function notesReady(): Promise<{ device: Device; page: Page }> {
     const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
     await device.signUp();
     const page = await device.open("/#/notes");
     await page.getByRole("heading", { name: "Notes" }).waitFor({ timeout: 120_000 });
-    // the converter loads with the first import
     await importTime(device, page, 10);
+    return { device, page };
+  }
+
+  it("imports 60,000 paragraphs in about 100 times the time of 600", { timeout: 1_800_000 }, async () => {
+    const { device, page } = await notesReady();
     const small = await medianOf(TRIES, () => importTime(device, page, SMALL));
     const large = await medianOf(TRIES, () => importTime(device, page, LARGE));
     report("markdown import, 60,000 ÷ 600 paragraphs", large, small, 120);
@@ -75,11 +80,7 @@ describe("the Markdown import of a long file", () => {
   }
 
   it("imports deep nesting with the page painting all along", { timeout: 1_800_000 }, async () => {
-    const device = await road.device({ syncIntervalMs: QUIET_SYNC_MS });
-    await device.signUp();
-    const page = await device.open("/#/notes");
-    await page.getByRole("heading", { name: "Notes" }).waitFor({ timeout: 120_000 });
-    await importTime(device, page, 10);
+    const { device, page } = await notesReady();
     const quote = `${">".repeat(20_000)} at the bottom\n`;
     const list = `${Array.from({ length: 1500 }, (_, i) => `${"  ".repeat(i)}- item ${i}`).join("\n")}\n`;
     const small = await medianOf(TRIES, () => longestGap(device, page, "> one line\n"));
