@@ -118,16 +118,16 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
   return earliest(conn, *earliest_uuid, "delete", std::nullopt, std::nullopt, *earliest_at);
 }
 
-std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
-                                    std::string_view parent_path, std::string_view moving) {
+std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view container,
+                                    std::string_view placing, std::string_view path, std::string_view moving) {
   return fmt::format(
       "SELECT h.entity_uuid FROM history_log h JOIN {1} t ON t.uuid = h.entity_uuid WHERE h.entity_type = '{0}' AND "
-      "t.deleted_at IS NULL AND (h.field IN ({2}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
-      "json_valid(h.value) AND json_extract(h.value, CASE WHEN h.field IS NULL THEN '$.parent_uuid' ELSE '{3}' END) "
-      "IN (SELECT uuid FROM {1} WHERE deleted_at = ?1) AND (h.op_timestamp > ?1 OR NOT EXISTS (SELECT 1 FROM "
-      "history_log n WHERE n.entity_uuid = h.entity_uuid AND n.entity_type = '{0}' AND n.field IN ({4}) AND "
-      "n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1 AND NOT " SELF_PARENT_MOVE("n") ")) LIMIT 1",
-      entity, table, placing, parent_path, moving);
+      "t.deleted_at IS NULL AND (h.field IN ({3}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
+      "json_valid(h.value) AND json_extract(h.value, {4}) IN (SELECT uuid FROM {2} WHERE deleted_at = ?1) AND "
+      "(h.op_timestamp > ?1 OR NOT EXISTS (SELECT 1 FROM history_log n WHERE n.entity_uuid = h.entity_uuid AND "
+      "n.entity_type = '{0}' AND n.field IN ({5}) AND n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1 AND "
+      "NOT " SELF_PARENT_MOVE("n") ")) LIMIT 1",
+      entity, table, container, placing, path, moving);
 }
 
 EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::string_view ts,

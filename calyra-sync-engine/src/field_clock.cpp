@@ -38,13 +38,14 @@ constexpr std::array<std::string_view, 4> kMove{"list_id", "section_id", "positi
 constexpr std::array<std::string_view, 5> kMoveInto{"list_id", "section_id", "position", "parent_id",
                                                     "auto_completed"};
 constexpr std::array<std::string_view, 3> kSectionMove{"section_id", "position", "parent_id"};
+constexpr std::array<std::string_view, 3> kMoveToRoot{"position", "parent_id", "auto_completed"};
 constexpr std::array<std::string_view, 2> kItemMove{"parent_id", "position"};
 constexpr std::array<std::string_view, 3> kItemDates{"start_date", "end_date", "is_milestone"};
 constexpr std::array<std::string_view, 2> kItemProgress{"percent_complete", "not_applicable"};
 constexpr std::array<std::string_view, 1> kPercent{"percent_complete"};
 constexpr std::array<std::string_view, 1> kParent{"parent_id"};
 
-constexpr std::array<Writes, 15> kWrites{{
+constexpr std::array<Writes, 16> kWrites{{
     {"task", "completed", kCompletion},
     {"task", "complete_cascade", kCompletion},
     {"task", "complete_recurring", kRecurringCompletion},
@@ -53,6 +54,7 @@ constexpr std::array<Writes, 15> kWrites{{
     {"task", "move", kMove},
     {"task", "move_into", kMoveInto},
     {"task", "section_move", kSectionMove},
+    {"task", kTaskToRoot, kMoveToRoot},
     {"project_item", "move", kItemMove},
     {"project_item", "dates", kItemDates},
     {"project_item", "progress", kItemProgress},
@@ -85,9 +87,14 @@ constexpr std::array<std::string_view, 2> kPageText{"title", "icon"};
 constexpr std::array<std::string_view, 1> kSettings{"settings"};
 constexpr std::array<std::string_view, 1> kData{"data"};
 constexpr std::array<std::string_view, 2> kItemText{"name", "dates"};
+constexpr std::array<std::string_view, 4> kSavedPageText{"url", "title", "excerpt", "favicon"};
+constexpr std::array<std::string_view, 2> kProjectText{"name", "description"};
 
 // The fields whose columns each family's delete blanks.
-constexpr std::array<Fields, 13> kBlanked{{
+constexpr std::array<Fields, 16> kBlanked{{
+    {"saved_page", kSavedPageText},
+    {"reading_list", kName},
+    {"project", kProjectText},
     {"project_item", kItemText},
     {"task", kTitleNotes},
     {"event", kTitleNotes},
@@ -137,9 +144,11 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   std::vector<std::pair<std::string, std::string>> last;
   // One row: "field<US>time" pairs joined by RS.
   auto rows = conn.query_opt(
-      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT COALESCE(field, '') AS f, MAX(op_timestamp) "
-      "AS t FROM history_log WHERE entity_uuid = ?1 AND entity_type = ?2 AND (operation = 'update' OR (operation "
-      "= 'create' AND field IS NULL)) AND NOT " SELF_PARENT_MOVE("history_log") " GROUP BY field)",
+      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT (CASE WHEN field = 'move_into' AND "
+      "json_valid(value) AND json_type(value, '$.parent_uuid') = 'null' THEN 'move_into_root' ELSE COALESCE(field, "
+      "'') END) AS f, MAX(op_timestamp) AS t FROM history_log WHERE entity_uuid = ?1 AND entity_type = ?2 AND "
+      "(operation = 'update' OR (operation = 'create' AND field IS NULL)) AND NOT " SELF_PARENT_MOVE("history_log")
+      " GROUP BY f)",
       {SqlValue(uuid), SqlValue(entity)});
   if (!rows) return engine_fail(std::move(rows.error()));
   const std::string* joined = *rows && !(*rows)->empty() ? (**rows)[0].text() : nullptr;

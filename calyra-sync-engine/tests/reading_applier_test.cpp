@@ -168,10 +168,12 @@ TEST_F(ReadingApplier, PageMoveAndDelete) {
   EXPECT_EQ(db.apply(apply_saved_page, "P", "delete", {}, {}, kT3), "ok");
   EXPECT_EQ(db.row("SELECT url, title, favicon, deleted_at, content_size_bytes FROM saved_pages WHERE uuid = 'P'"),
             (SqlRow{SqlValue(""), SqlValue(""), SqlValue(), SqlValue(kT2), SqlValue(10)}));
-  // A newer update still writes into the tombstone, which stays deleted.
+  // A newer update of a text the delete blanked leaves it blank, so that the
+  // delete wins in either order; another field still takes it.
   EXPECT_EQ(db.apply(apply_saved_page, "P", "update", "title", R"("ghost")", kT3), "ok");
-  EXPECT_EQ(db.row("SELECT title, deleted_at FROM saved_pages WHERE uuid = 'P'"),
-            (SqlRow{SqlValue("ghost"), SqlValue(kT2)}));
+  EXPECT_EQ(db.apply(apply_saved_page, "P", "update", "content_size_bytes", "20", "2024-05-01 10:00:04.000"), "ok");
+  EXPECT_EQ(db.row("SELECT title, deleted_at, content_size_bytes FROM saved_pages WHERE uuid = 'P'"),
+            (SqlRow{SqlValue(""), SqlValue(kT2), SqlValue(20)}));
 }
 
 }  // namespace

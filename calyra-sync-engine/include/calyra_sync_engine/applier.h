@@ -116,6 +116,26 @@ SqlValue or_null(const std::optional<T>& v) {
 // byte-wise, as the last-writer-wins test does.
 #define LATER_OF_UPDATED_AT_AND(ts) "(CASE WHEN updated_at > " ts " THEN updated_at ELSE " ts " END)"
 
+// The latest time of the writes of a row of `table` (of entity type
+// `entity`) other than deletes, as its history records them: every
+// operation made here and every pulled one. A row of which the history
+// knows nothing gives its updated_at.
+#define OWN_WRITES_OF(table, entity)                                                                        \
+  "COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE h.entity_uuid = " table ".uuid AND "     \
+  "h.entity_type = '" entity "' AND h.operation != 'delete'), updated_at)"
+
+// The times a delete at the parameter `ts` leaves on a row of `table` it
+// reaches (with its statement kept to live rows and rows deleted later):
+// deleted_at is the earliest delete's, and updated_at the latest of the
+// row's own writes and that earliest delete. So a row deleted twice
+// (directly, or once through a container) ends the same whichever delete
+// came first: an earlier delete arriving second takes back the later
+// delete's time, which the row's own writes then settle.
+#define TOMBSTONE_TIMES(table, entity, ts)                                                                  \
+  "deleted_at = MIN(COALESCE(deleted_at, " ts "), " ts "), updated_at = CASE WHEN deleted_at > " ts " AND " \
+  "COALESCE(updated_at, '') <= deleted_at THEN MAX(" ts ", MIN(COALESCE(updated_at, ''), "                  \
+  OWN_WRITES_OF(table, entity) ")) ELSE MAX(COALESCE(updated_at, ''), " ts ") END"
+
 // Runs one statement that yields no row, ignoring its change count.
 EngineResult<void> run(SqlConn& conn, std::string_view sql, std::initializer_list<SqlValue> params);
 
@@ -139,17 +159,19 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
                                           std::initializer_list<Applier> parents);
 
 // The rows of one family that a delete at ?1 reaches besides the subtree it
-// finds in the tree: a row placed (made or moved) under a row tombstoned at
-// that time, by a placement after it or by its last placement before it,
-// though it has been moved away since. Where the delete came first, the
-// placement under the deleted parent tombstoned the row already, and no
-// later move brings a deleted row back; this finds the same rows where the
-// moves came first. `placing` and `moving` are SQL lists of field names: the
-// updates that name a parent (at `parent_path` of their value; a create's
-// is "$.parent_uuid"), and every update that moves the row. The query
-// answers one such row's uuid while any is left live.
-std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view placing,
-                                    std::string_view parent_path, std::string_view moving);
+// finds in the tree: a row placed (made or moved) under a row of
+// `container` tombstoned at that time, by a placement after it or by its
+// last placement before it, though it has been moved away since. Where the
+// delete came first, the placement under the deleted container tombstoned
+// the row already, and no later move brings a deleted row back; this finds
+// the same rows where the moves came first. `placing` and `moving` are SQL
+// lists of field names: the updates that name a container, and every
+// update that moves the row; `path` is an SQL expression over the history
+// row h giving the JSON path of the container's uuid in its value (a
+// create's included; NULL where the value names none). The query answers
+// one such row's uuid while any is left live.
+std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view container,
+                                    std::string_view placing, std::string_view path, std::string_view moving);
 
 // Tombstones, one after another, the rows `sql` (moved_under_deleted_sql)
 // finds, each with what lies below it, through `tombstone`, until none is

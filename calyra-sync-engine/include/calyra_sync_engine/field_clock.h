@@ -39,6 +39,13 @@
 
 namespace calyra_sync_engine::field_clock {
 
+// The field name under which a task's move to the top level (move_into
+// with a null parent) is tested and recorded: it leaves the task's list and
+// section as they are, so it must not count as a write of them, or an
+// earlier move under a task of another list would be kept on one device
+// and not on another.
+inline constexpr std::string_view kTaskToRoot = "move_into_root";
+
 // Whether a delete of `entity` blanks `field`: on a deleted row such a field
 // stays blank whatever update comes after, so that the delete wins however
 // the two arrive.

@@ -1,6 +1,7 @@
 #include "calyra_sync_engine/appliers/calendar.h"
 
 #include <array>
+#include <string>
 
 #include "try.h"
 
@@ -51,15 +52,28 @@ EngineResult<void> update_calendar(SqlConn& conn, std::string_view uuid, OptText
                       kCalendarArms, uuid, field, value, ts);
 }
 
+EngineResult<void> delete_event(SqlConn& conn, std::string_view uuid, std::string_view ts);
+EngineResult<void> tombstone_calendar(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
 // The events go first, so that the live events of a calendar deleted
-// earlier are reached too.
+// earlier are reached too. An event moved to another calendar after the
+// delete's time, or out of it by its last move before that time, goes with
+// it, as where the delete came first.
 EngineResult<void> delete_calendar(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static const std::string kMovedAway = moved_under_deleted_sql(
+      "event", "events", "calendars", "'calendar_uuid'",
+      "CASE WHEN h.field IS NULL THEN '$.calendar_uuid' ELSE '$' END", "'calendar_uuid'");
+  TRY(tombstone_calendar(conn, uuid, ts));
+  return reach_moved_away(conn, kMovedAway, ts, delete_event);
+}
+
+EngineResult<void> tombstone_calendar(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run_all(
       conn,
       {
-          "UPDATE events SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), title = '', notes = '' WHERE calendar_id IN "
+          "UPDATE events SET " TOMBSTONE_TIMES("events", "event", "?1") ", title = '', notes = '' WHERE calendar_id IN "
           "(SELECT id FROM calendars WHERE uuid = ?2) AND (deleted_at IS NULL OR deleted_at > ?1)",
-          "UPDATE calendars SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+          "UPDATE calendars SET " TOMBSTONE_TIMES("calendars", "calendar", "?1") ", name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {SqlValue(ts), SqlValue(uuid)});
 }
@@ -136,7 +150,7 @@ EngineResult<void> update_event(SqlConn& conn, std::string_view uuid, OptText fi
 
 EngineResult<void> delete_event(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE events SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), title = '', notes = '' WHERE uuid = ?2 AND "
+             "UPDATE events SET " TOMBSTONE_TIMES("events", "event", "?1") ", title = '', notes = '' WHERE uuid = ?2 AND "
              "(deleted_at IS NULL OR deleted_at > ?1)",
              {SqlValue(ts), SqlValue(uuid)});
 }

@@ -39,7 +39,7 @@ EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, s
 }
 
 EngineResult<void> delete_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE entity_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+  return run(conn, "UPDATE entity_tags SET " TOMBSTONE_TIMES("entity_tags", "entity_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calyra_sync_engine/appliers/task.h"
 #include "try.h"
 
 namespace calyra_sync_engine {
@@ -85,20 +86,50 @@ EngineResult<void> update_list(SqlConn& conn, std::string_view uuid, OptText fie
                       field, value, ts);
 }
 
+EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
+EngineResult<void> tombstone_list_subtree(SqlConn& conn, std::int64_t id, std::string_view ts);
+
+// Lists and tasks moved out of a list tombstoned at ?1 after its delete's
+// time, or out of it by their last move before that time, go with it, as
+// where the delete came first (moved_under_deleted_sql). A task made as a
+// subtask lives in its parent's list, whatever list its create names.
+const std::string& lists_moved_away() {
+  static const std::string sql = moved_under_deleted_sql(
+      "list", "lists", "lists", "'parent_uuid'", "CASE WHEN h.field IS NULL THEN '$.parent_uuid' ELSE '$' END",
+      "'parent_uuid'");
+  return sql;
+}
+const std::string& tasks_moved_away() {
+  static const std::string sql = moved_under_deleted_sql(
+      "task", "tasks", "lists", "'list_id', 'move'",
+      "CASE WHEN h.field IS NULL THEN (CASE WHEN json_extract(h.value, '$.parent_uuid') IS NULL THEN '$.list_uuid' "
+      "END) WHEN h.field = 'list_id' THEN '$' ELSE '$.list_uuid' END",
+      "'list_id', 'move', 'move_into'");
+  return sql;
+}
+
 EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(id, query_id(conn, kListByUuid, uuid));
   if (!id) return {};
+  TRY(tombstone_list_subtree(conn, *id, ts));
+  TRY(reach_moved_away(conn, lists_moved_away(), ts, delete_list));
+  return reach_moved_away(conn, tasks_moved_away(), ts, task::tombstone_with_list);
+}
+
+// The list ?1 (by id) with its sublists, their sections and tasks,
+// tombstoned at ?2; an earlier delete's time stays.
+EngineResult<void> tombstone_list_subtree(SqlConn& conn, std::int64_t id, std::string_view ts) {
   return run_all(
       conn,
       {
-          "UPDATE tasks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), title = '', notes = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
+          "UPDATE tasks SET " TOMBSTONE_TIMES("tasks", "task", "?2") ", title = '', notes = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
           "list_id IN (" LIST_SUBTREE ")",
-          "UPDATE sections SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND list_id IN "
+          "UPDATE sections SET " TOMBSTONE_TIMES("sections", "section", "?2") ", name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND list_id IN "
           "(" LIST_SUBTREE ")",
-          "UPDATE lists SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN "
+          "UPDATE lists SET " TOMBSTONE_TIMES("lists", "list", "?2") ", name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN "
           "(" LIST_SUBTREE ")",
       },
-      {SqlValue(*id), SqlValue(ts)});
+      {SqlValue(id), SqlValue(ts)});
 }
 
 // ---- Sections ----
@@ -158,7 +189,7 @@ EngineResult<void> delete_section(SqlConn& conn, std::string_view uuid, std::str
   if (!id) return {};
   TRY(run(conn, "UPDATE tasks SET section_id = NULL WHERE section_id = ?1", {SqlValue(*id)}));
   return run(conn,
-             "UPDATE sections SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE "
+             "UPDATE sections SET " TOMBSTONE_TIMES("sections", "section", "?2") ", name = '' WHERE "
              "id = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
              {SqlValue(*id), SqlValue(ts)});
 }

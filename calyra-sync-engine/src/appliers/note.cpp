@@ -65,11 +65,11 @@ EngineResult<void> delete_tag(SqlConn& conn, std::string_view uuid, std::string_
   return run_all(
       conn,
       {
-          "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE (deleted_at IS NULL OR deleted_at > ?1) "
+          "UPDATE note_page_tags SET " TOMBSTONE_TIMES("note_page_tags", "note_page_tag", "?1") " WHERE (deleted_at IS NULL OR deleted_at > ?1) "
           "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-          "UPDATE entity_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE (deleted_at IS NULL OR deleted_at > ?1) "
+          "UPDATE entity_tags SET " TOMBSTONE_TIMES("entity_tags", "entity_tag", "?1") " WHERE (deleted_at IS NULL OR deleted_at > ?1) "
           "AND tag_id IN (SELECT id FROM note_tags WHERE uuid = ?2)",
-          "UPDATE note_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+          "UPDATE note_tags SET " TOMBSTONE_TIMES("note_tags", "note_tag", "?1") ", name = '' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }
@@ -229,7 +229,7 @@ EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> delete_note_block(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE note_blocks SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), content = '{}', plain_text = '' WHERE uuid = ?2 "
+             "UPDATE note_blocks SET " TOMBSTONE_TIMES("note_blocks", "note_block", "?1") ", content = '{}', plain_text = '' WHERE uuid = ?2 "
              "AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
@@ -258,16 +258,16 @@ static EngineResult<void> tombstone_page_subtree(SqlConn& conn, std::string_view
   LET(page_id, query_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", uuid));
   if (!page_id) return {};
   static const std::string kBlocks = note_subtree::around(
-      "UPDATE note_blocks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), content = '{}', plain_text = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (",
+      "UPDATE note_blocks SET " TOMBSTONE_TIMES("note_blocks", "note_block", "?2") ", content = '{}', plain_text = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (",
       ")");
   static const std::string kAttachments = note_subtree::around(
-      "UPDATE note_attachments SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), data = X'' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id "
+      "UPDATE note_attachments SET " TOMBSTONE_TIMES("note_attachments", "note_attachment", "?2") ", data = X'' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id "
       "IN (",
       ")");
   static const std::string kPageTags = note_subtree::around(
-      "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (", ")");
+      "UPDATE note_page_tags SET " TOMBSTONE_TIMES("note_page_tags", "note_page_tag", "?2") " WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (", ")");
   static const std::string kPages = note_subtree::around(
-      "UPDATE note_pages SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), title = '', icon = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
+      "UPDATE note_pages SET " TOMBSTONE_TIMES("note_pages", "note_page", "?2") ", title = '', icon = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND "
       "id IN (",
       ")");
   TRY(run_all(conn, {kBlocks, kAttachments, kPageTags}, {*page_id, ts}));
@@ -280,7 +280,8 @@ EngineResult<void> note_page_delete_by_uuid(SqlConn& conn, std::string_view uuid
   // A page moved under one of the deleted pages after the delete, or under
   // one of them by its last move before it, goes with them, as tasks do.
   static const std::string kMovedAway =
-      moved_under_deleted_sql("note_page", "note_pages", "'parent_uuid'", "$", "'parent_uuid'");
+      moved_under_deleted_sql("note_page", "note_pages", "note_pages", "'parent_uuid'",
+                              "CASE WHEN h.field IS NULL THEN '$.parent_uuid' ELSE '$' END", "'parent_uuid'");
   return reach_moved_away(conn, kMovedAway, ts, tombstone_page_subtree);
 }
 

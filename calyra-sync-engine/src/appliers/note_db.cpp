@@ -132,16 +132,16 @@ EngineResult<void> delete_table(SqlConn& conn, std::string_view uuid, std::strin
   LET(id, calyra_core::util::query_id(conn, "SELECT id FROM note_db_tables WHERE uuid = ?1", uuid));
   if (!id) return {};
   TRY(run(conn,
-              "UPDATE note_db_fields SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', config = '{}' "
+              "UPDATE note_db_fields SET " TOMBSTONE_TIMES("note_db_fields", "note_db_field", "?2") ", name = '', config = '{}' "
               "WHERE (deleted_at IS NULL OR deleted_at > ?2) AND table_id = ?1",
               {*id, ts}));
   TRY(run(conn,
-              "UPDATE note_db_rows SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), data = '{}' "
+              "UPDATE note_db_rows SET " TOMBSTONE_TIMES("note_db_rows", "note_db_row", "?2") ", data = '{}' "
               "WHERE (deleted_at IS NULL OR deleted_at > ?2) AND table_id = ?1",
               {*id, ts}));
   return run(
       conn,
-      "UPDATE note_db_tables SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id = ?1",
+      "UPDATE note_db_tables SET " TOMBSTONE_TIMES("note_db_tables", "note_db_table", "?2") ", name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id = ?1",
       {*id, ts});
 }
 
@@ -159,7 +159,7 @@ EngineResult<void> update_note_db_field(SqlConn& conn, std::string_view uuid, Op
 
 EngineResult<void> delete_note_db_field(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE note_db_fields SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '', config = '{}' WHERE uuid = ?2 AND "
+             "UPDATE note_db_fields SET " TOMBSTONE_TIMES("note_db_fields", "note_db_field", "?1") ", name = '', config = '{}' WHERE uuid = ?2 AND "
              "(deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
@@ -173,7 +173,7 @@ EngineResult<void> update_note_db_row(SqlConn& conn, std::string_view uuid, OptT
 EngineResult<void> delete_note_db_row(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(
       conn,
-      "UPDATE note_db_rows SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), data = '{}' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+      "UPDATE note_db_rows SET " TOMBSTONE_TIMES("note_db_rows", "note_db_row", "?1") ", data = '{}' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       {ts, uuid});
 }
 
@@ -185,7 +185,7 @@ EngineResult<void> update_note_db_view(SqlConn& conn, std::string_view uuid, Opt
 
 EngineResult<void> delete_note_db_view(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE note_db_views SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '', config = '{}' WHERE uuid = ?2 AND "
+             "UPDATE note_db_views SET " TOMBSTONE_TIMES("note_db_views", "note_db_view", "?1") ", name = '', config = '{}' WHERE uuid = ?2 AND "
              "(deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
@@ -218,19 +218,19 @@ EngineResult<void> apply_note_db_view(SqlConn& conn, std::string_view uuid, std:
 
 EngineResult<void> note_db_page_cascade(SqlConn& conn, std::int64_t page_id, std::string_view ts) {
   static const std::string kFields = note_subtree::around(
-      "UPDATE note_db_fields SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', config = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) "
+      "UPDATE note_db_fields SET " TOMBSTONE_TIMES("note_db_fields", "note_db_field", "?2") ", name = '', config = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) "
       "AND table_id IN (SELECT id FROM note_db_tables WHERE page_id IN (",
       "))");
   static const std::string kRows = note_subtree::around(
-      "UPDATE note_db_rows SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), data = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND table_id IN "
+      "UPDATE note_db_rows SET " TOMBSTONE_TIMES("note_db_rows", "note_db_row", "?2") ", data = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND table_id IN "
       "(SELECT id FROM note_db_tables WHERE page_id IN (",
       "))");
   static const std::string kViews = note_subtree::around(
-      "UPDATE note_db_views SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', config = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) "
+      "UPDATE note_db_views SET " TOMBSTONE_TIMES("note_db_views", "note_db_view", "?2") ", name = '', config = '{}' WHERE (deleted_at IS NULL OR deleted_at > ?2) "
       "AND page_id IN (",
       ")");
   static const std::string kTables = note_subtree::around(
-      "UPDATE note_db_tables SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (",
+      "UPDATE note_db_tables SET " TOMBSTONE_TIMES("note_db_tables", "note_db_table", "?2") ", name = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND page_id IN (",
       ")");
   return run_all(conn, {kFields, kRows, kViews, kTables}, {page_id, ts});
 }

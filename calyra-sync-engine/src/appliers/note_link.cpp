@@ -60,14 +60,14 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
 }
 
 EngineResult<void> delete_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE note_page_tags SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+  return run(conn, "UPDATE note_page_tags SET " TOMBSTONE_TIMES("note_page_tags", "note_page_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
 EngineResult<void> delete_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(
       conn,
-      "UPDATE note_attachments SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), data = X'' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+      "UPDATE note_attachments SET " TOMBSTONE_TIMES("note_attachments", "note_attachment", "?1") ", data = X'' WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
       {ts, uuid});
 }
 

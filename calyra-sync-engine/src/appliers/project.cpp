@@ -76,11 +76,11 @@ EngineResult<void> delete_project(SqlConn& conn, std::string_view uuid, std::str
   return run_all(
       conn,
       {
-          "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND pred_id IN ( "
+          "UPDATE project_links SET " TOMBSTONE_TIMES("project_links", "project_link", "?2") " WHERE (deleted_at IS NULL OR deleted_at > ?2) AND pred_id IN ( "
           "SELECT id FROM project_items WHERE project_id = ?1)",
-          "UPDATE project_items SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', start_date = NULL, "
+          "UPDATE project_items SET " TOMBSTONE_TIMES("project_items", "project_item", "?2") ", name = '', start_date = NULL, "
           "end_date = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND project_id = ?1",
-          "UPDATE projects SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', description = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id = ?1",
+          "UPDATE projects SET " TOMBSTONE_TIMES("projects", "project", "?2") ", name = '', description = '' WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id = ?1",
       },
       {*id, ts});
 }
@@ -292,7 +292,7 @@ EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, Opt
 }
 
 EngineResult<void> delete_project_link(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+  return run(conn, "UPDATE project_links SET " TOMBSTONE_TIMES("project_links", "project_link", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
@@ -333,9 +333,9 @@ static EngineResult<void> tombstone_item_subtree(SqlConn& conn, std::string_view
   return run_all(
       conn,
       {
-          "UPDATE project_links SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2) WHERE (deleted_at IS NULL OR deleted_at > ?2) AND (pred_id IN "
+          "UPDATE project_links SET " TOMBSTONE_TIMES("project_links", "project_link", "?2") " WHERE (deleted_at IS NULL OR deleted_at > ?2) AND (pred_id IN "
           "(" ITEM_SUBTREE ") OR succ_id IN (" ITEM_SUBTREE "))",
-          "UPDATE project_items SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', start_date = NULL, "
+          "UPDATE project_items SET " TOMBSTONE_TIMES("project_items", "project_item", "?2") ", name = '', start_date = NULL, "
           "end_date = NULL WHERE (deleted_at IS NULL OR deleted_at > ?2) AND id IN (" ITEM_SUBTREE ")",
       },
       {*id, ts});
@@ -346,7 +346,7 @@ EngineResult<void> project_item_delete_by_uuid(SqlConn& conn, std::string_view u
   // An item moved under one of the deleted items after the delete, or under
   // one of them by its last move before it, goes with them, as tasks do.
   static const std::string kMovedAway =
-      moved_under_deleted_sql("project_item", "project_items", "'move'", "$.parent_uuid", "'move'");
+      moved_under_deleted_sql("project_item", "project_items", "project_items", "'move'", "'$.parent_uuid'", "'move'");
   return reach_moved_away(conn, kMovedAway, ts, tombstone_item_subtree);
 }
 

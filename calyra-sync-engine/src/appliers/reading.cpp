@@ -1,6 +1,7 @@
 #include "calyra_sync_engine/appliers/reading.h"
 
 #include <array>
+#include <string>
 
 #include "try.h"
 
@@ -44,14 +45,28 @@ constexpr auto kListArms = std::to_array<FieldArm>({
     {"position", set_list_position},
 });
 
+EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts);
+EngineResult<void> tombstone_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
+// A page moved to another reading list after the delete's time, or out of
+// it by its last move before that time, goes with it, as where the delete
+// came first.
 EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static const std::string kMovedAway = moved_under_deleted_sql(
+      "saved_page", "saved_pages", "reading_lists", "'reading_list_uuid'",
+      "CASE WHEN h.field IS NULL THEN '$.reading_list_uuid' ELSE '$' END", "'reading_list_uuid'");
+  TRY(tombstone_list(conn, uuid, ts));
+  return reach_moved_away(conn, kMovedAway, ts, delete_saved_page);
+}
+
+EngineResult<void> tombstone_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   TRY(run(conn,
-              "UPDATE saved_pages SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), url = '', title = '', excerpt = '', "
+              "UPDATE saved_pages SET " TOMBSTONE_TIMES("saved_pages", "saved_page", "?1") ", url = '', title = '', excerpt = '', "
               "favicon = NULL WHERE reading_list_id IN (SELECT id FROM reading_lists WHERE uuid = ?2) "
               "AND (deleted_at IS NULL OR deleted_at > ?1)",
               {ts, uuid}));
   return run(conn,
-             "UPDATE reading_lists SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' WHERE uuid = ?2 "
+             "UPDATE reading_lists SET " TOMBSTONE_TIMES("reading_lists", "reading_list", "?1") ", name = '' WHERE uuid = ?2 "
              "AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
@@ -178,7 +193,7 @@ EngineResult<void> update_saved_page(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE saved_pages SET deleted_at = MIN(COALESCE(deleted_at, ?1), ?1), updated_at = MAX(COALESCE(updated_at, ''), ?1), url = '', title = '', excerpt = '', favicon = "
+             "UPDATE saved_pages SET " TOMBSTONE_TIMES("saved_pages", "saved_page", "?1") ", url = '', title = '', excerpt = '', favicon = "
              "NULL WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }

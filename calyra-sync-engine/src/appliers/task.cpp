@@ -362,6 +362,14 @@ EngineResult<void> apply_task(SqlConn& conn, std::string_view uuid, std::string_
   return apply_op(conn, "task", {apply_task_create, apply_task_update, apply_task_delete}, uuid, op, field, value, ts);
 }
 
+// The field an update is tested as (field_clock::kTaskToRoot).
+static std::string_view clock_field(const OptText& field, const OptText& value) {
+  if (field != "move_into") return field ? std::string_view(*field) : std::string_view();
+  auto obj = parse_obj(value);
+  const Json* parent = obj ? member(*obj, "parent_uuid") : nullptr;
+  return parent && parent->is_null() ? field_clock::kTaskToRoot : std::string_view(*field);
+}
+
 EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                      std::string_view ts) {
   LET(stored, conn.query_opt("SELECT updated_at FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
@@ -369,7 +377,7 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
   if (!updated_at) return {};
   // The cascade tests each row it touches instead of the task once.
   if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
-  LET(verdict, field_clock::test_update(conn, "task", uuid, field.value_or(""), ts, false));
+  LET(verdict, field_clock::test_update(conn, "task", uuid, clock_field(field, value), ts, false));
   if (!verdict.passes) return {};
   if (!field) return engine_fail(update_requires_field());
   TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
@@ -377,13 +385,17 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
 }
 
 // The task and its subtree as the tree reads, tombstoned at `ts`; an
-// earlier delete's time stays.
+// earlier delete's time stays. A task's delete leaves updated_at, but a
+// task that a list's delete reached later took that delete's time, which
+// this earlier delete takes back (TOMBSTONE_TIMES), as where it came first.
 static EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(stop, walk_stop(conn, uuid));
   return run(conn,
              TASK_SUBTREE_TO("?3")
-             "UPDATE tasks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), title = '', notes = '' WHERE id IN "
-             "(SELECT id FROM subtree) AND (deleted_at IS NULL OR deleted_at > ?2)",
+             "UPDATE tasks SET deleted_at = MIN(COALESCE(deleted_at, ?2), ?2), updated_at = CASE WHEN deleted_at > ?2 "
+             "AND updated_at <= deleted_at THEN MIN(updated_at, " OWN_WRITES_OF("tasks", "task") ") ELSE updated_at "
+             "END, title = '', notes = '' WHERE id IN (SELECT id FROM subtree) AND (deleted_at IS NULL OR deleted_at "
+             "> ?2)",
              {SqlValue(uuid), SqlValue(ts), stop});
 }
 
@@ -391,9 +403,17 @@ EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::
   TRY(tombstone_subtree(conn, uuid, ts));
   // A task moved (or made) under one of the deleted tasks after the delete,
   // or under one of them by its last move before the delete, goes with them.
-  static const std::string kMovedAway = moved_under_deleted_sql(
-      "task", "tasks", "'move_into'", "$.parent_uuid", "'list_id', 'section_id', 'move', 'move_into', 'section_move'");
+  static const std::string kMovedAway = moved_under_deleted_sql("task", "tasks", "tasks", "'move_into'", "'$.parent_uuid'",
+                              "'list_id', 'section_id', 'move', 'move_into', 'section_move'");
   return reach_moved_away(conn, kMovedAway, ts, tombstone_subtree);
+}
+
+EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  LET(stop, walk_stop(conn, uuid));
+  return run(conn,
+             TASK_SUBTREE_TO("?3") "UPDATE tasks SET " TOMBSTONE_TIMES("tasks", "task", "?2") ", title = '', notes = '' "
+                                   "WHERE id IN (SELECT id FROM subtree) AND (deleted_at IS NULL OR deleted_at > ?2)",
+             {SqlValue(uuid), SqlValue(ts), stop});
 }
 
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,

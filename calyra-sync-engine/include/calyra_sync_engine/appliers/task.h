@@ -39,6 +39,12 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
 
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts);
 
+// The task and its subtree tombstoned as the delete at `ts` of a list they
+// were in leaves its tasks (deleted_at and updated_at set, title and notes
+// blanked): for a task moved out of the list after the delete's time, which
+// went with the list where the delete came first.
+EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
 // Completes (value {"completed": true, "completed_at": ...}) or reopens the
 // task when it is older than `ts`, and with it the open live descendants
 // older than `ts` (marked auto_completed), or reopens only the descendants a
