@@ -3,9 +3,10 @@
 //
 // Each history starts from one shared state and lets two or three devices
 // edit it while apart: creates, field updates, reorders, completions,
-// deletes and links made, over tasks, lists, sections, note pages and
-// blocks, tags with page and entity tags, and projects with items and
-// links. Every device applies its own edits and the others' through the
+// deletes on every device, and links made and removed, over tasks, lists,
+// sections, note pages and blocks, tags with page and entity tags, projects
+// with items and links, calendars with events and reading lists with saved
+// pages. Every device applies its own edits and the others' through the
 // apply entry and records each in its history as the pull does, in a random
 // interleaving that keeps each device's own order; two such deliveries run
 // per history, and a late device receives everything in the server's order,
@@ -14,9 +15,11 @@
 // (local ids and the local creation time aside); of the links on a natural
 // key, the live ones.
 //
-// Left to the table tests, as they still differ by arrival order in some
-// histories: task moves that carry subtasks along, archive and completion
-// cascades, and a link removed while another device adds its key.
+// Left out, as they still differ by arrival order (README, "Not yet
+// done"): task moves that carry subtasks along, archive and completion
+// cascades, a move out of a container made before another device's delete
+// of it, and a link removed while another device adds its key. The last
+// two are kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
