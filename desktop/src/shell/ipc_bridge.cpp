@@ -15,11 +15,12 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   "use strict";
   var ORIGIN = @ORIGIN@;
   var CHANNEL = @CHANNEL@;
+  var RESOLVED = @RESOLVED@;
+  var REJECTED = @REJECTED@;
   if (window.top !== window || window.__QIRO_IPC__ !== undefined) return;
   if (location.protocol + "//" + location.host !== ORIGIN) return;
   var nextCall = 1;
   var nextCallback = 1;
-  var pending = new Map();
   var callbacks = new Map();
   var HEX = "0123456789ABCDEF";
   function encodeName(name) {
@@ -36,16 +37,20 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   function isBytes(value) {
     return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   }
-  function settle(id, ok, value) {
-    var call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    if (ok) call.resolve(value);
-    else call.reject(value);
+  // The answer is the call's own response: the command's JSON value as the
+  // body, resolving on RESOLVED and rejecting on REJECTED; any other status
+  // is the shell refusing the call, its body the error text.
+  function answer(response, resolve, reject) {
+    return response.text().then(function (text) {
+      if (response.status !== RESOLVED && response.status !== REJECTED) return reject(text);
+      var value;
+      try { value = JSON.parse(text); } catch (error) { return reject(String(error)); }
+      if (response.status === RESOLVED) resolve(value);
+      else reject(value);
+    });
   }
   function invoke(command, payload, headers) {
     return new Promise(function (resolve, reject) {
-      var id = nextCall++;
       var sent = {};
       var body;
       if (headers) for (var key in headers) sent[key] = String(headers[key]);
@@ -57,14 +62,10 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
         sent["Content-Type"] = "application/json";
         sent["Qiro-Payload"] = "json";
       }
-      sent["Qiro-Call"] = String(id);
-      pending.set(id, { resolve: resolve, reject: reject });
+      sent["Qiro-Call"] = String(nextCall++);
       fetch(CHANNEL + "/ipc/" + encodeName(command), { method: "POST", body: body, headers: sent })
-        .then(function (response) {
-          if (response.ok) return;
-          return response.text().then(function (text) { settle(id, false, text); });
-        })
-        .catch(function (error) { settle(id, false, String(error)); });
+        .then(function (response) { return answer(response, resolve, reject); })
+        .catch(function (error) { reject(String(error)); });
     });
   }
   function callback(fn) {
@@ -95,7 +96,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   Object.defineProperty(window, "__QIRO_IPC__", {
     value: Object.freeze({
       invoke: invoke, callback: callback, uncallback: uncallback, os: "linux",
-      __settle: settle, __deliver: deliver
+      __deliver: deliver
     }),
     writable: false, configurable: false, enumerable: false
   });
@@ -110,6 +111,8 @@ std::string bridge_script(std::string_view app_origin) {
   // Only the application's scheme takes calls, also from a development
   // server's page.
   script.replace(script.find("@CHANNEL@"), 9, json_string(kAppOrigin));
+  script.replace(script.find("@RESOLVED@"), 10, std::to_string(kResolvedStatus));
+  script.replace(script.find("@REJECTED@"), 10, std::to_string(kRejectedStatus));
   return script;
 }
 
@@ -134,10 +137,6 @@ std::string origin_of(std::string_view url) {
   for (char& c : origin)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return origin;
-}
-
-std::string answer_script(std::uint64_t call_id, bool ok, std::string_view json) {
-  return fmt::format("window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle({},{},{});", call_id, ok, json);
 }
 
 std::string event_script(std::string_view event, std::string_view payload_json,

@@ -336,6 +336,70 @@ TEST(WindowFramingTheServer, AFramesCallIsRefused) {
   EXPECT_EQ(lines.back(), "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL");
 }
 
+// A call's answer is its own response: the page's call of "echo" reads the
+// JSON as the body. A frame of the application's origin that is sandboxed
+// (its origin "null") and a frame of another site post the same call by
+// hand: the refusal is answered to the application's origin alone, so each
+// frame reads nothing at all, not even the refusal, and nothing runs.
+TEST(WindowAnswersAsResponses, OnlyThePageReadsAnAnswerAndFramesReadNothing) {
+  LoopbackSite foreign;
+  TestWindow page(std::nullopt, std::nullopt, {foreign.url("")});
+  auto own = page.run(R"(
+    const r = await fetch("qiro://localhost/ipc/echo", {method: "POST", body: '{"a":1}',
+                          headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
+    return {status: r.status, type: r.headers.get("Content-Type"), text: await r.text()};)");
+  ASSERT_TRUE(own.contains("ok")) << own.dump();
+  EXPECT_EQ(own["ok"], (json{{"status", 200}, {"type", "application/json"}, {"text", "{\"a\":1}"}}));
+  ASSERT_EQ(page.commands(), std::vector<std::string>{"echo"});
+
+  struct Case {
+    std::string name, attributes, failure_key;
+    json seen;  // what the frame reports besides its failed call
+  };
+  const Case cases[] = {
+      {"a sandboxed frame of the application's origin",
+       "frame.sandbox = 'allow-scripts';"
+       "frame.srcdoc = '<script src=\"qiro://localhost/frame-probe.js\"></script>';",
+       "call",
+       {{"origin", "null"}, {"bridge", "undefined"}, {"storage", "SecurityError"}}},
+      {"a frame of another site", "frame.src = " + json(foreign.url("/")).dump() + ";", "failed",
+       {{"bridge", "undefined"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = page.run(frame_script(c.attributes));
+    ASSERT_TRUE(result.contains("ok")) << result.dump();
+    json seen = result["ok"];
+    ASSERT_TRUE(seen.contains(c.failure_key)) << seen.dump();
+    EXPECT_TRUE(c.failure_key == "failed" || seen[c.failure_key] == "failed") << seen.dump();
+    seen.erase(c.failure_key);
+    EXPECT_EQ(seen, c.seen) << "the frame read no status and no text";
+  }
+  EXPECT_EQ(page.commands(), std::vector<std::string>{"echo"}) << "no frame's call ran";
+  auto lines = page.diagnostics();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ipc] refused echo from null: Command echo not allowed by ACL"), 1)
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL"),
+            1)
+      << ::testing::PrintToString(lines);
+}
+
+// A long answer (about 13 MB of JSON with escapes), which the web view
+// reads from the response a piece at a time, reaches the page whole as the
+// parsed value.
+TEST_F(WindowTest, ALongAnswerArrivesWholeAsTheParsedValue) {
+  auto result = page.run(R"(
+    const items = await window.__QIRO_IPC__.invoke("big", {count: 500000});
+    return {count: items.length, first: items[0], last: items[items.length - 1],
+            numbered: items.every((item, n) => item === "item " + String(n).padStart(8, "0") + " é\"")};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump().substr(0, 500);
+  EXPECT_EQ(result["ok"]["count"], 500000);
+  EXPECT_EQ(result["ok"]["first"], "item 00000000 é\"");
+  EXPECT_EQ(result["ok"]["last"], "item 00499999 é\"");
+  EXPECT_EQ(result["ok"]["numbered"], true);
+}
+
 // A frame source the window was not given is not loaded at all.
 TEST_F(WindowTest, AFrameOfAnotherSiteIsNotLoaded) {
   LoopbackSite foreign;

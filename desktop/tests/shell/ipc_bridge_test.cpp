@@ -65,11 +65,12 @@ TEST(BridgeScript, NamesTheOriginAndTheChannel) {
   EXPECT_NE(script.find("__QIRO_IPC__"), std::string::npos);
   EXPECT_EQ(script.find("@ORIGIN@"), std::string::npos);
   EXPECT_EQ(script.find("@CHANNEL@"), std::string::npos);
+  EXPECT_NE(script.find("var RESOLVED = 200;"), std::string::npos);
+  EXPECT_NE(script.find("var REJECTED = 422;"), std::string::npos);
+  EXPECT_EQ(script.find("__settle"), std::string::npos) << "no answer is evaluated into the page";
 }
 
-TEST(AnswerScripts, CarryTheJsonAsItIs) {
-  EXPECT_EQ(answer_script(7, true, "{\"a\":1}"),
-            "window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle(7,true,{\"a\":1});");
+TEST(EventScripts, CarryThePayloadAsItIs) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> handlers = {{1, 10}, {2, 11}};
   std::string script = event_script("sync-status", "{\"status\":\"idle\"}", handlers);
   EXPECT_NE(script.find("i.__deliver(10,{event:\"sync-status\",payload:{\"status\":\"idle\"},id:1});"

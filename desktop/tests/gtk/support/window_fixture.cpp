@@ -35,6 +35,7 @@ constexpr std::string_view kFrameProbe = R"((async () => {
     const r = await fetch("qiro://localhost/ipc/echo", {method: "POST", body: "{}",
                           headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
     seen.call = r.status;
+    seen.answer = await r.text();
   } catch (e) { seen.call = "failed"; }
   parent.postMessage(seen, "*");
 })();)";
@@ -124,6 +125,15 @@ bool TestWindow::dispatch(shell::IpcCall call) {
     workers_.emplace_back([reply = call.reply] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       reply.resolve("\"done\"");
+    });
+    return true;
+  }
+  if (call.command == "big") {
+    workers_.emplace_back([reply = call.reply, payload = std::get<std::string>(call.payload)] {
+      const auto count = nlohmann::json::parse(payload).value("count", 0);
+      std::string answer = "[";
+      for (int n = 0; n < count; ++n) answer += fmt::format("{}\"item {:08} \\u00e9\\\"\"", n ? "," : "", n);
+      reply.resolve(answer + "]");
     });
     return true;
   }
