@@ -127,12 +127,18 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   WebKitWebView* view = nullptr;
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_event_id = 1;
-  // The calls whose answer is still to come, by a number of the shell's
-  // own: each request is held open until its reply is its response. A
-  // request of a page that has gone meanwhile was stopped by the web view,
-  // which then ignores its answer.
+  // The calls of the current page whose answer is still to come, by a
+  // number of the shell's own: each request is held open until its reply is
+  // its response. They are let go unanswered when their page goes (another
+  // page commits, or the web process ends): the web view has stopped them,
+  // or their process is gone, and an answer is nobody's.
   std::map<std::uint64_t, WebKitURISchemeRequest*> waiting;
   std::uint64_t next_waiting = 1;
+  // Events are numbered across the window's life; an answer tells the page
+  // the last one sent to it before the answer (0 when none since it
+  // committed), which the page hears first.
+  std::uint64_t events_sent = 0;
+  std::uint64_t last_event_of_page = 0;
   // Whether the committed top-frame page is the interface.
   bool top_is_app_page = false;
   // The page's web process ending on its own (a crash, the memory limit):
@@ -172,7 +178,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
       if (listener.event == event) handlers.emplace_back(id, listener.handler);
     if (handlers.empty() || !view) return;
     std::string payload = nlohmann::json::accept(payload_json) ? std::string(payload_json) : "null";
-    evaluate(shell::event_script(event, payload, handlers));
+    last_event_of_page = ++events_sent;
+    evaluate(shell::event_script(last_event_of_page, event, payload, handlers));
   }
   GtkWindow* window() override { return GTK_WINDOW(window_widget); }
   GApplication* application() override { return options.application; }
@@ -453,6 +460,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(web_view);
     impl->listeners.clear();
+    impl->last_event_of_page = 0;
+    impl->release_waiting();
     impl->top_is_app_page = uri && impl->is_app_page(uri);
     // A web page in the top frame is refused before it commits (the
     // response decision in `on_decide_policy`); should one commit all the
@@ -481,6 +490,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // nothing.
   void recover_page(WebKitWebProcessTerminationReason reason) {
     if (is_closed || !view) return;
+    release_waiting();
     const auto now = std::chrono::steady_clock::now();
     stops_in_a_row = stops_in_a_row > 0 && now - last_stop < kStopsApart ? stops_in_a_row + 1 : 1;
     last_stop = now;
@@ -666,10 +676,15 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     WebKitURISchemeRequest* request = found->second;
     waiting.erase(found);
     finish(request, status, "application/json",
-           {{"Content-Type", "application/json"}, {"Access-Control-Allow-Origin", options.app_origin}}, body);
+           {{"Content-Type", "application/json"},
+            {"Access-Control-Allow-Origin", options.app_origin},
+            {"Access-Control-Expose-Headers", std::string(shell::kLastEventHeader)},
+            {std::string(shell::kLastEventHeader), std::to_string(last_event_of_page)}},
+           body);
     g_object_unref(request);
   }
 
+  // Lets every held request go without an answer.
   void release_waiting() {
     for (auto& [number, request] : waiting) g_object_unref(request);
     waiting.clear();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -398,6 +399,101 @@ TEST_F(WindowTest, ALongAnswerArrivesWholeAsTheParsedValue) {
   EXPECT_EQ(result["ok"]["first"], "item 00000000 é\"");
   EXPECT_EQ(result["ok"]["last"], "item 00499999 é\"");
   EXPECT_EQ(result["ok"]["numbered"], true);
+}
+
+// An event the native side sends just before an answer reaches the page
+// first, whether the answer resolves or rejects: the event script and the
+// response body travel apart, so the answer waits for the event it names.
+TEST_F(WindowTest, AnEventSentBeforeAnAnswerReachesThePageFirst) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const heard = [];
+    const handler = ipc.callback((message) => heard.push(message.payload.n));
+    await ipc.invoke("plugin:event|listen", {event: "tick", target: {kind: "Any"}, handler});
+    const seen = [];
+    for (const fail of [false, true]) {
+      const before = heard.length;
+      const answer = await ipc.invoke("told", {fail}).then((v) => v, (e) => "rejected " + e);
+      seen.push({answer, heard: heard.slice(before)});
+    }
+    const bare = await fetch("qiro://localhost/ipc/told", {method: "POST", body: "{}",
+                             headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
+    return {seen, named: bare.headers.get("Qiro-Last-Event")};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["seen"], (json{{{"answer", "done"}, {"heard", {"told"}}},
+                                        {{"answer", "rejected refused"}, {"heard", {"told"}}}}));
+  EXPECT_EQ(result["ok"]["named"], "3") << "the third event this page was sent came just before the answer";
+}
+
+// The page's side of that rule, with a stand-in for the response: an
+// answer naming event n settles once event n (or a later one) has been
+// handed on, not before, and one naming no event settles at once.
+TEST_F(WindowTest, AnAnswerSettlesOnlyAfterTheEventItNames) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const realFetch = window.fetch;
+    const respond = (status, last) => new Response('"value"', {status, headers: {"Qiro-Last-Event": String(last)}});
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 20));
+    const cases = [];
+    try {
+      for (const [name, status, last, deliveredFirst, deliveredThen] of [
+        ["resolves, naming no event", 200, 0, [], []],
+        ["resolves, naming a later event", 200, 9000001, [9000000], [9000001]],
+        ["rejects, naming a later event", 422, 9000003, [], [9000005]],
+      ]) {
+        window.fetch = () => Promise.resolve(respond(status, last));
+        let outcome = "waiting";
+        ipc.invoke("echo", {}).then((v) => { outcome = "resolved " + v; }, (e) => { outcome = "rejected " + e; });
+        await tick();
+        for (const n of deliveredFirst) ipc.__delivered(n);
+        await tick();
+        const first = outcome;
+        for (const n of deliveredThen) ipc.__delivered(n);
+        await tick();
+        cases.push({name, first, then: outcome});
+      }
+    } finally {
+      window.fetch = realFetch;
+    }
+    return cases;)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"],
+            (json{{{"name", "resolves, naming no event"}, {"first", "resolved value"}, {"then", "resolved value"}},
+                  {{"name", "resolves, naming a later event"}, {"first", "waiting"}, {"then", "resolved value"}},
+                  {{"name", "rejects, naming a later event"}, {"first", "waiting"}, {"then", "rejected value"}}}));
+}
+
+// A call still held when its page goes (the page reloads, or its web
+// process ends and the window loads it again) is let go: its late answer
+// finishes nothing, and the next page's calls are answered as usual.
+TEST_F(WindowTest, ACallHeldWhenItsPageGoesIsLetGoAndTheNextPageIsAnswered) {
+  struct Case {
+    std::string name;
+    std::function<void()> end_page;
+  };
+  const Case cases[] = {
+      {"the page reloads", [this] { page.run("setTimeout(() => location.reload(), 0); return null;"); }},
+      {"its web process ends", [this] { webkit_web_view_terminate_web_process(page.window().web_view()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(page.run("window.__old = true; window.__QIRO_IPC__.invoke('later', {ms: 1500}); return true;"),
+              json({{"ok", true}}));
+    c.end_page();
+    const json one = {{"ok", {{"n", 1}}}};
+    json answered;
+    spin_until(
+        [&] {
+          answered = page.run("if (window.__old || !window.__QIRO_IPC__) return null;"
+                              "return await window.__QIRO_IPC__.invoke('echo', {n: 1});",
+                              5'000);
+          return answered == one;
+        },
+        kLoadCeilingMs);
+    ASSERT_EQ(answered, one);
+    spin_for(2'000);  // the held call's answer comes for a page that is gone
+    EXPECT_EQ(page.run("return await window.__QIRO_IPC__.invoke('echo', {n: 2});"), json({{"ok", {{"n", 2}}}}));
+  }
 }
 
 // A frame source the window was not given is not loaded at all.

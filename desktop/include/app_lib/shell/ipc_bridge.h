@@ -10,6 +10,9 @@
 //       command's JSON value as the body, read and parsed by the page itself,
 //       resolving on `kResolvedStatus` and rejecting on `kRejectedStatus`;
 //       any other status is a refusal whose body is the error text.
+//       An answer settles only once the page has been handed every event
+//       the shell sent it before that answer (`kLastEventHeader`), so the
+//       page hears what the native side said in the order it said it.
 //   callback(fn) → id, uncallback(id)  the handlers events are delivered to,
 //       as fn({event, payload, id}) (`event_script`).
 //   os                                  "linux".
@@ -37,6 +40,10 @@ inline constexpr std::string_view kPayloadKindHeader = "qiro-payload";
 // value) rather than the shell's refusal (plain text).
 inline constexpr int kResolvedStatus = 200;
 inline constexpr int kRejectedStatus = 422;
+// The response header of an answer naming the last event the shell sent
+// the page before it (0: none); events are numbered across the window's
+// life, so an event meant for an earlier page never stands in for it.
+inline constexpr std::string_view kLastEventHeader = "Qiro-Last-Event";
 
 // The script that defines `window.__QIRO_IPC__`; it does nothing on a page
 // whose origin is not `app_origin`, so a foreign page never gets the channel.
@@ -50,9 +57,11 @@ std::optional<std::string> command_of_call_url(std::string_view url);
 // the web view writes them; "" when `url` has none.
 std::string origin_of(std::string_view url);
 
-// The script that hands event `event` (with the listener's number
-// `event_id` and JSON `payload`) to each of `handlers`, in order.
-std::string event_script(std::string_view event, std::string_view payload_json,
+// The script that hands event number `number`, `event` (with the
+// listener's number `event_id` and JSON `payload`), to each of `handlers`
+// (pairs of event_id and handler), in order, and then marks it delivered
+// even when a handler throws, which lets the answers waiting on it settle.
+std::string event_script(std::uint64_t number, std::string_view event, std::string_view payload_json,
                          std::span<const std::pair<std::uint64_t, std::uint64_t>> handlers);
 
 }  // namespace app_lib::shell

@@ -122,8 +122,10 @@ bool TestWindow::dispatch(shell::IpcCall call) {
     return true;
   }
   if (call.command == "later") {
-    workers_.emplace_back([reply = call.reply] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto payload = nlohmann::json::parse(std::get<std::string>(call.payload), nullptr, false);
+    const int ms = payload.is_object() ? payload.value("ms", 30) : 30;
+    workers_.emplace_back([reply = call.reply, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       reply.resolve("\"done\"");
     });
     return true;
@@ -134,6 +136,14 @@ bool TestWindow::dispatch(shell::IpcCall call) {
       std::string answer = "[";
       for (int n = 0; n < count; ++n) answer += fmt::format("{}\"item {:08} \\u00e9\\\"\"", n ? "," : "", n);
       reply.resolve(answer + "]");
+    });
+    return true;
+  }
+  if (call.command == "told") {
+    workers_.emplace_back([this, reply = call.reply, payload = std::get<std::string>(call.payload)] {
+      const auto fail = nlohmann::json::parse(payload).value("fail", false);
+      window_->emit("tick", "{\"n\":\"told\"}");
+      fail ? reply.reject("refused") : reply.resolve("\"done\"");
     });
     return true;
   }

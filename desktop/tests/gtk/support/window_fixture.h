@@ -4,8 +4,10 @@
 //
 // Stand-in commands: "echo" answers its JSON argument (or, for a raw body,
 // {"body": [bytes], "headers": {…}}); "later" answers "done" from a worker
-// thread; "big" answers {"count": n} from a worker thread with the n strings
-// "item 00000000 é\"" … (numbered, escapes and all); "ticks" answers null
+// thread after 30 ms (or {"ms": n}); "big" answers {"count": n} from a worker thread with the n strings
+// "item 00000000 é\"" … (numbered, escapes and all); "told" sends the event
+// "tick" {"n": "told"} from a worker thread and then answers "done" (or,
+// given {"fail": true}, rejects with "refused"); "ticks" answers null
 // and then sends the event "tick" five times from a worker thread,
 // {"n": 0…4}. Anything else is not found.
 #pragma once
