@@ -646,10 +646,12 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (!handled) reply.reject(shell::command_not_found(command));
   }
 
-  // The reply whose answer becomes `request`'s response. The answer is
-  // checked and made into the body on the answering thread, without a copy:
-  // the loop only hands the bytes to the web view, which reads them a piece
-  // at a time while it goes on serving the page.
+  // The reply whose answer becomes `request`'s response. The answer is made
+  // into the body on the answering thread, without a copy: the loop only
+  // hands the bytes to the web view, which reads them a piece at a time
+  // while it goes on serving the page. The body is data the page parses,
+  // never a script, so it is not checked here: the page's parse is the
+  // check, and a reply that is not JSON rejects there.
   IpcReply hold(WebKitURISchemeRequest* request) {
     const std::uint64_t number = next_waiting++;
     waiting.emplace(number, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
@@ -658,11 +660,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     return IpcReply([weak, weak_queue, number](bool ok, std::string json) {
       auto queue = weak_queue.lock();
       if (!queue) return;
-      int status = ok ? shell::kResolvedStatus : shell::kRejectedStatus;
-      if (!nlohmann::json::accept(json)) {
-        status = shell::kRejectedStatus;
-        json = shell::json_string("the reply is not JSON");
-      }
+      const int status = ok ? shell::kResolvedStatus : shell::kRejectedStatus;
       std::shared_ptr<GBytes> body(bytes_of(std::move(json)), g_bytes_unref);
       queue->post([weak, number, status, body = std::move(body)] {
         if (auto impl = weak.lock()) impl->answer(number, status, g_bytes_ref(body.get()));

@@ -18,6 +18,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   var RESOLVED = @RESOLVED@;
   var REJECTED = @REJECTED@;
   var LAST_EVENT = @LAST_EVENT@;
+  var NOT_JSON = @NOT_JSON@;
   if (window.top !== window || window.__QIRO_IPC__ !== undefined) return;
   if (location.protocol + "//" + location.host !== ORIGIN) return;
   var nextCall = 1;
@@ -65,7 +66,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
         if (response.status === RESOLVED) resolve(value);
         else reject(value);
       });
-    }, function (error) { reject(String(error)); });
+    }, function () { reject(NOT_JSON); });
   }
   function invoke(command, payload, headers) {
     return new Promise(function (resolve, reject) {
@@ -132,6 +133,7 @@ std::string bridge_script(std::string_view app_origin) {
   script.replace(script.find("@RESOLVED@"), 10, std::to_string(kResolvedStatus));
   script.replace(script.find("@REJECTED@"), 10, std::to_string(kRejectedStatus));
   script.replace(script.find("@LAST_EVENT@"), 12, json_string(kLastEventHeader));
+  script.replace(script.find("@NOT_JSON@"), 10, json_string(kNotJsonText));
   return script;
 }
 

@@ -401,6 +401,17 @@ TEST_F(WindowTest, ALongAnswerArrivesWholeAsTheParsedValue) {
   EXPECT_EQ(result["ok"]["numbered"], true);
 }
 
+// A reply that is not JSON, resolving or rejecting, rejects the call with
+// the shell's text rather than the page's parse error.
+TEST_F(WindowTest, AReplyThatIsNotJsonRejectsWithTheShellsText) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const outcome = (fail) => ipc.invoke("not_json", {fail}).then((v) => ["resolved", v], (e) => ["rejected", e]);
+    return [await outcome(false), await outcome(true)];)");
+  const json rejected = json::array({"rejected", "the reply is not JSON"});
+  EXPECT_EQ(result, json({{"ok", json::array({rejected, rejected})}}));
+}
+
 // An event the native side sends just before an answer reaches the page
 // first, whether the answer resolves or rejects: the event script and the
 // response body travel apart, so the answer waits for the event it names.

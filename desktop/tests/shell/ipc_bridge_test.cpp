@@ -68,6 +68,7 @@ TEST(BridgeScript, NamesTheOriginAndTheChannel) {
   EXPECT_NE(script.find("var RESOLVED = 200;"), std::string::npos);
   EXPECT_NE(script.find("var REJECTED = 422;"), std::string::npos);
   EXPECT_NE(script.find("var LAST_EVENT = \"Qiro-Last-Event\";"), std::string::npos);
+  EXPECT_NE(script.find("var NOT_JSON = \"the reply is not JSON\";"), std::string::npos);
   EXPECT_EQ(script.find("__settle"), std::string::npos) << "no answer is evaluated into the page";
 }
 

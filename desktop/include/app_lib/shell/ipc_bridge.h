@@ -9,7 +9,8 @@
 //       else as its JSON text. The call's response is its answer: the
 //       command's JSON value as the body, read and parsed by the page itself,
 //       resolving on `kResolvedStatus` and rejecting on `kRejectedStatus`;
-//       any other status is a refusal whose body is the error text.
+//       any other status is a refusal whose body is the error text. A body
+//       that is not JSON rejects with `kNotJsonText`.
 //       An answer settles only once the page has been handed every event
 //       the shell sent it before that answer (`kLastEventHeader`), so the
 //       page hears what the native side said in the order it said it.
@@ -40,6 +41,8 @@ inline constexpr std::string_view kPayloadKindHeader = "qiro-payload";
 // value) rather than the shell's refusal (plain text).
 inline constexpr int kResolvedStatus = 200;
 inline constexpr int kRejectedStatus = 422;
+// What a call rejects with when its answer's body is not JSON.
+inline constexpr std::string_view kNotJsonText = "the reply is not JSON";
 // The response header of an answer naming the last event the shell sent
 // the page before it (0: none); events are numbered across the window's
 // life, so an event meant for an earlier page never stands in for it.

@@ -147,6 +147,11 @@ bool TestWindow::dispatch(shell::IpcCall call) {
     });
     return true;
   }
+  if (call.command == "not_json") {
+    const auto payload = nlohmann::json::parse(std::get<std::string>(call.payload), nullptr, false);
+    payload.is_object() && payload.value("fail", false) ? call.reply.reject_json("{oops") : call.reply.resolve("{\"a\":");
+    return true;
+  }
   if (call.command == "ticks") {
     call.reply.resolve("null");
     workers_.emplace_back([this] {

@@ -7,7 +7,9 @@
 // thread after 30 ms (or {"ms": n}); "big" answers {"count": n} from a worker thread with the n strings
 // "item 00000000 é\"" … (numbered, escapes and all); "told" sends the event
 // "tick" {"n": "told"} from a worker thread and then answers "done" (or,
-// given {"fail": true}, rejects with "refused"); "ticks" answers null
+// given {"fail": true}, rejects with "refused"); "not_json" answers text
+// that is no JSON (resolving, or given {"fail": true} rejecting); "ticks"
+// answers null
 // and then sends the event "tick" five times from a worker thread,
 // {"n": 0…4}. Anything else is not found.
 #pragma once
