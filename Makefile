@@ -106,7 +106,7 @@ bench: deps frontend $(BENCH_DIR)/build.ninja
 	@[ -d $(BENCH_DIR)/mhtml-corpus ] || node bench/capture_mhtml.mjs $(BENCH_DIR)/mhtml-corpus
 	@set -e; for b in $(BENCH_DIR)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; \
-	  case $$b in */bench_startup) xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" ;; *) "$$b" ;; esac; \
+	  case $$b in */bench_startup|*/bench_answer_road) xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" ;; *) "$$b" ;; esac; \
 	done; true
 	@# the interface on large accounts, over the optimised bridge and stand-in server
 	cd frontend && npm run build && QIRO_BUILD_DIR=$(CURDIR)/$(BENCH_DIR) npm run bench

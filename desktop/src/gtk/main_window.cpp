@@ -37,12 +37,24 @@ std::string lower(std::string text) {
   return text;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type,
-            const std::vector<std::pair<std::string, std::string>>& headers, std::vector<std::uint8_t> body) {
+// Owns `text`'s bytes until the stream reading them is done with them.
+GBytes* bytes_of(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                    [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+}
+
+GBytes* bytes_of(std::vector<std::uint8_t> body) {
   auto* owned = new std::vector<std::uint8_t>(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                             owned);
+  return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                    [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+                                    owned);
+}
+
+// Answers `request` with `bytes` (taken); the web view reads them from the
+// stream a piece at a time, so even a long body holds the loop only briefly.
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+            const std::vector<std::pair<std::string, std::string>>& headers, GBytes* bytes) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -54,6 +66,11 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+            const std::vector<std::pair<std::string, std::string>>& headers, std::vector<std::uint8_t> body) {
+  finish(request, status, content_type, headers, bytes_of(std::move(body)));
 }
 
 void finish_text(WebKitURISchemeRequest* request, int status, std::string_view text, std::string_view origin) {
@@ -110,9 +127,18 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   WebKitWebView* view = nullptr;
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_event_id = 1;
-  // Bumped at every committed page load: answers of calls made by an
-  // earlier page must not settle the new page's calls of the same number.
-  std::uint64_t page_generation = 0;
+  // The calls of the current page whose answer is still to come, by a
+  // number of the shell's own: each request is held open until its reply is
+  // its response. They are let go unanswered when their page goes (another
+  // page commits, or the web process ends): the web view has stopped them,
+  // or their process is gone, and an answer is nobody's.
+  std::map<std::uint64_t, WebKitURISchemeRequest*> waiting;
+  std::uint64_t next_waiting = 1;
+  // Events are numbered across the window's life; an answer tells the page
+  // the last one sent to it before the answer (0 when none since it
+  // committed), which the page hears first.
+  std::uint64_t events_sent = 0;
+  std::uint64_t last_event_of_page = 0;
   // Whether the committed top-frame page is the interface.
   bool top_is_app_page = false;
   // The page's web process ending on its own (a crash, the memory limit):
@@ -130,6 +156,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
 
   ~Impl() override {
     queue->close();
+    release_waiting();
     if (stop_mark) webkit_user_script_unref(stop_mark);
     if (window_widget) {
       gtk_widget_destroy(window_widget);
@@ -151,7 +178,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
       if (listener.event == event) handlers.emplace_back(id, listener.handler);
     if (handlers.empty() || !view) return;
     std::string payload = nlohmann::json::accept(payload_json) ? std::string(payload_json) : "null";
-    evaluate(shell::event_script(event, payload, handlers));
+    last_event_of_page = ++events_sent;
+    evaluate(shell::event_script(last_event_of_page, event, payload, handlers));
   }
   GtkWindow* window() override { return GTK_WINDOW(window_widget); }
   GApplication* application() override { return options.application; }
@@ -339,6 +367,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     is_closed = true;
     save_state();
     queue->close();
+    release_waiting();
     listeners.clear();
     if (window_widget) {
       gtk_widget_destroy(window_widget);
@@ -430,8 +459,9 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (event == WEBKIT_LOAD_FINISHED) impl->drop_stop_mark();
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(web_view);
-    ++impl->page_generation;
     impl->listeners.clear();
+    impl->last_event_of_page = 0;
+    impl->release_waiting();
     impl->top_is_app_page = uri && impl->is_app_page(uri);
     // A web page in the top frame is refused before it commits (the
     // response decision in `on_decide_policy`); should one commit all the
@@ -460,6 +490,7 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
   // nothing.
   void recover_page(WebKitWebProcessTerminationReason reason) {
     if (is_closed || !view) return;
+    release_waiting();
     const auto now = std::chrono::steady_clock::now();
     stops_in_a_row = stops_in_a_row > 0 && now - last_stop < kStopsApart ? stops_in_a_row + 1 : 1;
     last_stop = now;
@@ -586,9 +617,8 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (!read) return finish_text(request, 400, "the call's arguments could not be read: " + read.error(),
                                   options.app_origin);
     std::vector<std::uint8_t> body = std::move(*read);
-    finish(request, 204, "text/plain", {{"Access-Control-Allow-Origin", options.app_origin}}, {});
 
-    IpcReply reply = reply_for(*call_id);
+    IpcReply reply = hold(request);
     if (command.starts_with("plugin:")) {
       std::string json(body.begin(), body.end());
       return answer_plugin_command(*this, command, json.empty() ? "{}" : json, reply);
@@ -616,27 +646,46 @@ struct MainWindow::Impl : PluginHost, std::enable_shared_from_this<Impl> {
     if (!handled) reply.reject(shell::command_not_found(command));
   }
 
-  // The reply of call `call_id` of the current page: queued to the loop and
-  // evaluated into the page, unless the page has been replaced meanwhile.
-  // The answer is checked and written into its script on the answering
-  // thread: a long list's text takes a while to go through, and the loop
-  // meanwhile serves the page.
-  IpcReply reply_for(std::uint64_t call_id) {
+  // The reply whose answer becomes `request`'s response. The answer is made
+  // into the body on the answering thread, without a copy: the loop only
+  // hands the bytes to the web view, which reads them a piece at a time
+  // while it goes on serving the page. The body is data the page parses,
+  // never a script, so it is not checked here: the page's parse is the
+  // check, and a reply that is not JSON rejects there.
+  IpcReply hold(WebKitURISchemeRequest* request) {
+    const std::uint64_t number = next_waiting++;
+    waiting.emplace(number, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     std::weak_ptr<Impl> weak = weak_from_this();
     std::weak_ptr<MainLoopQueue> weak_queue = queue;
-    std::uint64_t generation = page_generation;
-    return IpcReply([weak, weak_queue, generation, call_id](bool ok, std::string json) {
+    return IpcReply([weak, weak_queue, number](bool ok, std::string json) {
       auto queue = weak_queue.lock();
       if (!queue) return;
-      std::string script = nlohmann::json::accept(json)
-                               ? shell::answer_script(call_id, ok, json)
-                               : shell::answer_script(call_id, false, shell::json_string("the reply is not JSON"));
-      queue->post([weak, generation, script = std::move(script)] {
-        auto impl = weak.lock();
-        if (!impl || impl->page_generation != generation) return;
-        impl->evaluate(script);
+      const int status = ok ? shell::kResolvedStatus : shell::kRejectedStatus;
+      std::shared_ptr<GBytes> body(bytes_of(std::move(json)), g_bytes_unref);
+      queue->post([weak, number, status, body = std::move(body)] {
+        if (auto impl = weak.lock()) impl->answer(number, status, g_bytes_ref(body.get()));
       });
     });
+  }
+
+  void answer(std::uint64_t number, int status, GBytes* body) {
+    auto found = waiting.find(number);
+    if (found == waiting.end()) return g_bytes_unref(body);
+    WebKitURISchemeRequest* request = found->second;
+    waiting.erase(found);
+    finish(request, status, "application/json",
+           {{"Content-Type", "application/json"},
+            {"Access-Control-Allow-Origin", options.app_origin},
+            {"Access-Control-Expose-Headers", std::string(shell::kLastEventHeader)},
+            {std::string(shell::kLastEventHeader), std::to_string(last_event_of_page)}},
+           body);
+    g_object_unref(request);
+  }
+
+  // Lets every held request go without an answer.
+  void release_waiting() {
+    for (auto& [number, request] : waiting) g_object_unref(request);
+    waiting.clear();
   }
 };
 

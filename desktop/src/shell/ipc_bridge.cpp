@@ -15,11 +15,14 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   "use strict";
   var ORIGIN = @ORIGIN@;
   var CHANNEL = @CHANNEL@;
+  var RESOLVED = @RESOLVED@;
+  var REJECTED = @REJECTED@;
+  var LAST_EVENT = @LAST_EVENT@;
+  var NOT_JSON = @NOT_JSON@;
   if (window.top !== window || window.__QIRO_IPC__ !== undefined) return;
   if (location.protocol + "//" + location.host !== ORIGIN) return;
   var nextCall = 1;
   var nextCallback = 1;
-  var pending = new Map();
   var callbacks = new Map();
   var HEX = "0123456789ABCDEF";
   function encodeName(name) {
@@ -36,16 +39,37 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   function isBytes(value) {
     return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   }
-  function settle(id, ok, value) {
-    var call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    if (ok) call.resolve(value);
-    else call.reject(value);
+  // Events are numbered by the shell. An answer names the last event sent
+  // before it and settles only once that one has been handed on: the two
+  // travel on different roads, and the page must not hear an answer before
+  // what the native side said ahead of it.
+  var lastEvent = 0;
+  var afterEvents = [];
+  function whenDelivered(number, settle) {
+    if (number <= lastEvent) return settle();
+    afterEvents.push({ number: number, settle: settle });
+  }
+  function delivered(number) {
+    if (number > lastEvent) lastEvent = number;
+    var due = afterEvents.filter(function (waiting) { return waiting.number <= lastEvent; });
+    afterEvents = afterEvents.filter(function (waiting) { return waiting.number > lastEvent; });
+    due.forEach(function (waiting) { waiting.settle(); });
+  }
+  // The answer is the call's own response: the command's JSON value as the
+  // body, resolving on RESOLVED and rejecting on REJECTED; any other status
+  // is the shell refusing the call, its body the error text.
+  function answer(response, resolve, reject) {
+    if (response.status !== RESOLVED && response.status !== REJECTED) return response.text().then(reject);
+    var after = Number(response.headers.get(LAST_EVENT)) || 0;
+    return response.json().then(function (value) {
+      whenDelivered(after, function () {
+        if (response.status === RESOLVED) resolve(value);
+        else reject(value);
+      });
+    }, function () { reject(NOT_JSON); });
   }
   function invoke(command, payload, headers) {
     return new Promise(function (resolve, reject) {
-      var id = nextCall++;
       var sent = {};
       var body;
       if (headers) for (var key in headers) sent[key] = String(headers[key]);
@@ -57,14 +81,10 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
         sent["Content-Type"] = "application/json";
         sent["Qiro-Payload"] = "json";
       }
-      sent["Qiro-Call"] = String(id);
-      pending.set(id, { resolve: resolve, reject: reject });
+      sent["Qiro-Call"] = String(nextCall++);
       fetch(CHANNEL + "/ipc/" + encodeName(command), { method: "POST", body: body, headers: sent })
-        .then(function (response) {
-          if (response.ok) return;
-          return response.text().then(function (text) { settle(id, false, text); });
-        })
-        .catch(function (error) { settle(id, false, String(error)); });
+        .then(function (response) { return answer(response, resolve, reject); })
+        .catch(function (error) { reject(String(error)); });
     });
   }
   function callback(fn) {
@@ -95,7 +115,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   Object.defineProperty(window, "__QIRO_IPC__", {
     value: Object.freeze({
       invoke: invoke, callback: callback, uncallback: uncallback, os: "linux",
-      __settle: settle, __deliver: deliver
+      __deliver: deliver, __delivered: delivered
     }),
     writable: false, configurable: false, enumerable: false
   });
@@ -110,6 +130,10 @@ std::string bridge_script(std::string_view app_origin) {
   // Only the application's scheme takes calls, also from a development
   // server's page.
   script.replace(script.find("@CHANNEL@"), 9, json_string(kAppOrigin));
+  script.replace(script.find("@RESOLVED@"), 10, std::to_string(kResolvedStatus));
+  script.replace(script.find("@REJECTED@"), 10, std::to_string(kRejectedStatus));
+  script.replace(script.find("@LAST_EVENT@"), 12, json_string(kLastEventHeader));
+  script.replace(script.find("@NOT_JSON@"), 10, json_string(kNotJsonText));
   return script;
 }
 
@@ -136,17 +160,13 @@ std::string origin_of(std::string_view url) {
   return origin;
 }
 
-std::string answer_script(std::uint64_t call_id, bool ok, std::string_view json) {
-  return fmt::format("window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle({},{},{});", call_id, ok, json);
-}
-
-std::string event_script(std::string_view event, std::string_view payload_json,
+std::string event_script(std::uint64_t number, std::string_view event, std::string_view payload_json,
                          std::span<const std::pair<std::uint64_t, std::uint64_t>> handlers) {
-  std::string script = "(function(){var i=window.__QIRO_IPC__;if(!i)return;";
+  std::string script = "(function(){var i=window.__QIRO_IPC__;if(!i)return;try{";
   for (auto [event_id, handler] : handlers)
     script += fmt::format("i.__deliver({},{{event:{},payload:{},id:{}}});", handler, json_string(event),
                           payload_json, event_id);
-  script += "})();";
+  script += fmt::format("}}finally{{i.__delivered({});}}}})();", number);
   return script;
 }
 

@@ -53,6 +53,12 @@ json wait_for(ControlledProgram& program, const std::string& script, const json&
   return answer;
 }
 
+// What the page shows, for a failure's message: the start of its text.
+std::string page_text(ControlledProgram& program) {
+  const std::string script = "return document.body ? document.body.innerText.slice(0, 400) : null;";
+  return program.ask({{"command", "eval"}, {"script", script}}).dump();
+}
+
 // The parent of a process, from /proc; none when it is gone.
 std::optional<pid_t> parent_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -146,7 +152,7 @@ class PageRecovery : public ::testing::Test {
     ASSERT_EQ(signed_up, json({{"ok", kEmail}}));
     json framed = wait_for(program, std::string("return document.querySelector('[title=\"") + kEmail + "\"]') !== null;",
                            true);
-    ASSERT_EQ(framed, json({{"ok", true}})) << "the signed-in frame never showed";
+    ASSERT_EQ(framed, json({{"ok", true}})) << "the signed-in frame never showed; the page shows " << page_text(program);
   }
 
   static void quit(ControlledProgram& program) {
@@ -198,7 +204,8 @@ TEST_F(PageRecovery, AKilledPageComesBackSignedInAndASecondKillWithinAMinuteShow
   kill_web_process(*program);
   if (HasFatalFailure()) return;
   json back = wait_for(*program, kReloadedSignedIn, json{{"notice", true}, {"signedIn", true}});
-  ASSERT_EQ(back, json({{"ok", {{"notice", true}, {"signedIn", true}}}})) << back.dump();
+  ASSERT_EQ(back, json({{"ok", {{"notice", true}, {"signedIn", true}}}})) << back.dump() << "; the page shows "
+                                                                        << page_text(*program);
   write_snapshot(*program, "page-reloaded");
   // The commands answer the new page.
   json lists = run_in_page(*program, "return (await window.__QIRO_IPC__.invoke('list_lists')).length >= 0;");
@@ -213,7 +220,8 @@ TEST_F(PageRecovery, AKilledPageComesBackSignedInAndASecondKillWithinAMinuteShow
   // Its Reload starts the interface as usual, with no notice left over.
   program->ask({{"command", "eval"}, {"script", "setTimeout(() => location.reload(), 0); return null;"}});
   json reloaded = wait_for(*program, kReloadedSignedIn, json{{"notice", false}, {"signedIn", true}});
-  EXPECT_EQ(reloaded, json({{"ok", {{"notice", false}, {"signedIn", true}}}})) << reloaded.dump();
+  EXPECT_EQ(reloaded, json({{"ok", {{"notice", false}, {"signedIn", true}}}})) << reloaded.dump() << "; the page shows "
+                                                                               << page_text(*program);
   quit(*program);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -334,6 +335,176 @@ TEST(WindowFramingTheServer, AFramesCallIsRefused) {
   auto lines = page.diagnostics();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL");
+}
+
+// A call's answer is its own response: the page's call of "echo" reads the
+// JSON as the body. A frame of the application's origin that is sandboxed
+// (its origin "null") and a frame of another site post the same call by
+// hand: the refusal is answered to the application's origin alone, so each
+// frame reads nothing at all, not even the refusal, and nothing runs.
+TEST(WindowAnswersAsResponses, OnlyThePageReadsAnAnswerAndFramesReadNothing) {
+  LoopbackSite foreign;
+  TestWindow page(std::nullopt, std::nullopt, {foreign.url("")});
+  auto own = page.run(R"(
+    const r = await fetch("qiro://localhost/ipc/echo", {method: "POST", body: '{"a":1}',
+                          headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
+    return {status: r.status, type: r.headers.get("Content-Type"), text: await r.text()};)");
+  ASSERT_TRUE(own.contains("ok")) << own.dump();
+  EXPECT_EQ(own["ok"], (json{{"status", 200}, {"type", "application/json"}, {"text", "{\"a\":1}"}}));
+  ASSERT_EQ(page.commands(), std::vector<std::string>{"echo"});
+
+  struct Case {
+    std::string name, attributes, failure_key;
+    json seen;  // what the frame reports besides its failed call
+  };
+  const Case cases[] = {
+      {"a sandboxed frame of the application's origin",
+       "frame.sandbox = 'allow-scripts';"
+       "frame.srcdoc = '<script src=\"qiro://localhost/frame-probe.js\"></script>';",
+       "call",
+       {{"origin", "null"}, {"bridge", "undefined"}, {"storage", "SecurityError"}}},
+      {"a frame of another site", "frame.src = " + json(foreign.url("/")).dump() + ";", "failed",
+       {{"bridge", "undefined"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = page.run(frame_script(c.attributes));
+    ASSERT_TRUE(result.contains("ok")) << result.dump();
+    json seen = result["ok"];
+    ASSERT_TRUE(seen.contains(c.failure_key)) << seen.dump();
+    EXPECT_TRUE(c.failure_key == "failed" || seen[c.failure_key] == "failed") << seen.dump();
+    seen.erase(c.failure_key);
+    EXPECT_EQ(seen, c.seen) << "the frame read no status and no text";
+  }
+  EXPECT_EQ(page.commands(), std::vector<std::string>{"echo"}) << "no frame's call ran";
+  auto lines = page.diagnostics();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ipc] refused echo from null: Command echo not allowed by ACL"), 1)
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[ipc] refused echo from " + foreign.url("") + ": Command echo not allowed by ACL"),
+            1)
+      << ::testing::PrintToString(lines);
+}
+
+// A long answer (about 13 MB of JSON with escapes), which the web view
+// reads from the response a piece at a time, reaches the page whole as the
+// parsed value.
+TEST_F(WindowTest, ALongAnswerArrivesWholeAsTheParsedValue) {
+  auto result = page.run(R"(
+    const items = await window.__QIRO_IPC__.invoke("big", {count: 500000});
+    return {count: items.length, first: items[0], last: items[items.length - 1],
+            numbered: items.every((item, n) => item === "item " + String(n).padStart(8, "0") + " é\"")};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump().substr(0, 500);
+  EXPECT_EQ(result["ok"]["count"], 500000);
+  EXPECT_EQ(result["ok"]["first"], "item 00000000 é\"");
+  EXPECT_EQ(result["ok"]["last"], "item 00499999 é\"");
+  EXPECT_EQ(result["ok"]["numbered"], true);
+}
+
+// A reply that is not JSON, resolving or rejecting, rejects the call with
+// the shell's text rather than the page's parse error.
+TEST_F(WindowTest, AReplyThatIsNotJsonRejectsWithTheShellsText) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const outcome = (fail) => ipc.invoke("not_json", {fail}).then((v) => ["resolved", v], (e) => ["rejected", e]);
+    return [await outcome(false), await outcome(true)];)");
+  const json rejected = json::array({"rejected", "the reply is not JSON"});
+  EXPECT_EQ(result, json({{"ok", json::array({rejected, rejected})}}));
+}
+
+// An event the native side sends just before an answer reaches the page
+// first, whether the answer resolves or rejects: the event script and the
+// response body travel apart, so the answer waits for the event it names.
+TEST_F(WindowTest, AnEventSentBeforeAnAnswerReachesThePageFirst) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const heard = [];
+    const handler = ipc.callback((message) => heard.push(message.payload.n));
+    await ipc.invoke("plugin:event|listen", {event: "tick", target: {kind: "Any"}, handler});
+    const seen = [];
+    for (const fail of [false, true]) {
+      const before = heard.length;
+      const answer = await ipc.invoke("told", {fail}).then((v) => v, (e) => "rejected " + e);
+      seen.push({answer, heard: heard.slice(before)});
+    }
+    const bare = await fetch("qiro://localhost/ipc/told", {method: "POST", body: "{}",
+                             headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
+    return {seen, named: bare.headers.get("Qiro-Last-Event")};)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"]["seen"], (json{{{"answer", "done"}, {"heard", {"told"}}},
+                                        {{"answer", "rejected refused"}, {"heard", {"told"}}}}));
+  EXPECT_EQ(result["ok"]["named"], "3") << "the third event this page was sent came just before the answer";
+}
+
+// The page's side of that rule, with a stand-in for the response: an
+// answer naming event n settles once event n (or a later one) has been
+// handed on, not before, and one naming no event settles at once.
+TEST_F(WindowTest, AnAnswerSettlesOnlyAfterTheEventItNames) {
+  auto result = page.run(R"(
+    const ipc = window.__QIRO_IPC__;
+    const realFetch = window.fetch;
+    const respond = (status, last) => new Response('"value"', {status, headers: {"Qiro-Last-Event": String(last)}});
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 20));
+    const cases = [];
+    try {
+      for (const [name, status, last, deliveredFirst, deliveredThen] of [
+        ["resolves, naming no event", 200, 0, [], []],
+        ["resolves, naming a later event", 200, 9000001, [9000000], [9000001]],
+        ["rejects, naming a later event", 422, 9000003, [], [9000005]],
+      ]) {
+        window.fetch = () => Promise.resolve(respond(status, last));
+        let outcome = "waiting";
+        ipc.invoke("echo", {}).then((v) => { outcome = "resolved " + v; }, (e) => { outcome = "rejected " + e; });
+        await tick();
+        for (const n of deliveredFirst) ipc.__delivered(n);
+        await tick();
+        const first = outcome;
+        for (const n of deliveredThen) ipc.__delivered(n);
+        await tick();
+        cases.push({name, first, then: outcome});
+      }
+    } finally {
+      window.fetch = realFetch;
+    }
+    return cases;)");
+  ASSERT_TRUE(result.contains("ok")) << result.dump();
+  EXPECT_EQ(result["ok"],
+            (json{{{"name", "resolves, naming no event"}, {"first", "resolved value"}, {"then", "resolved value"}},
+                  {{"name", "resolves, naming a later event"}, {"first", "waiting"}, {"then", "resolved value"}},
+                  {{"name", "rejects, naming a later event"}, {"first", "waiting"}, {"then", "rejected value"}}}));
+}
+
+// A call still held when its page goes (the page reloads, or its web
+// process ends and the window loads it again) is let go: its late answer
+// finishes nothing, and the next page's calls are answered as usual.
+TEST_F(WindowTest, ACallHeldWhenItsPageGoesIsLetGoAndTheNextPageIsAnswered) {
+  struct Case {
+    std::string name;
+    std::function<void()> end_page;
+  };
+  const Case cases[] = {
+      {"the page reloads", [this] { page.run("setTimeout(() => location.reload(), 0); return null;"); }},
+      {"its web process ends", [this] { webkit_web_view_terminate_web_process(page.window().web_view()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(page.run("window.__old = true; window.__QIRO_IPC__.invoke('later', {ms: 1500}); return true;"),
+              json({{"ok", true}}));
+    c.end_page();
+    const json one = {{"ok", {{"n", 1}}}};
+    json answered;
+    spin_until(
+        [&] {
+          answered = page.run("if (window.__old || !window.__QIRO_IPC__) return null;"
+                              "return await window.__QIRO_IPC__.invoke('echo', {n: 1});",
+                              5'000);
+          return answered == one;
+        },
+        kLoadCeilingMs);
+    ASSERT_EQ(answered, one);
+    spin_for(2'000);  // the held call's answer comes for a page that is gone
+    EXPECT_EQ(page.run("return await window.__QIRO_IPC__.invoke('echo', {n: 2});"), json({{"ok", {{"n", 2}}}}));
+  }
 }
 
 // A frame source the window was not given is not loaded at all.

@@ -65,16 +65,21 @@ TEST(BridgeScript, NamesTheOriginAndTheChannel) {
   EXPECT_NE(script.find("__QIRO_IPC__"), std::string::npos);
   EXPECT_EQ(script.find("@ORIGIN@"), std::string::npos);
   EXPECT_EQ(script.find("@CHANNEL@"), std::string::npos);
+  EXPECT_NE(script.find("var RESOLVED = 200;"), std::string::npos);
+  EXPECT_NE(script.find("var REJECTED = 422;"), std::string::npos);
+  EXPECT_NE(script.find("var LAST_EVENT = \"Qiro-Last-Event\";"), std::string::npos);
+  EXPECT_NE(script.find("var NOT_JSON = \"the reply is not JSON\";"), std::string::npos);
+  EXPECT_EQ(script.find("__settle"), std::string::npos) << "no answer is evaluated into the page";
 }
 
-TEST(AnswerScripts, CarryTheJsonAsItIs) {
-  EXPECT_EQ(answer_script(7, true, "{\"a\":1}"),
-            "window.__QIRO_IPC__&&window.__QIRO_IPC__.__settle(7,true,{\"a\":1});");
+TEST(EventScripts, CarryThePayloadAsItIsAndMarkTheirNumberDeliveredWhateverTheHandlersDo) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> handlers = {{1, 10}, {2, 11}};
-  std::string script = event_script("sync-status", "{\"status\":\"idle\"}", handlers);
-  EXPECT_NE(script.find("i.__deliver(10,{event:\"sync-status\",payload:{\"status\":\"idle\"},id:1});"
+  std::string script = event_script(7, "sync-status", "{\"status\":\"idle\"}", handlers);
+  EXPECT_NE(script.find("try{i.__deliver(10,{event:\"sync-status\",payload:{\"status\":\"idle\"},id:1});"
                         "i.__deliver(11,"),
-            std::string::npos);
+            std::string::npos)
+      << script;
+  EXPECT_TRUE(script.ends_with("}finally{i.__delivered(7);}})();")) << script;
 }
 
 TEST(Reply, OnlyTheFirstAnswerIsDelivered) {

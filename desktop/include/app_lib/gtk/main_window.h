@@ -12,7 +12,9 @@
 // refused with "Command <name> not allowed by ACL" as the response to its
 // request, and nothing runs. Accepted calls pass the capability check, the
 // shell's own plugin commands are answered here, and everything else goes to
-// the dispatcher; answers are evaluated back into the page.
+// the dispatcher. Each call's request is held open until its answer, which
+// is then its response: the command's JSON as the body, which the page reads
+// and parses itself, so a long answer is never a script for the page to run.
 //
 // The top frame never leaves the application's origin (a dropped file or a
 // link does not replace the interface; links of other origins go to the

@@ -6,9 +6,14 @@
 //       scheme, qiro://localhost/ipc/<command, every UTF-8 byte
 //       percent-encoded>, whatever the page's origin; a byte array
 //       (or ArrayBuffer) is sent as the raw body with `headers`, anything
-//       else as its JSON text. The promise settles when the shell evaluates
-//       the answer back into the page (`answer_script`), or with the response
-//       text when the shell refuses the request outright.
+//       else as its JSON text. The call's response is its answer: the
+//       command's JSON value as the body, read and parsed by the page itself,
+//       resolving on `kResolvedStatus` and rejecting on `kRejectedStatus`;
+//       any other status is a refusal whose body is the error text. A body
+//       that is not JSON rejects with `kNotJsonText`.
+//       An answer settles only once the page has been handed every event
+//       the shell sent it before that answer (`kLastEventHeader`), so the
+//       page hears what the native side said in the order it said it.
 //   callback(fn) → id, uncallback(id)  the handlers events are delivered to,
 //       as fn({event, payload, id}) (`event_script`).
 //   os                                  "linux".
@@ -32,6 +37,16 @@ inline constexpr std::string_view kIpcPath = "/ipc/";
 // dispatcher sees the headers.
 inline constexpr std::string_view kCallIdHeader = "qiro-call";
 inline constexpr std::string_view kPayloadKindHeader = "qiro-payload";
+// The statuses of a call's response that carry the command's answer (a JSON
+// value) rather than the shell's refusal (plain text).
+inline constexpr int kResolvedStatus = 200;
+inline constexpr int kRejectedStatus = 422;
+// What a call rejects with when its answer's body is not JSON.
+inline constexpr std::string_view kNotJsonText = "the reply is not JSON";
+// The response header of an answer naming the last event the shell sent
+// the page before it (0: none); events are numbered across the window's
+// life, so an event meant for an earlier page never stands in for it.
+inline constexpr std::string_view kLastEventHeader = "Qiro-Last-Event";
 
 // The script that defines `window.__QIRO_IPC__`; it does nothing on a page
 // whose origin is not `app_origin`, so a foreign page never gets the channel.
@@ -45,12 +60,11 @@ std::optional<std::string> command_of_call_url(std::string_view url);
 // the web view writes them; "" when `url` has none.
 std::string origin_of(std::string_view url);
 
-// The script that settles call `call_id` with `json` (resolving when `ok`).
-std::string answer_script(std::uint64_t call_id, bool ok, std::string_view json);
-
-// The script that hands event `event` (with the listener's number
-// `event_id` and JSON `payload`) to each of `handlers`, in order.
-std::string event_script(std::string_view event, std::string_view payload_json,
+// The script that hands event number `number`, `event` (with the
+// listener's number `event_id` and JSON `payload`), to each of `handlers`
+// (pairs of event_id and handler), in order, and then marks it delivered
+// even when a handler throws, which lets the answers waiting on it settle.
+std::string event_script(std::uint64_t number, std::string_view event, std::string_view payload_json,
                          std::span<const std::pair<std::uint64_t, std::uint64_t>> handlers);
 
 }  // namespace app_lib::shell

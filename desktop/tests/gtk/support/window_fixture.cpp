@@ -35,6 +35,7 @@ constexpr std::string_view kFrameProbe = R"((async () => {
     const r = await fetch("qiro://localhost/ipc/echo", {method: "POST", body: "{}",
                           headers: {"Qiro-Call": "1", "Qiro-Payload": "json"}});
     seen.call = r.status;
+    seen.answer = await r.text();
   } catch (e) { seen.call = "failed"; }
   parent.postMessage(seen, "*");
 })();)";
@@ -121,10 +122,34 @@ bool TestWindow::dispatch(shell::IpcCall call) {
     return true;
   }
   if (call.command == "later") {
-    workers_.emplace_back([reply = call.reply] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto payload = nlohmann::json::parse(std::get<std::string>(call.payload), nullptr, false);
+    const int ms = payload.is_object() ? payload.value("ms", 30) : 30;
+    workers_.emplace_back([reply = call.reply, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       reply.resolve("\"done\"");
     });
+    return true;
+  }
+  if (call.command == "big") {
+    workers_.emplace_back([reply = call.reply, payload = std::get<std::string>(call.payload)] {
+      const auto count = nlohmann::json::parse(payload).value("count", 0);
+      std::string answer = "[";
+      for (int n = 0; n < count; ++n) answer += fmt::format("{}\"item {:08} \\u00e9\\\"\"", n ? "," : "", n);
+      reply.resolve(answer + "]");
+    });
+    return true;
+  }
+  if (call.command == "told") {
+    workers_.emplace_back([this, reply = call.reply, payload = std::get<std::string>(call.payload)] {
+      const auto fail = nlohmann::json::parse(payload).value("fail", false);
+      window_->emit("tick", "{\"n\":\"told\"}");
+      fail ? reply.reject("refused") : reply.resolve("\"done\"");
+    });
+    return true;
+  }
+  if (call.command == "not_json") {
+    const auto payload = nlohmann::json::parse(std::get<std::string>(call.payload), nullptr, false);
+    payload.is_object() && payload.value("fail", false) ? call.reply.reject_json("{oops") : call.reply.resolve("{\"a\":");
     return true;
   }
   if (call.command == "ticks") {

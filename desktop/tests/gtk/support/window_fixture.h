@@ -4,8 +4,14 @@
 //
 // Stand-in commands: "echo" answers its JSON argument (or, for a raw body,
 // {"body": [bytes], "headers": {…}}); "later" answers "done" from a worker
-// thread; "ticks" answers null and then sends the event "tick" five times
-// from a worker thread, {"n": 0…4}. Anything else is not found.
+// thread after 30 ms (or {"ms": n}); "big" answers {"count": n} from a worker thread with the n strings
+// "item 00000000 é\"" … (numbered, escapes and all); "told" sends the event
+// "tick" {"n": "told"} from a worker thread and then answers "done" (or,
+// given {"fail": true}, rejects with "refused"); "not_json" answers text
+// that is no JSON (resolving, or given {"fail": true} rejecting); "ticks"
+// answers null
+// and then sends the event "tick" five times from a worker thread,
+// {"n": 0…4}. Anything else is not found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,7 +47,7 @@ void spin_for(int milliseconds);
 // a 16 × 16 window icon and "/frame-probe.js", a script that posts its
 // parent what it can reach: {origin, bridge (typeof the bridge), storage
 // ("read" or the error's name), call (the status of a call to "echo", or
-// "failed")}.
+// "failed"), answer (that call's response text)}.
 class TestWindow {
  public:
   // Persistent web data and window state under `folder` when given; the
