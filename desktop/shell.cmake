@@ -55,16 +55,8 @@ endif()
 
 if(QIRO_TESTS)
   file(GLOB qiro_shell_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*_test.cpp)
-  foreach(source IN LISTS qiro_shell_tests)
-    get_filename_component(name ${source} NAME_WE)
-    set(exe qiro_shell_${name})
-    add_executable(${exe} ${source})
-    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
-    target_link_libraries(${exe} PRIVATE qiro_shell_core PkgConfig::SHELL_BROTLIENC qiro_testing GTest::gtest GTest::gtest_main)
-    add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 600)
-  endforeach()
+  qiro_test_program(qiro_shell_tests PREFIX qiro_shell_ SOURCES ${qiro_shell_tests}
+                    LIBS qiro_shell_core PkgConfig::SHELL_BROTLIENC qiro_testing)
 endif()
 
 # The GTK 3 / WebKitGTK 4.1 window, its scheme and call channel, the shell's
@@ -127,23 +119,25 @@ if(QIRO_TESTS)
   target_compile_options(qiro_gtk_test_support PRIVATE ${QIRO_WARNINGS})
   target_link_libraries(qiro_gtk_test_support PUBLIC desktop_gtk PkgConfig::SHELL_BROTLIENC PkgConfig::SHELL_HTTPLIB GTest::gtest)
   qiro_unity(qiro_gtk_test_support)
-  foreach(source IN LISTS qiro_gtk_tests)
-    get_filename_component(name ${source} NAME_WE)
-    set(exe qiro_gtk_${name})
-    add_executable(${exe} ${source})
-    target_compile_options(${exe} PRIVATE ${QIRO_WARNINGS})
-    target_link_libraries(${exe} PRIVATE qiro_gtk_test_support)
-    target_compile_definitions(${exe} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
-                                              QIRO_APP="$<TARGET_FILE:qiro>"
-                                              QIRO_DEVSERVER="$<TARGET_FILE:qiro-devserver>"
-                                              QIRO_WINDOW_SNAPSHOTS="${CMAKE_BINARY_DIR}/window-snapshots")
-    add_dependencies(${exe} qiro-shell-demo qiro qiro-devserver)
-    # It seeds the signed-in user's database file directly.
-    if(name STREQUAL "long_command_test")
-      target_link_libraries(${exe} PRIVATE calyra_core)
-    endif()
-    add_test(NAME ${exe} COMMAND ${QIRO_XVFB_RUN} -a $<TARGET_FILE:${exe}>)
-    set_tests_properties(${exe} PROPERTIES TIMEOUT 900
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  # One program for the window tests, but the window's own: its main() runs
+  # phases of a case in child processes of its own program.
+  set(qiro_window_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/window_test.cpp)
+  list(REMOVE_ITEM qiro_gtk_tests ${qiro_window_test})
+  set(qiro_gtk_test_properties TIMEOUT 900 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  qiro_test_program(qiro_gtk_tests PREFIX qiro_gtk_ SOURCES ${qiro_gtk_tests} ${CMAKE_CURRENT_SOURCE_DIR}/tests/gtk/main.cpp
+                    ALONE tests/gtk/page_recovery_test.cpp tests/gtk/test_control_test.cpp
+                    OWN_MAIN LIBS qiro_gtk_test_support calyra_core LAUNCHER ${QIRO_XVFB_RUN} -a
+                    PROPERTIES ${qiro_gtk_test_properties})
+  qiro_test_program(qiro_gtk_window_tests PREFIX qiro_gtk_ SOURCES ${qiro_window_test} OWN_MAIN
+                    LIBS qiro_gtk_test_support LAUNCHER ${QIRO_XVFB_RUN} -a PROPERTIES ${qiro_gtk_test_properties})
+  # The programs start the demo shell, the application and the stand-in
+  # server; the long command's cases seed the signed-in user's database file
+  # directly (calyra_core).
+  foreach(program IN ITEMS qiro_gtk_tests qiro_gtk_window_tests)
+    target_compile_definitions(${program} PRIVATE QIRO_SHELL_DEMO="$<TARGET_FILE:qiro-shell-demo>"
+                                                  QIRO_APP="$<TARGET_FILE:qiro>"
+                                                  QIRO_DEVSERVER="$<TARGET_FILE:qiro-devserver>"
+                                                  QIRO_WINDOW_SNAPSHOTS="${CMAKE_BINARY_DIR}/window-snapshots")
+    add_dependencies(${program} qiro-shell-demo qiro qiro-devserver)
   endforeach()
 endif()

@@ -15,7 +15,7 @@ namespace app_lib::commands {
 namespace {
 
 using testing::error_of;
-using testing::read_file;
+using testing::file_text;
 using calyra_app_shared::testing::write_file;
 
 namespace fs = std::filesystem;
@@ -268,7 +268,7 @@ TEST_F(AccountTest, AnExportEndsAtTheChosenNameOnly) {
     const auto exported = export_account_data(app(), state());
     ASSERT_TRUE(exported.has_value()) << name << ": " << exported.error();
     EXPECT_TRUE(*exported);
-    EXPECT_TRUE(read_file(folder() / name).starts_with("PK")) << name;
+    EXPECT_TRUE(file_text(folder() / name).starts_with("PK")) << name;
   }
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"archive.tar", "backup", "backup.zip"}));
   for (const auto& r : requests()) EXPECT_FALSE(r.had_nonce) << "the streamed GET carries no nonce";
@@ -292,7 +292,7 @@ TEST_F(AccountTest, AnExportIsReadableByItsOwnerOnly) {
     app().script_save(target);
     const auto exported = export_account_data(app(), state());
     ASSERT_TRUE(exported.has_value()) << exported.error();
-    EXPECT_TRUE(read_file(target).starts_with("PK")) << target;
+    EXPECT_TRUE(file_text(target).starts_with("PK")) << target;
     EXPECT_EQ(calyra_app_shared::testing::mode_of(target), 0600u) << target;
   }
 }
@@ -311,7 +311,7 @@ TEST_F(AccountTest, TheDownloadGoesThroughARandomPartialName) {
   app().script_save(fs::path(folder() / "backup"));
   const auto exported = export_account_data(app(), state());
   ASSERT_TRUE(exported.has_value()) << exported.error();
-  EXPECT_TRUE(read_file(folder() / "backup").starts_with("PK"));
+  EXPECT_TRUE(file_text(folder() / "backup").starts_with("PK"));
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup", "backup.zip.partial"}));
 }
 
@@ -323,10 +323,10 @@ TEST_F(AccountTest, ALinkPlantedAtThePartialNameLeavesItsTargetUntouched) {
   app().script_save(fs::path(folder() / "backup.zip"));
   const auto exported = export_account_data(app(), state());
   ASSERT_TRUE(exported.has_value()) << exported.error();
-  EXPECT_EQ(read_file(victim), "the user's own file");
+  EXPECT_EQ(file_text(victim), "the user's own file");
   EXPECT_TRUE(fs::is_symlink(folder() / "backup.zip.partial"));
   EXPECT_FALSE(fs::is_symlink(folder() / "backup.zip"));
-  EXPECT_TRUE(read_file(folder() / "backup.zip").starts_with("PK"));
+  EXPECT_TRUE(file_text(folder() / "backup.zip").starts_with("PK"));
 }
 
 TEST_F(AccountTest, ABodyCutHalfwayLeavesNoPartialFileAndTheOldTarget) {
@@ -338,13 +338,13 @@ TEST_F(AccountTest, ABodyCutHalfwayLeavesNoPartialFileAndTheOldTarget) {
     app().script_save(target);
     const auto exported = export_account_data(app(), state());
     EXPECT_FALSE(exported.has_value()) << (chunked ? "chunked" : "with a length");
-    EXPECT_EQ(read_file(target), "the older export");
+    EXPECT_EQ(file_text(target), "the older export");
     EXPECT_EQ(folder_names(), std::vector<std::string>{"backup.zip"});
   }
   switches().set_body_cut("GET /api/account/export", std::nullopt);
   app().script_save(target);
   ASSERT_TRUE(export_account_data(app(), state()).has_value());
-  EXPECT_TRUE(read_file(target).starts_with("PK"));
+  EXPECT_TRUE(file_text(target).starts_with("PK"));
 }
 
 TEST_F(AccountTest, FailedAnswersUseTheGenericTextAndCreateNoFile) {
@@ -413,7 +413,7 @@ TEST_F(AccountTest, AnExportImportsBackThenPullsAndSaysChanged) {
   EXPECT_TRUE(imported->contains("imported")) << imported->dump();
   const auto seen = requests();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].body_sha256, sha256_hex(read_file(archive)));
+  EXPECT_EQ(seen[0].body_sha256, sha256_hex(file_text(archive)));
   EXPECT_TRUE(seen[0].had_nonce);
   EXPECT_EQ(*pulls, 1);
   EXPECT_EQ(app().events(), (std::vector<testing::Emitted>{{"changed", "null"}}));

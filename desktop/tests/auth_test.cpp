@@ -29,7 +29,7 @@ namespace app_lib::commands {
 namespace {
 
 using testing::error_of;
-using testing::read_file;
+using testing::file_text;
 
 namespace api = calyra_app_shared::api;
 namespace engine = calyra_app_shared::sync_engine;
@@ -135,7 +135,7 @@ TEST_F(ScriptedAuthTest, SignInSendsWhatWasTypedAndSavesIt) {
     EXPECT_FALSE(seen[0].has_authorization);
     EXPECT_EQ(seen[0].content_type, "application/json");
 
-    EXPECT_EQ(read_file(home().data_dir("qiro") / "auth.json"), expected_auth_text(*user, access_, "r1", state().api.base_url()));
+    EXPECT_EQ(file_text(home().data_dir("qiro") / "auth.json"), expected_auth_text(*user, access_, "r1", state().api.base_url()));
     EXPECT_EQ(current_auth(app(), state()).value(), std::optional(*user));
     // The pull was refused; the command answered anyway, with the user's
     // database open and the pair running.
@@ -286,7 +286,7 @@ TEST_F(AuthTest, RegistrationAndSignInOpenTheUsersDatabase) {
   const auto tokens = state().api.tokens();
   ASSERT_TRUE(tokens);
   EXPECT_EQ(registered->user_id, tokens->user_id);
-  EXPECT_EQ(read_file(auth_file()), expected_auth_text(*registered, tokens->access_token, tokens->refresh_token,
+  EXPECT_EQ(file_text(auth_file()), expected_auth_text(*registered, tokens->access_token, tokens->refresh_token,
                                                          state().api.base_url()));
   EXPECT_EQ(open_user(), registered->user_id);
   EXPECT_TRUE(state().sync_stop.holds_sender());
@@ -304,7 +304,7 @@ TEST_F(AuthTest, RefusedAnswersChangeNothing) {
   const AccountUser a = sign_in("a@example.com");
   dev_client().sign_up("b@example.com", kPassword);
   const auto tokens = state().api.tokens();
-  const std::string auth_text = read_file(auth_file());
+  const std::string auth_text = file_text(auth_file());
   const auto generation = state().db->generation();
   const auto files = tree(data_dir());
   app().clear();
@@ -341,7 +341,7 @@ TEST_F(AuthTest, RefusedAnswersChangeNothing) {
     if (c.status) force("POST /api/auth/login", *c.status, c.body);
     EXPECT_EQ(error_of(login(shared_app(), state(), "b@example.com", c.password)), c.expected);
     EXPECT_EQ(state().api.tokens(), tokens);
-    EXPECT_EQ(read_file(auth_file()), auth_text);
+    EXPECT_EQ(file_text(auth_file()), auth_text);
     EXPECT_EQ(state().db->generation(), generation);
     EXPECT_EQ(open_user(), a.user_id);
     EXPECT_TRUE(state().sync_stop.holds_sender());
@@ -377,7 +377,7 @@ TEST_F(AuthTest, DatabaseThatCannotOpenLeavesTheSlotEmpty) {
   auto answer = login(shared_app(), state(), "b@example.com", kPassword);
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("sqlite: ")) << answer.error();
-  EXPECT_NE(read_file(auth_file()).find(b_user), std::string::npos);
+  EXPECT_NE(file_text(auth_file()).find(b_user), std::string::npos);
   EXPECT_FALSE(state().db->lock().is_open());
   EXPECT_FALSE(state().sync_stop.holds_sender());
 }

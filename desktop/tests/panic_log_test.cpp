@@ -49,7 +49,7 @@ class PanicLogFaults : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::string log() const { return commands::testing::read_file(folder_ / "panic.log"); }
+  std::string log() const { return commands::testing::file_text(folder_ / "panic.log"); }
   void install() const {
     install_fatal_handlers();
     install_panic_log_hook(folder_);

@@ -49,5 +49,3 @@ TEST(Application, AStoreInstallationPutsNoStoreMarkInThePage) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

@@ -132,5 +132,3 @@ TEST(FileChoice, IsThePathElseTheUri) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

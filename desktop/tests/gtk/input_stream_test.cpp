@@ -35,8 +35,3 @@ TEST(ReadToEnd, AFailedReadIsAnErrorNotAShortBody) {
 
 }  // namespace
 }  // namespace app_lib::gtk
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

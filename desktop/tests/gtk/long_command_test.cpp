@@ -140,5 +140,3 @@ TEST(LongCommand, ThePageIsAnsweredWithin100MsWhileAListOf50000TasksIsRead) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

@@ -112,5 +112,3 @@ TEST(ModuleRoutes, EveryModuleRouteShowsItsPaneInTheWindow) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

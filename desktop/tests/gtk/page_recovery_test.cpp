@@ -300,5 +300,3 @@ TEST_F(PageRecovery, AReadOnlyDatabaseFolderShowsTheErrorScreenWithItsPath) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

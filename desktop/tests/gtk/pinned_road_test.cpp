@@ -72,5 +72,3 @@ TEST(PinnedRoad, AGoodSignatureSyncsAndABadOneIsASecurityError) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

@@ -146,5 +146,3 @@ TEST(TestControl, TheSocketIsTheUsersAloneAndOnlyASocketIsReplaced) {
 
 }  // namespace
 }  // namespace app_lib::gtk::testing
-
-int main(int argc, char** argv) { return app_lib::gtk::testing::run_all_tests(argc, argv); }

@@ -147,7 +147,7 @@ std::string error_of(const CommandResult<T>& result) {
 
 // The whole of a file as text; empty when it cannot be read (the checks
 // compare and search it as a string).
-inline std::string read_file(const std::filesystem::path& path) {
+inline std::string file_text(const std::filesystem::path& path) {
   return calyra_app_shared::read_whole_file(path).value_or(std::string());
 }
 
