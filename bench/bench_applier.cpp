@@ -6,6 +6,14 @@
 // so both see the same machine load. Reported counters: our rate, the raw
 // rate (operations per second) and the ratio of our time to the raw time
 // (target <= 3x).
+//
+// A second case weighs the last-writer-wins test per field: the same 100,000
+// title updates pulled as pages of the pull (the apply entry, a savepoint
+// each, the history row of each), once with the test per field group that
+// reads the row's recorded writes, once with the row-level test alone that
+// it replaced (field_clock's benchmark switch), each after the same pulled
+// creates on a fresh database. Reported: the ratio of the first time to the
+// second (target <= 1.15x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <string>
@@ -14,9 +22,11 @@
 #include <fmt/format.h>
 
 #include "bench_support.h"
+#include "calyra_app_shared/sync_engine/pull_apply.h"
 #include "calyra_core/sqlite.h"
 #include "calyra_core/uuid.h"
 #include "calyra_sync_engine/dispatcher.h"
+#include "calyra_sync_engine/field_clock.h"
 
 using namespace calyra_core;
 using namespace qiro_bench;
@@ -145,8 +155,73 @@ void BM_ApplyPulledTaskOps(benchmark::State& state) {
   report_against_raw(state, 2.0 * kTasks * rounds, ours, base);
 }
 
+// The pulled operations as the pull hands them over: pages of 500 from
+// another device, creates first (value as JSON), then the title updates.
+struct PulledPages {
+  std::vector<std::vector<calyra_sync::SyncOperation>> creates, updates;
+
+  explicit PulledPages(const PulledTasks& ops) {
+    std::int64_t seq = 0;
+    for (const bool create : {true, false}) {
+      auto& pages = create ? creates : updates;
+      for (int start = 0; start < kTasks; start += kPage) {
+        auto& page = pages.emplace_back();
+        for (int i = start; i < start + kPage; ++i) {
+          const auto k = static_cast<std::size_t>(i);
+          page.push_back(calyra_sync::SyncOperation{
+              ++seq, "other-device", calyra_sync::EntityType::Task, ops.uuids[k],
+              create ? calyra_sync::OpKind::Create : calyra_sync::OpKind::Update,
+              create ? std::nullopt : std::optional<std::string>("title"),
+              nlohmann::json::parse(create ? ops.create_values[k] : ops.update_values[k]),
+              create ? kCreateTs : kUpdateTs});
+        }
+      }
+    }
+  }
+};
+
+void apply_pages(const sql::Connection& conn, const std::vector<std::vector<calyra_sync::SyncOperation>>& pages) {
+  const calyra_app_shared::sync_engine::PageContext context{"this-device", false,
+                                                             calyra_app_shared::sync_engine::default_dispatcher()};
+  for (const auto& page : pages) {
+    auto counts = must(calyra_app_shared::sync_engine::apply_pulled_ops(conn, page, *page.back().seq, context), "page");
+    if (counts.applied != page.size()) die("a pulled operation was not applied");
+  }
+}
+
+// The time of the pulled title updates after the pulled creates, on a fresh
+// database, with the per-field test or the row-level one.
+double pulled_updates_seconds(const PulledTasks& ops, const PulledPages& pages, bool row_level) {
+  TempDatabase db;
+  set_inbox_uuid(db.conn(), ops.inbox);
+  apply_pages(db.conn(), pages.creates);
+  calyra_sync_engine::field_clock::use_row_level_test_for_benchmark(row_level);
+  const double s = seconds([&] { apply_pages(db.conn(), pages.updates); });
+  calyra_sync_engine::field_clock::use_row_level_test_for_benchmark(false);
+  if (must(db.conn().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks WHERE title LIKE 'Renamed %'"), "count") !=
+      kTasks) {
+    die("not every update was applied");
+  }
+  return s;
+}
+
+void BM_PulledUpdatesPerFieldAgainstRowLevel(benchmark::State& state) {
+  const PulledTasks ops;
+  const PulledPages pages(ops);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double row_level = pulled_updates_seconds(ops, pages, true);
+    const double per_field = pulled_updates_seconds(ops, pages, false);
+    ratios.push_back(per_field / row_level);
+    state.ResumeTiming();
+  }
+  report_ratio(state, "ratio", "pulled updates, per-field test / row-level test", median(ratios), 1.15);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ApplyPulledTaskOps)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PulledUpdatesPerFieldAgainstRowLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QIRO_BENCHMARK_MAIN()

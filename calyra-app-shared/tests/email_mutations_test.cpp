@@ -14,6 +14,9 @@
 #include "calyra_core/models/email_message.h"
 #include "support/mail_rows.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -102,7 +105,7 @@ TEST_F(EmailMutationTest, AddDraftRecordsTwelveMembersWithAddressListsAsText) {
 
 TEST_F(EmailMutationTest, UpdatingTheContentOfAQueuedDraftRecordsSixTextsAndKeepsItQueued) {
   const std::int64_t id = new_draft();
-  must(draft::set_status(conn(), id, "queued", std::nullopt));
+  must(draft::set_status(conn(), id, "queued", std::nullopt, kOpTime));
   mutations::EmailDraftContent content;
   content.to_addrs = R"(["Bo <bo@example.com>"])";
   content.subject = "New";
@@ -129,7 +132,7 @@ TEST_F(EmailMutationTest, QueuingSendsDraftsQueuedAndFailedOnesButNotOnesBeingOr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     const std::int64_t id = new_draft();
-    must(draft::set_status(conn(), id, c.status, std::string("mailbox full")));
+    must(draft::set_status(conn(), id, c.status, std::string("mailbox full"), kOpTime));
     const std::string before = snapshot();
     const std::size_t logged = log_rows().size();
     EXPECT_EQ(error_of(mutations::queue_email_draft_send(conn(), id, fake.hook())), c.error);
@@ -159,7 +162,7 @@ TEST_F(EmailMutationTest, DeletingADraftTwiceRecordsTwoDeletes) {
 
 TEST_F(EmailMutationTest, MessageAndFolderUpdatesRecordTheirValues) {
   const std::int64_t msg = insert_email_message(conn(), mine, inbox, "2026-01-01 10:00:00");
-  must(message::set_read(conn(), msg, true));
+  must(message::set_read(conn(), msg, true, kOpTime));
   const std::string m = message_uuid(msg);
   const std::string f = folder_uuid(inbox);
   struct Case {

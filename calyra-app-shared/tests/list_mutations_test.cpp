@@ -13,6 +13,9 @@
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -110,8 +113,8 @@ class ListMoveTest : public ListMutationTest {
     health = add("Health", areas);
     reports = add("Reports", work);
     // Not siblings of anyone: a deleted list at the top level and in Areas.
-    must(list::delete_list(conn(), add("gone")));
-    must(list::delete_list(conn(), add("gone too", areas)));
+    must(list::delete_list(conn(), add("gone"), kOpTime));
+    must(list::delete_list(conn(), add("gone too", areas), kOpTime));
   }
 
   // "position" of every live list under `parent`, in the order the database
@@ -201,7 +204,7 @@ TEST_F(ListMoveTest, EachMoveRecordsParentThenNewSiblingsThenOldSiblings) {
 
 TEST_F(ListMoveTest, RefusalsAndMissingRowsRecordNothing) {
   const std::int64_t gone = add("deleted target");
-  must(list::delete_list(conn(), gone));
+  must(list::delete_list(conn(), gone, kOpTime));
   expect_refused({
       {"move into a descendant",
        [&] { return error_of(mutations::move_list_into(conn(), areas, garden, fake.hook())); },

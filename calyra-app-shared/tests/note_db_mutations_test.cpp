@@ -13,6 +13,9 @@
 #include "calyra_core/models/note_db.h"
 #include "calyra_core/models/note_page.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -58,7 +61,7 @@ TEST_F(NoteDbMutationTest, CreatesRecordTheStoredRowWithItsParent) {
   const std::int64_t next_row =
       must(mutations::add_note_db_row(conn(), table, R"({"f1":"Dune"})", fake.hook()));
   const std::int64_t odd_row = must(mutations::add_note_db_row(conn(), table, "not json at all", fake.hook()));
-  must(note_db::delete_view(conn(), must(note_db::add_view(conn(), page, "gone", "board", "{}"))));
+  must(note_db::delete_view(conn(), must(note_db::add_view(conn(), page, "gone", "board", "{}")), kOpTime));
   const std::int64_t view = must(mutations::add_note_db_view(conn(), page, " All ", "table", "{}", fake.hook()));
   const std::int64_t next_view = must(mutations::add_note_db_view(conn(), page, "Board", "board", "[1]", fake.hook()));
   const std::string t = table_uuid(table);

@@ -20,6 +20,9 @@
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/note_tag.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -66,7 +69,7 @@ class NoteMutationTest : public MutationTest {
 TEST_F(NoteMutationTest, AddNotePageRecordsTheStoredRow) {
   const std::int64_t parent = page("Parent");
   page("gone", parent);
-  must(note_page::delete_subtree(conn(), page("deleted sibling", parent)));
+  must(note_page::delete_subtree(conn(), page("deleted sibling", parent), kOpTime));
   struct Case {
     const char* name;
     std::optional<std::int64_t> parent;
@@ -113,7 +116,7 @@ TEST_F(NoteMutationTest, AddNotePageFollowsTheUuidRules) {
   EXPECT_EQ(fake.calls.size(), 1u);
 
   // A deleted page's uuid gives a new one, which the create carries.
-  must(note_page::delete_subtree(conn(), id));
+  must(note_page::delete_subtree(conn(), id, kOpTime));
   const std::int64_t revived = must(mutations::add_note_page(conn(), std::nullopt, "New", "page", kFresh, fake.hook()));
   EXPECT_NE(revived, id);
   const std::string new_uuid = uuid(revived);
@@ -252,7 +255,7 @@ TEST_F(NoteMutationTest, TagsRecordCreateUpdateAndOneDelete) {
   must(note_tag::add(conn(), "first", std::nullopt));
   const std::int64_t high = must(note_tag::add(conn(), "high", std::nullopt));
   must(conn().execute("UPDATE note_tags SET position = 5000 WHERE id = ?1", {high}));
-  must(note_tag::delete_tag(conn(), must(note_tag::add(conn(), "gone", std::nullopt))));
+  must(note_tag::delete_tag(conn(), must(note_tag::add(conn(), "gone", std::nullopt)), kOpTime));
 
   const std::int64_t id = must(mutations::add_note_tag(conn(), "  Urgent ", "#ff0000", fake.hook()));
   const std::int64_t plain = must(mutations::add_note_tag(conn(), "   ", std::nullopt, fake.hook()));

@@ -11,6 +11,9 @@
 #include "calyra_core/models/project_item.h"
 #include "calyra_core/models/project_link.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -57,7 +60,7 @@ LogRow removal(const char* type, const std::string& uuid) {
 // --- Creating -----------------------------------------------------------------
 
 TEST_F(ProjectMutationTest, AddProjectRecordsItsFourMembers) {
-  must(project::delete_project(conn(), other));  // a deleted project takes no place
+  must(project::delete_project(conn(), other, kOpTime));  // a deleted project takes no place
   const std::int64_t id = must(mutations::add_project(conn(), "  Move house ", fake.hook()));
   const std::string uuid = project_uuid(id);
   EXPECT_EQ(log_rows(), (Rows{create("project", uuid,
@@ -129,8 +132,8 @@ TEST_F(ProjectMutationTest, UpdatesRecordTheStoredValue) {
   const std::int64_t id = add_item("Step");
   const std::int64_t next = add_item("Next");
   const std::int64_t l = must(link::add_link(conn(), id, next, 1));
-  must(item::set_item_dates(conn(), id, "2026-01-01", "2026-01-09", true));
-  must(item::set_percent_complete(conn(), id, 30));
+  must(item::set_item_dates(conn(), id, "2026-01-01", "2026-01-09", true, kOpTime));
+  must(item::set_percent_complete(conn(), id, 30, kOpTime));
   struct Case {
     const char* name;
     std::function<MutationResult<void>()> mutate;

@@ -11,6 +11,9 @@
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -75,7 +78,7 @@ TEST_F(SectionMutationTest, SingleFieldUpdatesRecordTheStoredValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int64_t id = add("section");
-    must(section::set_section_archived(conn(), id, true));
+    must(section::set_section_archived(conn(), id, true, kOpTime));
     const std::size_t before = log_rows().size();
     must(c.mutate(id));
     const Rows rows = log_rows();
@@ -97,8 +100,8 @@ TEST_F(SectionMutationTest, DeletingASectionRecordsOneDeleteAndNothingForItsTask
 TEST_F(SectionMutationTest, ReorderRecordsEveryLiveSectionOfTheList) {
   std::vector<std::int64_t> ids;
   for (const char* name : {"A", "B", "C", "D"}) ids.push_back(add(name));
-  must(section::set_section_archived(conn(), ids[3], true));  // archived sections are siblings too
-  must(section::delete_section(conn(), add("gone")));
+  must(section::set_section_archived(conn(), ids[3], true, kOpTime));  // archived sections are siblings too
+  must(section::delete_section(conn(), add("gone"), kOpTime));
   add("other list", home);
   // The sections in the order the database returns them for the sibling
   // selection, which asks for no order.
@@ -130,7 +133,7 @@ TEST_F(SectionMutationTest, RefusalsAndMissingRowsRecordNothing) {
   const std::int64_t mine = add("mine");
   const std::int64_t theirs = add("theirs", home);
   const std::int64_t gone = add("gone");
-  must(section::delete_section(conn(), gone));
+  must(section::delete_section(conn(), gone, kOpTime));
   expect_refused({
       {"other list", [&] { return error_of(mutations::reorder_section(conn(), mine, theirs, true, fake.hook())); },
        "invalid argument: reorder_section: sections are in different lists"},

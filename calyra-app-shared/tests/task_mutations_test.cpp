@@ -12,6 +12,9 @@
 #include "calyra_core/models/section.h"
 #include "calyra_core/models/task.h"
 #include "support/mutation_db.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_app_shared::testing {
 namespace {
@@ -183,7 +186,7 @@ TEST_F(TaskMutationTest, CompletionRecordsCompleteCascadeWithOrWithoutSubtasks) 
     SCOPED_TRACE(c.name);
     const std::int64_t id = add("task");
     const std::int64_t child = c.with_subtask ? sub(id) : 0;
-    if (!c.completed) must(task::set_completed_cascade(conn(), id, true, "2026-01-01"));
+    if (!c.completed) must(task::set_completed_cascade(conn(), id, true, "2026-01-01", kOpTime));
     const std::size_t before = log_rows().size();
     must(mutations::set_completed(conn(), id, c.completed, c.date, fake.hook()));
     const Rows rows = log_rows();
@@ -197,8 +200,8 @@ TEST_F(TaskMutationTest, CompletionRecordsCompleteCascadeWithOrWithoutSubtasks) 
 
 TEST_F(TaskMutationTest, CompleteRecurringRecordsTheUpdateThenTheNextOccurrence) {
   const std::int64_t id = add("Water plants", later);
-  must(task::set_task_notes(conn(), id, "on the balcony"));
-  must(task::set_recurrence(conn(), id, R"({"freq":"weekly"})"));
+  must(task::set_task_notes(conn(), id, "on the balcony", kOpTime));
+  must(task::set_recurrence(conn(), id, R"({"freq":"weekly"})", kOpTime));
   const std::int64_t next = must(mutations::complete_recurring(conn(), id, " 2026-01-08 ", "2026-01-01", fake.hook()));
   expect_recorded({update(uuid(id), "complete_recurring", R"({"completed_at":"2026-01-01"})"),
                    create(uuid(next), R"({"due_date":"2026-01-08","list_uuid":")" + work_uuid +
@@ -211,7 +214,7 @@ TEST_F(TaskMutationTest, CompleteRecurringRecordsTheUpdateThenTheNextOccurrence)
 TEST_F(TaskMutationTest, ARecurringSubtaskNamesItsParent) {
   const std::int64_t parent = add("chores");
   const std::int64_t id = sub(parent, "bins");
-  must(task::set_recurrence(conn(), id, "{}"));
+  must(task::set_recurrence(conn(), id, "{}", kOpTime));
   const std::int64_t next = must(mutations::complete_recurring(conn(), id, "2026-01-08", std::nullopt, fake.hook()));
   const Rows rows = log_rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -224,7 +227,7 @@ TEST_F(TaskMutationTest, ARecurringSubtaskNamesItsParent) {
 
 TEST_F(TaskMutationTest, AHandledCompletionStillRecordsTheNextOccurrence) {
   const std::int64_t id = add("weekly");
-  must(task::set_recurrence(conn(), id, "{}"));
+  must(task::set_recurrence(conn(), id, "{}", kOpTime));
   fake.handled = {uuid(id)};
   const std::int64_t next = must(mutations::complete_recurring(conn(), id, "2026-01-08", std::nullopt, fake.hook()));
   EXPECT_EQ(fake.calls.size(), 2u);
@@ -274,7 +277,7 @@ class TaskReorderTest : public TaskMutationTest {
     // Not siblings of the five: another section, a subtask, a deleted task.
     add("elsewhere", later);
     sub(ids[0]);
-    must(task::delete_task(conn(), add("gone")));
+    must(task::delete_task(conn(), add("gone"), kOpTime));
   }
 
   // The five siblings' (uuid, position) in the order in which the database
@@ -370,7 +373,7 @@ TEST_F(TaskMutationTest, AModelErrorRecordsNothing) {
 
 TEST_F(TaskMutationTest, AFailingHookOrLogLeavesTheDatabaseAsItWas) {
   const std::int64_t id = add("Water plants");
-  must(task::set_recurrence(conn(), id, "{}"));
+  must(task::set_recurrence(conn(), id, "{}", kOpTime));
   struct Case {
     const char* name;
     const char* setup;  // a trigger that makes the recording fail

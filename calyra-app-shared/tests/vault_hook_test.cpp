@@ -32,6 +32,8 @@
 #include "support/temp_db.h"
 #include "support/vault_push.h"
 
+using calyra_core::testing::kOpTime;
+
 namespace calyra_app_shared::vaults {
 namespace {
 
@@ -1004,8 +1006,8 @@ TEST(VaultRoad, PulledBlobDeletesHandThePurgeOnlyTombstonesThatStillHoldARow) {
   const std::uint8_t sealed = 1;
   for (int i = 0; i <= 20; ++i) {
     const std::string uuid = i == 20 ? std::string("held") : "rowless-" + std::to_string(i);
-    ASSERT_TRUE(vault::upsert_blob(d.conn(), uuid, created->id, std::span(&sealed, 1)));
-    ASSERT_TRUE(vault::tombstone_blob(d.conn(), uuid));
+    ASSERT_TRUE(vault::upsert_blob(d.conn(), uuid, created->id, std::span(&sealed, 1), kOpTime));
+    ASSERT_TRUE(vault::tombstone_blob(d.conn(), uuid, kOpTime));
   }
   std::vector<calyra_sync::SyncOperation> page;
   for (const auto& [uuid, kind] : {std::pair{"d1", calyra_sync::OpKind::Delete}, {"u1", calyra_sync::OpKind::Update},

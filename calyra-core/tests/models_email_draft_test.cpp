@@ -5,6 +5,8 @@
 #include "support/mail_rows.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -74,13 +76,13 @@ TEST_F(EmailDraftTest, AddNeedsAnAccountRow) {
 
 TEST_F(EmailDraftTest, UpdateReplacesContentOnly) {
   auto id = add_reply();
-  must(email_draft::set_status(conn(), id, "failed", std::string("quota")));
+  must(email_draft::set_status(conn(), id, "failed", std::string("quota"), kOpTime));
   must(email_draft::update(conn(), id, {.to_addrs = R"(["Cy <cy@example.org>"])",
                                         .cc_addrs = "",
                                         .bcc_addrs = "",
                                         .subject = "new subject",
                                         .body_text = "",
-                                        .body_html = ""}));
+                                        .body_html = ""}, kOpTime));
   auto d = get(id);
   EXPECT_EQ(d.to_addrs, R"(["Cy <cy@example.org>"])");
   EXPECT_EQ(d.bcc_addrs, "[]");  // had a recipient before
@@ -90,16 +92,16 @@ TEST_F(EmailDraftTest, UpdateReplacesContentOnly) {
   EXPECT_EQ(d.in_reply_to_provider_message_id, "m-1");
   EXPECT_EQ(d.status, "failed");
   EXPECT_EQ(d.send_error, "quota");
-  must(email_draft::update(conn(), 999, {}));
+  must(email_draft::update(conn(), 999, {}, kOpTime));
 }
 
 TEST_F(EmailDraftTest, QueueingClearsTheSendError) {
   auto id = add_reply();
-  must(email_draft::set_status(conn(), id, "failed", std::string("rejected")));
-  must(email_draft::set_status(conn(), id, "queued", std::nullopt));
+  must(email_draft::set_status(conn(), id, "failed", std::string("rejected"), kOpTime));
+  must(email_draft::set_status(conn(), id, "queued", std::nullopt, kOpTime));
   EXPECT_EQ(get(id).status, "queued");
   EXPECT_EQ(get(id).send_error, std::nullopt);
-  must(email_draft::set_status(conn(), id, "anything", std::nullopt));  // no order of states is enforced
+  must(email_draft::set_status(conn(), id, "anything", std::nullopt, kOpTime));  // no order of states is enforced
   EXPECT_EQ(get(id).status, "anything");
 }
 
@@ -113,7 +115,7 @@ TEST_F(EmailDraftTest, ListIsLastChangedFirstComparedAsText) {
   set_updated_at(a, "2024-05-01 10:00:00");
   set_updated_at(b, "2024-05-01 10:00:00.250");  // a recorded operation's millisecond stamp
   set_updated_at(c, "2024-05-01 10:00:00");
-  must(email_draft::delete_(conn(), gone));
+  must(email_draft::delete_(conn(), gone, kOpTime));
 
   EXPECT_EQ(calyra_core::testing::ids_of(must(email_draft::list_for_account(conn(), account_))),
             (std::vector<std::int64_t>{b, c, a}));
@@ -121,10 +123,10 @@ TEST_F(EmailDraftTest, ListIsLastChangedFirstComparedAsText) {
 
 TEST_F(EmailDraftTest, DeleteKeepsTheFirstMark) {
   auto id = add_reply();
-  must(email_draft::delete_(conn(), id));
+  must(email_draft::delete_(conn(), id, kOpTime));
   must(conn().execute("UPDATE email_drafts SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {id}));
-  must(email_draft::delete_(conn(), id));
-  must(email_draft::delete_(conn(), 999));
+  must(email_draft::delete_(conn(), id, kOpTime));
+  must(email_draft::delete_(conn(), 999, kOpTime));
   EXPECT_EQ(get(id).deleted_at, "2000-01-01 00:00:00");
   EXPECT_EQ(get(id).subject, "Re: plan");
   EXPECT_TRUE(must(email_draft::list_for_account(conn(), account_)).empty());

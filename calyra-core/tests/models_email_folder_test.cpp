@@ -7,6 +7,8 @@
 #include "support/result_helpers.h"
 #include "support/temp_db.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -75,13 +77,13 @@ TEST(EmailFolder, OfflinePolicyIsWrittenAsGivenOnAnyRow) {
   } cases[] = {{"offline", 0}, {"online", std::nullopt}, {"offline", 250}, {"whatever", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.policy);
-    must(email_folder::set_offline_policy(db.conn(), folder, c.policy, c.limit));
+    must(email_folder::set_offline_policy(db.conn(), folder, c.policy, c.limit, kOpTime));
     auto f = must(email_folder::get(db.conn(), folder));
     EXPECT_EQ(f.offline_policy, c.policy);
     EXPECT_EQ(f.offline_limit, c.limit);
     EXPECT_NE(f.updated_at, "2000-01-01 00:00:00");
   }
-  must(email_folder::set_offline_policy(db.conn(), 999, "offline", 0));
+  must(email_folder::set_offline_policy(db.conn(), 999, "offline", 0, kOpTime));
 }
 
 }  // namespace

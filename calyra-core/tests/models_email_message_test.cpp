@@ -5,6 +5,8 @@
 #include "support/mail_rows.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -52,7 +54,7 @@ TEST_F(EmailMessageTest, PagesAreNewestFirstWithUndatedLast) {
   auto twin2 = message("2024-05-02 09:00:00");
   auto gone = message("2024-06-01 09:00:00");
   message("2024-07-01 09:00:00", archive_);
-  must(email_message::delete_(conn(), gone));
+  must(email_message::delete_(conn(), gone, kOpTime));
 
   struct Case {
     std::int64_t offset, limit;
@@ -89,28 +91,28 @@ TEST_F(EmailMessageTest, ReadsDefaultsAndFlagWrites) {
   EXPECT_EQ(m.body_size_bytes, std::nullopt);
   EXPECT_FALSE(m.is_read);
 
-  must(email_message::set_read(conn(), id, true));
-  must(email_message::set_starred(conn(), id, true));
+  must(email_message::set_read(conn(), id, true, kOpTime));
+  must(email_message::set_starred(conn(), id, true, kOpTime));
   EXPECT_EQ(conn().query_row<std::int64_t>("SELECT is_read FROM email_messages WHERE id = ?1", {id}).value(), 1);
   EXPECT_TRUE(get(id).is_starred);
-  must(email_message::set_read(conn(), id, false));
+  must(email_message::set_read(conn(), id, false, kOpTime));
   EXPECT_EQ(conn().query_row<std::int64_t>("SELECT is_read FROM email_messages WHERE id = ?1", {id}).value(), 0);
 
   // A deleted message is still found and still written.
-  must(email_message::delete_(conn(), id));
-  must(email_message::set_read(conn(), id, true));
+  must(email_message::delete_(conn(), id, kOpTime));
+  must(email_message::set_read(conn(), id, true, kOpTime));
   EXPECT_TRUE(get(id).is_read);
   EXPECT_TRUE(get(id).deleted_at.has_value());
-  must(email_message::set_starred(conn(), 999, true));
+  must(email_message::set_starred(conn(), 999, true, kOpTime));
   EXPECT_EQ(error_of(email_message::get(conn(), 999)), "sqlite: Query returned no rows");
 }
 
 TEST_F(EmailMessageTest, MoveChangesFolderOnlyAndRefusesMissingFolder) {
   auto id = message("2024-05-01 09:00:00");
-  must(email_message::move_to_folder(conn(), id, archive_));
+  must(email_message::move_to_folder(conn(), id, archive_, kOpTime));
   EXPECT_EQ(get(id).folder_id, archive_);
   EXPECT_EQ(get(id).account_id, account_);
-  EXPECT_EQ(error_of(email_message::move_to_folder(conn(), id, 999)), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_of(email_message::move_to_folder(conn(), id, 999, kOpTime)), "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(get(id).folder_id, archive_);
 }
 
@@ -125,7 +127,7 @@ TEST_F(EmailMessageTest, DeleteMarksLiveAttachmentsWithTheMessage) {
                       {kLongAgo, early}));
   EXPECT_EQ(must(email_message::list_attachments(conn(), id)).size(), 2u);
 
-  must(email_message::delete_(conn(), id));
+  must(email_message::delete_(conn(), id, kOpTime));
 
   auto deleted_at = [&](std::int64_t att) {
     return conn()
@@ -142,8 +144,8 @@ TEST_F(EmailMessageTest, DeleteMarksLiveAttachmentsWithTheMessage) {
 
   // Again, and on a missing id: nothing changes.
   must(conn().execute("UPDATE email_messages SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, id}));
-  must(email_message::delete_(conn(), id));
-  must(email_message::delete_(conn(), 999));
+  must(email_message::delete_(conn(), id, kOpTime));
+  must(email_message::delete_(conn(), 999, kOpTime));
   EXPECT_EQ(get(id).deleted_at, kLongAgo);
 }
 
@@ -153,7 +155,7 @@ TEST_F(EmailMessageTest, FailedDeleteMarksNeitherMessageNorAttachments) {
   must(conn().execute_batch(
       "CREATE TRIGGER refuse_message_update BEFORE UPDATE ON email_messages "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_EQ(error_of(email_message::delete_(conn(), id)), "sqlite: refused");
+  EXPECT_EQ(error_of(email_message::delete_(conn(), id, kOpTime)), "sqlite: refused");
   EXPECT_TRUE(conn().is_autocommit());
   EXPECT_EQ(must(email_message::list_attachments(conn(), id)).size(), 1u);
   EXPECT_EQ(must(email_message::list_attachments(conn(), id))[0].id, att);

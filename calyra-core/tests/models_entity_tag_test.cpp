@@ -4,6 +4,9 @@
 
 #include "calyra_core/models/note_tag.h"
 #include "notes_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -41,12 +44,12 @@ TEST_F(EntityTagTest, AddOncePerKindEntityAndTag) {
 
 TEST_F(EntityTagTest, RemoveMarksEveryLiveRowAndReportsTheSmallestUuid) {
   auto t = tag();
-  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t)), std::nullopt);
+  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t, kOpTime)), std::nullopt);
   add_row("9", "task", "e-1", t);
   add_row("3", "task", "e-1", t);
   add_row("5", "list", "e-1", t);
-  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t)), "3");
-  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t)), std::nullopt);
+  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t, kOpTime)), "3");
+  EXPECT_EQ(must(entity_tag::remove(conn(), "task", "e-1", t, kOpTime)), std::nullopt);
 
   auto live = must(entity_tag::list(conn()));
   ASSERT_EQ(live.size(), 1u);
@@ -64,7 +67,7 @@ TEST_F(EntityTagTest, ListIsByUuidAndDropsRowsOfDeletedTags) {
   add_row("a", "saved_page", "e-9", t);
   add_row("b", "event", "e-2", t);
   add_row("0", "task", "e-1", doomed);
-  must(note_tag::delete_tag(conn(), doomed));
+  must(note_tag::delete_tag(conn(), doomed, kOpTime));
   std::vector<std::string> uuids;
   for (const auto& row : must(entity_tag::list(conn()))) uuids.push_back(row.uuid);
   EXPECT_EQ(uuids, (std::vector<std::string>{"a", "b", "c"}));

@@ -5,6 +5,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -73,7 +75,7 @@ TEST_F(EventTest, ListsOrderByStartThenIdAndOmitDeleted) {
   auto twin = add(work_, "2024-05-01T09:00:00", "2024-05-01T11:00:00");
   auto gone = add(work_, "2024-05-02T09:00:00", "2024-05-02T10:00:00");
   auto other = add(home_, "2024-05-02T09:00:00", "2024-05-02T10:00:00");
-  must(event::delete_event(conn(), gone));
+  must(event::delete_event(conn(), gone, kOpTime));
 
   EXPECT_EQ(calyra_core::testing::ids_of(must(event::list_events(conn(), work_))), (Ids{first, twin, late}));
   EXPECT_EQ(in_range("2024-05-01", "2024-05-31"), (Ids{first, twin, other, late}));
@@ -82,7 +84,7 @@ TEST_F(EventTest, ListsOrderByStartThenIdAndOmitDeleted) {
 TEST_F(EventTest, DeleteMarksOnceAndBlanksNothing) {
   auto id = add(work_, "2024-05-01", "2024-05-01", true);
   must(conn().execute("UPDATE events SET notes = 'bring slides' WHERE id = ?1", {id}));
-  must(event::delete_event(conn(), id));
+  must(event::delete_event(conn(), id, kOpTime));
   auto e = must(event::get_event(conn(), id));
   ASSERT_TRUE(e.deleted_at.has_value());
   EXPECT_EQ(e.updated_at, *e.deleted_at);
@@ -90,8 +92,8 @@ TEST_F(EventTest, DeleteMarksOnceAndBlanksNothing) {
   EXPECT_EQ(e.title, "e");
 
   must(conn().execute("UPDATE events SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {id}));
-  must(event::delete_event(conn(), id));
-  must(event::delete_event(conn(), 999));
+  must(event::delete_event(conn(), id, kOpTime));
+  must(event::delete_event(conn(), 999, kOpTime));
   EXPECT_EQ(must(event::get_event(conn(), id)).deleted_at, "2000-01-01 00:00:00");
   EXPECT_TRUE(must(event::list_events(conn(), work_)).empty());
 }

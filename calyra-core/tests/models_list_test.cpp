@@ -9,6 +9,8 @@
 #include "support/reorder_cases.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -64,7 +66,7 @@ TEST_F(Lists, NewListsGoAfterTheLastLiveSibling) {
   auto b = add("B", top);
   EXPECT_EQ(position(a), 1000);
   EXPECT_EQ(position(b), 2000);
-  must(list::delete_list(conn(), b));
+  must(list::delete_list(conn(), b, kOpTime));
   EXPECT_EQ(position(add("C", top)), 2000);
   EXPECT_EQ(position(add("Top2")), 3000);
 }
@@ -74,13 +76,13 @@ TEST_F(Lists, ParentMustExistButMayBeDeleted) {
             "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(count("SELECT COUNT(*) FROM lists"), 1);
   auto p = add("P");
-  must(list::delete_list(conn(), p));
+  must(list::delete_list(conn(), p, kOpTime));
   EXPECT_GT(add("child", p), 0);
 }
 
 TEST_F(Lists, RenameTrimsAndReadsReturnDeletedRows) {
   auto a = add("A");
-  must(list::delete_list(conn(), a));
+  must(list::delete_list(conn(), a, kOpTime));
   must(list::rename_list(conn(), a, "  New name\n"));
   auto row = must(list::get_list(conn(), a));
   EXPECT_EQ(row.name, "New name");
@@ -95,7 +97,7 @@ TEST_F(Lists, ListListsReturnsLiveListsOfAllDepthsByPosition) {
   auto g = add("G", std::nullopt, "group");  // 2000
   auto a = add("A", g);                       // 1000
   auto gone = add("gone");                    // 3000
-  must(list::delete_list(conn(), gone));
+  must(list::delete_list(conn(), gone, kOpTime));
   auto rows = must(list::list_lists(conn()));
   std::vector<std::int64_t> ids;
   for (const auto& r : rows) ids.push_back(r.id);
@@ -148,7 +150,7 @@ TEST_F(Lists, ReorderRefusals) {
   auto a = add("A", g);
   auto inner = add("Inner", a);
   auto gone = add("Gone", g);
-  must(list::delete_list(conn(), gone));
+  must(list::delete_list(conn(), gone, kOpTime));
   EXPECT_EQ(error_of(list::reorder_list(conn(), a, gone, true)),
             "invalid argument: target sibling not found");
   EXPECT_EQ(error_of(list::reorder_list(conn(), g, inner, true)),
@@ -192,13 +194,13 @@ TEST_F(Lists, DeleteMarksTheSubtreeAndItsTasksButNotSections) {
   auto deep = add("Deep", a);
   auto sec = must(section::add_section(conn(), deep, "S"));
   auto t1 = must(task::add_task_with(conn(), a, "keep my title", std::nullopt, std::nullopt));
-  must(task::set_task_notes(conn(), t1, "notes"));
+  must(task::set_task_notes(conn(), t1, "notes", kOpTime));
   auto t2 = add_task(deep, sec);
   auto early = add_task(deep);
   execute("UPDATE tasks SET deleted_at = '2000-01-01 00:00:00' WHERE id = " + std::to_string(early));
   auto other = add_task(1);
 
-  must(list::delete_list(conn(), g));
+  must(list::delete_list(conn(), g, kOpTime));
   for (auto id : {g, a, deep}) EXPECT_TRUE(must(list::get_list(conn(), id)).deleted_at) << id;
   auto t = must(task::get_task(conn(), t1));
   EXPECT_TRUE(t.deleted_at);
@@ -210,8 +212,8 @@ TEST_F(Lists, DeleteMarksTheSubtreeAndItsTasksButNotSections) {
   EXPECT_EQ(must(section::get_section(conn(), sec)).deleted_at, std::nullopt);
 
   // Deleting again, or a missing list, still succeeds.
-  must(list::delete_list(conn(), g));
-  must(list::delete_list(conn(), 999));
+  must(list::delete_list(conn(), g, kOpTime));
+  must(list::delete_list(conn(), 999, kOpTime));
 }
 
 TEST_F(Lists, CountsRollUpOneLevelAndSkipArchivedSections) {
@@ -222,20 +224,20 @@ TEST_F(Lists, CountsRollUpOneLevelAndSkipArchivedSections) {
   auto sec = must(section::add_section(conn(), a, "S"));
   add_task(b);                                               // open, B
   auto done = add_task(a);                                   // completed, A
-  must(task::set_task_completed(conn(), done, true, std::nullopt));
+  must(task::set_task_completed(conn(), done, true, std::nullopt, kOpTime));
   add_task(a, sec);                                          // in an archived section
   must(task::add_task_with(conn(), a, "due", std::nullopt, "2024-05-01"));
   must(task::add_task_with(conn(), a, "later", std::nullopt, "2024-06-01"));
   auto archived = add_task(a);
-  must(task::set_task_archived(conn(), archived, true));
+  must(task::set_task_archived(conn(), archived, true, kOpTime));
   auto deleted = add_task(a);
-  must(task::delete_task(conn(), deleted));
+  must(task::delete_task(conn(), deleted, kOpTime));
   auto gone = add("Gone");
   add_task(gone);
-  must(list::delete_list(conn(), gone));
+  must(list::delete_list(conn(), gone, kOpTime));
   auto done_due = must(task::add_task_with(conn(), a, "done due", std::nullopt, "2024-04-01"));
-  must(task::set_task_completed(conn(), done_due, true, std::nullopt));
-  must(section::set_section_archived(conn(), sec, true));
+  must(task::set_task_completed(conn(), done_due, true, std::nullopt, kOpTime));
+  must(section::set_section_archived(conn(), sec, true, kOpTime));
 
   using Pair = list::OpenAndTotal;
   auto counts = must(list::task_counts(conn()));
@@ -254,7 +256,7 @@ TEST_F(Lists, CountsRollUpOneLevelAndSkipArchivedSections) {
   EXPECT_EQ(due_counts.at(g), 1);
   EXPECT_EQ(due_counts.at(empty), 0);
 
-  must(section::set_section_archived(conn(), sec, false));
+  must(section::set_section_archived(conn(), sec, false, kOpTime));
   EXPECT_EQ(must(list::open_task_counts(conn())).at(a), 4);
 }
 
@@ -285,7 +287,7 @@ TEST_F(Lists, TwoListCycleFromSyncEndsEveryWalk) {
   EXPECT_EQ(must(task::list_tasks(conn(), b)).size(), 1u);
   EXPECT_EQ(must(list::task_counts(conn())).at(b).second, 1);
 
-  must(list::delete_list(conn(), b));
+  must(list::delete_list(conn(), b, kOpTime));
   for (auto id : {a, b, third, lone}) EXPECT_TRUE(must(list::get_list(conn(), id)).deleted_at) << id;
   EXPECT_TRUE(must(task::get_task(conn(), ta)).deleted_at);
   EXPECT_TRUE(must(task::get_task(conn(), tb)).deleted_at);

@@ -4,6 +4,9 @@
 
 #include "calyra_core/models/note_page.h"
 #include "notes_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -43,7 +46,7 @@ TEST_F(NoteAttachmentTest, AddLookUpFetchAndDelete) {
   EXPECT_EQ(empty_meta.size_bytes, 0);
   EXPECT_EQ(must(note_attachment::fetch_data(conn(), empty_meta.uuid)).second, sql::Blob{});
 
-  must(note_attachment::delete_attachment(conn(), id));
+  must(note_attachment::delete_attachment(conn(), id, kOpTime));
   auto gone = must(note_attachment::get(conn(), id));
   EXPECT_TRUE(gone.deleted_at.has_value());
   EXPECT_EQ(gone.size_bytes, 4);
@@ -52,8 +55,8 @@ TEST_F(NoteAttachmentTest, AddLookUpFetchAndDelete) {
   EXPECT_EQ(note_attachment::fetch_data(conn(), meta.uuid).error().display(), "sqlite: Query returned no rows");
 
   must(conn().execute("UPDATE note_attachments SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {id}));
-  must(note_attachment::delete_attachment(conn(), id));
-  must(note_attachment::delete_attachment(conn(), 999));
+  must(note_attachment::delete_attachment(conn(), id, kOpTime));
+  must(note_attachment::delete_attachment(conn(), 999, kOpTime));
   EXPECT_EQ(must(note_attachment::get(conn(), id)).deleted_at, "2000-01-01 00:00:00");
 
   EXPECT_EQ(note_attachment::get(conn(), 999).error().display(), "sqlite: Query returned no rows");

@@ -4,6 +4,9 @@
 
 #include "calyra_core/models/note_page.h"
 #include "notes_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -42,7 +45,7 @@ TEST_F(NoteBlockTest, TakenUuidFailsWithTheTextTheInterfaceRekeysOn) {
   auto p = page();
   auto live = block("live", p);
   auto gone = block("gone", p);
-  must(note_block::delete_block(conn(), gone));
+  must(note_block::delete_block(conn(), gone, kOpTime));
   for (auto taken : {"live", "gone"}) {
     auto r = note_block::add(conn(), taken, p, "paragraph", "{}", "", 5);
     ASSERT_FALSE(r) << taken;
@@ -67,16 +70,16 @@ TEST_F(NoteBlockTest, ListUpdateAndDelete) {
   EXPECT_EQ(list[1].id, b2);
   EXPECT_EQ(list[2].id, b0);
 
-  must(note_block::delete_block(conn(), b1));
+  must(note_block::delete_block(conn(), b1, kOpTime));
   auto deleted = must(note_block::get(conn(), b1));
   ASSERT_TRUE(deleted.deleted_at.has_value());
   EXPECT_EQ(deleted.content, "{}");
   must(conn().execute("UPDATE note_blocks SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {b1}));
-  must(note_block::delete_block(conn(), b1));  // already deleted: kept
+  must(note_block::delete_block(conn(), b1, kOpTime));  // already deleted: kept
   EXPECT_EQ(must(note_block::get(conn(), b1)).deleted_at, "2000-01-01 00:00:00");
 
   // An update reaches a deleted block too and leaves it deleted.
-  must(note_block::update(conn(), b1, "{\"new\":1}", "new text", "bulletListItem", 7));
+  must(note_block::update(conn(), b1, "{\"new\":1}", "new text", "bulletListItem", 7, kOpTime));
   auto updated = must(note_block::get(conn(), b1));
   EXPECT_EQ(updated.content, "{\"new\":1}");
   EXPECT_EQ(updated.plain_text, "new text");
@@ -85,8 +88,8 @@ TEST_F(NoteBlockTest, ListUpdateAndDelete) {
   EXPECT_EQ(updated.deleted_at, "2000-01-01 00:00:00");
   EXPECT_EQ(must(note_block::list_for_page(conn(), p)).size(), 2u);
 
-  must(note_block::update(conn(), 999, "{}", "", "paragraph", 0));
-  must(note_block::delete_block(conn(), 999));
+  must(note_block::update(conn(), 999, "{}", "", "paragraph", 0, kOpTime));
+  must(note_block::delete_block(conn(), 999, kOpTime));
 }
 
 TEST_F(NoteBlockTest, ChecklistQuery) {
@@ -101,9 +104,9 @@ TEST_F(NoteBlockTest, ChecklistQuery) {
   block("spaced", first, "paragraph", R"({"type": "checkListItem"})", 2);
   block("plain", first, "paragraph", R"({"type":"paragraph"})", 3);
   block("other-case-type", first, "checklistitem", "{}", 4);
-  must(note_block::delete_block(conn(), block("deleted", first, "checkListItem", "{}", 1)));
+  must(note_block::delete_block(conn(), block("deleted", first, "checkListItem", "{}", 1), kOpTime));
   block("on-dead-page", dead_page, "checkListItem", "{}", 1);
-  must(note_page::delete_subtree(conn(), dead_page));
+  must(note_page::delete_subtree(conn(), dead_page, kOpTime));
 
   auto todos = must(note_block::list_todo_blocks(conn()));
   std::vector<std::string> uuids;

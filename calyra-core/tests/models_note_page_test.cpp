@@ -7,8 +7,12 @@
 #include "calyra_core/models/note_block.h"
 #include "calyra_core/models/note_db.h"
 #include "calyra_core/models/note_tag.h"
+#include "calyra_core/sync/oplog.h"
 #include "calyra_core/uuid.h"
 #include "notes_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -37,7 +41,7 @@ TEST_F(NotePageTest, NewPagesGoAfterTheirLiveSiblings) {
   EXPECT_EQ(get(other_top).position, 2000);
   EXPECT_EQ(get(other_child).position, 1000);
 
-  must(note_page::delete_subtree(conn(), child2));
+  must(note_page::delete_subtree(conn(), child2, kOpTime));
   EXPECT_EQ(get(page(top)).position, 2000);
 }
 
@@ -68,7 +72,7 @@ TEST_F(NotePageTest, AddKeepsAFreeUuidAndNeverReusesATakenOne) {
   EXPECT_EQ(get(first.id).kind, "page");
 
   // A deleted holder: a new page with a fresh uuid.
-  must(note_page::delete_subtree(conn(), first.id));
+  must(note_page::delete_subtree(conn(), first.id, kOpTime));
   auto fresh = must(note_page::add(conn(), std::nullopt, "\t \u3000", "page", wanted));
   ASSERT_TRUE(fresh.created());
   EXPECT_NE(fresh.id, first.id);
@@ -96,8 +100,8 @@ TEST_F(NotePageTest, LookupsAndListing) {
   auto a = page();
   auto b = page();
   auto c = page();
-  must(note_page::set_position(conn(), c, 1000));  // ties with a: uuid decides
-  must(note_page::delete_subtree(conn(), b));
+  must(note_page::set_position(conn(), c, 1000, kOpTime));  // ties with a: uuid decides
+  must(note_page::delete_subtree(conn(), b, kOpTime));
 
   auto pages = must(note_page::list(conn()));
   ASSERT_EQ(pages.size(), 2u);
@@ -113,18 +117,18 @@ TEST_F(NotePageTest, LookupsAndListing) {
 
 TEST_F(NotePageTest, Setters) {
   auto id = page();
-  must(note_page::set_title(conn(), id, "  New title "));
-  must(note_page::set_icon(conn(), id, "📄"));
-  must(note_page::set_favorite(conn(), id, true));
-  must(note_page::set_position(conn(), id, -5));
+  must(note_page::set_title(conn(), id, "  New title ", kOpTime));
+  must(note_page::set_icon(conn(), id, "📄", kOpTime));
+  must(note_page::set_favorite(conn(), id, true, kOpTime));
+  must(note_page::set_position(conn(), id, -5, kOpTime));
   auto p = get(id);
   EXPECT_EQ(p.title, "New title");
   EXPECT_EQ(p.icon, "📄");
   EXPECT_TRUE(p.favorite);
   EXPECT_EQ(p.position, -5);
 
-  must(note_page::set_icon(conn(), id, std::nullopt));
-  must(note_page::set_favorite(conn(), id, false));
+  must(note_page::set_icon(conn(), id, std::nullopt, kOpTime));
+  must(note_page::set_favorite(conn(), id, false, kOpTime));
   EXPECT_EQ(get(id).icon, std::nullopt);
   EXPECT_FALSE(get(id).favorite);
   EXPECT_EQ(count("SELECT favorite FROM note_pages WHERE id = " + std::to_string(id)), 0);
@@ -134,11 +138,11 @@ TEST_F(NotePageTest, Setters) {
   EXPECT_TRUE(get(id).favorite);
 
   // No row: nothing changes, no error.
-  must(note_page::set_title(conn(), 999, "x"));
-  must(note_page::set_icon(conn(), 999, "x"));
-  must(note_page::set_favorite(conn(), 999, true));
-  must(note_page::set_position(conn(), 999, 1));
-  must(note_page::move_to(conn(), 999, std::nullopt));
+  must(note_page::set_title(conn(), 999, "x", kOpTime));
+  must(note_page::set_icon(conn(), 999, "x", kOpTime));
+  must(note_page::set_favorite(conn(), 999, true, kOpTime));
+  must(note_page::set_position(conn(), 999, 1, kOpTime));
+  must(note_page::move_to(conn(), 999, std::nullopt, kOpTime));
 }
 
 TEST_F(NotePageTest, MoveRefusesTheOwnSubtree) {
@@ -147,19 +151,19 @@ TEST_F(NotePageTest, MoveRefusesTheOwnSubtree) {
   auto grandchild = page(child);
   auto other = page();
   for (auto target : {root, grandchild, child}) {
-    auto r = note_page::move_to(conn(), root, target);
+    auto r = note_page::move_to(conn(), root, target, kOpTime);
     ASSERT_FALSE(r) << "target " << target;
     EXPECT_EQ(r.error().display(), "invalid argument: cannot move a note page into its own subtree");
   }
   EXPECT_EQ(get(root).parent_id, std::nullopt);
 
-  must(note_page::move_to(conn(), child, other));
+  must(note_page::move_to(conn(), child, other, kOpTime));
   EXPECT_EQ(get(child).parent_id, other);
   EXPECT_EQ(get(child).position, 1000);  // kept
-  must(note_page::move_to(conn(), child, std::nullopt));
+  must(note_page::move_to(conn(), child, std::nullopt, kOpTime));
   EXPECT_EQ(get(child).parent_id, std::nullopt);
 
-  auto missing = note_page::move_to(conn(), child, 999);
+  auto missing = note_page::move_to(conn(), child, 999, kOpTime);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is_no_rows());
 }
@@ -171,14 +175,14 @@ TEST_F(NotePageTest, ParentCycleFromSyncKeepsBothWalksFinite) {
   auto outsider = page();
 
   // The outsider is not on the cycle: the walk stops where it repeats.
-  must(note_page::move_to(conn(), outsider, a));
+  must(note_page::move_to(conn(), outsider, a, kOpTime));
   EXPECT_EQ(get(outsider).parent_id, a);
   // A page on the cycle is its own ancestor.
-  auto into_cycle = note_page::move_to(conn(), a, b);
+  auto into_cycle = note_page::move_to(conn(), a, b, kOpTime);
   ASSERT_FALSE(into_cycle);
   EXPECT_EQ(into_cycle.error().message(), "cannot move a note page into its own subtree");
 
-  must(note_page::delete_subtree(conn(), a));
+  must(note_page::delete_subtree(conn(), a, kOpTime));
   for (auto id : {a, b, outsider}) EXPECT_TRUE(get(id).deleted_at.has_value()) << id;
 }
 
@@ -207,7 +211,9 @@ TEST_F(NotePageTest, SubtreeDeleteMarksPagesAndWhatTheyHold) {
   auto row_of_old_table = must(note_db::add_row(conn(), old_table, "{\"f\":\"w\"}"));
   auto view = must(note_db::add_view(conn(), child, "V", "board", "{\"z\":1}"));
 
-  must(note_page::delete_subtree(conn(), root));
+  // The delete operation's time, later than every row's own.
+  const std::string ts = must(sync::next_op_timestamp(conn()));
+  must(note_page::delete_subtree(conn(), root, ts));
 
   for (auto id : {root, child, grandchild}) EXPECT_TRUE(get(id).deleted_at.has_value()) << id;
   EXPECT_EQ(get(grandchild).title, "p");
@@ -258,7 +264,8 @@ TEST_F(NotePageTest, SubtreeDeleteMarksPagesAndWhatTheyHold) {
   EXPECT_EQ(ot.deleted_at, "2000-01-01 00:00:00");
   EXPECT_EQ(ot.name, "Old");
 
-  // One time on everything the delete marked.
+  // The operation's time on everything the delete marked.
+  EXPECT_EQ(get(root).deleted_at, ts);
   EXPECT_EQ(get(root).deleted_at, r.deleted_at);
   EXPECT_EQ(get(root).updated_at, *r.deleted_at);
   EXPECT_EQ(att.deleted_at, b.deleted_at);
@@ -271,7 +278,7 @@ TEST_F(NotePageTest, SubtreeDeleteOfADeletedRootStillMarksLiveDescendants) {
   auto root = page();
   auto child = page(root);
   mark_deleted_long_ago("note_pages", root);
-  must(note_page::delete_subtree(conn(), root));
+  must(note_page::delete_subtree(conn(), root, kOpTime));
   EXPECT_EQ(get(root).deleted_at, "2000-01-01 00:00:00");
   EXPECT_TRUE(get(child).deleted_at.has_value());
 }
@@ -284,7 +291,7 @@ TEST_F(NotePageTest, SubtreeDeleteFailingHalfwayMarksNothing) {
   must(conn().execute_batch(
       "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.note_db_tables BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
-  auto r = note_page::delete_subtree(conn(), root);
+  auto r = note_page::delete_subtree(conn(), root, kOpTime);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "sqlite: refused");
   EXPECT_FALSE(get(root).deleted_at.has_value());
@@ -303,7 +310,7 @@ TEST_F(NotePageTest, SubtreeDeleteSplitsIdListsAtTheParameterLimit) {
   auto last = must(note_page::get_by_uuid(conn(), "child-32767")).id;
   must(note_block::add(conn(), new_uuid(), last, "paragraph", "{}", "", 1));
 
-  must(note_page::delete_subtree(conn(), root));
+  must(note_page::delete_subtree(conn(), root, kOpTime));
   EXPECT_EQ(count("SELECT count(*) FROM note_pages WHERE deleted_at IS NULL"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM note_blocks WHERE deleted_at IS NULL"), 0);
 }

@@ -5,6 +5,9 @@
 #include "calyra_core/models/entity_tag.h"
 #include "calyra_core/models/note_page.h"
 #include "notes_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -31,7 +34,7 @@ TEST_F(NoteTagTest, TagsAddListAndUpdate) {
   EXPECT_EQ(must(note_tag::get(conn(), b)).position, 2000);
   EXPECT_EQ(must(note_tag::get(conn(), b)).color, std::nullopt);
 
-  must(note_tag::delete_tag(conn(), b));
+  must(note_tag::delete_tag(conn(), b, kOpTime));
   auto c = tag(" \t ");
   EXPECT_EQ(must(note_tag::get(conn(), c)).position, 2000);
   EXPECT_EQ(must(note_tag::get(conn(), c)).name, "");
@@ -42,12 +45,12 @@ TEST_F(NoteTagTest, TagsAddListAndUpdate) {
   EXPECT_EQ(tags[1].id, c);
   EXPECT_EQ(must(note_tag::get_by_uuid(conn(), tags[1].uuid)).id, c);
 
-  must(note_tag::update(conn(), a, " Home ", std::nullopt));
+  must(note_tag::update(conn(), a, " Home ", std::nullopt, kOpTime));
   auto updated = must(note_tag::get(conn(), a));
   EXPECT_EQ(updated.name, "Home");
   EXPECT_EQ(updated.color, std::nullopt);
   EXPECT_EQ(updated.position, 1000);
-  must(note_tag::update(conn(), 999, "x", "y"));
+  must(note_tag::update(conn(), 999, "x", "y", kOpTime));
 
   EXPECT_EQ(note_tag::get(conn(), 999).error().display(), "sqlite: Query returned no rows");
   EXPECT_EQ(note_tag::get_by_uuid(conn(), "x").error().display(), "sqlite: Query returned no rows");
@@ -65,9 +68,9 @@ TEST_F(NoteTagTest, TagAndUntagNeverLeaveTwoLiveLinks) {
   auto link = must(note_tag::get_page_tag(conn(), *first));
   EXPECT_EQ(link.page_id, p);
   EXPECT_EQ(link.tag_id, t);
-  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t)), link.uuid);
+  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t, kOpTime)), link.uuid);
   EXPECT_TRUE(must(note_tag::get_page_tag(conn(), *first)).deleted_at.has_value());
-  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t)), std::nullopt);
+  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t, kOpTime)), std::nullopt);
 
   auto again = must(note_tag::tag_page(conn(), p, t));
   ASSERT_TRUE(again.has_value());
@@ -83,7 +86,7 @@ TEST_F(NoteTagTest, UntagRemovesDuplicateLinksAndReportsTheSmallestUuid) {
   add_link("ffff", p, t);
   add_link("0000", p, t);
   add_link("1111", p, other);
-  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t)), "0000");
+  EXPECT_EQ(must(note_tag::untag_page(conn(), p, t, kOpTime)), "0000");
   EXPECT_EQ(count("SELECT count(*) FROM note_page_tags WHERE deleted_at IS NULL"), 1);
 
   auto links = must(note_tag::list_page_tags(conn()));
@@ -115,7 +118,7 @@ TEST_F(NoteTagTest, DeleteMarksTheTagItsPageTagsAndEntityTags) {
   auto on_task = must(entity_tag::add(conn(), "task", "task-uuid", t)).value();
   auto kept_on_task = must(entity_tag::add(conn(), "task", "task-uuid", keep)).value();
 
-  must(note_tag::delete_tag(conn(), t));
+  must(note_tag::delete_tag(conn(), t, kOpTime));
   auto gone = must(note_tag::get(conn(), t));
   ASSERT_TRUE(gone.deleted_at.has_value());
   EXPECT_EQ(gone.name, "Doomed");
@@ -128,7 +131,7 @@ TEST_F(NoteTagTest, DeleteMarksTheTagItsPageTagsAndEntityTags) {
 
   // A tag deleted before still takes live links that point to it.
   add_link("late", p, t);
-  must(note_tag::delete_tag(conn(), t));
+  must(note_tag::delete_tag(conn(), t, kOpTime));
   EXPECT_EQ(count("SELECT count(*) FROM note_page_tags WHERE tag_id = " + std::to_string(t) +
                   " AND deleted_at IS NULL"),
             0);

@@ -7,6 +7,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -73,7 +75,7 @@ TEST_F(ProjectItemTest, PositionsAreNumberedPerSiblingGroup) {
   auto c1 = add("c1", top);
   auto c2 = add("c2", top);
   auto doomed = add("doomed", top);
-  must(project_item::delete_item(conn(), doomed));
+  must(project_item::delete_item(conn(), doomed, kOpTime));
   EXPECT_EQ(get(c1).position, 1000);
   EXPECT_EQ(get(c2).position, 2000);
   EXPECT_EQ(get(add("c3", top)).position, 3000);  // deleted siblings do not count
@@ -91,11 +93,11 @@ TEST_F(ProjectItemTest, PercentIsClampedByEveryWriter) {
     SCOPED_TRACE(c.given);
     auto id = add("x", std::nullopt, std::nullopt, c.given);
     EXPECT_EQ(get(id).percent_complete, c.stored);
-    must(project_item::set_percent_complete(conn(), id, 50));
-    must(project_item::set_percent_complete(conn(), id, c.given));
+    must(project_item::set_percent_complete(conn(), id, 50, kOpTime));
+    must(project_item::set_percent_complete(conn(), id, c.given, kOpTime));
     EXPECT_EQ(get(id).percent_complete, c.stored);
-    must(project_item::set_not_applicable(conn(), id, true, 50));
-    must(project_item::set_not_applicable(conn(), id, true, c.given));
+    must(project_item::set_not_applicable(conn(), id, true, 50, kOpTime));
+    must(project_item::set_not_applicable(conn(), id, true, c.given, kOpTime));
     EXPECT_EQ(get(id).percent_complete, c.stored);
     EXPECT_TRUE(get(id).not_applicable);
   }
@@ -104,20 +106,20 @@ TEST_F(ProjectItemTest, PercentIsClampedByEveryWriter) {
 TEST_F(ProjectItemTest, NotApplicableWithoutPercentKeepsPercent) {
   auto id = add("x", std::nullopt, std::nullopt, 60);
   age(id);
-  must(project_item::set_not_applicable(conn(), id, true, std::nullopt));
+  must(project_item::set_not_applicable(conn(), id, true, std::nullopt, kOpTime));
   EXPECT_TRUE(get(id).not_applicable);
   EXPECT_EQ(get(id).percent_complete, 60);
   EXPECT_NE(get(id).updated_at, kLongAgo);
-  must(project_item::set_not_applicable(conn(), id, false, std::nullopt));
+  must(project_item::set_not_applicable(conn(), id, false, std::nullopt, kOpTime));
   EXPECT_FALSE(get(id).not_applicable);
 }
 
 TEST_F(ProjectItemTest, EditsStoreTheirValues) {
   auto id = add("x");
-  must(project_item::rename_item(conn(), id, "\n Renamed \t"));
-  must(project_item::set_item_notes(conn(), id, "  keep my spaces  "));
-  must(project_item::set_item_dates(conn(), id, "2024-01-01", "2024-01-05", true));
-  must(project_item::set_item_position(conn(), id, -3));
+  must(project_item::rename_item(conn(), id, "\n Renamed \t", kOpTime));
+  must(project_item::set_item_notes(conn(), id, "  keep my spaces  ", kOpTime));
+  must(project_item::set_item_dates(conn(), id, "2024-01-01", "2024-01-05", true, kOpTime));
+  must(project_item::set_item_position(conn(), id, -3, kOpTime));
   auto it = get(id);
   EXPECT_EQ(it.name, "Renamed");
   EXPECT_EQ(it.notes, "  keep my spaces  ");
@@ -126,19 +128,19 @@ TEST_F(ProjectItemTest, EditsStoreTheirValues) {
   EXPECT_TRUE(it.is_milestone);
   EXPECT_EQ(it.position, -3);
 
-  must(project_item::set_item_dates(conn(), id, std::nullopt, std::nullopt, false));
+  must(project_item::set_item_dates(conn(), id, std::nullopt, std::nullopt, false, kOpTime));
   EXPECT_EQ(get(id).start_date, std::nullopt);
   EXPECT_EQ(get(id).end_date, std::nullopt);
   EXPECT_FALSE(get(id).is_milestone);
   // A missing id changes nothing and succeeds.
-  must(project_item::rename_item(conn(), 999, "nobody"));
+  must(project_item::rename_item(conn(), 999, "nobody", kOpTime));
 }
 
 TEST_F(ProjectItemTest, ListIsFlatByPositionThenUuid) {
   auto a = add("a", std::nullopt, 2000);
   auto child = add("child", a, 1000);
   auto gone = add("gone", std::nullopt, 500);
-  must(project_item::delete_item(conn(), gone));
+  must(project_item::delete_item(conn(), gone, kOpTime));
   must(conn().execute("UPDATE project_items SET uuid = 'ffffffff-0000-4000-8000-000000000000' WHERE id = ?1",
                       {a}));
   auto twin = add("twin", std::nullopt, 2000);
@@ -170,7 +172,7 @@ TEST_F(ProjectItemTest, MoveRefusalsWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parent);
-    EXPECT_EQ(error_of(project_item::move_item(conn(), c.id, c.parent, 5)), c.error);
+    EXPECT_EQ(error_of(project_item::move_item(conn(), c.id, c.parent, 5, kOpTime)), c.error);
     EXPECT_EQ(get(root).parent_id, std::nullopt);
     EXPECT_EQ(get(root).updated_at, kLongAgo);
   }
@@ -180,21 +182,21 @@ TEST_F(ProjectItemTest, MoveWritesParentAndPosition) {
   auto a = add("a");
   auto b = add("b");
   auto child = add("child", a);
-  must(project_item::move_item(conn(), b, child, 4500));
+  must(project_item::move_item(conn(), b, child, 4500, kOpTime));
   EXPECT_EQ(get(b).parent_id, child);
   EXPECT_EQ(get(b).position, 4500);
   // A deleted parent is accepted; the walk reads deleted rows too.
-  must(project_item::delete_item(conn(), a));
+  must(project_item::delete_item(conn(), a, kOpTime));
   auto c = add("c");
-  must(project_item::move_item(conn(), c, b, 10));
+  must(project_item::move_item(conn(), c, b, 10, kOpTime));
   EXPECT_EQ(get(c).parent_id, b);
-  EXPECT_EQ(error_of(project_item::move_item(conn(), a, c, 1)), kSubtree);
+  EXPECT_EQ(error_of(project_item::move_item(conn(), a, c, 1, kOpTime)), kSubtree);
 
   // To the top level nothing is checked, not even the id.
-  must(project_item::move_item(conn(), b, std::nullopt, 300));
+  must(project_item::move_item(conn(), b, std::nullopt, 300, kOpTime));
   EXPECT_EQ(get(b).parent_id, std::nullopt);
   EXPECT_EQ(get(b).position, 300);
-  must(project_item::move_item(conn(), 999, std::nullopt, 1));
+  must(project_item::move_item(conn(), 999, std::nullopt, 1, kOpTime));
 }
 
 TEST_F(ProjectItemTest, MoveFailsOnBrokenAncestorChain) {
@@ -204,7 +206,7 @@ TEST_F(ProjectItemTest, MoveFailsOnBrokenAncestorChain) {
   must(conn().execute_batch("PRAGMA foreign_keys = OFF"));
   must(conn().execute("UPDATE project_items SET parent_id = 777 WHERE id = ?1", {b}));
   must(conn().execute_batch("PRAGMA foreign_keys = ON"));
-  EXPECT_EQ(error_of(project_item::move_item(conn(), a, b, 1)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(project_item::move_item(conn(), a, b, 1, kOpTime)), "sqlite: Query returned no rows");
 }
 
 TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
@@ -220,7 +222,7 @@ TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
   auto inside = must(project_link::add_link(conn(), root, grandchild, 0));
   auto unrelated = must(project_link::add_link(conn(), other1, other2, 0));
 
-  must(project_item::delete_item(conn(), root));
+  must(project_item::delete_item(conn(), root, kOpTime));
 
   for (auto id : {root, child, grandchild}) EXPECT_FALSE(live(id)) << id;
   for (auto id : {other1, other2}) EXPECT_TRUE(live(id)) << id;
@@ -235,10 +237,10 @@ TEST_F(ProjectItemTest, DeleteOfDeletedItemStillMarksLiveChildren) {
   auto parent = add("parent");
   auto child = add("child", parent);
   must(conn().execute("UPDATE project_items SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, parent}));
-  must(project_item::delete_item(conn(), parent));
+  must(project_item::delete_item(conn(), parent, kOpTime));
   EXPECT_FALSE(live(child));
   EXPECT_EQ(get(parent).deleted_at, kLongAgo);
-  must(project_item::delete_item(conn(), 999));
+  must(project_item::delete_item(conn(), 999, kOpTime));
 }
 
 TEST_F(ProjectItemTest, FailedDeleteMarksNothing) {
@@ -248,7 +250,7 @@ TEST_F(ProjectItemTest, FailedDeleteMarksNothing) {
   must(conn().execute_batch(
       "CREATE TRIGGER refuse_item_update BEFORE UPDATE OF deleted_at ON project_items "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_EQ(error_of(project_item::delete_item(conn(), a)), "sqlite: refused");
+  EXPECT_EQ(error_of(project_item::delete_item(conn(), a, kOpTime)), "sqlite: refused");
   EXPECT_TRUE(conn().is_autocommit());
   EXPECT_TRUE(link_live(link));
 }
@@ -264,12 +266,12 @@ TEST_F(ProjectItemTest, WalksEndOnStoredParentCycle) {
   auto link = must(project_link::add_link(conn(), outside, b, 0));
 
   // Into the cycle, from one of its members: the walk meets the moved item.
-  EXPECT_EQ(error_of(project_item::move_item(conn(), a, b, 1)), kSubtree);
+  EXPECT_EQ(error_of(project_item::move_item(conn(), a, b, 1, kOpTime)), kSubtree);
   // From outside: the walk goes round once and stops; no new cycle is made.
-  must(project_item::move_item(conn(), outside, a, 1));
+  must(project_item::move_item(conn(), outside, a, 1, kOpTime));
   EXPECT_EQ(get(outside).parent_id, a);
 
-  must(project_item::delete_item(conn(), a));
+  must(project_item::delete_item(conn(), a, kOpTime));
   for (auto id : {a, b, outside}) EXPECT_FALSE(live(id)) << id;
   EXPECT_FALSE(link_live(link));
 }

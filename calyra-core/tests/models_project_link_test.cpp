@@ -6,6 +6,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -40,9 +42,9 @@ TEST_F(ProjectLinkTest, AddStoresLinkWithLag) {
   EXPECT_EQ(l.deleted_at, std::nullopt);
   EXPECT_EQ(must(project_link::get_link_by_uuid(conn(), l.uuid)).id, id);
 
-  must(project_link::set_lag_days(conn(), id, 5));
+  must(project_link::set_lag_days(conn(), id, 5, kOpTime));
   EXPECT_EQ(must(project_link::get_link(conn(), id)).lag_days, 5);
-  must(project_link::set_lag_days(conn(), 999, 5));
+  must(project_link::set_lag_days(conn(), 999, 5, kOpTime));
   EXPECT_EQ(error_of(project_link::get_link(conn(), 999)), "sqlite: Query returned no rows");
 }
 
@@ -69,19 +71,19 @@ TEST_F(ProjectLinkTest, RuleViolationsWriteNothing) {
 TEST_F(ProjectLinkTest, ReversePairAndRelinkAfterDeleteAreAccepted) {
   auto ab = must(project_link::add_link(conn(), a_, b_, 0));
   must(project_link::add_link(conn(), b_, a_, 0));
-  must(project_link::delete_link(conn(), ab));
+  must(project_link::delete_link(conn(), ab, kOpTime));
   auto again = must(project_link::add_link(conn(), a_, b_, 1));
   EXPECT_NE(must(project_link::get_link(conn(), again)).uuid, must(project_link::get_link(conn(), ab)).uuid);
   // Deleted items may still be linked.
-  must(project_item::delete_item(conn(), c_));
+  must(project_item::delete_item(conn(), c_, kOpTime));
   must(project_link::add_link(conn(), a_, c_, 0));
 }
 
 TEST_F(ProjectLinkTest, DeleteKeepsFirstMark) {
   auto id = must(project_link::add_link(conn(), a_, b_, 0));
   must(conn().execute("UPDATE project_links SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {id}));
-  must(project_link::delete_link(conn(), id));
-  must(project_link::delete_link(conn(), 999));
+  must(project_link::delete_link(conn(), id, kOpTime));
+  must(project_link::delete_link(conn(), 999, kOpTime));
   EXPECT_EQ(must(project_link::get_link(conn(), id)).deleted_at, "2000-01-01 00:00:00");
 }
 
@@ -89,7 +91,7 @@ TEST_F(ProjectLinkTest, ListHoldsLiveLinksOfTheProjectByUuid) {
   auto ab = must(project_link::add_link(conn(), a_, b_, 0));
   auto bc = must(project_link::add_link(conn(), b_, c_, 0));
   auto ac = must(project_link::add_link(conn(), a_, c_, 0));
-  must(project_link::delete_link(conn(), ac));
+  must(project_link::delete_link(conn(), ac, kOpTime));
   auto foreign2 = item(other_project_, "foreign2");
   must(project_link::add_link(conn(), foreign_, foreign2, 0));
   must(conn().execute("UPDATE project_links SET uuid = 'f' || uuid WHERE id = ?1", {ab}));

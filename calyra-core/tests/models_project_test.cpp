@@ -6,6 +6,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -45,7 +47,7 @@ TEST_F(ProjectTest, AddTrimsNameAndTakesDefaults) {
 TEST_F(ProjectTest, PositionsCountOnlyLiveProjects) {
   auto a = must(project::add_project(conn(), "a"));
   auto b = must(project::add_project(conn(), "b"));
-  must(project::delete_project(conn(), b));
+  must(project::delete_project(conn(), b, kOpTime));
   auto c = must(project::add_project(conn(), "c"));
   EXPECT_EQ(must(project::get_project(conn(), c)).position, 2000);
 
@@ -72,23 +74,23 @@ TEST_F(ProjectTest, StatusTextsAndUnknownTextReadsActive) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(project::status_from_text(c.text), c.status);
-    must(project::set_project_status(conn(), id, project::status_from_text(c.text)));
+    must(project::set_project_status(conn(), id, project::status_from_text(c.text), kOpTime));
     EXPECT_EQ(must(project::get_project(conn(), id)).status, c.stored);
   }
 }
 
 TEST_F(ProjectTest, WritesToMissingIdsSucceedButLookupFails) {
-  must(project::rename_project(conn(), 42, "x"));
-  must(project::set_project_status(conn(), 42, ProjectStatus::Done));
-  must(project::delete_project(conn(), 42));
+  must(project::rename_project(conn(), 42, "x", kOpTime));
+  must(project::set_project_status(conn(), 42, ProjectStatus::Done, kOpTime));
+  must(project::delete_project(conn(), 42, kOpTime));
   EXPECT_EQ(error_of(project::get_project(conn(), 42)), "sqlite: Query returned no rows");
   EXPECT_EQ(conn().query_row<std::int64_t>("SELECT COUNT(*) FROM projects").value(), 0);
 }
 
 TEST_F(ProjectTest, RenameTrimsAndReachesDeletedRows) {
   auto id = must(project::add_project(conn(), "old"));
-  must(project::delete_project(conn(), id));
-  must(project::rename_project(conn(), id, "  new  "));
+  must(project::delete_project(conn(), id, kOpTime));
+  must(project::rename_project(conn(), id, "  new  ", kOpTime));
   EXPECT_EQ(must(project::get_project(conn(), id)).name, "new");
 }
 
@@ -105,7 +107,7 @@ TEST_F(ProjectTest, DeleteMarksItemsAndLinksAndKeepsEarlierMarks) {
   delete_long_ago("project_links", bc);
   delete_long_ago("project_items", c);
 
-  must(project::delete_project(conn(), p));
+  must(project::delete_project(conn(), p, kOpTime));
 
   EXPECT_TRUE(must(project::get_project(conn(), p)).deleted_at.has_value());
   for (auto id : {a, b}) EXPECT_TRUE(must(project_item::get_item(conn(), id)).deleted_at.has_value());
@@ -129,7 +131,7 @@ TEST_F(ProjectTest, FailedDeleteMarksNothing) {
   must(conn().execute_batch(
       "CREATE TRIGGER refuse_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
-  EXPECT_EQ(error_of(project::delete_project(conn(), p)), "sqlite: refused");
+  EXPECT_EQ(error_of(project::delete_project(conn(), p, kOpTime)), "sqlite: refused");
   EXPECT_TRUE(conn().is_autocommit());
   EXPECT_FALSE(must(project_link::get_link(conn(), ab)).deleted_at.has_value());
   EXPECT_EQ(must(project_item::list_items(conn(), p)).size(), 2u);

@@ -5,6 +5,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -25,7 +27,7 @@ TEST_F(ReadingListTest, AddTrimsAndPositionsAmongLiveLists) {
   EXPECT_EQ(must(reading_list::get(conn(), b)).position, 2000);
   EXPECT_EQ(must(reading_list::get(conn(), must(reading_list::add(conn(), " \t")))).name, "");
 
-  must(reading_list::delete_(conn(), b));
+  must(reading_list::delete_(conn(), b, kOpTime));
   auto c = must(reading_list::add(conn(), "c"));
   EXPECT_EQ(must(reading_list::get(conn(), c)).position, 4000);  // after the blank one at 3000
   auto listed = must(reading_list::list(conn()));
@@ -39,16 +41,16 @@ TEST_F(ReadingListTest, AddTrimsAndPositionsAmongLiveLists) {
 TEST_F(ReadingListTest, NextPositionReusesADeletedLastPosition) {
   must(reading_list::add(conn(), "a"));
   auto b = must(reading_list::add(conn(), "b"));
-  must(reading_list::delete_(conn(), b));
+  must(reading_list::delete_(conn(), b, kOpTime));
   EXPECT_EQ(must(reading_list::get(conn(), must(reading_list::add(conn(), "c")))).position, 2000);
 }
 
 TEST_F(ReadingListTest, RenameAndLookupOfMissingRows) {
   auto id = must(reading_list::add(conn(), "x"));
-  must(reading_list::rename(conn(), id, " y "));
+  must(reading_list::rename(conn(), id, " y ", kOpTime));
   EXPECT_EQ(must(reading_list::get(conn(), id)).name, "y");
-  must(reading_list::rename(conn(), 999, "z"));
-  must(reading_list::delete_(conn(), 999));
+  must(reading_list::rename(conn(), 999, "z", kOpTime));
+  must(reading_list::delete_(conn(), 999, kOpTime));
   EXPECT_EQ(error_of(reading_list::get(conn(), 999)), "sqlite: Query returned no rows");
   EXPECT_EQ(error_of(reading_list::get_by_uuid(conn(), "nope")), "sqlite: Query returned no rows");
 }
@@ -64,7 +66,7 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
   must(conn().execute("UPDATE saved_pages SET updated_at = ?1 WHERE id IN (?2, ?3)", {kLongAgo, p1, p2}));
   must(conn().execute("UPDATE reading_lists SET updated_at = ?1 WHERE id = ?2", {kLongAgo, list}));
 
-  must(reading_list::delete_(conn(), list));
+  must(reading_list::delete_(conn(), list, kOpTime));
 
   auto l = must(reading_list::get(conn(), list));
   ASSERT_TRUE(l.deleted_at.has_value());
@@ -84,10 +86,10 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
 
 TEST_F(ReadingListTest, DeletingADeletedListStillMarksItsLivePages) {
   auto list = must(reading_list::add(conn(), "list"));
-  must(reading_list::delete_(conn(), list));
+  must(reading_list::delete_(conn(), list, kOpTime));
   must(conn().execute("UPDATE reading_lists SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, list}));
   auto late = must(saved_page::add(conn(), list, "https://late", ""));  // a deleted list still takes pages
-  must(reading_list::delete_(conn(), list));
+  must(reading_list::delete_(conn(), list, kOpTime));
   EXPECT_TRUE(page(late).deleted_at.has_value());
   EXPECT_EQ(must(reading_list::get(conn(), list)).deleted_at, kLongAgo);
 }
@@ -97,7 +99,7 @@ TEST_F(ReadingListTest, FailedDeleteMarksNothing) {
   auto p = must(saved_page::add(conn(), list, "https://a", "a"));
   must(conn().execute_batch(
       "CREATE TRIGGER refuse_list_update BEFORE UPDATE ON reading_lists BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_EQ(error_of(reading_list::delete_(conn(), list)), "sqlite: refused");
+  EXPECT_EQ(error_of(reading_list::delete_(conn(), list, kOpTime)), "sqlite: refused");
   EXPECT_TRUE(conn().is_autocommit());
   EXPECT_FALSE(page(p).deleted_at.has_value());
 }

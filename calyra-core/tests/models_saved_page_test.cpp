@@ -5,6 +5,8 @@
 #include "support/db_test.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -59,11 +61,11 @@ TEST_F(SavedPageTest, RefusedAddsAndMovesWriteNothing) {
   EXPECT_EQ(row_count(), 0);
 
   auto id = must(saved_page::add(conn(), list_, "https://a", "t"));
-  EXPECT_EQ(error_of(saved_page::move_to_list(conn(), id, 999)), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_of(saved_page::move_to_list(conn(), id, 999, kOpTime)), "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(page(id).reading_list_id, list_);
   // A deleted list is still a row, so it is accepted.
-  must(reading_list::delete_(conn(), other_));
-  must(saved_page::move_to_list(conn(), id, other_));
+  must(reading_list::delete_(conn(), other_, kOpTime));
+  must(saved_page::move_to_list(conn(), id, other_, kOpTime));
   EXPECT_EQ(page(id).reading_list_id, other_);
 }
 
@@ -75,9 +77,9 @@ TEST_F(SavedPageTest, ListsAreNewestFirstWithArchivedLast) {
   auto completed = add_at(list_, "2024-01-03 10:00:00");
   auto gone = add_at(list_, "2024-03-01 10:00:00");
   auto elsewhere = add_at(other_, "2024-01-05 10:00:00");
-  must(saved_page::set_archived(conn(), archived_new, true));
-  must(saved_page::set_completed(conn(), completed, true, std::nullopt));
-  must(saved_page::delete_(conn(), gone));
+  must(saved_page::set_archived(conn(), archived_new, true, kOpTime));
+  must(saved_page::set_completed(conn(), completed, true, std::nullopt, kOpTime));
+  must(saved_page::delete_(conn(), gone, kOpTime));
 
   EXPECT_EQ(ids_of(must(saved_page::list_all(conn()))),
             (Ids{archived_new, elsewhere, completed, twin2, twin1, old_page}));
@@ -94,17 +96,17 @@ TEST_F(SavedPageTest, CreatedRangeIsHalfOpenAndCompletedRangeClosed) {
   auto at_to = add_at(list_, "2024-06-01 00:00:00");
   auto archived = add_at(list_, "2024-05-10 00:00:00");
   auto before = add_at(list_, "2024-04-30 23:59:59");
-  must(saved_page::set_archived(conn(), archived, true));
+  must(saved_page::set_archived(conn(), archived, true, kOpTime));
 
   EXPECT_EQ(ids_of(must(saved_page::list_created_in_range(conn(), "2024-05-01 00:00:00", "2024-06-01 00:00:00"))),
             (Ids{at_from, inside}));
   // A bare date sorts before every time of its day.
   EXPECT_EQ(ids_of(must(saved_page::list_created_in_range(conn(), "2024-04-30", "2024-05-01"))), (Ids{before}));
 
-  must(saved_page::set_completed(conn(), at_from, true, std::string("2024-05-01")));
-  must(saved_page::set_completed(conn(), at_to, true, std::string("2024-05-31")));
-  must(saved_page::set_completed(conn(), archived, true, std::string("2024-05-10")));
-  must(saved_page::set_completed(conn(), before, true, std::string("2024-04-30")));
+  must(saved_page::set_completed(conn(), at_from, true, std::string("2024-05-01"), kOpTime));
+  must(saved_page::set_completed(conn(), at_to, true, std::string("2024-05-31"), kOpTime));
+  must(saved_page::set_completed(conn(), archived, true, std::string("2024-05-10"), kOpTime));
+  must(saved_page::set_completed(conn(), before, true, std::string("2024-04-30"), kOpTime));
   // The flag is not consulted, only the date.
   must(conn().execute("UPDATE saved_pages SET completed_at = '2024-05-20' WHERE id = ?1", {inside}));
   EXPECT_EQ(ids_of(must(saved_page::list_completed_in_range(conn(), "2024-05-01", "2024-05-31"))),
@@ -113,12 +115,12 @@ TEST_F(SavedPageTest, CreatedRangeIsHalfOpenAndCompletedRangeClosed) {
 
 TEST_F(SavedPageTest, CompletionDatesAndReopening) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
-  must(saved_page::set_completed(conn(), id, true, std::nullopt));
+  must(saved_page::set_completed(conn(), id, true, std::nullopt, kOpTime));
   EXPECT_TRUE(page(id).completed);
   EXPECT_EQ(page(id).completed_at, conn().query_row<std::string>("SELECT date('now')").value());
-  must(saved_page::set_completed(conn(), id, true, std::string("2024-05-01T08:30:00")));
+  must(saved_page::set_completed(conn(), id, true, std::string("2024-05-01T08:30:00"), kOpTime));
   EXPECT_EQ(page(id).completed_at, "2024-05-01T08:30:00");
-  must(saved_page::set_completed(conn(), id, false, std::string("ignored")));
+  must(saved_page::set_completed(conn(), id, false, std::string("ignored"), kOpTime));
   EXPECT_FALSE(page(id).completed);
   EXPECT_EQ(page(id).completed_at, std::nullopt);
 }
@@ -126,11 +128,11 @@ TEST_F(SavedPageTest, CompletionDatesAndReopening) {
 TEST_F(SavedPageTest, ArchiveMovesTheMarkAndUnarchiveClearsIt) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
   must(conn().execute("UPDATE saved_pages SET archived_at = ?1, updated_at = ?1 WHERE id = ?2", {kLongAgo, id}));
-  must(saved_page::set_archived(conn(), id, true));
+  must(saved_page::set_archived(conn(), id, true, kOpTime));
   ASSERT_TRUE(page(id).archived_at.has_value());
   EXPECT_NE(page(id).archived_at, kLongAgo);
   EXPECT_NE(page(id).updated_at, kLongAgo);
-  must(saved_page::set_archived(conn(), id, false));
+  must(saved_page::set_archived(conn(), id, false, kOpTime));
   EXPECT_EQ(page(id).archived_at, std::nullopt);
 }
 
@@ -141,9 +143,9 @@ TEST_F(SavedPageTest, UnreadCountsFollowFlagsAndMoves) {
   auto done = must(saved_page::add(conn(), third, "https://c", "c"));
   auto archived = must(saved_page::add(conn(), third, "https://d", "d"));
   auto gone = must(saved_page::add(conn(), third, "https://e", "e"));
-  must(saved_page::set_completed(conn(), done, true, std::nullopt));
-  must(saved_page::set_archived(conn(), archived, true));
-  must(saved_page::delete_(conn(), gone));
+  must(saved_page::set_completed(conn(), done, true, std::nullopt, kOpTime));
+  must(saved_page::set_archived(conn(), archived, true, kOpTime));
+  must(saved_page::delete_(conn(), gone, kOpTime));
 
   using Counts = std::unordered_map<std::int64_t, std::int64_t>;
   EXPECT_EQ(must(saved_page::unread_counts(conn())), (Counts{{list_, 2}}));
@@ -151,17 +153,17 @@ TEST_F(SavedPageTest, UnreadCountsFollowFlagsAndMoves) {
   EXPECT_EQ(ids_of(must(saved_page::list_for_list(conn(), third))), (Ids{done}));
 
   auto uuid = page(unread).uuid;
-  must(saved_page::move_to_list(conn(), unread, other_));
+  must(saved_page::move_to_list(conn(), unread, other_, kOpTime));
   EXPECT_EQ(must(saved_page::unread_counts(conn())), (Counts{{list_, 1}, {other_, 1}}));
   EXPECT_EQ(page(unread).uuid, uuid);
 }
 
 TEST_F(SavedPageTest, DeleteKeepsTheFirstMark) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
-  must(saved_page::delete_(conn(), id));
+  must(saved_page::delete_(conn(), id, kOpTime));
   must(conn().execute("UPDATE saved_pages SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, id}));
-  must(saved_page::delete_(conn(), id));
-  must(saved_page::delete_(conn(), 999));
+  must(saved_page::delete_(conn(), id, kOpTime));
+  must(saved_page::delete_(conn(), 999, kOpTime));
   EXPECT_EQ(page(id).deleted_at, kLongAgo);
   EXPECT_EQ(page(id).title, "a");
   EXPECT_TRUE(must(saved_page::list_all(conn())).empty());

@@ -7,6 +7,8 @@
 #include "support/reorder_cases.h"
 #include "support/result_helpers.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using namespace calyra_core::models;
 using calyra_core::testing::error_of;
@@ -38,12 +40,12 @@ TEST_F(Sections, PositionsCountArchivedButNotDeletedSections) {
   auto a = add("  A ");
   EXPECT_EQ(get(a).position, 1000);
   EXPECT_EQ(get(a).name, "A");
-  must(section::set_section_archived(conn(), a, true));
+  must(section::set_section_archived(conn(), a, true, kOpTime));
   auto b = add("B");
   EXPECT_EQ(get(b).position, 2000);
   EXPECT_EQ(get(add("C")).position, 3000);
   auto d = add("D");
-  must(section::delete_section(conn(), d));
+  must(section::delete_section(conn(), d, kOpTime));
   EXPECT_EQ(get(add("E")).position, 4000);
   EXPECT_EQ(error_of(section::add_section(conn(), 999, "x")), "sqlite: FOREIGN KEY constraint failed");
   auto s = get(b);
@@ -57,7 +59,7 @@ TEST_F(Sections, ListingPutsArchivedLastAndBreaksTiesById) {
   auto tie1 = add("tie1");
   auto tie2 = add("tie2");
   must(conn().execute("UPDATE sections SET position = 5000 WHERE id IN (?1, ?2, ?3)", {late, tie1, tie2}));
-  must(section::set_section_archived(conn(), archived, true));
+  must(section::set_section_archived(conn(), archived, true, kOpTime));
   EXPECT_EQ(listed(), (Placed{{late, 5000}, {tie1, 5000}, {tie2, 5000}, {archived, 1000}}));
 }
 
@@ -75,7 +77,7 @@ TEST_F(Sections, Reorder) {
 
 TEST_F(Sections, ReorderRenumbersArchivedSectionsToo) {
   auto a = add("A"), b = add("B"), c3 = add("C");
-  must(section::set_section_archived(conn(), b, true));
+  must(section::set_section_archived(conn(), b, true, kOpTime));
   age("sections", "updated_at", a);
   must(section::reorder_section(conn(), c3, a, true));
   EXPECT_EQ(listed(), (Placed{{c3, 1000}, {a, 2000}, {b, 3000}}));
@@ -88,7 +90,7 @@ TEST_F(Sections, ReorderRefusals) {
   auto elsewhere = add("X", other);
   EXPECT_EQ(error_of(section::reorder_section(conn(), a, elsewhere, true)),
             "invalid argument: reorder_section: sections are in different lists");
-  must(section::delete_section(conn(), b));
+  must(section::delete_section(conn(), b, kOpTime));
   EXPECT_EQ(error_of(section::reorder_section(conn(), a, b, true)),
             "invalid argument: target section not found");
   EXPECT_EQ(error_of(section::reorder_section(conn(), a, 999, true)), "sqlite: Query returned no rows");
@@ -99,11 +101,11 @@ TEST_F(Sections, DeleteDetachesLiveTasks) {
   auto s = add("S");
   auto live = must(task::add_task_with(conn(), kInbox, "live", s, std::nullopt));
   auto dead = must(task::add_task_with(conn(), kInbox, "dead", s, std::nullopt));
-  must(task::delete_task(conn(), dead));
+  must(task::delete_task(conn(), dead, kOpTime));
   age("tasks", "updated_at", live);
   auto before = must(task::get_task(conn(), live));
 
-  must(section::delete_section(conn(), s));
+  must(section::delete_section(conn(), s, kOpTime));
   auto after = must(task::get_task(conn(), live));
   EXPECT_EQ(after.section_id, std::nullopt);
   EXPECT_EQ(after.position, before.position);
@@ -117,27 +119,27 @@ TEST_F(Sections, DeleteDetachesLiveTasks) {
   // Deleting again keeps the first time and still detaches live tasks.
   age("sections", "deleted_at", s);
   must(conn().execute("UPDATE tasks SET section_id = ?1 WHERE id = ?2", {s, live}));
-  must(section::delete_section(conn(), s));
+  must(section::delete_section(conn(), s, kOpTime));
   EXPECT_EQ(get(s).deleted_at, kLongAgo);
   EXPECT_EQ(must(task::get_task(conn(), live)).section_id, std::nullopt);
-  must(section::delete_section(conn(), 999));
+  must(section::delete_section(conn(), 999, kOpTime));
 }
 
 TEST_F(Sections, ArchiveAndRenameStampTheRow) {
   auto s = add("S");
-  must(section::set_section_archived(conn(), s, true));
+  must(section::set_section_archived(conn(), s, true, kOpTime));
   age("sections", "archived_at", s);
-  must(section::set_section_archived(conn(), s, true));
+  must(section::set_section_archived(conn(), s, true, kOpTime));
   EXPECT_GT(*get(s).archived_at, kLongAgo);
-  must(section::set_section_archived(conn(), s, false));
+  must(section::set_section_archived(conn(), s, false, kOpTime));
   EXPECT_EQ(get(s).archived_at, std::nullopt);
 
   age("sections", "updated_at", s);
-  must(section::rename_section(conn(), s, " \t "));
+  must(section::rename_section(conn(), s, " \t ", kOpTime));
   EXPECT_EQ(get(s).name, "");
   EXPECT_GT(get(s).updated_at, kLongAgo);
-  must(section::rename_section(conn(), 999, "x"));
-  must(section::set_section_archived(conn(), 999, true));
+  must(section::rename_section(conn(), 999, "x", kOpTime));
+  must(section::set_section_archived(conn(), 999, true, kOpTime));
 }
 
 }  // namespace

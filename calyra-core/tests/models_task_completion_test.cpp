@@ -3,6 +3,9 @@
 #include <functional>
 
 #include "support/task_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -30,15 +33,15 @@ const State kOpen{false, std::nullopt, false};
 
 TEST_F(Completion, SingleTaskCompletesWithTodayOrTheGivenDate) {
   auto t = add("t");
-  must(task::set_task_completed(conn(), t, true, std::nullopt));
+  must(task::set_task_completed(conn(), t, true, std::nullopt, kOpTime));
   EXPECT_EQ(state_of(get(t)), (State{true, today(), false}));
   EXPECT_EQ(get(t).completed_at->size(), 10u);
-  must(task::set_task_completed(conn(), t, true, " 2024-01-02 "));  // stored as given
+  must(task::set_task_completed(conn(), t, true, " 2024-01-02 ", kOpTime));  // stored as given
   EXPECT_EQ(state_of(get(t)), (State{true, " 2024-01-02 ", false}));
   set_column(t, "auto_completed", 1);
-  must(task::set_task_completed(conn(), t, false, "ignored"));
+  must(task::set_task_completed(conn(), t, false, "ignored", kOpTime));
   EXPECT_EQ(state_of(get(t)), kOpen);
-  must(task::set_task_completed(conn(), 999, true, std::nullopt));
+  must(task::set_task_completed(conn(), 999, true, std::nullopt, kOpTime));
 }
 
 TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted) {
@@ -56,11 +59,11 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
   auto open_grandchild = sub(open_child);
   auto deleted_child = sub(parent);
   auto archived_child = sub(parent);
-  must(task::set_task_completed(conn(), by_user, true, "2024-01-01"));
-  must(task::delete_task(conn(), deleted_child));
-  must(task::set_task_archived(conn(), archived_child, true));
+  must(task::set_task_completed(conn(), by_user, true, "2024-01-01", kOpTime));
+  must(task::delete_task(conn(), deleted_child, kOpTime));
+  must(task::set_task_archived(conn(), archived_child, true, kOpTime));
 
-  must(task::set_completed_cascade(conn(), parent, true, "2024-05-05"));
+  must(task::set_completed_cascade(conn(), parent, true, "2024-05-05", kOpTime));
   const State direct{true, "2024-05-05", false};
   const State cascaded{true, "2024-05-05", true};
   struct Expect {
@@ -74,7 +77,7 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
     EXPECT_EQ(state_of(get(id)), state) << id;
   }
 
-  must(task::set_completed_cascade(conn(), parent, false, std::nullopt));
+  must(task::set_completed_cascade(conn(), parent, false, std::nullopt, kOpTime));
   for (const auto& [id, state] : {Expect{parent, kOpen}, Expect{by_user, {true, "2024-01-01", false}},
                                   Expect{under_user, kOpen}, Expect{open_child, kOpen},
                                   Expect{open_grandchild, kOpen}, Expect{deleted_child, kOpen},
@@ -86,17 +89,17 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
 TEST_F(Completion, MovingAnAutoCompletedTaskMakesItCompletedDirectly) {
   auto parent = add("parent");
   auto child = sub(parent);
-  must(task::set_completed_cascade(conn(), parent, true, std::nullopt));
+  must(task::set_completed_cascade(conn(), parent, true, std::nullopt, kOpTime));
   EXPECT_TRUE(get(child).auto_completed);
-  must(task::move_task_into(conn(), child, parent, 1000));
-  must(task::set_completed_cascade(conn(), parent, false, std::nullopt));
+  must(task::move_task_into(conn(), child, parent, 1000, kOpTime));
+  must(task::set_completed_cascade(conn(), parent, false, std::nullopt, kOpTime));
   EXPECT_EQ(state_of(get(child)), (State{true, today(), false}));
 }
 
 TEST_F(Completion, HasLiveSubtasks) {
   auto none = add("no children");
   auto only_deleted = add("only deleted");
-  must(task::delete_task(conn(), sub(only_deleted)));
+  must(task::delete_task(conn(), sub(only_deleted), kOpTime));
   auto live_below_deleted = add("live below deleted");
   auto dead = sub(live_below_deleted);
   sub(dead);
@@ -112,19 +115,19 @@ TEST_F(Completion, HasLiveSubtasks) {
 
 TEST_F(Completion, RecurrenceRuleIsTrimmedAndBlankClearsIt) {
   auto t = add("t");
-  must(task::set_recurrence(conn(), t, "  {\"type\":\"days\",\"n\":3}\n"));
+  must(task::set_recurrence(conn(), t, "  {\"type\":\"days\",\"n\":3}\n", kOpTime));
   EXPECT_EQ(get(t).recurrence, "{\"type\":\"days\",\"n\":3}");
-  must(task::set_recurrence(conn(), t, " \t "));
+  must(task::set_recurrence(conn(), t, " \t ", kOpTime));
   EXPECT_EQ(get(t).recurrence, std::nullopt);
-  must(task::set_recurrence(conn(), t, "{}"));
-  must(task::set_recurrence(conn(), t, std::nullopt));
+  must(task::set_recurrence(conn(), t, "{}", kOpTime));
+  must(task::set_recurrence(conn(), t, std::nullopt, kOpTime));
   EXPECT_EQ(get(t).recurrence, std::nullopt);
 }
 
 TEST_F(Completion, CompleteRecurringRefusesBeforeWriting) {
   auto plain = add("plain");
   auto ruled = add("ruled");
-  must(task::set_recurrence(conn(), ruled, "{}"));
+  must(task::set_recurrence(conn(), ruled, "{}", kOpTime));
   struct Case {
     std::int64_t id;
     const char* due;
@@ -136,7 +139,7 @@ TEST_F(Completion, CompleteRecurringRefusesBeforeWriting) {
       {999, "2024-01-01", "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::complete_recurring(conn(), tc.id, tc.due, std::nullopt)), tc.error);
+    EXPECT_EQ(error_of(task::complete_recurring(conn(), tc.id, tc.due, std::nullopt, kOpTime)), tc.error);
   }
   EXPECT_EQ(must(conn().query_row<std::int64_t>("SELECT COUNT(*) FROM tasks")), 2);
   EXPECT_EQ(state_of(get(ruled)), kOpen);
@@ -150,12 +153,12 @@ TEST_F(Completion, CompleteRecurringOnATopLevelTaskOfASection) {
   auto far = add("far", other_s);
   set_column(far, "position", 9000);
   auto t = add("  Water plants ", s);
-  must(task::set_task_notes(conn(), t, " notes "));
-  must(task::set_due_date(conn(), t, "2024-05-01"));
-  must(task::set_recurrence(conn(), t, rule));
+  must(task::set_task_notes(conn(), t, " notes ", kOpTime));
+  must(task::set_due_date(conn(), t, "2024-05-01", kOpTime));
+  must(task::set_recurrence(conn(), t, rule, kOpTime));
   auto child = sub(t);
 
-  auto next = must(task::complete_recurring(conn(), t, " 2024-05-04 ", "2024-05-02"));
+  auto next = must(task::complete_recurring(conn(), t, " 2024-05-04 ", "2024-05-02", kOpTime));
   auto done = get(t);
   EXPECT_EQ(state_of(done), (State{true, "2024-05-02", false}));
   EXPECT_EQ(done.recurrence, std::nullopt);
@@ -184,8 +187,8 @@ TEST_F(Completion, CompleteRecurringOnASubtaskAddsASiblingAfterTheOthers) {
   auto t = sub(parent, "daily");
   auto later = sub(parent);
   set_column(later, "position", 5000);
-  must(task::set_recurrence(conn(), t, "{}"));
-  auto next = must(task::complete_recurring(conn(), t, "2024-05-04", std::nullopt));
+  must(task::set_recurrence(conn(), t, "{}", kOpTime));
+  auto next = must(task::complete_recurring(conn(), t, "2024-05-04", std::nullopt, kOpTime));
   auto occ = get(next);
   EXPECT_EQ(occ.parent_id, parent);
   EXPECT_EQ(occ.position, 6000);
@@ -198,11 +201,11 @@ TEST_F(Completion, ArchiveStampsAndClearsTheWholeSubtree) {
   auto child = sub(top);
   auto grandchild = sub(child);
   auto deleted = sub(top);
-  must(task::delete_task(conn(), deleted));
+  must(task::delete_task(conn(), deleted, kOpTime));
   set_column(child, "archived_at", kLongAgo);
   for (auto id : {top, child, grandchild}) set_column(id, "updated_at", kLongAgo);
 
-  must(task::set_task_archived(conn(), top, true));
+  must(task::set_task_archived(conn(), top, true, kOpTime));
   for (auto id : {top, child, grandchild, deleted}) {
     auto t = get(id);
     ASSERT_TRUE(t.archived_at) << id;
@@ -214,17 +217,17 @@ TEST_F(Completion, ArchiveStampsAndClearsTheWholeSubtree) {
   EXPECT_EQ(must(list::task_counts(conn())).at(kInbox), (list::OpenAndTotal{0, 0}));
 
   set_column(grandchild, "archived_at", kLongAgo);
-  must(task::set_task_archived(conn(), top, false));
+  must(task::set_task_archived(conn(), top, false, kOpTime));
   for (auto id : {top, child, grandchild, deleted}) EXPECT_EQ(get(id).archived_at, std::nullopt) << id;
   EXPECT_EQ(must(task::list_tasks(conn(), kInbox)).size(), 3u);
-  must(task::set_task_archived(conn(), 999, true));
+  must(task::set_task_archived(conn(), 999, true, kOpTime));
 }
 
 TEST_F(Completion, AFailureMidwayLeavesTheTableAsItWas) {
   auto s = add_section("S");
   auto top = add("top");
   sub(top);
-  must(task::set_recurrence(conn(), top, "{}"));
+  must(task::set_recurrence(conn(), top, "{}", kOpTime));
   const auto before = must(task::list_tasks_in_list_tree(conn(), kInbox, true));
   // Each operation writes the subtree first and then fails on a later
   // statement that a trigger aborts.
@@ -234,17 +237,17 @@ TEST_F(Completion, AFailureMidwayLeavesTheTableAsItWas) {
     std::function<CoreResult<void>()> run;
   } cases[] = {
       {"set_task_section", "BEFORE UPDATE OF parent_id ON tasks",
-       [&] { return task::set_task_section(conn(), top, s); }},
+       [&] { return task::set_task_section(conn(), top, s, kOpTime); }},
       {"complete_recurring", "BEFORE INSERT ON tasks",
        [&]() -> CoreResult<void> {
-         auto r = task::complete_recurring(conn(), top, "2024-01-01", std::nullopt);
+         auto r = task::complete_recurring(conn(), top, "2024-01-01", std::nullopt, kOpTime);
          if (!r) return fail(r.error());
          return {};
        }},
       {"set_task_archived", "BEFORE UPDATE OF updated_at ON tasks WHEN NEW.id = OLD.id AND OLD.parent_id IS NULL",
-       [&] { return task::set_task_archived(conn(), top, true); }},
+       [&] { return task::set_task_archived(conn(), top, true, kOpTime); }},
       {"move_task_to_list", "BEFORE UPDATE OF parent_id ON tasks",
-       [&] { return task::move_task_to_list(conn(), top, add_list("Other")); }},
+       [&] { return task::move_task_to_list(conn(), top, add_list("Other"), kOpTime); }},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);

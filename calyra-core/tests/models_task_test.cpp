@@ -2,6 +2,9 @@
 
 #include "support/reorder_cases.h"
 #include "support/task_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 using namespace calyra_core;
 using namespace calyra_core::models;
@@ -34,11 +37,11 @@ TEST_F(Tasks, NewTopLevelTasksGoAfterTheirScope) {
   auto first = add("first", std::nullopt, other);
   EXPECT_EQ(get(first).position, 1000);
   auto done = add("done", std::nullopt, other);
-  must(task::set_task_completed(conn(), done, true, std::nullopt));
+  must(task::set_task_completed(conn(), done, true, std::nullopt, kOpTime));
   auto archived = add("archived", std::nullopt, other);
-  must(task::set_task_archived(conn(), archived, true));
+  must(task::set_task_archived(conn(), archived, true, kOpTime));
   auto gone = add("gone", std::nullopt, other);
-  must(task::delete_task(conn(), gone));
+  must(task::delete_task(conn(), gone, kOpTime));
   EXPECT_EQ(get(add("next", std::nullopt, other)).position, 4000);
 }
 
@@ -53,21 +56,21 @@ TEST_F(Tasks, AddTrimsTitleAndDueDate) {
   EXPECT_EQ(t.uuid.size(), 36u);
   EXPECT_EQ(must(task::get_task_by_uuid(conn(), t.uuid)), t);
 
-  must(task::set_task_notes(conn(), id, "  keep spaces \n"));
-  must(task::set_due_date(conn(), id, " 2024-05-01 "));
-  must(task::set_task_title(conn(), id, "\u00a0new\u2003"));
+  must(task::set_task_notes(conn(), id, "  keep spaces \n", kOpTime));
+  must(task::set_due_date(conn(), id, " 2024-05-01 ", kOpTime));
+  must(task::set_task_title(conn(), id, "\u00a0new\u2003", kOpTime));
   t = get(id);
   EXPECT_EQ(t.notes, "  keep spaces \n");
   EXPECT_EQ(t.due_date, "2024-05-01");
   EXPECT_EQ(t.title, "new");
-  must(task::set_due_date(conn(), id, std::nullopt));
+  must(task::set_due_date(conn(), id, std::nullopt, kOpTime));
   EXPECT_EQ(get(id).due_date, std::nullopt);
-  must(task::set_task_title(conn(), 999, "nobody"));
+  must(task::set_task_title(conn(), 999, "nobody", kOpTime));
 }
 
 TEST_F(Tasks, AddRefusesSectionsItCannotUse) {
   auto gone = add_section("gone");
-  must(section::delete_section(conn(), gone));
+  must(section::delete_section(conn(), gone, kOpTime));
   auto foreign = add_section("foreign", add_list("Other"));
   struct Case {
     std::int64_t section;
@@ -91,7 +94,7 @@ TEST_F(Tasks, SubtasksTakeTheParentsListAndSection) {
   auto parent = add("parent", s, other);
   auto a = sub(parent, "  a ");
   auto b = sub(parent);
-  must(task::delete_task(conn(), b));
+  must(task::delete_task(conn(), b, kOpTime));
   auto c3 = sub(parent);
   auto ta = get(a);
   EXPECT_EQ(ta.title, "a");
@@ -121,7 +124,7 @@ TEST_F(Tasks, MoveIntoRefusals) {
       {999, top, "sqlite: Query returned no rows"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(error_of(task::move_task_into(conn(), tc.task, tc.parent, 5)), tc.error);
+    EXPECT_EQ(error_of(task::move_task_into(conn(), tc.task, tc.parent, 5, kOpTime)), tc.error);
   }
   EXPECT_EQ(get(top).parent_id, std::nullopt);
   EXPECT_EQ(get(child).parent_id, top);
@@ -132,14 +135,14 @@ TEST_F(Tasks, MoveIntoCarriesTheParentsSectionDownTheSubtree) {
   auto s1 = add_section("S1");
   auto s2 = add_section("S2");
   auto target = add("target", s2);
-  must(task::set_task_completed(conn(), target, true, std::nullopt));  // a completed parent is fine
+  must(task::set_task_completed(conn(), target, true, std::nullopt, kOpTime));  // a completed parent is fine
   auto moved = add("moved", s1);
   auto child = sub(moved);
   auto grandchild = sub(child);
   set_column(moved, "auto_completed", 1);
   set_column(grandchild, "updated_at", kLongAgo);
 
-  must(task::move_task_into(conn(), moved, target, 1234));
+  must(task::move_task_into(conn(), moved, target, 1234, kOpTime));
   auto m = get(moved);
   EXPECT_EQ(m.parent_id, target);
   EXPECT_EQ(m.position, 1234);
@@ -151,7 +154,7 @@ TEST_F(Tasks, MoveIntoCarriesTheParentsSectionDownTheSubtree) {
   EXPECT_EQ(get(grandchild).updated_at, kLongAgo);
 
   // Back to the top level: the task keeps the section it has.
-  must(task::move_task_into(conn(), moved, std::nullopt, 42));
+  must(task::move_task_into(conn(), moved, std::nullopt, 42, kOpTime));
   m = get(moved);
   EXPECT_EQ(m.parent_id, std::nullopt);
   EXPECT_EQ(m.position, 42);
@@ -164,7 +167,7 @@ TEST_F(Tasks, SetSectionDetachesFromTheParentAndPlacesLast) {
   auto task_id = sub(parent);
   auto child = sub(task_id);
   add("already in S", s);
-  must(task::set_task_section(conn(), task_id, s));
+  must(task::set_task_section(conn(), task_id, s, kOpTime));
   auto t = get(task_id);
   EXPECT_EQ(t.parent_id, std::nullopt);
   EXPECT_EQ(t.section_id, s);
@@ -173,30 +176,30 @@ TEST_F(Tasks, SetSectionDetachesFromTheParentAndPlacesLast) {
   EXPECT_EQ(get(child).section_id, s);
 
   // The section it already has: to the end, its own row counted.
-  must(task::set_task_section(conn(), task_id, s));
+  must(task::set_task_section(conn(), task_id, s, kOpTime));
   EXPECT_EQ(get(task_id).position, 3000);
   // No section: last among every sectionless top-level task.
-  must(task::set_task_section(conn(), task_id, std::nullopt));
+  must(task::set_task_section(conn(), task_id, std::nullopt, kOpTime));
   EXPECT_EQ(get(task_id).section_id, std::nullopt);
   EXPECT_EQ(get(task_id).position, 2000);
   EXPECT_EQ(get(child).section_id, std::nullopt);
 
   auto gone = add_section("gone");
-  must(section::delete_section(conn(), gone));
+  must(section::delete_section(conn(), gone, kOpTime));
   auto foreign = add_section("foreign", add_list("Other"));
-  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, gone)),
+  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, gone, kOpTime)),
             "invalid argument: set_task_section: section not found");
-  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, foreign)),
+  EXPECT_EQ(error_of(task::set_task_section(conn(), task_id, foreign, kOpTime)),
             "invalid argument: set_task_section: section belongs to a different list");
-  EXPECT_EQ(error_of(task::set_task_section(conn(), 999, s)), "sqlite: Query returned no rows");
+  EXPECT_EQ(error_of(task::set_task_section(conn(), 999, s, kOpTime)), "sqlite: Query returned no rows");
 }
 
 TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   auto s = add_section("S");
   auto parent = add("parent");
   auto moved = sub(parent);
-  must(task::set_task_section(conn(), moved, s));
-  must(task::move_task_into(conn(), moved, parent, 500));
+  must(task::set_task_section(conn(), moved, s, kOpTime));
+  must(task::move_task_into(conn(), moved, parent, 500, kOpTime));
   auto child = sub(moved);
   set_column(child, "position", 7777);
   auto other = add_list("Other");
@@ -204,7 +207,7 @@ TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   auto there = add("there", other_s, other);
   set_column(there, "position", 4000);
 
-  must(task::move_task_to_list(conn(), moved, other));
+  must(task::move_task_to_list(conn(), moved, other, kOpTime));
   auto m = get(moved);
   EXPECT_EQ(m.list_id, other);
   EXPECT_EQ(m.parent_id, std::nullopt);
@@ -216,8 +219,8 @@ TEST_F(Tasks, MoveToListTakesTheSubtreeAndDropsSections) {
   EXPECT_EQ(ch.parent_id, moved);
   EXPECT_EQ(ch.position, 7777);
   EXPECT_EQ(get(parent).list_id, kInbox);
-  EXPECT_EQ(error_of(task::move_task_to_list(conn(), moved, 999)), "sqlite: FOREIGN KEY constraint failed");
-  must(task::move_task_to_list(conn(), 999, other));
+  EXPECT_EQ(error_of(task::move_task_to_list(conn(), moved, 999, kOpTime)), "sqlite: FOREIGN KEY constraint failed");
+  must(task::move_task_to_list(conn(), 999, other, kOpTime));
 }
 
 TEST_F(Tasks, Reorder) {
@@ -238,7 +241,7 @@ TEST_F(Tasks, Reorder) {
 TEST_F(Tasks, ReorderKeepsTiesInIdOrderAndSkipsDeletedSiblings) {
   auto a = add("a"), b = add("b"), gone = add("gone"), x = add("x");
   for (auto id : {a, b, x}) set_column(id, "position", 100);
-  must(task::delete_task(conn(), gone));
+  must(task::delete_task(conn(), gone, kOpTime));
   must(task::reorder_task(conn(), x, b, false));
   EXPECT_EQ(get(a).position, 1000);
   EXPECT_EQ(get(b).position, 2000);
@@ -270,7 +273,7 @@ TEST_F(Tasks, ReorderRefusals) {
 
 TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   auto top = add("top");
-  must(task::set_task_notes(conn(), top, "notes"));
+  must(task::set_task_notes(conn(), top, "notes", kOpTime));
   auto early = sub(top, "early");
   auto below_early = sub(early, "below");
   auto live = sub(top, "live");
@@ -278,7 +281,7 @@ TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   set_column(early, "deleted_at", kLongAgo);
   set_column(live, "updated_at", kLongAgo);
 
-  must(task::delete_task(conn(), top));
+  must(task::delete_task(conn(), top, kOpTime));
   for (auto id : {top, below_early, live}) {
     auto t = get(id);
     EXPECT_TRUE(t.deleted_at) << id;
@@ -290,7 +293,7 @@ TEST_F(Tasks, DeleteBlanksTheLiveSubtreeAndKeepsEarlierDeletions) {
   EXPECT_EQ(get(early).title, "early");
   EXPECT_EQ(get(live).updated_at, kLongAgo);
   EXPECT_EQ(get(sibling).deleted_at, std::nullopt);
-  must(task::delete_task(conn(), 999));
+  must(task::delete_task(conn(), 999, kOpTime));
 }
 
 TEST_F(Tasks, ListTreeOrder) {
@@ -307,9 +310,9 @@ TEST_F(Tasks, ListTreeOrder) {
   auto c_task = add("child task", std::nullopt, child);
   auto g_task = add("grand task", std::nullopt, grandchild);
   auto archived = add("archived", std::nullopt, parent);
-  must(task::set_task_archived(conn(), archived, true));
+  must(task::set_task_archived(conn(), archived, true, kOpTime));
   auto deleted = add("deleted", std::nullopt, parent);
-  must(task::delete_task(conn(), deleted));
+  must(task::delete_task(conn(), deleted, kOpTime));
   add("inbox task");
 
   // Child lists (position 1000) come before the parent list (2000); within a
@@ -332,12 +335,12 @@ TEST_F(Tasks, DateRanges) {
   auto edge = must(task::add_task_with(conn(), kInbox, "edge", std::nullopt, "2024-05-31"));
   auto outside = must(task::add_task_with(conn(), kInbox, "outside", std::nullopt, "2024-06-01"));
   auto archived = must(task::add_task_with(conn(), kInbox, "archived", std::nullopt, "2024-05-03"));
-  must(task::set_task_archived(conn(), archived, true));
+  must(task::set_task_archived(conn(), archived, true, kOpTime));
   auto deleted = must(task::add_task_with(conn(), kInbox, "deleted", std::nullopt, "2024-05-03"));
-  must(task::delete_task(conn(), deleted));
-  must(task::set_task_completed(conn(), a, true, "2024-05-10"));
-  must(task::set_task_completed(conn(), edge, true, "2024-05-09"));
-  must(task::set_task_completed(conn(), outside, true, "2024-06-09"));
+  must(task::delete_task(conn(), deleted, kOpTime));
+  must(task::set_task_completed(conn(), a, true, "2024-05-10", kOpTime));
+  must(task::set_task_completed(conn(), edge, true, "2024-05-09", kOpTime));
+  must(task::set_task_completed(conn(), outside, true, "2024-06-09", kOpTime));
   for (auto [id, created] : {std::pair(a, "2024-05-01 10:00:00"), std::pair(b, "2024-05-02 00:00:00"),
                              std::pair(edge, "2024-04-30 23:59:59")}) {
     set_column(id, "created_at", created);
@@ -364,39 +367,39 @@ TEST_F(Tasks, TwoTaskCycleFromSyncEndsEveryWalk) {
   set_column(b, "parent_id", a);
 
   // Walking up from A loops back without meeting C: the move goes ahead.
-  must(task::move_task_into(conn(), c3, a, 1000));
+  must(task::move_task_into(conn(), c3, a, 1000, kOpTime));
   EXPECT_EQ(get(c3).parent_id, a);
   // Moving A under B would close the loop again: refused. B under A, where
   // it reads already, is not.
-  EXPECT_EQ(error_of(task::move_task_into(conn(), a, b, 1000)),
+  EXPECT_EQ(error_of(task::move_task_into(conn(), a, b, 1000, kOpTime)),
             "invalid argument: move_task_into: would create a cycle");
-  must(task::move_task_into(conn(), b, a, 2000));
+  must(task::move_task_into(conn(), b, a, 2000, kOpTime));
   EXPECT_EQ(get(b).parent_id, a);
 
   EXPECT_TRUE(must(task::has_live_subtasks(conn(), a)));
-  must(task::set_completed_cascade(conn(), a, true, "2024-01-01"));
+  must(task::set_completed_cascade(conn(), a, true, "2024-01-01", kOpTime));
   EXPECT_TRUE(get(b).auto_completed);
   EXPECT_TRUE(get(c3).completed);
-  must(task::set_completed_cascade(conn(), a, false, std::nullopt));
+  must(task::set_completed_cascade(conn(), a, false, std::nullopt, kOpTime));
   EXPECT_FALSE(get(b).completed);
   // B's subtree as read is B alone: C hangs from A.
-  must(task::set_task_archived(conn(), b, true));
+  must(task::set_task_archived(conn(), b, true, kOpTime));
   EXPECT_TRUE(get(b).archived_at);
   EXPECT_FALSE(get(a).archived_at);
   EXPECT_FALSE(get(c3).archived_at);
-  must(task::set_task_archived(conn(), a, true));
+  must(task::set_task_archived(conn(), a, true, kOpTime));
   EXPECT_TRUE(get(c3).archived_at);
-  must(task::set_task_archived(conn(), a, false));
-  must(task::move_task_to_list(conn(), a, add_list("Other")));
+  must(task::set_task_archived(conn(), a, false, kOpTime));
+  must(task::move_task_to_list(conn(), a, add_list("Other"), kOpTime));
   EXPECT_EQ(get(b).list_id, get(a).list_id);
   EXPECT_EQ(get(a).parent_id, std::nullopt);
 
   set_column(a, "parent_id", b);
-  must(task::delete_task(conn(), b));
+  must(task::delete_task(conn(), b, kOpTime));
   EXPECT_TRUE(get(b).deleted_at);
   EXPECT_FALSE(get(a).deleted_at);
   EXPECT_FALSE(get(c3).deleted_at);
-  must(task::delete_task(conn(), a));
+  must(task::delete_task(conn(), a, kOpTime));
   for (auto id : {a, b, c3}) EXPECT_TRUE(get(id).deleted_at) << id;
 }
 

@@ -16,6 +16,8 @@
 #include "support/result_helpers.h"
 #include "support/temp_db.h"
 
+using calyra_core::testing::kOpTime;
+
 using namespace calyra_core;
 using calyra_core::testing::must;
 using calyra_core::testing::open_at_version;
@@ -76,8 +78,8 @@ void expect_indexes_sound(const sql::Connection& conn) {
 void expect_old_notes_editable_and_found(const sql::Connection& conn) {
   EXPECT_EQ(search_hits(conn, "journal"), std::vector<std::string>{"p1"});
   EXPECT_EQ(search_hits(conn, "lemon"), std::vector<std::string>{"b2"});
-  must(models::note_page::set_title(conn, 2, "Baking"));
-  must(models::note_block::update(conn, 1, "{}", "evening run", "paragraph", 0));
+  must(models::note_page::set_title(conn, 2, "Baking", kOpTime));
+  must(models::note_block::update(conn, 1, "{}", "evening run", "paragraph", 0, kOpTime));
   EXPECT_EQ(search_hits(conn, "baking"), std::vector<std::string>{"p2"});
   EXPECT_EQ(search_hits(conn, "evening"), std::vector<std::string>{"b1"});
   EXPECT_TRUE(search_hits(conn, "morning").empty());

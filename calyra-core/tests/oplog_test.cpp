@@ -116,6 +116,31 @@ TEST_F(OpLog, RecordedOperationsAreStrictlyIncreasingAndStampTheRow) {
   EXPECT_EQ(*history, std::tuple(op.timestamp, std::string("local"), inbox, true, true));
 }
 
+TEST_F(OpLog, AnOperationRecordedAtItsReadTimeKeepsItUnlessTheLogMovedOnSince) {
+  struct Case {
+    const char* name;
+    const char* last_logged;  // the log's last row when the time was read
+    const char* logged_since;  // a row recorded after the read, or none
+    const char* given;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"ahead of the log", "2999-05-01 10:00:00.100", nullptr, "2999-05-01 10:00:00.101", "2999-05-01 10:00:00.101"},
+      {"another operation since", "2999-05-01 10:00:00.100", "2999-05-01 10:00:00.101", "2999-05-01 10:00:00.101",
+       "2999-05-01 10:00:00.102"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(conn.execute("DELETE FROM sync_log"));
+    log_at(c.last_logged);
+    EXPECT_EQ(next_op_timestamp(conn).value(), c.given);
+    if (c.logged_since) log_at(c.logged_since);
+    ASSERT_TRUE(record_local_op(conn, "task", kTask, "update", "title", "\"t\"", c.given));
+    EXPECT_EQ(pending_ops(conn).value().back().timestamp, c.recorded);
+    EXPECT_EQ(task_updated_at(), c.recorded);
+  }
+}
+
 TEST_F(OpLog, RecordingWorksWithoutTheRowAndForEveryKindOfEntity) {
   // A purged row: log and history rows are still written.
   ASSERT_TRUE(record_local_op(conn, "task", "gone", "delete", std::nullopt, std::nullopt));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "calyra_core/history.h"
@@ -110,6 +111,8 @@ constexpr std::array<Fields, 16> kBlanked{{
     {"note_db_row", kData},
 }};
 
+std::atomic<bool> row_level_only{false};
+
 bool contains(std::span<const std::string_view> fields, std::string_view field) {
   for (std::string_view f : fields) {
     if (f == field) return true;
@@ -118,6 +121,8 @@ bool contains(std::span<const std::string_view> fields, std::string_view field) 
 }
 
 }  // namespace
+
+void use_row_level_test_for_benchmark(bool on) { row_level_only.store(on, std::memory_order_relaxed); }
 
 bool blanked_by_delete(std::string_view entity, std::string_view field) {
   for (const Fields& b : kBlanked) {
@@ -138,6 +143,10 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   Verdict verdict;
   if (const std::string* updated = cells[0].text()) verdict.updated = *updated;
   const bool blanked = !cells[1].is_null() && blanked_by_delete(entity, field);
+  if (row_level_only.load(std::memory_order_relaxed)) {
+    verdict.passes = !blanked && (verdict.updated ? calyra_core::util::older_than(*verdict.updated, ts) : null_passes);
+    return verdict;
+  }
 
   // The last recorded write of each field of the row; the create's (an
   // empty field) wrote every column.

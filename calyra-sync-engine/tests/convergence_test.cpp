@@ -32,6 +32,9 @@
 #include "calyra_core/models/task.h"
 #include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace calyra_sync_engine {
 namespace {
@@ -402,7 +405,7 @@ TEST_F(CrossingTaskMoves, BothArrivalOrdersReadTheSameTree) {
     EXPECT_TRUE(calyra_core::models::task::has_live_subtasks(db.raw(), id_of(db, "T4")).value());
     // T5's subtasks as read: T6 only, never T4 above it.
     EXPECT_TRUE(calyra_core::models::task::has_live_subtasks(db.raw(), id_of(db, "T5")).value());
-    calyra_core::models::task::set_completed_cascade(db.raw(), id_of(db, "T5"), true, "2024-06-02").value();
+    calyra_core::models::task::set_completed_cascade(db.raw(), id_of(db, "T5"), true, "2024-06-02", kOpTime).value();
     EXPECT_EQ(db.cell("SELECT group_concat(uuid || completed, ',') FROM (SELECT uuid, completed FROM tasks "
                       "WHERE uuid IN ('T4', 'T5', 'T6') ORDER BY uuid)"),
               SqlValue("T40,T51,T61"));
@@ -414,7 +417,7 @@ TEST_F(CrossingTaskMoves, ADeleteOfTheLowerTaskLeavesTheHeadOnBothDevices) {
   ApplyDb here, there;
   looped(here, true);
   looped(there, false);
-  calyra_core::models::task::delete_task(here.raw(), id_of(here, "T5")).value();
+  calyra_core::models::task::delete_task(here.raw(), id_of(here, "T5"), kOpTime).value();
   ASSERT_EQ(apply_all(there, {{"task", "T5", "delete", {}, {}, "2024-06-01 10:00:00.000"}}), "ok");
   EXPECT_EQ(live(here), "T4");
   EXPECT_EQ(live(there), "T4");
@@ -433,15 +436,15 @@ TEST_F(CrossingTaskMoves, EitherTaskMovesOutOfTheLoop) {
     looped(out_t5, t4_first);
     looped(out_t4, t4_first);
     looped(under_t4, t4_first);
-    move_task_into(out_t5.raw(), id_of(out_t5, "T5"), std::nullopt, 5000).value();
+    move_task_into(out_t5.raw(), id_of(out_t5, "T5"), std::nullopt, 5000, kOpTime).value();
     EXPECT_EQ(read(out_t5), "T4>T5 T5>top T6>T5 ");
-    move_task_into(out_t4.raw(), id_of(out_t4, "T4"), std::nullopt, 5000).value();
+    move_task_into(out_t4.raw(), id_of(out_t4, "T4"), std::nullopt, 5000, kOpTime).value();
     EXPECT_EQ(read(out_t4), "T4>top T5>T4 T6>T5 ");
     EXPECT_EQ(out_t4.count("SELECT COUNT(*) FROM tasks WHERE uuid = 'T4' AND parent_id IS NULL"), 1);
     // T4 under T6 would close a loop through T5 as read, and is refused;
     // T5 under T4, where it already reads, is not.
-    EXPECT_FALSE(move_task_into(under_t4.raw(), id_of(under_t4, "T4"), id_of(under_t4, "T6"), 1000));
-    move_task_into(under_t4.raw(), id_of(under_t4, "T5"), id_of(under_t4, "T4"), 1000).value();
+    EXPECT_FALSE(move_task_into(under_t4.raw(), id_of(under_t4, "T4"), id_of(under_t4, "T6"), 1000, kOpTime));
+    move_task_into(under_t4.raw(), id_of(under_t4, "T5"), id_of(under_t4, "T4"), 1000, kOpTime).value();
     EXPECT_EQ(read(under_t4), "T4>top T5>T4 T6>T5 ");
   }
 }

@@ -9,6 +9,9 @@
 #include "calyra_core/models/email_draft.h"
 #include "support/mail_rows.h"
 #include "support/store_fixture.h"
+#include "support/temp_db.h"
+
+using calyra_core::testing::kOpTime;
 
 namespace app_lib::commands {
 namespace {
@@ -164,7 +167,7 @@ TEST_F(MailTest, QueueingAndEditingKeepTheMutationsRules) {
 
   // A draft the server reports as sent is not queued (sent) again.
   sql([&](const Connection& conn) {
-    ASSERT_TRUE(calyra_core::models::email_draft::set_status(conn, id, "sent", std::nullopt));
+    ASSERT_TRUE(calyra_core::models::email_draft::set_status(conn, id, "sent", std::nullopt, kOpTime));
   });
   auto again = queue_email_draft_send(state(), id);
   ASSERT_FALSE(again);

@@ -46,7 +46,7 @@ MutationResult<std::int64_t> add_event(const Connection& conn, std::int64_t cale
 MutationResult<void> delete_event(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
       conn, EntityType::Event, hook, [&] { return event::get_event(conn, id); },
-      [&] { return event::delete_event(conn, id); });
+      [&](std::string_view ts) { return event::delete_event(conn, id, ts); });
 }
 
 }  // namespace calyra_app_shared::mutations

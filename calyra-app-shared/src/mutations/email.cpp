@@ -65,7 +65,7 @@ MutationResult<std::int64_t> add_email_draft(const Connection& conn, const NewEm
 MutationResult<void> update_email_draft_content(const Connection& conn, std::int64_t id,
                                                 const EmailDraftContent& content, const ResealHook& hook) {
   return record_field_update(
-      conn, kDraft, "content", hook, [&] { return draft::update(conn, id, content); },
+      conn, kDraft, "content", hook, [&](std::string_view ts) { return draft::update(conn, id, content, ts); },
       [&] { return draft::get(conn, id); },
       [](const draft::EmailDraft& d) {
         return json{{"bcc_addrs", d.bcc_addrs}, {"body_html", d.body_html}, {"body_text", d.body_text},
@@ -77,17 +77,19 @@ MutationResult<void> queue_email_draft_send(const Connection& conn, std::int64_t
   return in_transaction(conn, [&]() -> MutationResult<void> {
     LET(before, draft::get(conn, id));
     TRY(check_can_queue(before));
-    TRY(draft::set_status(conn, id, "queued", std::nullopt));
+    LET(ts, op_time(conn));
+    TRY(draft::set_status(conn, id, "queued", std::nullopt, ts));
     LET(row, draft::get(conn, id));
     // The values just stored.
     return record_update_op(conn, kDraft, row.uuid, "send_state", {{"send_error", nullptr}, {"status", "queued"}},
-                            hook);
+                            hook, ts);
   });
 }
 
 MutationResult<void> delete_email_draft(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kDraft, hook, [&] { return draft::get(conn, id); }, [&] { return draft::delete_(conn, id); });
+      conn, kDraft, hook, [&] { return draft::get(conn, id); },
+      [&](std::string_view ts) { return draft::delete_(conn, id, ts); });
 }
 
 // --- Messages -------------------------------------------------------------------
@@ -95,14 +97,14 @@ MutationResult<void> delete_email_draft(const Connection& conn, std::int64_t id,
 MutationResult<void> set_email_message_read(const Connection& conn, std::int64_t id, bool is_read,
                                             const ResealHook& hook) {
   return update_message(
-      conn, id, "is_read", hook, [&] { return message::set_read(conn, id, is_read); },
+      conn, id, "is_read", hook, [&](std::string_view ts) { return message::set_read(conn, id, is_read, ts); },
       [&](const message::EmailMessage&) { return json(is_read); });
 }
 
 MutationResult<void> set_email_message_starred(const Connection& conn, std::int64_t id, bool is_starred,
                                                const ResealHook& hook) {
   return update_message(
-      conn, id, "is_starred", hook, [&] { return message::set_starred(conn, id, is_starred); },
+      conn, id, "is_starred", hook, [&](std::string_view ts) { return message::set_starred(conn, id, is_starred, ts); },
       [&](const message::EmailMessage&) { return json(is_starred); });
 }
 
@@ -114,14 +116,16 @@ MutationResult<void> move_email_message(const Connection& conn, std::int64_t id,
     if (target.account_id != row.account_id) {
       return calyra::unexpected(MutationError(CoreError::invalid_arg("cannot move a message across accounts")));
     }
-    TRY(message::move_to_folder(conn, id, folder_id));
-    return record_update_op(conn, kMessage, row.uuid, "folder_uuid", target.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(message::move_to_folder(conn, id, folder_id, ts));
+    return record_update_op(conn, kMessage, row.uuid, "folder_uuid", target.uuid, hook, ts);
   });
 }
 
 MutationResult<void> delete_email_message(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kMessage, hook, [&] { return message::get(conn, id); }, [&] { return message::delete_(conn, id); });
+      conn, kMessage, hook, [&] { return message::get(conn, id); },
+      [&](std::string_view ts) { return message::delete_(conn, id, ts); });
 }
 
 // --- Folders --------------------------------------------------------------------
@@ -132,7 +136,7 @@ MutationResult<void> set_email_folder_offline_policy(const Connection& conn, std
                                                      const ResealHook& hook) {
   return record_field_update(
       conn, EntityType::EmailFolder, "offline_policy", hook,
-      [&] { return folder::set_offline_policy(conn, id, offline_policy, offline_limit); },
+      [&](std::string_view ts) { return folder::set_offline_policy(conn, id, offline_policy, offline_limit, ts); },
       [&] { return folder::get(conn, id); },
       [](const folder::EmailFolder& f) {
         return json{{"offline_limit", f.offline_limit ? json(*f.offline_limit) : json(nullptr)},

@@ -30,9 +30,10 @@ MutationResult<void> add_entity_tag(const Connection& conn, std::string_view ent
 MutationResult<void> remove_entity_tag(const Connection& conn, std::string_view entity_kind,
                                        std::string_view entity_uuid, std::int64_t tag_id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    LET(smallest, entity_tag::remove(conn, entity_kind, entity_uuid, tag_id));
+    LET(ts, op_time(conn));
+    LET(smallest, entity_tag::remove(conn, entity_kind, entity_uuid, tag_id, ts));
     if (!smallest) return {};  // the entity does not carry the tag
-    return record_delete_op(conn, kEntityTag, *smallest, hook);
+    return record_delete_op(conn, kEntityTag, *smallest, hook, ts);
   });
 }
 

@@ -14,12 +14,13 @@ using calyra_sync::OpKind;
 // The hook, then the log unless the hook took care of the item.
 MutationResult<void> record_op(const calyra_core::sql::Connection& conn, EntityType type, std::string_view uuid,
                                OpKind kind, std::optional<std::string_view> field,
-                               std::optional<std::string_view> value, const ResealHook& hook) {
+                               std::optional<std::string_view> value, const ResealHook& hook,
+                               std::optional<std::string_view> at) {
   const std::string_view type_text = calyra_sync::to_text(type);
   const std::string_view operation = calyra_sync::to_text(kind);
   LET(handled, hook(conn, type_text, uuid, operation, field, value));
   if (handled) return {};
-  TRY(calyra_core::sync::record_local_op(conn, type_text, uuid, operation, field, value));
+  TRY(calyra_core::sync::record_local_op(conn, type_text, uuid, operation, field, value, at));
   return {};
 }
 
@@ -51,22 +52,29 @@ const ResealHook& vault_hook() {
   return hook;
 }
 
+MutationResult<std::string> op_time(const calyra_core::sql::Connection& conn) {
+  LET(ts, calyra_core::sync::next_op_timestamp(conn));
+  return ts;
+}
+
 MutationResult<void> record_update_op(const calyra_core::sql::Connection& conn, EntityType type,
                                       std::string_view uuid, std::string_view field, nlohmann::json value,
-                                      const ResealHook& hook) {
+                                      const ResealHook& hook, std::optional<std::string_view> at) {
   const std::string text = calyra_core::json::to_compact(value);
-  return record_op(conn, type, uuid, OpKind::Update, field, text, hook);
+  return record_op(conn, type, uuid, OpKind::Update, field, text, hook, at);
 }
 
 MutationResult<void> record_create_op(const calyra_core::sql::Connection& conn, EntityType type,
-                                      std::string_view uuid, nlohmann::json value, const ResealHook& hook) {
+                                      std::string_view uuid, nlohmann::json value, const ResealHook& hook,
+                                      std::optional<std::string_view> at) {
   const std::string text = calyra_core::json::to_compact(value);
-  return record_op(conn, type, uuid, OpKind::Create, std::nullopt, text, hook);
+  return record_op(conn, type, uuid, OpKind::Create, std::nullopt, text, hook, at);
 }
 
 MutationResult<void> record_delete_op(const calyra_core::sql::Connection& conn, EntityType type,
-                                      std::string_view uuid, const ResealHook& hook) {
-  return record_op(conn, type, uuid, OpKind::Delete, std::nullopt, std::nullopt, hook);
+                                      std::string_view uuid, const ResealHook& hook,
+                                      std::optional<std::string_view> at) {
+  return record_op(conn, type, uuid, OpKind::Delete, std::nullopt, std::nullopt, hook, at);
 }
 
 MutationResult<void> record_sibling_positions(const calyra_core::sql::Connection& conn, EntityType type,

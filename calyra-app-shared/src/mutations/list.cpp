@@ -49,13 +49,14 @@ MutationResult<std::int64_t> add_task_list(const Connection& conn, std::string_v
 MutationResult<void> rename_task_list(const Connection& conn, std::int64_t id, std::string_view name,
                                       const ResealHook& hook) {
   return record_field_update(
-      conn, kList, "name", hook, [&] { return list::rename_list(conn, id, name); },
+      conn, kList, "name", hook, [&](std::string_view) { return list::rename_list(conn, id, name); },
       [&] { return list::get_list(conn, id); }, [](const list::TaskList& l) { return nlohmann::json(l.name); });
 }
 
 MutationResult<void> delete_task_list(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kList, hook, [&] { return list::get_list(conn, id); }, [&] { return list::delete_list(conn, id); });
+      conn, kList, hook, [&] { return list::get_list(conn, id); },
+      [&](std::string_view ts) { return list::delete_list(conn, id, ts); });
 }
 
 MutationResult<void> reorder_list(const Connection& conn, std::int64_t id, std::int64_t target_id, bool before,

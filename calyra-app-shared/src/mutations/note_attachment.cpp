@@ -36,8 +36,9 @@ MutationResult<std::int64_t> add_note_attachment(const Connection& conn, std::in
 MutationResult<void> delete_note_attachment(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
     LET(row, note_attachment::get(conn, id));
-    TRY(note_attachment::delete_attachment(conn, id));
-    return record_delete_op(conn, kNoteAttachment, row.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(note_attachment::delete_attachment(conn, id, ts));
+    return record_delete_op(conn, kNoteAttachment, row.uuid, hook, ts);
   });
 }
 

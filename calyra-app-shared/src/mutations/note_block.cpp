@@ -37,7 +37,8 @@ MutationResult<void> update_note_block(const Connection& conn, std::int64_t id, 
                                        std::string_view plain_text, std::string_view block_type,
                                        std::int64_t position, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(note_block::update(conn, id, content, plain_text, block_type, position));
+    LET(ts, op_time(conn));
+    TRY(note_block::update(conn, id, content, plain_text, block_type, position, ts));
     LET(row, note_block::get(conn, id));
     // One field for the whole block: other devices take all four values.
     return record_update_op(conn, kNoteBlock, row.uuid, "content",
@@ -45,15 +46,16 @@ MutationResult<void> update_note_block(const Connection& conn, std::int64_t id, 
                              {"content", row.content},
                              {"plain_text", row.plain_text},
                              {"position", row.position}},
-                            hook);
+                            hook, ts);
   });
 }
 
 MutationResult<void> delete_note_block(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
     LET(row, note_block::get(conn, id));
-    TRY(note_block::delete_block(conn, id));
-    return record_delete_op(conn, kNoteBlock, row.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(note_block::delete_block(conn, id, ts));
+    return record_delete_op(conn, kNoteBlock, row.uuid, hook, ts);
   });
 }
 

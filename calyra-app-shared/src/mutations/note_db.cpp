@@ -35,11 +35,8 @@ json view_settings(const note_db::NoteDbView& v) {
 template <class Update, class Get, class ValueOf>
 MutationResult<void> update_item(const Connection& conn, EntityType type, std::int64_t id, std::string_view field,
                                  const ResealHook& hook, Update update, Get get, ValueOf value_of) {
-  return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(update());
-    LET(row, get(conn, id));
-    return record_update_op(conn, type, row.uuid, field, value_of(row), hook);
-  });
+  return record_field_update(
+      conn, type, field, hook, update, [&] { return get(conn, id); }, value_of);
 }
 
 // Reads the row with `get` for its uuid (the model blanks it), deletes it
@@ -47,11 +44,8 @@ MutationResult<void> update_item(const Connection& conn, EntityType type, std::i
 template <class Get, class Remove>
 MutationResult<void> delete_item(const Connection& conn, EntityType type, std::int64_t id, const ResealHook& hook,
                                  Get get, Remove remove) {
-  return in_transaction(conn, [&]() -> MutationResult<void> {
-    LET(row, get(conn, id));
-    TRY(remove(conn, id));
-    return record_delete_op(conn, type, row.uuid, hook);
-  });
+  return record_row_delete(
+      conn, type, hook, [&] { return get(conn, id); }, [&](std::string_view ts) { return remove(conn, id, ts); });
 }
 
 }  // namespace
@@ -113,28 +107,31 @@ MutationResult<std::int64_t> add_note_db_view(const Connection& conn, std::int64
 MutationResult<void> update_note_db_table(const Connection& conn, std::int64_t id, const note_db::TablePatch& patch,
                                           const ResealHook& hook) {
   return update_item(
-      conn, kTable, id, "settings", hook, [&] { return note_db::update_table(conn, id, patch); },
+      conn, kTable, id, "settings", hook,
+      [&](std::string_view ts) { return note_db::update_table(conn, id, patch, ts); },
       note_db::get_table, table_settings);
 }
 
 MutationResult<void> update_note_db_field(const Connection& conn, std::int64_t id, const note_db::FieldPatch& patch,
                                           const ResealHook& hook) {
   return update_item(
-      conn, kField, id, "settings", hook, [&] { return note_db::update_field(conn, id, patch); },
+      conn, kField, id, "settings", hook,
+      [&](std::string_view ts) { return note_db::update_field(conn, id, patch, ts); },
       note_db::get_field, field_settings);
 }
 
 MutationResult<void> update_note_db_row(const Connection& conn, std::int64_t id, const note_db::RowPatch& patch,
                                         const ResealHook& hook) {
   return update_item(
-      conn, kRow, id, "data", hook, [&] { return note_db::update_row(conn, id, patch); }, note_db::get_row,
+      conn, kRow, id, "data", hook,
+      [&](std::string_view ts) { return note_db::update_row(conn, id, patch, ts); }, note_db::get_row,
       row_data);
 }
 
 MutationResult<void> update_note_db_view(const Connection& conn, std::int64_t id, const note_db::ViewPatch& patch,
                                          const ResealHook& hook) {
   return update_item(
-      conn, kView, id, "settings", hook, [&] { return note_db::update_view(conn, id, patch); },
+      conn, kView, id, "settings", hook, [&](std::string_view ts) { return note_db::update_view(conn, id, patch, ts); },
       note_db::get_view, view_settings);
 }
 

@@ -18,11 +18,8 @@ constexpr EntityType kNotePage = EntityType::NotePage;
 template <class Write, class ValueOf>
 MutationResult<void> update_field(const Connection& conn, std::int64_t id, std::string_view field,
                                   const ResealHook& hook, Write write, ValueOf value_of) {
-  return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(write());
-    LET(row, note_page::get(conn, id));
-    return record_update_op(conn, kNotePage, row.uuid, field, value_of(row), hook);
-  });
+  return record_field_update(
+      conn, kNotePage, field, hook, write, [&] { return note_page::get(conn, id); }, value_of);
 }
 
 }  // namespace
@@ -51,38 +48,39 @@ MutationResult<std::int64_t> add_note_page(const Connection& conn, std::optional
 MutationResult<void> set_note_page_title(const Connection& conn, std::int64_t id, std::string_view title,
                                          const ResealHook& hook) {
   return update_field(
-      conn, id, "title", hook, [&] { return note_page::set_title(conn, id, title); },
+      conn, id, "title", hook, [&](std::string_view ts) { return note_page::set_title(conn, id, title, ts); },
       [](const note_page::NotePage& p) { return json(p.title); });
 }
 
 MutationResult<void> set_note_page_icon(const Connection& conn, std::int64_t id,
                                         std::optional<std::string_view> icon, const ResealHook& hook) {
   return update_field(
-      conn, id, "icon", hook, [&] { return note_page::set_icon(conn, id, icon); },
+      conn, id, "icon", hook, [&](std::string_view ts) { return note_page::set_icon(conn, id, icon, ts); },
       [](const note_page::NotePage& p) { return nullable(p.icon); });
 }
 
 MutationResult<void> set_note_page_favorite(const Connection& conn, std::int64_t id, bool favorite,
                                             const ResealHook& hook) {
   return update_field(
-      conn, id, "favorite", hook, [&] { return note_page::set_favorite(conn, id, favorite); },
+      conn, id, "favorite", hook, [&](std::string_view ts) { return note_page::set_favorite(conn, id, favorite, ts); },
       [](const note_page::NotePage& p) { return json(p.favorite); });
 }
 
 MutationResult<void> set_note_page_position(const Connection& conn, std::int64_t id, std::int64_t position,
                                             const ResealHook& hook) {
   return update_field(
-      conn, id, "position", hook, [&] { return note_page::set_position(conn, id, position); },
+      conn, id, "position", hook, [&](std::string_view ts) { return note_page::set_position(conn, id, position, ts); },
       [](const note_page::NotePage& p) { return json(p.position); });
 }
 
 MutationResult<void> set_note_page_parent(const Connection& conn, std::int64_t id,
                                           std::optional<std::int64_t> parent_id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(note_page::move_to(conn, id, parent_id));
+    LET(ts, op_time(conn));
+    TRY(note_page::move_to(conn, id, parent_id, ts));
     LET(row, note_page::get(conn, id));
     LET(parent_uuid, refs::page_uuid_or_null(conn, parent_id));
-    return record_update_op(conn, kNotePage, row.uuid, "parent_uuid", parent_uuid, hook);
+    return record_update_op(conn, kNotePage, row.uuid, "parent_uuid", parent_uuid, hook, ts);
   });
 }
 
@@ -90,8 +88,9 @@ MutationResult<void> delete_note_page(const Connection& conn, std::int64_t id, c
   return in_transaction(conn, [&]() -> MutationResult<void> {
     // Read first: a page of no row fails here, before anything is written.
     LET(row, note_page::get(conn, id));
-    TRY(note_page::delete_subtree(conn, id));
-    return record_delete_op(conn, kNotePage, row.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(note_page::delete_subtree(conn, id, ts));
+    return record_delete_op(conn, kNotePage, row.uuid, hook, ts);
   });
 }
 

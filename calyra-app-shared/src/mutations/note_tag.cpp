@@ -29,19 +29,21 @@ MutationResult<std::int64_t> add_note_tag(const Connection& conn, std::string_vi
 MutationResult<void> update_note_tag(const Connection& conn, std::int64_t id, std::string_view name,
                                      std::optional<std::string_view> color, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(note_tag::update(conn, id, name, color));
+    LET(ts, op_time(conn));
+    TRY(note_tag::update(conn, id, name, color, ts));
     LET(row, note_tag::get(conn, id));
     // "name" carries both values; the applier takes the colour from it too.
     return record_update_op(conn, kNoteTag, row.uuid, "name",
-                            {{"color", nullable(row.color)}, {"name", row.name}}, hook);
+                            {{"color", nullable(row.color)}, {"name", row.name}}, hook, ts);
   });
 }
 
 MutationResult<void> delete_note_tag(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
     LET(row, note_tag::get(conn, id));
-    TRY(note_tag::delete_tag(conn, id));
-    return record_delete_op(conn, kNoteTag, row.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(note_tag::delete_tag(conn, id, ts));
+    return record_delete_op(conn, kNoteTag, row.uuid, hook, ts);
   });
 }
 
@@ -61,9 +63,10 @@ MutationResult<void> add_note_page_tag(const Connection& conn, std::int64_t page
 MutationResult<void> remove_note_page_tag(const Connection& conn, std::int64_t page_id, std::int64_t tag_id,
                                           const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    LET(smallest, note_tag::untag_page(conn, page_id, tag_id));
+    LET(ts, op_time(conn));
+    LET(smallest, note_tag::untag_page(conn, page_id, tag_id, ts));
     if (!smallest) return {};  // no live link of the pair
-    return record_delete_op(conn, kNotePageTag, *smallest, hook);
+    return record_delete_op(conn, kNotePageTag, *smallest, hook, ts);
   });
 }
 

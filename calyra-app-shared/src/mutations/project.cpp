@@ -59,21 +59,21 @@ MutationResult<std::int64_t> add_project(const Connection& conn, std::string_vie
 MutationResult<void> set_project_name(const Connection& conn, std::int64_t id, std::string_view name,
                                       const ResealHook& hook) {
   return update_project(
-      conn, id, "name", hook, [&] { return project::rename_project(conn, id, name); },
+      conn, id, "name", hook, [&](std::string_view ts) { return project::rename_project(conn, id, name, ts); },
       [](const project::Project& p) { return json(p.name); });
 }
 
 MutationResult<void> set_project_status(const Connection& conn, std::int64_t id, ProjectStatus status,
                                         const ResealHook& hook) {
   return update_project(
-      conn, id, "status", hook, [&] { return project::set_project_status(conn, id, status); },
+      conn, id, "status", hook, [&](std::string_view ts) { return project::set_project_status(conn, id, status, ts); },
       [](const project::Project& p) { return json(p.status); });
 }
 
 MutationResult<void> delete_project(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
       conn, kProject, hook, [&] { return project::get_project(conn, id); },
-      [&] { return project::delete_project(conn, id); });
+      [&](std::string_view ts) { return project::delete_project(conn, id, ts); });
 }
 
 // --- Items ----------------------------------------------------------------------
@@ -109,14 +109,14 @@ MutationResult<std::int64_t> add_project_item(const Connection& conn, std::int64
 MutationResult<void> set_project_item_name(const Connection& conn, std::int64_t id, std::string_view name,
                                            const ResealHook& hook) {
   return update_item(
-      conn, id, "name", hook, [&] { return item::rename_item(conn, id, name); },
+      conn, id, "name", hook, [&](std::string_view ts) { return item::rename_item(conn, id, name, ts); },
       [](const item::ProjectItem& i) { return json(i.name); });
 }
 
 MutationResult<void> set_project_item_notes(const Connection& conn, std::int64_t id, std::string_view notes,
                                             const ResealHook& hook) {
   return update_item(
-      conn, id, "notes", hook, [&] { return item::set_item_notes(conn, id, notes); },
+      conn, id, "notes", hook, [&](std::string_view ts) { return item::set_item_notes(conn, id, notes, ts); },
       [](const item::ProjectItem& i) { return json(i.notes); });
 }
 
@@ -125,7 +125,8 @@ MutationResult<void> set_project_item_dates(const Connection& conn, std::int64_t
                                             const std::optional<std::string>& end_date, bool is_milestone,
                                             const ResealHook& hook) {
   return update_item(
-      conn, id, "dates", hook, [&] { return item::set_item_dates(conn, id, start_date, end_date, is_milestone); },
+      conn, id, "dates", hook,
+      [&](std::string_view ts) { return item::set_item_dates(conn, id, start_date, end_date, is_milestone, ts); },
       [](const item::ProjectItem& i) {
         return json{{"end_date", nullable(i.end_date)},
                     {"is_milestone", i.is_milestone},
@@ -136,7 +137,8 @@ MutationResult<void> set_project_item_dates(const Connection& conn, std::int64_t
 MutationResult<void> set_project_item_percent(const Connection& conn, std::int64_t id, std::int64_t percent_complete,
                                               const ResealHook& hook) {
   return update_item(
-      conn, id, "percent_complete", hook, [&] { return item::set_percent_complete(conn, id, percent_complete); },
+      conn, id, "percent_complete", hook,
+      [&](std::string_view ts) { return item::set_percent_complete(conn, id, percent_complete, ts); },
       [](const item::ProjectItem& i) { return json(i.percent_complete); });
 }
 
@@ -144,7 +146,7 @@ MutationResult<void> set_project_item_na(const Connection& conn, std::int64_t id
                                          std::optional<std::int64_t> percent_complete, const ResealHook& hook) {
   return update_item(
       conn, id, "progress", hook,
-      [&] { return item::set_not_applicable(conn, id, not_applicable, percent_complete); },
+      [&](std::string_view ts) { return item::set_not_applicable(conn, id, not_applicable, percent_complete, ts); },
       [&](const item::ProjectItem& i) {
         json progress{{"not_applicable", i.not_applicable}};
         // Only a percentage the request gave: other devices keep theirs.
@@ -156,24 +158,26 @@ MutationResult<void> set_project_item_na(const Connection& conn, std::int64_t id
 MutationResult<void> set_project_item_position(const Connection& conn, std::int64_t id, std::int64_t position,
                                                const ResealHook& hook) {
   return update_item(
-      conn, id, "position", hook, [&] { return item::set_item_position(conn, id, position); },
+      conn, id, "position", hook, [&](std::string_view ts) { return item::set_item_position(conn, id, position, ts); },
       [](const item::ProjectItem& i) { return json(i.position); });
 }
 
 MutationResult<void> move_project_item(const Connection& conn, std::int64_t id, std::optional<std::int64_t> parent_id,
                                        std::int64_t position, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(item::move_item(conn, id, parent_id, position));
+    LET(ts, op_time(conn));
+    TRY(item::move_item(conn, id, parent_id, position, ts));
     LET(row, item::get_item(conn, id));
     LET(parent_uuid, parent_uuid_of(conn, row));
     return record_update_op(conn, kItem, row.uuid, "move", {{"parent_uuid", parent_uuid}, {"position", row.position}},
-                            hook);
+                            hook, ts);
   });
 }
 
 MutationResult<void> delete_project_item(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kItem, hook, [&] { return item::get_item(conn, id); }, [&] { return item::delete_item(conn, id); });
+      conn, kItem, hook, [&] { return item::get_item(conn, id); },
+      [&](std::string_view ts) { return item::delete_item(conn, id, ts); });
 }
 
 // --- Links ----------------------------------------------------------------------
@@ -194,13 +198,14 @@ MutationResult<std::int64_t> add_project_link(const Connection& conn, std::int64
 MutationResult<void> set_project_link_lag(const Connection& conn, std::int64_t id, std::int64_t lag_days,
                                           const ResealHook& hook) {
   return record_field_update(
-      conn, kLink, "lag_days", hook, [&] { return link::set_lag_days(conn, id, lag_days); },
+      conn, kLink, "lag_days", hook, [&](std::string_view ts) { return link::set_lag_days(conn, id, lag_days, ts); },
       [&] { return link::get_link(conn, id); }, [](const link::ProjectLink& l) { return json(l.lag_days); });
 }
 
 MutationResult<void> delete_project_link(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kLink, hook, [&] { return link::get_link(conn, id); }, [&] { return link::delete_link(conn, id); });
+      conn, kLink, hook, [&] { return link::get_link(conn, id); },
+      [&](std::string_view ts) { return link::delete_link(conn, id, ts); });
 }
 
 }  // namespace calyra_app_shared::mutations

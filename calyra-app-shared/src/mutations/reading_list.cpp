@@ -39,7 +39,7 @@ MutationResult<std::int64_t> add_reading_list(const Connection& conn, std::strin
 MutationResult<void> rename_reading_list(const Connection& conn, std::int64_t id, std::string_view name,
                                          const ResealHook& hook) {
   return record_field_update(
-      conn, kList, "name", hook, [&] { return reading_list::rename(conn, id, name); },
+      conn, kList, "name", hook, [&](std::string_view ts) { return reading_list::rename(conn, id, name, ts); },
       [&] { return reading_list::get(conn, id); },
       [](const reading_list::ReadingList& l) { return json(l.name); });
 }
@@ -47,7 +47,7 @@ MutationResult<void> rename_reading_list(const Connection& conn, std::int64_t id
 MutationResult<void> delete_reading_list(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
       conn, kList, hook, [&] { return reading_list::get(conn, id); },
-      [&] { return reading_list::delete_(conn, id); });
+      [&](std::string_view ts) { return reading_list::delete_(conn, id, ts); });
 }
 
 // --- Saved pages ----------------------------------------------------------------
@@ -67,32 +67,35 @@ MutationResult<std::int64_t> add_saved_page(const Connection& conn, std::int64_t
 MutationResult<void> move_saved_page(const Connection& conn, std::int64_t id, std::int64_t list_id,
                                      const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(saved_page::move_to_list(conn, id, list_id));
+    LET(ts, op_time(conn));
+    TRY(saved_page::move_to_list(conn, id, list_id, ts));
     LET(row, saved_page::get(conn, id));
     LET(target, reading_list::get(conn, list_id));
     // The vault hook reads this field as a possible change of vault.
-    return record_update_op(conn, kPage, row.uuid, "reading_list_uuid", target.uuid, hook);
+    return record_update_op(conn, kPage, row.uuid, "reading_list_uuid", target.uuid, hook, ts);
   });
 }
 
 MutationResult<void> set_page_archived(const Connection& conn, std::int64_t id, bool archived,
                                        const ResealHook& hook) {
   return update_page(
-      conn, id, "archived_at", hook, [&] { return saved_page::set_archived(conn, id, archived); },
+      conn, id, "archived_at", hook,
+      [&](std::string_view ts) { return saved_page::set_archived(conn, id, archived, ts); },
       [](const saved_page::SavedPage& p) { return nullable(p.archived_at); });
 }
 
 MutationResult<void> set_page_favicon(const Connection& conn, std::int64_t id,
                                       const std::optional<std::string>& favicon, const ResealHook& hook) {
   return update_page(
-      conn, id, "favicon", hook, [&] { return saved_page::set_favicon(conn, id, favicon); },
+      conn, id, "favicon", hook, [&](std::string_view ts) { return saved_page::set_favicon(conn, id, favicon, ts); },
       [](const saved_page::SavedPage& p) { return nullable(p.favicon); });
 }
 
 MutationResult<void> set_page_completed(const Connection& conn, std::int64_t id, bool completed,
                                         const std::optional<std::string>& completed_at, const ResealHook& hook) {
   return update_page(
-      conn, id, "complete", hook, [&] { return saved_page::set_completed(conn, id, completed, completed_at); },
+      conn, id, "complete", hook,
+      [&](std::string_view ts) { return saved_page::set_completed(conn, id, completed, completed_at, ts); },
       [&](const saved_page::SavedPage& p) {
         return json{{"completed", completed}, {"completed_at", nullable(p.completed_at)}};
       });
@@ -100,7 +103,8 @@ MutationResult<void> set_page_completed(const Connection& conn, std::int64_t id,
 
 MutationResult<void> delete_saved_page(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
-      conn, kPage, hook, [&] { return saved_page::get(conn, id); }, [&] { return saved_page::delete_(conn, id); });
+      conn, kPage, hook, [&] { return saved_page::get(conn, id); },
+      [&](std::string_view ts) { return saved_page::delete_(conn, id, ts); });
 }
 
 }  // namespace calyra_app_shared::mutations

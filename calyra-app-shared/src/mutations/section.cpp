@@ -41,21 +41,22 @@ MutationResult<std::int64_t> add_section(const Connection& conn, std::int64_t li
 MutationResult<void> rename_section(const Connection& conn, std::int64_t id, std::string_view name,
                                     const ResealHook& hook) {
   return update_field(
-      conn, id, "name", hook, [&] { return section::rename_section(conn, id, name); },
+      conn, id, "name", hook, [&](std::string_view ts) { return section::rename_section(conn, id, name, ts); },
       [](const section::Section& s) { return nlohmann::json(s.name); });
 }
 
 MutationResult<void> set_section_archived(const Connection& conn, std::int64_t id, bool archived,
                                           const ResealHook& hook) {
   return update_field(
-      conn, id, "archived_at", hook, [&] { return section::set_section_archived(conn, id, archived); },
+      conn, id, "archived_at", hook,
+      [&](std::string_view ts) { return section::set_section_archived(conn, id, archived, ts); },
       [](const section::Section& s) { return nullable(s.archived_at); });
 }
 
 MutationResult<void> delete_section(const Connection& conn, std::int64_t id, const ResealHook& hook) {
   return record_row_delete(
       conn, kSection, hook, [&] { return section::get_section(conn, id); },
-      [&] { return section::delete_section(conn, id); });
+      [&](std::string_view ts) { return section::delete_section(conn, id, ts); });
 }
 
 MutationResult<void> reorder_section(const Connection& conn, std::int64_t id, std::int64_t target_id, bool before,

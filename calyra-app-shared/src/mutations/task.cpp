@@ -71,29 +71,30 @@ MutationResult<void> delete_task(const Connection& conn, std::int64_t id, const 
   return in_transaction(conn, [&]() -> MutationResult<void> {
     // Read first: the model blanks the row.
     LET(row, task::get_task(conn, id));
-    TRY(task::delete_task(conn, id));
-    return record_delete_op(conn, kTask, row.uuid, hook);
+    LET(ts, op_time(conn));
+    TRY(task::delete_task(conn, id, ts));
+    return record_delete_op(conn, kTask, row.uuid, hook, ts);
   });
 }
 
 MutationResult<void> set_title(const Connection& conn, std::int64_t id, std::string_view title,
                                const ResealHook& hook) {
   return update_field(
-      conn, id, "title", hook, [&] { return task::set_task_title(conn, id, title); },
+      conn, id, "title", hook, [&](std::string_view ts) { return task::set_task_title(conn, id, title, ts); },
       [](const task::Task& t) { return json(t.title); });
 }
 
 MutationResult<void> set_notes(const Connection& conn, std::int64_t id, std::string_view notes,
                                const ResealHook& hook) {
   return update_field(
-      conn, id, "notes", hook, [&] { return task::set_task_notes(conn, id, notes); },
+      conn, id, "notes", hook, [&](std::string_view ts) { return task::set_task_notes(conn, id, notes, ts); },
       [](const task::Task& t) { return json(t.notes); });
 }
 
 MutationResult<void> set_due_date(const Connection& conn, std::int64_t id, std::optional<std::string_view> due_date,
                                   const ResealHook& hook) {
   return update_field(
-      conn, id, "due_date", hook, [&] { return task::set_due_date(conn, id, due_date); },
+      conn, id, "due_date", hook, [&](std::string_view ts) { return task::set_due_date(conn, id, due_date, ts); },
       [](const task::Task& t) { return nullable(t.due_date); });
 }
 
@@ -101,22 +102,23 @@ MutationResult<void> set_recurrence(const Connection& conn, std::int64_t id, std
                                     const ResealHook& hook) {
   // The rule's JSON text travels as a string, not as a nested object.
   return update_field(
-      conn, id, "recurrence", hook, [&] { return task::set_recurrence(conn, id, rule); },
+      conn, id, "recurrence", hook, [&](std::string_view ts) { return task::set_recurrence(conn, id, rule, ts); },
       [](const task::Task& t) { return nullable(t.recurrence); });
 }
 
 MutationResult<void> set_archived(const Connection& conn, std::int64_t id, bool archived, const ResealHook& hook) {
   return update_field(
-      conn, id, "archived_at", hook, [&] { return task::set_task_archived(conn, id, archived); },
+      conn, id, "archived_at", hook,
+      [&](std::string_view ts) { return task::set_task_archived(conn, id, archived, ts); },
       [](const task::Task& t) { return nullable(t.archived_at); });
 }
 
 MutationResult<void> set_completed(const Connection& conn, std::int64_t id, bool completed,
                                    std::optional<std::string_view> completed_at, const ResealHook& hook) {
-  auto write = [&]() -> calyra_core::CoreResult<void> {
+  auto write = [&](std::string_view ts) -> calyra_core::CoreResult<void> {
     LET(cascade, task::has_live_subtasks(conn, id));
-    return cascade ? task::set_completed_cascade(conn, id, completed, completed_at)
-                   : task::set_task_completed(conn, id, completed, completed_at);
+    return cascade ? task::set_completed_cascade(conn, id, completed, completed_at, ts)
+                   : task::set_task_completed(conn, id, completed, completed_at, ts);
   };
   // One field for both: other devices run the cascade themselves.
   return update_field(conn, id, "complete_cascade", hook, write, [&](const task::Task& t) {
@@ -129,12 +131,13 @@ MutationResult<std::int64_t> complete_recurring(const Connection& conn, std::int
                                                 std::optional<std::string_view> completed_at,
                                                 const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<std::int64_t> {
-    LET(next_id, task::complete_recurring(conn, id, next_due_date, completed_at));
+    LET(ts, op_time(conn));
+    LET(next_id, task::complete_recurring(conn, id, next_due_date, completed_at, ts));
     LET(done, task::get_task(conn, id));
     LET(next, task::get_task(conn, next_id));
     LET(list_uuid, refs::list_uuid(conn, next.list_id));
     TRY(record_update_op(conn, kTask, done.uuid, "complete_recurring",
-                         {{"completed_at", nullable(done.completed_at)}}, hook));
+                         {{"completed_at", nullable(done.completed_at)}}, hook, ts));
     LET(section_uuid, refs::section_uuid_or_null(conn, next.section_id));
     LET(parent_uuid, refs::task_uuid_or_null(conn, next.parent_id));
     TRY(record_create_op(conn, kTask, next.uuid,
@@ -154,33 +157,36 @@ MutationResult<std::int64_t> complete_recurring(const Connection& conn, std::int
 MutationResult<void> move_task(const Connection& conn, std::int64_t id, std::int64_t list_id,
                                const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(task::move_task_to_list(conn, id, list_id));
+    LET(ts, op_time(conn));
+    TRY(task::move_task_to_list(conn, id, list_id, ts));
     LET(row, task::get_task(conn, id));
     LET(list_uuid, refs::list_uuid(conn, list_id));
     return record_update_op(conn, kTask, row.uuid, "move", {{"list_uuid", list_uuid}, {"position", row.position}},
-                            hook);
+                            hook, ts);
   });
 }
 
 MutationResult<void> move_task_into(const Connection& conn, std::int64_t id, std::optional<std::int64_t> parent_id,
                                     std::int64_t position, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(task::move_task_into(conn, id, parent_id, position));
+    LET(ts, op_time(conn));
+    TRY(task::move_task_into(conn, id, parent_id, position, ts));
     LET(row, task::get_task(conn, id));
     LET(parent_uuid, refs::task_uuid_or_null(conn, parent_id));
     return record_update_op(conn, kTask, row.uuid, "move_into",
-                            {{"parent_uuid", parent_uuid}, {"position", row.position}}, hook);
+                            {{"parent_uuid", parent_uuid}, {"position", row.position}}, hook, ts);
   });
 }
 
 MutationResult<void> set_task_section(const Connection& conn, std::int64_t id,
                                       std::optional<std::int64_t> section_id, const ResealHook& hook) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    TRY(task::set_task_section(conn, id, section_id));
+    LET(ts, op_time(conn));
+    TRY(task::set_task_section(conn, id, section_id, ts));
     LET(row, task::get_task(conn, id));
     LET(section_uuid, refs::section_uuid_or_null(conn, section_id));
     return record_update_op(conn, kTask, row.uuid, "section_move",
-                            {{"position", row.position}, {"section_uuid", section_uuid}}, hook);
+                            {{"position", row.position}, {"section_uuid", section_uuid}}, hook, ts);
   });
 }
 

@@ -232,8 +232,9 @@ VaultResult<void> rekey_all(const sql::Connection& conn, const std::vector<Membe
     if (!value) continue;
     TRY(record_local_op(conn, type, fresh, "create", {}, *value));
     if (type == "project_item") TRY(reseal_links_into(conn, fresh, members));
-    TRY(vault::tombstone_blob(conn, old_uuid));
-    TRY(record_local_op(conn, "vault_blob", old_uuid, "delete", {}, {}));
+    LET(ts, calyra_core::sync::next_op_timestamp(conn));
+    TRY(vault::tombstone_blob(conn, old_uuid, ts));
+    TRY(record_local_op(conn, "vault_blob", old_uuid, "delete", {}, {}, ts));
     TRY(repoint_entity_tags(conn, old_uuid, fresh));
     pairs.emplace(old_uuid, fresh);
   }

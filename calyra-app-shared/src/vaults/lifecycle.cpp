@@ -163,10 +163,11 @@ VaultResult<void> rewrap_password(const Connection& conn, std::string_view vault
   LET(wrapped, crypto::wrap_key(kek, key, vault_uuid, KeySlot::Password));
   const std::string salt_text = calyra_core::base64::encode(salt);
   const std::string wrapped_text = calyra_core::base64::encode(wrapped);
-  TRY(vault::update_password_wrap(conn, v.id, salt_text, wrapped_text));
+  LET(ts, calyra_core::sync::next_op_timestamp(conn));
+  TRY(vault::update_password_wrap(conn, v.id, salt_text, wrapped_text, ts));
   json::Writer value;
   value.begin_object().member("salt_pw", salt_text).member("wrapped_key_pw", wrapped_text).end_object();
-  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "update", "rewrap", value.text()));
+  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "update", "rewrap", value.text(), ts));
   return {};
 }
 
@@ -189,7 +190,8 @@ VaultResult<void> update_vault_settings(const Connection& conn, std::string_view
   LET(v, vault::get_by_uuid(conn, vault_uuid));
   std::optional<std::string> apps_text;
   if (apps) apps_text = apps_json(*apps);
-  TRY(vault::update_settings(conn, v.id, name, auto_relock_secs, apps_text));
+  LET(ts, calyra_core::sync::next_op_timestamp(conn));
+  TRY(vault::update_settings(conn, v.id, name, auto_relock_secs, apps_text, ts));
   json::Writer value;
   value.begin_object();
   if (apps_text) {
@@ -199,7 +201,7 @@ VaultResult<void> update_vault_settings(const Connection& conn, std::string_view
   if (auto_relock_secs) value.key("auto_relock_secs").integer(*auto_relock_secs);
   if (name) value.member("name", calyra_core::trim_ws(*name));
   value.end_object();
-  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "update", "settings", value.text()));
+  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "update", "settings", value.text(), ts));
   return {};
 }
 
@@ -243,8 +245,9 @@ VaultResult<void> delete_vault(const Connection& conn, std::string_view vault_uu
   // without it (the program killed in between) stays on every other device,
   // and is no longer listed here to be deleted again.
   LET(tx, Transaction::begin_immediate(conn));
-  TRY(vault::soft_delete(conn, v.id));
-  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "delete", {}, {}));
+  LET(ts, calyra_core::sync::next_op_timestamp(conn));
+  TRY(vault::soft_delete(conn, v.id, ts));
+  TRY(calyra_core::sync::record_local_op(conn, "vault", vault_uuid, "delete", {}, {}, ts));
   TRY(tx.commit());
   return {};
 }

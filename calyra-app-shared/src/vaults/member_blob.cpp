@@ -62,15 +62,17 @@ VaultResult<void> seal_member(const calyra_core::sql::Connection& conn, const va
   const bool moves = live && existing->vault_id != v.id;
 
   LET(sealed, seal_member_blob(key, v.uuid, entity_uuid, entity_type, (*snapshot)->updated_at, (*snapshot)->data));
-  TRY(vault::upsert_blob(conn, entity_uuid, v.id, sealed));
   json::Writer value;
   value.begin_object().member("ciphertext", calyra_core::base64::encode(sealed)).member("vault_uuid", v.uuid);
   value.end_object();
   if (moves) TRY(calyra_core::sync::record_local_op(conn, "vault_blob", entity_uuid, "delete", {}, {}));
+  // The blob's new content carries the time of the operation that sends it.
+  LET(ts, calyra_core::sync::next_op_timestamp(conn));
+  TRY(vault::upsert_blob(conn, entity_uuid, v.id, sealed, ts));
   if (live && !moves) {
-    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", entity_uuid, "update", "content", value.text()));
+    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", entity_uuid, "update", "content", value.text(), ts));
   } else {
-    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", entity_uuid, "create", {}, value.text()));
+    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", entity_uuid, "create", {}, value.text(), ts));
   }
   return {};
 }

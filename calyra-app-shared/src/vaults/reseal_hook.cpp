@@ -232,8 +232,9 @@ VaultResult<void> prune_orphan_blobs(const sql::Connection& conn, std::int64_t v
   for (const vault::VaultBlob& blob : blobs) {
     LET(live, calyra_sync_engine::vault::live_row_exists(conn, blob.uuid));
     if (live) continue;
-    TRY(vault::tombstone_blob(conn, blob.uuid));
-    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", blob.uuid, "delete", {}, {}));
+    LET(ts, calyra_core::sync::next_op_timestamp(conn));
+    TRY(vault::tombstone_blob(conn, blob.uuid, ts));
+    TRY(calyra_core::sync::record_local_op(conn, "vault_blob", blob.uuid, "delete", {}, {}, ts));
     orphans.push_back(blob.uuid);
   }
   // All at once: a deleted task still holds its deleted parent, and a purge

@@ -53,26 +53,28 @@ CoreResult<std::int64_t> add(const sql::Connection& conn, const NewEmailDraft& d
        draft.in_reply_to_provider_message_id, draft.in_reply_to_thread_id});
 }
 
-CoreResult<void> update(const sql::Connection& conn, std::int64_t id, const EmailDraftContent& content) {
+CoreResult<void> update(const sql::Connection& conn, std::int64_t id, const EmailDraftContent& content,
+                        std::string_view ts) {
   return detail::write(conn,
                        "UPDATE email_drafts SET to_addrs = ?1, cc_addrs = ?2, bcc_addrs = ?3, subject = ?4, "
-                       "body_text = ?5, body_html = ?6, updated_at = datetime('now') WHERE id = ?7",
+                       "body_text = ?5, body_html = ?6, updated_at = ?8 WHERE id = ?7",
                        {address_list(content.to_addrs), address_list(content.cc_addrs),
-                        address_list(content.bcc_addrs), content.subject, content.body_text, content.body_html, id});
+                        address_list(content.bcc_addrs), content.subject, content.body_text, content.body_html, id,
+                        ts});
 }
 
 CoreResult<void> set_status(const sql::Connection& conn, std::int64_t id, std::string_view status,
-                            const std::optional<std::string>& send_error) {
+                            const std::optional<std::string>& send_error, std::string_view ts) {
   return detail::write(
-      conn, "UPDATE email_drafts SET status = ?1, send_error = ?2, updated_at = datetime('now') WHERE id = ?3",
-      {status, send_error, id});
+      conn, "UPDATE email_drafts SET status = ?1, send_error = ?2, updated_at = ?4 WHERE id = ?3",
+      {status, send_error, id, ts});
 }
 
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE email_drafts SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                       "UPDATE email_drafts SET deleted_at = ?2, updated_at = ?2 "
                        "WHERE id = ?1 AND deleted_at IS NULL",
-                       {id});
+                       {id, ts});
 }
 
 CoreResult<EmailDraft> get(const sql::Connection& conn, std::int64_t id) {

@@ -43,11 +43,11 @@ CoreResult<EmailFolder> get(const sql::Connection& conn, std::int64_t id) {
 }
 
 CoreResult<void> set_offline_policy(const sql::Connection& conn, std::int64_t id, std::string_view offline_policy,
-                                    std::optional<std::int64_t> offline_limit) {
+                                    std::optional<std::int64_t> offline_limit, std::string_view ts) {
   return detail::write(conn,
                        "UPDATE email_folders SET offline_policy = ?1, offline_limit = ?2, "
-                       "updated_at = datetime('now') WHERE id = ?3",
-                       {offline_policy, offline_limit, id});
+                       "updated_at = ?4 WHERE id = ?3",
+                       {offline_policy, offline_limit, id, ts});
 }
 
 }  // namespace calyra_core::models::email_folder

@@ -72,31 +72,32 @@ CoreResult<EmailMessage> get(const sql::Connection& conn, std::int64_t id) {
   return conn.query_one(select_from("WHERE id = ?1"), {id}, message_from_row);
 }
 
-CoreResult<void> set_read(const sql::Connection& conn, std::int64_t id, bool is_read) {
-  return detail::write(conn, "UPDATE email_messages SET is_read = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {is_read, id});
+CoreResult<void> set_read(const sql::Connection& conn, std::int64_t id, bool is_read, std::string_view ts) {
+  return detail::write(conn, "UPDATE email_messages SET is_read = ?1, updated_at = ?3 WHERE id = ?2",
+                       {is_read, id, ts});
 }
 
-CoreResult<void> set_starred(const sql::Connection& conn, std::int64_t id, bool is_starred) {
+CoreResult<void> set_starred(const sql::Connection& conn, std::int64_t id, bool is_starred, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE email_messages SET is_starred = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {is_starred, id});
+                       "UPDATE email_messages SET is_starred = ?1, updated_at = ?3 WHERE id = ?2",
+                       {is_starred, id, ts});
 }
 
-CoreResult<void> move_to_folder(const sql::Connection& conn, std::int64_t id, std::int64_t folder_id) {
+CoreResult<void> move_to_folder(const sql::Connection& conn, std::int64_t id, std::int64_t folder_id,
+                                std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE email_messages SET folder_id = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {folder_id, id});
+                       "UPDATE email_messages SET folder_id = ?1, updated_at = ?3 WHERE id = ?2",
+                       {folder_id, id, ts});
 }
 
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write_all(
       conn,
-      {"UPDATE email_attachments SET deleted_at = datetime('now'), updated_at = datetime('now') "
+      {"UPDATE email_attachments SET deleted_at = ?2, updated_at = ?2 "
        "WHERE message_id = ?1 AND deleted_at IS NULL",
-       "UPDATE email_messages SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "UPDATE email_messages SET deleted_at = ?2, updated_at = ?2 "
        "WHERE id = ?1 AND deleted_at IS NULL"},
-      {id});
+      {id, ts});
 }
 
 CoreResult<std::vector<EmailAttachment>> list_attachments(const sql::Connection& conn, std::int64_t message_id) {

@@ -38,13 +38,13 @@ CoreResult<std::vector<EntityTag>> list(const sql::Connection& conn) {
 }
 
 CoreResult<std::optional<std::string>> remove(const sql::Connection& conn, std::string_view entity_kind,
-                                              std::string_view entity_uuid, std::int64_t tag_id) {
+                                              std::string_view entity_uuid, std::int64_t tag_id, std::string_view ts) {
   return detail::unlink_all(conn,
                            "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-                           "UPDATE entity_tags SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                           "UPDATE entity_tags SET deleted_at = ?4, updated_at = ?4 "
                            "WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 AND deleted_at IS NULL",
-                           {entity_kind, entity_uuid, tag_id});
+                           {entity_kind, entity_uuid, tag_id}, ts);
 }
 
 }  // namespace calyra_core::models::entity_tag

@@ -61,11 +61,11 @@ CoreResult<std::vector<Event>> list_events_in_range(const sql::Connection& conn,
       {range_start, range_end}, from_row);
 }
 
-CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE events SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                       "UPDATE events SET deleted_at = ?2, updated_at = ?2 "
                        "WHERE id = ?1 AND deleted_at IS NULL",
-                       {id});
+                       {id, ts});
 }
 
 }  // namespace calyra_core::models::event

@@ -199,22 +199,21 @@ CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id
   });
 }
 
-CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = write(conn,
                       with_prefix(kListSubtree,
-                                  "UPDATE tasks SET deleted_at = datetime('now'), "
-                                  "updated_at = datetime('now') "
+                                  "UPDATE tasks SET deleted_at = ?2, updated_at = MAX(updated_at, ?2) "
                                   "WHERE list_id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-                      {id});
+                      {id, ts});
         !r) {
       return r;
     }
     return write(conn,
                 with_prefix(kListSubtree,
-                            "UPDATE lists SET deleted_at = datetime('now') "
+                            "UPDATE lists SET deleted_at = ?2 "
                             "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-                {id});
+                {id, ts});
   });
 }
 

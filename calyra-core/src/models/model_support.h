@@ -56,12 +56,6 @@ inline CoreResult<void> write_all(const sql::Connection& conn, std::initializer_
   });
 }
 
-// SQLite's datetime('now') read once, so every row a multi-statement change
-// marks carries the same time even when the change straddles a second.
-inline CoreResult<std::string> now_text(const sql::Connection& conn) {
-  return conn.query_row<std::string>("SELECT datetime('now')");
-}
-
 // The ids a query returns in its first column, in order.
 inline CoreResult<std::vector<std::int64_t>> query_ids(const sql::Connection& conn, std::string_view sql,
                                                        sql::Params params) {
@@ -116,16 +110,18 @@ inline CoreResult<std::optional<std::int64_t>> link_once(const sql::Connection& 
 }
 
 // Sync can leave several live join rows for one key: marks them all with
-// `mark_sql` and returns the smallest uuid, which `first_sql` selects, or
-// nullopt when none is live.
+// `mark_sql` (the key, then the time `ts` after it) and returns the smallest
+// uuid, which `first_sql` selects, or nullopt when none is live.
 inline CoreResult<std::optional<std::string>> unlink_all(const sql::Connection& conn,
                                                          std::string_view first_sql,
                                                          std::string_view mark_sql,
-                                                         std::initializer_list<sql::Param> key) {
+                                                         std::initializer_list<sql::Param> key, std::string_view ts) {
   auto first = conn.query_optional<std::string>(first_sql, key);
   if (!first) return fail(first.error());
   if (!*first) return first;
-  if (auto r = conn.execute(mark_sql, key); !r) return fail(r.error());
+  std::vector<sql::Param> params(key);
+  params.emplace_back(ts);
+  if (auto r = conn.execute(mark_sql, params); !r) return fail(r.error());
   return first;
 }
 

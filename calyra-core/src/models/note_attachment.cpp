@@ -50,11 +50,11 @@ CoreResult<std::pair<std::string, sql::Blob>> fetch_data(const sql::Connection& 
                         [](const sql::Row& r) { return std::pair(r.get<std::string>(0), r.get<sql::Blob>(1)); });
 }
 
-CoreResult<void> delete_attachment(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_attachment(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_attachments SET deleted_at = datetime('now'), updated_at = datetime('now'), data = X'' "
+      "UPDATE note_attachments SET deleted_at = ?2, updated_at = ?2, data = X'' "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id});
+      {id, ts});
 }
 
 }  // namespace calyra_core::models::note_attachment

@@ -48,18 +48,19 @@ CoreResult<std::vector<NoteBlock>> list_for_page(const sql::Connection& conn, st
 }
 
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view content,
-                        std::string_view plain_text, std::string_view block_type, std::int64_t position) {
+                        std::string_view plain_text, std::string_view block_type, std::int64_t position,
+                            std::string_view ts) {
   return detail::write(conn, 
       "UPDATE note_blocks SET content = ?1, plain_text = ?2, block_type = ?3, position = ?4, "
-      "updated_at = datetime('now') WHERE id = ?5",
-      {content, plain_text, block_type, position, id});
+      "updated_at = ?6 WHERE id = ?5",
+      {content, plain_text, block_type, position, id, ts});
 }
 
-CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_blocks SET deleted_at = datetime('now'), updated_at = datetime('now') "
+      "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2 "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id});
+      {id, ts});
 }
 
 CoreResult<std::vector<NoteTodoBlock>> list_todo_blocks(const sql::Connection& conn) {

@@ -146,26 +146,26 @@ CoreResult<std::vector<NoteDbTable>> list_tables(const sql::Connection& conn, st
   return list_live<NoteDbTable>(conn, kTables, page_id);
 }
 
-CoreResult<void> update_table(const sql::Connection& conn, std::int64_t id, const TablePatch& patch) {
+CoreResult<void> update_table(const sql::Connection& conn, std::int64_t id, const TablePatch& patch,
+                              std::string_view ts) {
   return detail::write(conn, 
       "UPDATE note_db_tables SET name = COALESCE(?1, name), visible = COALESCE(?2, visible), "
-      "position = COALESCE(?3, position), updated_at = datetime('now') WHERE id = ?4",
-      {trimmed(patch.name), patch.visible, patch.position, id});
+      "position = COALESCE(?3, position), updated_at = ?5 WHERE id = ?4",
+      {trimmed(patch.name), patch.visible, patch.position, id, ts});
 }
 
-CoreResult<void> delete_table(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_table(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::in_transaction(conn, [&]() -> CoreResult<void> {
-    auto now = detail::now_text(conn);
-    if (!now) return fail(now.error());
     for (std::string_view mark : {
-             "UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
+             "UPDATE note_db_fields SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = "
+             "'', config = '{}' "
              "WHERE table_id = ?2 AND deleted_at IS NULL",
-             "UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' "
+             "UPDATE note_db_rows SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), data = '{}' "
              "WHERE table_id = ?2 AND deleted_at IS NULL",
-             "UPDATE note_db_tables SET deleted_at = ?1, updated_at = ?1, name = '' "
+             "UPDATE note_db_tables SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' "
              "WHERE id = ?2 AND deleted_at IS NULL",
          }) {
-      if (auto r = detail::write(conn, mark, {*now, id}); !r) return r;
+      if (auto r = detail::write(conn, mark, {ts, id}); !r) return r;
     }
     return {};
   });
@@ -193,19 +193,20 @@ CoreResult<std::vector<NoteDbField>> list_fields(const sql::Connection& conn, st
   return list_live<NoteDbField>(conn, kFields, table_id);
 }
 
-CoreResult<void> update_field(const sql::Connection& conn, std::int64_t id, const FieldPatch& patch) {
+CoreResult<void> update_field(const sql::Connection& conn, std::int64_t id, const FieldPatch& patch,
+                              std::string_view ts) {
   return detail::write(conn, 
       "UPDATE note_db_fields SET name = COALESCE(?1, name), field_type = COALESCE(?2, field_type), "
-      "config = COALESCE(?3, config), position = COALESCE(?4, position), updated_at = datetime('now') "
+      "config = COALESCE(?3, config), position = COALESCE(?4, position), updated_at = ?6 "
       "WHERE id = ?5",
-      {trimmed(patch.name), patch.field_type, patch.config, patch.position, id});
+      {trimmed(patch.name), patch.field_type, patch.config, patch.position, id, ts});
 }
 
-CoreResult<void> delete_field(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_field(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_db_fields SET deleted_at = datetime('now'), updated_at = datetime('now'), name = '', "
+      "UPDATE note_db_fields SET deleted_at = ?2, updated_at = ?2, name = '', "
       "config = '{}' WHERE id = ?1 AND deleted_at IS NULL",
-      {id});
+      {id, ts});
 }
 
 // Rows
@@ -227,18 +228,18 @@ CoreResult<std::vector<NoteDbRow>> list_rows(const sql::Connection& conn, std::i
   return list_live<NoteDbRow>(conn, kRows, table_id);
 }
 
-CoreResult<void> update_row(const sql::Connection& conn, std::int64_t id, const RowPatch& patch) {
+CoreResult<void> update_row(const sql::Connection& conn, std::int64_t id, const RowPatch& patch, std::string_view ts) {
   return detail::write(conn, 
       "UPDATE note_db_rows SET data = COALESCE(?1, data), position = COALESCE(?2, position), "
-      "updated_at = datetime('now') WHERE id = ?3",
-      {patch.data, patch.position, id});
+      "updated_at = ?4 WHERE id = ?3",
+      {patch.data, patch.position, id, ts});
 }
 
-CoreResult<void> delete_row(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_row(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_db_rows SET deleted_at = datetime('now'), updated_at = datetime('now'), data = '{}' "
+      "UPDATE note_db_rows SET deleted_at = ?2, updated_at = ?2, data = '{}' "
       "WHERE id = ?1 AND deleted_at IS NULL",
-      {id});
+      {id, ts});
 }
 
 // Views
@@ -263,19 +264,20 @@ CoreResult<std::vector<NoteDbView>> list_views(const sql::Connection& conn, std:
   return list_live<NoteDbView>(conn, kViews, page_id);
 }
 
-CoreResult<void> update_view(const sql::Connection& conn, std::int64_t id, const ViewPatch& patch) {
+CoreResult<void> update_view(const sql::Connection& conn, std::int64_t id, const ViewPatch& patch,
+                             std::string_view ts) {
   return detail::write(conn, 
       "UPDATE note_db_views SET name = COALESCE(?1, name), view_type = COALESCE(?2, view_type), "
       "config = COALESCE(?3, config), visible = COALESCE(?4, visible), is_default = COALESCE(?5, is_default), "
-      "position = COALESCE(?6, position), updated_at = datetime('now') WHERE id = ?7",
-      {trimmed(patch.name), patch.view_type, patch.config, patch.visible, patch.is_default, patch.position, id});
+      "position = COALESCE(?6, position), updated_at = ?8 WHERE id = ?7",
+      {trimmed(patch.name), patch.view_type, patch.config, patch.visible, patch.is_default, patch.position, id, ts});
 }
 
-CoreResult<void> delete_view(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_view(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_db_views SET deleted_at = datetime('now'), updated_at = datetime('now'), name = '', "
+      "UPDATE note_db_views SET deleted_at = ?2, updated_at = ?2, name = '', "
       "config = '{}' WHERE id = ?1 AND deleted_at IS NULL",
-      {id});
+      {id, ts});
 }
 
 }  // namespace calyra_core::models::note_db

@@ -67,7 +67,8 @@ CoreResult<std::vector<std::int64_t>> collect_subtree(const sql::Connection& con
 }
 
 // The marking statements of a subtree delete, in order. Each binds the time
-// as ?1 and the page ids after it, between `head` and `tail`.
+// as ?1 and the page ids after it, between `head` and `tail`. A row keeps a
+// later update time it holds, as every other device's applier leaves it.
 struct SubtreeMark {
   std::string_view head;
   std::string_view tail;
@@ -78,28 +79,33 @@ struct SubtreeMark {
   "WHERE deleted_at IS NULL AND table_id IN (SELECT id FROM note_db_tables WHERE page_id IN ("
 
 constexpr SubtreeMark kSubtreeMarks[] = {
-    {"UPDATE note_blocks SET deleted_at = ?1, updated_at = ?1 " LIVE_OF_PAGES, ")"},
-    {"UPDATE note_attachments SET deleted_at = ?1, updated_at = ?1, data = X'' " LIVE_OF_PAGES, ")"},
-    {"UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 " LIVE_OF_PAGES, ")"},
-    {"UPDATE note_db_fields SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' "
+    {"UPDATE note_blocks SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) " LIVE_OF_PAGES, ")"},
+    {"UPDATE note_attachments SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), data = X'' "
+     LIVE_OF_PAGES, ")"},
+    {"UPDATE note_page_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) " LIVE_OF_PAGES, ")"},
+    {"UPDATE note_db_fields SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '', "
+     "config = '{}' " LIVE_OF_TABLES_OF_PAGES, "))"},
+    {"UPDATE note_db_rows SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), data = '{}' "
      LIVE_OF_TABLES_OF_PAGES, "))"},
-    {"UPDATE note_db_rows SET deleted_at = ?1, updated_at = ?1, data = '{}' " LIVE_OF_TABLES_OF_PAGES, "))"},
-    {"UPDATE note_db_views SET deleted_at = ?1, updated_at = ?1, name = '', config = '{}' " LIVE_OF_PAGES, ")"},
-    {"UPDATE note_db_tables SET deleted_at = ?1, updated_at = ?1, name = '' " LIVE_OF_PAGES, ")"},
-    {"UPDATE note_pages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND id IN (", ")"},
+    {"UPDATE note_db_views SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '', "
+     "config = '{}' " LIVE_OF_PAGES, ")"},
+    {"UPDATE note_db_tables SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' "
+     LIVE_OF_PAGES, ")"},
+    {"UPDATE note_pages SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE deleted_at IS "
+     "NULL AND id IN (", ")"},
 };
 
 #undef LIVE_OF_PAGES
 #undef LIVE_OF_TABLES_OF_PAGES
 
-CoreResult<void> mark_pages(const sql::Connection& conn, const SubtreeMark& mark, const std::string& now,
+CoreResult<void> mark_pages(const sql::Connection& conn, const SubtreeMark& mark, std::string_view ts,
                             std::span<const std::int64_t> ids) {
   // One parameter of each statement carries the time.
   return detail::for_each_chunk(ids, detail::kMaxBoundIds - 1, [&](std::span<const std::int64_t> chunk) {
     // Bare "?" placeholders number on from ?1 (2, 3, ...); spelling them
     // ?2, ?3 would make SQLite's parse quadratic in the list's length.
     std::string sql = std::string(mark.head) + sql::placeholders(chunk.size()) + std::string(mark.tail);
-    return detail::write(conn, sql, detail::with_ids({now}, chunk));
+    return detail::write(conn, sql, detail::with_ids({ts}, chunk));
   });
 }
 
@@ -159,26 +165,29 @@ CoreResult<std::vector<NotePage>> list(const sql::Connection& conn) {
                         });
 }
 
-CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title) {
-  return detail::write(conn, "UPDATE note_pages SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {trim_ws(title), id});
+CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title, std::string_view ts) {
+  return detail::write(conn, "UPDATE note_pages SET title = ?1, updated_at = ?3 WHERE id = ?2",
+                           {trim_ws(title), id, ts});
 }
 
-CoreResult<void> set_icon(const sql::Connection& conn, std::int64_t id, std::optional<std::string_view> icon) {
-  return detail::write(conn, "UPDATE note_pages SET icon = ?1, updated_at = datetime('now') WHERE id = ?2", {icon, id});
+CoreResult<void> set_icon(const sql::Connection& conn, std::int64_t id, std::optional<std::string_view> icon,
+                          std::string_view ts) {
+  return detail::write(conn, "UPDATE note_pages SET icon = ?1, updated_at = ?3 WHERE id = ?2", {icon, id, ts});
 }
 
-CoreResult<void> set_favorite(const sql::Connection& conn, std::int64_t id, bool favorite) {
-  return detail::write(conn, "UPDATE note_pages SET favorite = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {favorite, id});
+CoreResult<void> set_favorite(const sql::Connection& conn, std::int64_t id, bool favorite, std::string_view ts) {
+  return detail::write(conn, "UPDATE note_pages SET favorite = ?1, updated_at = ?3 WHERE id = ?2",
+                           {favorite, id, ts});
 }
 
-CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std::int64_t position) {
-  return detail::write(conn, "UPDATE note_pages SET position = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {position, id});
+CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std::int64_t position,
+                              std::string_view ts) {
+  return detail::write(conn, "UPDATE note_pages SET position = ?1, updated_at = ?3 WHERE id = ?2",
+                           {position, id, ts});
 }
 
-CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> new_parent) {
+CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> new_parent,
+                         std::string_view ts) {
   if (new_parent) {
     // Walk up from the new parent; meeting the moved page means the move
     // would make it its own ancestor. A page seen twice means the chain is a
@@ -187,18 +196,16 @@ CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id, std::opti
     if (!inside) return fail(inside.error());
     if (*inside) return fail(CoreError::invalid_arg("cannot move a note page into its own subtree"));
   }
-  return detail::write(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = datetime('now') WHERE id = ?2",
-                           {new_parent, id});
+  return detail::write(conn, "UPDATE note_pages SET parent_id = ?1, updated_at = ?3 WHERE id = ?2",
+                           {new_parent, id, ts});
 }
 
-CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::in_transaction(conn, [&]() -> CoreResult<void> {
-    auto now = detail::now_text(conn);
-    if (!now) return fail(now.error());
     auto pages = collect_subtree(conn, id);
     if (!pages) return fail(pages.error());
     for (const auto& mark : kSubtreeMarks) {
-      if (auto r = mark_pages(conn, mark, *now, *pages); !r) return fail(r.error());
+      if (auto r = mark_pages(conn, mark, ts, *pages); !r) return fail(r.error());
     }
     return {};
   });

@@ -56,21 +56,22 @@ CoreResult<std::vector<NoteTag>> list(const sql::Connection& conn) {
 }
 
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view name,
-                        std::optional<std::string_view> color) {
-  return detail::write(conn, "UPDATE note_tags SET name = ?1, color = ?2, updated_at = datetime('now') WHERE id = ?3",
-                                  {trim_ws(name), color, id});
+                        std::optional<std::string_view> color, std::string_view ts) {
+  return detail::write(conn, "UPDATE note_tags SET name = ?1, color = ?2, updated_at = ?4 WHERE id = ?3",
+                                  {trim_ws(name), color, id, ts});
 }
 
-CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::in_transaction(conn, [&]() -> CoreResult<void> {
-    auto now = detail::now_text(conn);
-    if (!now) return fail(now.error());
     for (std::string_view mark : {
-             "UPDATE note_page_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
-             "UPDATE entity_tags SET deleted_at = ?1, updated_at = ?1 WHERE tag_id = ?2 AND deleted_at IS NULL",
-             "UPDATE note_tags SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
+             "UPDATE note_page_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE "
+             "tag_id = ?2 AND deleted_at IS NULL",
+             "UPDATE entity_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE "
+             "tag_id = ?2 AND deleted_at IS NULL",
+             "UPDATE note_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE id = "
+             "?2 AND deleted_at IS NULL",
          }) {
-      if (auto r = detail::write(conn, mark, {*now, id}); !r) return r;
+      if (auto r = detail::write(conn, mark, {ts, id}); !r) return r;
     }
     return {};
   });
@@ -85,13 +86,13 @@ CoreResult<std::optional<std::int64_t>> tag_page(const sql::Connection& conn, st
 }
 
 CoreResult<std::optional<std::string>> untag_page(const sql::Connection& conn, std::int64_t page_id,
-                                                  std::int64_t tag_id) {
+                                                  std::int64_t tag_id, std::string_view ts) {
   return detail::unlink_all(conn,
                            "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-                           "UPDATE note_page_tags SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                           "UPDATE note_page_tags SET deleted_at = ?3, updated_at = ?3 "
                            "WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NULL",
-                           {page_id, tag_id});
+                           {page_id, tag_id}, ts);
 }
 
 CoreResult<NotePageTag> get_page_tag(const sql::Connection& conn, std::int64_t id) {

@@ -64,29 +64,31 @@ CoreResult<std::vector<Project>> list_projects(const sql::Connection& conn) {
                         from_row);
 }
 
-CoreResult<void> rename_project(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return detail::write(conn, "UPDATE projects SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {trim_ws(name), id});
+CoreResult<void> rename_project(const sql::Connection& conn, std::int64_t id, std::string_view name,
+                                std::string_view ts) {
+  return detail::write(conn, "UPDATE projects SET name = ?1, updated_at = ?3 WHERE id = ?2",
+                       {trim_ws(name), id, ts});
 }
 
-CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id, ProjectStatus status) {
+CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id, ProjectStatus status,
+                                    std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE projects SET status = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {status_text(status), id});
+                       "UPDATE projects SET status = ?1, updated_at = ?3 WHERE id = ?2",
+                       {status_text(status), id, ts});
 }
 
-CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write_all(
       conn,
       {// Links always join two items of one project, so reaching them through
        // their predecessor reaches all of them.
-       "UPDATE project_links SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "UPDATE project_links SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
        "WHERE deleted_at IS NULL AND pred_id IN ( SELECT id FROM project_items WHERE project_id = ?1)",
-       "UPDATE project_items SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "UPDATE project_items SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
        "WHERE project_id = ?1 AND deleted_at IS NULL",
-       "UPDATE projects SET deleted_at = datetime('now'), updated_at = datetime('now') "
+       "UPDATE projects SET deleted_at = ?2, updated_at = ?2 "
        "WHERE id = ?1 AND deleted_at IS NULL"},
-      {id});
+      {id, ts});
 }
 
 }  // namespace calyra_core::models::project

@@ -49,6 +49,15 @@ std::vector<sql::Param> id_params(const std::vector<std::int64_t>& ids, int copi
   return params;
 }
 
+// The time `ts` as ?1, then id_params: the bare "?" of an IN list number on
+// from ?2.
+std::vector<sql::Param> stamped_id_params(std::string_view ts, const std::vector<std::int64_t>& ids, int copies = 1) {
+  std::vector<sql::Param> params{ts};
+  std::vector<sql::Param> rest = id_params(ids, copies);
+  params.insert(params.end(), rest.begin(), rest.end());
+  return params;
+}
+
 // The item and its live descendants, one query per level. Each id is taken
 // once, so a parent cycle among the rows ends the walk instead of looping.
 CoreResult<std::vector<std::int64_t>> collect_subtree(const sql::Connection& conn, std::int64_t id) {
@@ -116,7 +125,7 @@ CoreResult<std::vector<ProjectItem>> list_items(const sql::Connection& conn, std
 }
 
 CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> parent_id,
-                           std::int64_t position) {
+                           std::int64_t position, std::string_view ts) {
   if (parent_id) {
     auto item = get_item(conn, id);
     if (!item) return fail(item.error());
@@ -131,71 +140,74 @@ CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::op
     if (*inside) return fail(CoreError::invalid_arg("cannot move an item into its own subtree"));
   }
   return detail::write(
-      conn, "UPDATE project_items SET parent_id = ?1, position = ?2, updated_at = datetime('now') WHERE id = ?3",
-      {parent_id, position, id});
+      conn, "UPDATE project_items SET parent_id = ?1, position = ?2, updated_at = ?4 WHERE id = ?3",
+      {parent_id, position, id, ts});
 }
 
-CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::in_transaction(conn, [&]() -> CoreResult<void> {
     auto ids = collect_subtree(conn, id);
     if (!ids) return fail(ids.error());
     const std::string in_list = "(" + sql::placeholders(ids->size()) + ")";
     if (auto r = detail::write(conn,
-                               "UPDATE project_links SET deleted_at = datetime('now'), "
-                               "updated_at = datetime('now') WHERE deleted_at IS NULL AND (pred_id IN " +
+                               "UPDATE project_links SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, "
+                               "''), ?1) "
+                               "WHERE deleted_at IS NULL AND (pred_id IN " +
                                    in_list + " OR succ_id IN " + in_list + ")",
-                               id_params(*ids, 2));
+                               stamped_id_params(ts, *ids, 2));
         !r)
       return r;
     return detail::write(conn,
-                         "UPDATE project_items SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                         "UPDATE project_items SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) "
                          "WHERE deleted_at IS NULL AND id IN " +
                              in_list,
-                         id_params(*ids));
+                         stamped_id_params(ts, *ids));
   });
 }
 
-CoreResult<void> rename_item(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return detail::write(conn, "UPDATE project_items SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {trim_ws(name), id});
+CoreResult<void> rename_item(const sql::Connection& conn, std::int64_t id, std::string_view name, std::string_view ts) {
+  return detail::write(conn, "UPDATE project_items SET name = ?1, updated_at = ?3 WHERE id = ?2",
+                       {trim_ws(name), id, ts});
 }
 
 CoreResult<void> set_item_dates(const sql::Connection& conn, std::int64_t id,
                                 const std::optional<std::string>& start_date,
-                                const std::optional<std::string>& end_date, bool is_milestone) {
+                                const std::optional<std::string>& end_date, bool is_milestone, std::string_view ts) {
   return detail::write(conn,
                        "UPDATE project_items SET start_date = ?1, end_date = ?2, is_milestone = ?3, "
-                       "updated_at = datetime('now') WHERE id = ?4",
-                       {start_date, end_date, is_milestone, id});
+                       "updated_at = ?5 WHERE id = ?4",
+                       {start_date, end_date, is_milestone, id, ts});
 }
 
-CoreResult<void> set_item_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes) {
-  return detail::write(conn, "UPDATE project_items SET notes = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {notes, id});
+CoreResult<void> set_item_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes,
+                                std::string_view ts) {
+  return detail::write(conn, "UPDATE project_items SET notes = ?1, updated_at = ?3 WHERE id = ?2",
+                       {notes, id, ts});
 }
 
 CoreResult<void> set_percent_complete(const sql::Connection& conn, std::int64_t id,
-                                      std::int64_t percent_complete) {
+                                      std::int64_t percent_complete, std::string_view ts) {
   return detail::write(
-      conn, "UPDATE project_items SET percent_complete = ?1, updated_at = datetime('now') WHERE id = ?2",
-      {clamp_percent(percent_complete), id});
+      conn, "UPDATE project_items SET percent_complete = ?1, updated_at = ?3 WHERE id = ?2",
+      {clamp_percent(percent_complete), id, ts});
 }
 
 CoreResult<void> set_not_applicable(const sql::Connection& conn, std::int64_t id, bool not_applicable,
-                                    std::optional<std::int64_t> percent_complete) {
+                                    std::optional<std::int64_t> percent_complete, std::string_view ts) {
   if (!percent_complete)
     return detail::write(
-        conn, "UPDATE project_items SET not_applicable = ?1, updated_at = datetime('now') WHERE id = ?2",
-        {not_applicable, id});
+        conn, "UPDATE project_items SET not_applicable = ?1, updated_at = ?3 WHERE id = ?2",
+        {not_applicable, id, ts});
   return detail::write(conn,
                        "UPDATE project_items SET not_applicable = ?1, percent_complete = ?2, "
-                       "updated_at = datetime('now') WHERE id = ?3",
-                       {not_applicable, clamp_percent(*percent_complete), id});
+                       "updated_at = ?4 WHERE id = ?3",
+                       {not_applicable, clamp_percent(*percent_complete), id, ts});
 }
 
-CoreResult<void> set_item_position(const sql::Connection& conn, std::int64_t id, std::int64_t position) {
-  return detail::write(conn, "UPDATE project_items SET position = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {position, id});
+CoreResult<void> set_item_position(const sql::Connection& conn, std::int64_t id, std::int64_t position,
+                                   std::string_view ts) {
+  return detail::write(conn, "UPDATE project_items SET position = ?1, updated_at = ?3 WHERE id = ?2",
+                       {position, id, ts});
 }
 
 }  // namespace calyra_core::models::project_item

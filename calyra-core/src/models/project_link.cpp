@@ -69,16 +69,17 @@ CoreResult<std::vector<ProjectLink>> list_links(const sql::Connection& conn, std
       {project_id}, from_row);
 }
 
-CoreResult<void> set_lag_days(const sql::Connection& conn, std::int64_t id, std::int64_t lag_days) {
-  return detail::write(conn, "UPDATE project_links SET lag_days = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {lag_days, id});
+CoreResult<void> set_lag_days(const sql::Connection& conn, std::int64_t id, std::int64_t lag_days,
+                              std::string_view ts) {
+  return detail::write(conn, "UPDATE project_links SET lag_days = ?1, updated_at = ?3 WHERE id = ?2",
+                       {lag_days, id, ts});
 }
 
-CoreResult<void> delete_link(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_link(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE project_links SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                       "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 "
                        "WHERE id = ?1 AND deleted_at IS NULL",
-                       {id});
+                       {id, ts});
 }
 
 }  // namespace calyra_core::models::project_link

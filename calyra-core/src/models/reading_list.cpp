@@ -46,19 +46,19 @@ CoreResult<ReadingList> get_by_uuid(const sql::Connection& conn, std::string_vie
   return conn.query_one(select_from("WHERE uuid = ?1"), {uuid}, from_row);
 }
 
-CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return detail::write(conn, "UPDATE reading_lists SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {trim_ws(name), id});
+CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::string_view name, std::string_view ts) {
+  return detail::write(conn, "UPDATE reading_lists SET name = ?1, updated_at = ?3 WHERE id = ?2",
+                       {trim_ws(name), id, ts});
 }
 
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write_all(
       conn,
-      {"UPDATE saved_pages SET deleted_at = datetime('now'), updated_at = datetime('now') "
+      {"UPDATE saved_pages SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
        "WHERE reading_list_id = ?1 AND deleted_at IS NULL",
        // The list's own update time is stamped when the caller records the delete.
-       "UPDATE reading_lists SET deleted_at = datetime('now') WHERE id = ?1 AND deleted_at IS NULL"},
-      {id});
+       "UPDATE reading_lists SET deleted_at = ?2 WHERE id = ?1 AND deleted_at IS NULL"},
+      {id, ts});
 }
 
 }  // namespace calyra_core::models::reading_list

@@ -95,43 +95,45 @@ CoreResult<std::unordered_map<std::int64_t, std::int64_t>> unread_counts(const s
   return std::unordered_map<std::int64_t, std::int64_t>(rows->begin(), rows->end());
 }
 
-CoreResult<void> move_to_list(const sql::Connection& conn, std::int64_t id, std::int64_t reading_list_id) {
+CoreResult<void> move_to_list(const sql::Connection& conn, std::int64_t id, std::int64_t reading_list_id,
+                              std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE saved_pages SET reading_list_id = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {reading_list_id, id});
+                       "UPDATE saved_pages SET reading_list_id = ?1, updated_at = ?3 WHERE id = ?2",
+                       {reading_list_id, id, ts});
 }
 
-CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
+CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool archived, std::string_view ts) {
   if (archived)
     return detail::write(
-        conn, "UPDATE saved_pages SET archived_at = datetime('now'), updated_at = datetime('now') WHERE id = ?1",
-        {id});
-  return detail::write(conn, "UPDATE saved_pages SET archived_at = NULL, updated_at = datetime('now') WHERE id = ?1",
-                       {id});
+        conn, "UPDATE saved_pages SET archived_at = datetime('now'), updated_at = ?2 WHERE id = ?1",
+        {id, ts});
+  return detail::write(conn, "UPDATE saved_pages SET archived_at = NULL, updated_at = ?2 WHERE id = ?1",
+                       {id, ts});
 }
 
-CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon) {
-  return detail::write(conn, "UPDATE saved_pages SET favicon = ?1, updated_at = datetime('now') WHERE id = ?2",
-                       {favicon, id});
+CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon,
+                             std::string_view ts) {
+  return detail::write(conn, "UPDATE saved_pages SET favicon = ?1, updated_at = ?3 WHERE id = ?2",
+                       {favicon, id, ts});
 }
 
 CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, bool completed,
-                               const std::optional<std::string>& completed_at) {
+                               const std::optional<std::string>& completed_at, std::string_view ts) {
   if (completed)
     return detail::write(conn,
                          "UPDATE saved_pages SET completed = 1, completed_at = COALESCE(?2, date('now')), "
-                         "updated_at = datetime('now') WHERE id = ?1",
-                         {id, completed_at});
+                         "updated_at = ?3 WHERE id = ?1",
+                         {id, completed_at, ts});
   return detail::write(
-      conn, "UPDATE saved_pages SET completed = 0, completed_at = NULL, updated_at = datetime('now') WHERE id = ?1",
-      {id});
+      conn, "UPDATE saved_pages SET completed = 0, completed_at = NULL, updated_at = ?2 WHERE id = ?1",
+      {id, ts});
 }
 
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE saved_pages SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                       "UPDATE saved_pages SET deleted_at = ?2, updated_at = ?2 "
                        "WHERE id = ?1 AND deleted_at IS NULL",
-                       {id});
+                       {id, ts});
 }
 
 }  // namespace calyra_core::models::saved_page

@@ -57,33 +57,31 @@ CoreResult<std::vector<Section>> list_sections(const sql::Connection& conn, std:
                         {list_id}, read_section);
 }
 
-CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, std::string_view name) {
-  return write(conn, "UPDATE sections SET name = ?1, updated_at = datetime('now') WHERE id = ?2",
-                 {trim_ws(name), id});
+CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, std::string_view name,
+                                std::string_view ts) {
+  return write(conn, "UPDATE sections SET name = ?1, updated_at = ?3 WHERE id = ?2", {trim_ws(name), id, ts});
 }
 
-CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
+CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived,
+                                      std::string_view ts) {
   return write(conn,
-                 archived ? "UPDATE sections SET archived_at = datetime('now'), "
-                            "updated_at = datetime('now') WHERE id = ?1"
-                          : "UPDATE sections SET archived_at = NULL, "
-                            "updated_at = datetime('now') WHERE id = ?1",
-                 {id});
+                 archived ? "UPDATE sections SET archived_at = datetime('now'), updated_at = ?2 WHERE id = ?1"
+                          : "UPDATE sections SET archived_at = NULL, updated_at = ?2 WHERE id = ?1",
+                 {id, ts});
 }
 
-CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = write(conn,
-                      "UPDATE tasks SET section_id = NULL, updated_at = datetime('now') "
+                      "UPDATE tasks SET section_id = NULL, updated_at = MAX(updated_at, ?2) "
                       "WHERE section_id = ?1 AND deleted_at IS NULL",
-                      {id});
+                      {id, ts});
         !r) {
       return r;
     }
     return write(conn,
-                "UPDATE sections SET deleted_at = datetime('now'), updated_at = datetime('now') "
-                "WHERE id = ?1 AND deleted_at IS NULL",
-                {id});
+                "UPDATE sections SET deleted_at = ?2, updated_at = ?2 WHERE id = ?1 AND deleted_at IS NULL",
+                {id, ts});
   });
 }
 

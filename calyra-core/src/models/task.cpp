@@ -146,24 +146,24 @@ CoreResult<std::int64_t> add_subtask(const sql::Connection& conn, std::int64_t p
                 {parent->list_id, trimmed_title, *position, uuid, parent->section_id, parent_id});
 }
 
-CoreResult<void> set_task_title(const sql::Connection& conn, std::int64_t id, std::string_view title) {
-  return write(conn, "UPDATE tasks SET title = ?1, updated_at = datetime('now') WHERE id = ?2",
-              {trim_ws(title), id});
+CoreResult<void> set_task_title(const sql::Connection& conn, std::int64_t id, std::string_view title,
+                                std::string_view ts) {
+  return write(conn, "UPDATE tasks SET title = ?1, updated_at = ?3 WHERE id = ?2", {trim_ws(title), id, ts});
 }
 
-CoreResult<void> set_task_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes) {
-  return write(conn, "UPDATE tasks SET notes = ?1, updated_at = datetime('now') WHERE id = ?2",
-              {notes, id});
+CoreResult<void> set_task_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes,
+                                std::string_view ts) {
+  return write(conn, "UPDATE tasks SET notes = ?1, updated_at = ?3 WHERE id = ?2", {notes, id, ts});
 }
 
 CoreResult<void> set_due_date(const sql::Connection& conn, std::int64_t id,
-                              std::optional<std::string_view> due_date) {
-  return write(conn, "UPDATE tasks SET due_date = ?1, updated_at = datetime('now') WHERE id = ?2",
-              {trim_or_null(due_date), id});
+                              std::optional<std::string_view> due_date, std::string_view ts) {
+  return write(conn, "UPDATE tasks SET due_date = ?1, updated_at = ?3 WHERE id = ?2",
+              {trim_or_null(due_date), id, ts});
 }
 
 CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
-                                   std::int64_t list_id) {
+                                   std::int64_t list_id, std::string_view ts) {
   auto position = top_level_end_of_list(conn, list_id);
   if (!position) return fail(position.error());
   auto stop = task_walk_stop(conn, id);
@@ -179,13 +179,14 @@ CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
     }
     return write(conn,
                 "UPDATE tasks SET list_id = ?1, position = ?2, section_id = NULL, parent_id = NULL, "
-                "updated_at = datetime('now') WHERE id = ?3",
-                {list_id, *position, id});
+                "updated_at = ?4 WHERE id = ?3",
+                {list_id, *position, id, ts});
   });
 }
 
 CoreResult<void> move_task_into(const sql::Connection& conn, std::int64_t id,
-                                std::optional<std::int64_t> parent_id, std::int64_t position) {
+                                std::optional<std::int64_t> parent_id, std::int64_t position,
+                                std::string_view ts) {
   if (parent_id == id) {
     return fail(CoreError::invalid_arg("move_task_into: a task cannot be its own parent"));
   }
@@ -207,8 +208,8 @@ CoreResult<void> move_task_into(const sql::Connection& conn, std::int64_t id,
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (auto r = write(conn,
                       "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, "
-                      "auto_completed = 0, updated_at = datetime('now') WHERE id = ?4",
-                      {parent_id, position, section_id, id});
+                      "auto_completed = 0, updated_at = ?5 WHERE id = ?4",
+                      {parent_id, position, section_id, id, ts});
         !r) {
       return r;
     }
@@ -217,7 +218,7 @@ CoreResult<void> move_task_into(const sql::Connection& conn, std::int64_t id,
 }
 
 CoreResult<void> set_task_section(const sql::Connection& conn, std::int64_t id,
-                                  std::optional<std::int64_t> section_id) {
+                                  std::optional<std::int64_t> section_id, std::string_view ts) {
   auto list_id = conn.query_row<std::int64_t>("SELECT list_id FROM tasks WHERE id = ?1", {id});
   if (!list_id) return fail(list_id.error());
   if (section_id) {
@@ -232,8 +233,8 @@ CoreResult<void> set_task_section(const sql::Connection& conn, std::int64_t id,
     if (auto r = set_descendants_section(conn, id, section_id); !r) return r;
     return write(conn,
                 "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, "
-                "updated_at = datetime('now') WHERE id = ?3",
-                {section_id, *position, id});
+                "updated_at = ?4 WHERE id = ?3",
+                {section_id, *position, id, ts});
   });
 }
 
@@ -272,14 +273,14 @@ CoreResult<void> reorder_task(const sql::Connection& conn, std::int64_t moved_id
                           "target task not found");
 }
 
-CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   auto stop = task_walk_stop(conn, id);
   if (!stop) return fail(stop.error());
   return write(conn,
               with_prefix(task_subtree(2),
-                          "UPDATE tasks SET deleted_at = datetime('now'), title = '', notes = '' "
+                          "UPDATE tasks SET deleted_at = ?3, title = '', notes = '' "
                           "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-              {id, *stop});
+              {id, *stop, ts});
 }
 
 CoreResult<Task> get_task(const sql::Connection& conn, std::int64_t id) {

@@ -7,36 +7,38 @@
 namespace calyra_core::models::task {
 namespace {
 
-// ?1 the task, ?2 the completion date or NULL for today.
+// ?1 the task, ?2 the completion date or NULL for today, ?3 the time.
 constexpr std::string_view kCompleteTask =
     "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), auto_completed = 0, "
-    "updated_at = datetime('now') WHERE id = ?1";
+    "updated_at = ?3 WHERE id = ?1";
+// ?1 the task, ?2 the time.
 constexpr std::string_view kReopenTask =
-    "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, "
-    "updated_at = datetime('now') WHERE id = ?1";
+    "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE id = ?1";
 
-// The open live descendants of ?1 are completed as by their ancestor.
+// The open live descendants of ?1 are completed as by their ancestor, at the
+// time ?4, as every other device's applier stamps them (a later time that a
+// descendant already holds stays).
 constexpr std::string_view kCascadeComplete =
     "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), auto_completed = 1, "
-    "updated_at = datetime('now') "
+    "updated_at = MAX(updated_at, ?4) "
     "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND completed = 0 AND deleted_at IS NULL";
-// Only the descendants the cascade completed are reopened.
+// Only the descendants the cascade completed are reopened, at the time ?3.
 constexpr std::string_view kCascadeReopen =
     "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, "
-    "updated_at = datetime('now') "
+    "updated_at = MAX(updated_at, ?3) "
     "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND auto_completed = 1 AND deleted_at IS NULL";
 
 CoreResult<void> set_own_completion(const sql::Connection& conn, std::int64_t id, bool completed,
-                                    std::optional<std::string_view> completed_at) {
-  if (completed) return write(conn, kCompleteTask, {id, completed_at});
-  return write(conn, kReopenTask, {id});
+                                    std::optional<std::string_view> completed_at, std::string_view ts) {
+  if (completed) return write(conn, kCompleteTask, {id, completed_at, ts});
+  return write(conn, kReopenTask, {id, ts});
 }
 
 CoreResult<void> complete_descendants(const sql::Connection& conn, std::int64_t id,
-                                      std::optional<std::string_view> completed_at) {
+                                      std::optional<std::string_view> completed_at, std::string_view ts) {
   auto stop = task_walk_stop(conn, id);
   if (!stop) return fail(stop.error());
-  return write(conn, with_prefix(task_subtree(3), kCascadeComplete), {id, completed_at, *stop});
+  return write(conn, with_prefix(task_subtree(3), kCascadeComplete), {id, completed_at, *stop, ts});
 }
 
 // Where the next occurrence goes: after every live task of the list with the
@@ -74,35 +76,36 @@ CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id)
 }
 
 CoreResult<void> set_task_completed(const sql::Connection& conn, std::int64_t id, bool completed,
-                                    std::optional<std::string_view> completed_at) {
-  return set_own_completion(conn, id, completed, completed_at);
+                                    std::optional<std::string_view> completed_at, std::string_view ts) {
+  return set_own_completion(conn, id, completed, completed_at, ts);
 }
 
 CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t id,
-                                       bool completed, std::optional<std::string_view> completed_at) {
+                                       bool completed, std::optional<std::string_view> completed_at,
+                                       std::string_view ts) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
     if (!completed) {
-      if (auto r = set_own_completion(conn, id, false, std::nullopt); !r) return r;
+      if (auto r = set_own_completion(conn, id, false, std::nullopt, ts); !r) return r;
       auto stop = task_walk_stop(conn, id);
       if (!stop) return fail(stop.error());
-      return write(conn, with_prefix(task_subtree(2), kCascadeReopen), {id, *stop});
+      return write(conn, with_prefix(task_subtree(2), kCascadeReopen), {id, *stop, ts});
     }
     auto date = cascade_date(conn, completed_at);
     if (!date) return fail(date.error());
-    if (auto r = set_own_completion(conn, id, true, *date); !r) return r;
-    return complete_descendants(conn, id, *date);
+    if (auto r = set_own_completion(conn, id, true, *date, ts); !r) return r;
+    return complete_descendants(conn, id, *date, ts);
   });
 }
 
 CoreResult<void> set_recurrence(const sql::Connection& conn, std::int64_t id,
-                                std::optional<std::string_view> rule) {
-  return write(conn, "UPDATE tasks SET recurrence = ?1, updated_at = datetime('now') WHERE id = ?2",
-              {trim_or_null(rule), id});
+                                std::optional<std::string_view> rule, std::string_view ts) {
+  return write(conn, "UPDATE tasks SET recurrence = ?1, updated_at = ?3 WHERE id = ?2",
+              {trim_or_null(rule), id, ts});
 }
 
 CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::int64_t id,
                                             std::string_view next_due_date,
-                                            std::optional<std::string_view> completed_at) {
+                                            std::optional<std::string_view> completed_at, std::string_view ts) {
   auto task = get_task(conn, id);
   if (!task) return fail(task.error());
   if (!task->recurrence) {
@@ -117,13 +120,12 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
     if (!date) return fail(date.error());
     if (auto r = write(conn,
                       "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), "
-                      "recurrence = NULL, auto_completed = 0, updated_at = datetime('now') "
-                      "WHERE id = ?1",
-                      {id, *date});
+                      "recurrence = NULL, auto_completed = 0, updated_at = ?3 WHERE id = ?1",
+                      {id, *date, ts});
         !r) {
       return fail(r.error());
     }
-    if (auto r = complete_descendants(conn, id, *date); !r) return fail(r.error());
+    if (auto r = complete_descendants(conn, id, *date, ts); !r) return fail(r.error());
     auto position = next_task_position(conn, task->list_id, task->parent_id);
     if (!position) return fail(position.error());
     return insert(conn,
@@ -134,7 +136,8 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
   });
 }
 
-CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived) {
+CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived,
+                                   std::string_view ts) {
   const std::string stamp = archived ? "archived_at = datetime('now')" : "archived_at = NULL";
   auto stop = task_walk_stop(conn, id);
   if (!stop) return fail(stop.error());
@@ -146,8 +149,7 @@ CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id,
         !r) {
       return r;
     }
-    return write(conn, "UPDATE tasks SET " + stamp + ", updated_at = datetime('now') WHERE id = ?1",
-                {id});
+    return write(conn, "UPDATE tasks SET " + stamp + ", updated_at = ?2 WHERE id = ?1", {id, ts});
   });
 }
 

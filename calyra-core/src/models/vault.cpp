@@ -142,30 +142,31 @@ CoreResult<std::int64_t> insert(const sql::Connection& conn, std::string_view uu
 }
 
 CoreResult<void> update_password_wrap(const sql::Connection& conn, std::int64_t id, std::string_view salt_pw,
-                                      std::string_view wrapped_key_pw) {
+                                      std::string_view wrapped_key_pw, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE vaults SET salt_pw = ?1, wrapped_key_pw = ?2, updated_at = datetime('now') "
+                       "UPDATE vaults SET salt_pw = ?1, wrapped_key_pw = ?2, updated_at = ?4 "
                        "WHERE id = ?3",
-                       {salt_pw, wrapped_key_pw, id});
+                       {salt_pw, wrapped_key_pw, id, ts});
 }
 
 CoreResult<void> update_settings(const sql::Connection& conn, std::int64_t id, std::optional<std::string_view> name,
-                                 std::optional<std::int64_t> auto_relock_secs, std::optional<std::string_view> apps) {
+                                 std::optional<std::int64_t> auto_relock_secs, std::optional<std::string_view> apps,
+                                     std::string_view ts) {
   std::optional<std::string> trimmed;
   if (name) trimmed = trim_ws(*name);
   return detail::write(conn,
                        "UPDATE vaults SET name = COALESCE(?1, name), auto_relock_secs = COALESCE(?2, "
-                       "auto_relock_secs), apps = COALESCE(?3, apps), updated_at = datetime('now') WHERE id = ?4",
-                       {trimmed, auto_relock_secs, apps, id});
+                       "auto_relock_secs), apps = COALESCE(?3, apps), updated_at = ?5 WHERE id = ?4",
+                       {trimmed, auto_relock_secs, apps, id, ts});
 }
 
-CoreResult<void> soft_delete(const sql::Connection& conn, std::int64_t id) {
+CoreResult<void> soft_delete(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write_all(conn,
-                           {"UPDATE vault_blobs SET deleted_at = datetime('now'), updated_at = datetime('now'), "
+                           {"UPDATE vault_blobs SET deleted_at = ?2, updated_at = ?2, "
                             "ciphertext = X'' WHERE deleted_at IS NULL AND vault_id = ?1",
-                            "UPDATE vaults SET deleted_at = datetime('now'), updated_at = datetime('now') "
+                            "UPDATE vaults SET deleted_at = ?2, updated_at = ?2 "
                             "WHERE deleted_at IS NULL AND id = ?1"},
-                           {id});
+                           {id, ts});
 }
 
 CoreResult<std::optional<std::int64_t>> vault_id_of_blob(const sql::Connection& conn, std::string_view uuid) {
@@ -189,19 +190,19 @@ CoreResult<VaultBlob> get_blob_by_uuid(const sql::Connection& conn, std::string_
 }
 
 CoreResult<void> upsert_blob(const sql::Connection& conn, std::string_view uuid, std::int64_t vault_id,
-                             std::span<const std::uint8_t> ciphertext) {
+                             std::span<const std::uint8_t> ciphertext, std::string_view ts) {
   return detail::write(conn,
                        "INSERT INTO vault_blobs (uuid, vault_id, ciphertext) VALUES (?1, ?2, ?3) "
                        "ON CONFLICT(uuid) DO UPDATE SET vault_id = excluded.vault_id, ciphertext = "
-                       "excluded.ciphertext, deleted_at = NULL, updated_at = datetime('now')",
-                       {uuid, vault_id, ciphertext});
+                       "excluded.ciphertext, deleted_at = NULL, updated_at = ?4",
+                       {uuid, vault_id, ciphertext, ts});
 }
 
-CoreResult<void> tombstone_blob(const sql::Connection& conn, std::string_view uuid) {
+CoreResult<void> tombstone_blob(const sql::Connection& conn, std::string_view uuid, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE vault_blobs SET deleted_at = datetime('now'), updated_at = datetime('now'), "
+                       "UPDATE vault_blobs SET deleted_at = ?2, updated_at = ?2, "
                        "ciphertext = X'' WHERE uuid = ?1 AND deleted_at IS NULL",
-                       {uuid});
+                       {uuid, ts});
 }
 
 }  // namespace calyra_core::models::vault

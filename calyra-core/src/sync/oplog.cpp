@@ -8,9 +8,34 @@
 #include "calyra_core/util.h"
 
 namespace calyra_core::sync {
+
+CoreResult<std::string> next_op_timestamp(const sql::Connection& conn) {
+  SqlConnAdapter engine(conn);
+  auto ts = util::now_ts(engine);
+  if (!ts) return fail(CoreError::from_engine_error(ts.error()));
+  return std::move(*ts);
+}
+
+namespace {
+
+// `given` when it is still ahead of every logged operation, else the
+// clock's next one: the log's timestamps keep increasing even when other
+// operations were recorded after `given` was read (the vault hook records
+// the blobs of the vaulted rows a delete takes along before the delete).
+CoreResult<std::string> operation_timestamp(const sql::Connection& conn, std::optional<std::string_view> given) {
+  if (!given) return next_op_timestamp(conn);
+  auto last = conn.query_optional<std::string>("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1");
+  if (!last) return fail(last.error());
+  if (*last && !util::older_than(**last, *given)) return next_op_timestamp(conn);
+  return std::string(*given);
+}
+
+}  // namespace
+
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
-                                 std::optional<std::string_view> field, std::optional<std::string_view> value) {
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value,
+                                 std::optional<std::string_view> timestamp) {
   // A savepoint inside the caller's transaction. Outside one, a transaction
   // holding the write lock from its start: the clock is read before the log
   // row is written, and another program's commit in between would otherwise
@@ -19,8 +44,8 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
   if (!savepoint) return fail(savepoint.error());
   SqlConnAdapter engine(conn);
 
-  auto ts = util::now_ts(engine);
-  if (!ts) return fail(CoreError::from_engine_error(ts.error()));
+  auto ts = operation_timestamp(conn, timestamp);
+  if (!ts) return fail(ts.error());
 
   if (auto r = conn.execute_cached(
           "INSERT INTO sync_log (entity_type, entity_uuid, operation, field, value, timestamp) "

@@ -3,10 +3,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "calyra_core/db.h"
 
 namespace calyra_core::testing {
+
+// The operation time a test's direct model calls write with, in the
+// operation clock's form: later than DbTest::kLongAgo, earlier than any time
+// the clock itself gives, so a mutation after it is visibly newer.
+inline constexpr std::string_view kOpTime = "2001-01-01 00:00:00.000";
 
 // A temporary folder removed with everything in it when the object dies.
 class TempDir {

@@ -51,6 +51,12 @@ inline constexpr std::string_view kTaskToRoot = "move_into_root";
 // the two arrive.
 bool blanked_by_delete(std::string_view entity, std::string_view field);
 
+// For the applier benchmark alone, which sets the two tests against each
+// other; the program never calls it. While on, test_update compares every
+// update with the row's updated_at only, as the appliers did before they
+// kept a clock per field, and reads no history.
+void use_row_level_test_for_benchmark(bool on);
+
 // What an update of `field` at `ts` finds on the row `uuid`.
 struct Verdict {
   bool passes = false;                 // the update is to be applied

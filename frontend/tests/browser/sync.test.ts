@@ -1,8 +1,10 @@
 // Two devices of one account on the real road: a change made through one
-// device's page reaches the other device's open page without a reload.
+// device's page reaches the other device's open page without a reload, and
+// edits of different fields of one task made while apart both end on both
+// devices, each history telling both.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad } from "./support/realRoad";
+import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface Seen {
   events: string[];
@@ -72,5 +74,53 @@ describe("two devices of one account", { timeout: ROAD_TIMEOUT }, () => {
     const { pageB } = await twoDevices(1000);
     await expect.poll(async () => (await seen(pageB)).names, { timeout: 30_000 }).toEqual(["Groceries", "Tasks"]);
     expect((await seen(pageB)).events).toContain("changed");
+  });
+});
+
+interface TaskRow {
+  id: number;
+  uuid: string;
+  title: string;
+  dueDate: string | null;
+}
+
+describe("two devices editing one task while apart", { timeout: ROAD_TIMEOUT }, () => {
+  const road = realRoad();
+  const DUE = "2026-07-01";
+
+  /** The one task of the list "Errands" on this device. */
+  async function errand(device: Device): Promise<TaskRow> {
+    const lists = await device.invoke<{ id: number; name: string }[]>("list_lists");
+    const errands = lists.find((l) => l.name === "Errands");
+    if (!errands) throw new Error("no list Errands");
+    const tasks = await device.invoke<TaskRow[]>("list_tasks", { listId: errands.id });
+    expect(tasks).toHaveLength(1);
+    return tasks[0];
+  }
+
+  it("keeps A's rename and B's later due date on both, and each history tells both", async () => {
+    const a = await road.device({ syncIntervalMs: 600_000 });
+    await a.signUp();
+    const listId = await a.invoke<number>("add_task_list", { name: "Errands", kind: "list" });
+    await a.invoke("add_task", { listId, title: "Original" });
+    await a.invoke("sync_now");
+    const b = await road.device({ syncIntervalMs: 600_000 });
+    await b.invoke("login", { email: a.email, password: a.password });
+    await b.invoke("sync_now");
+    expect((await errand(b)).title).toBe("Original");
+
+    // Apart: A renames, then B, which has not seen the rename, sets the due date.
+    await a.invoke("set_title", { taskId: (await errand(a)).id, title: "Renamed on A" });
+    await b.invoke("set_due_date", { taskId: (await errand(b)).id, date: DUE });
+    for (const device of [a, b, a, b]) await device.invoke("sync_now");
+
+    for (const device of [a, b]) {
+      const task = await errand(device);
+      expect({ title: task.title, dueDate: task.dueDate }).toEqual({ title: "Renamed on A", dueDate: DUE });
+      const page = await device.open("/#/history");
+      await page.getByText("Renamed task to “Renamed on A”").waitFor();
+      await page.getByText(`Set “Renamed on A” due ${DUE}`).waitFor();
+    }
+    expect([...a.errors, ...b.errors]).toEqual([]);
   });
 });

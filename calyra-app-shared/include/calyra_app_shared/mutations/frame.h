@@ -11,14 +11,17 @@
 //   1. load the row where an operation needs its uuid or state: before the
 //      write for a delete (the model blanks or hides the row), after it
 //      otherwise;
-//   2. write the change through the model;
+//   2. read the operation's time (op_time) and write the change through the
+//      model with it, so every row the change writes (a cascade's children,
+//      a moved subtree, the rows a delete marks) carries the time of the
+//      operation it belongs to, the one the other devices apply it with;
 //   3. build each value as a nlohmann::json from the row as the model stored
 //      it (read back) or from the arguments exactly as it stores them;
 //   4. record each operation with record_create_op, record_update_op,
-//      record_delete_op or record_sibling_positions: the operation goes to
-//      the vault hook and, unless the hook answers handled, to
-//      calyra_core::sync::record_local_op (log entry, updated_at stamp,
-//      history row).
+//      record_delete_op or record_sibling_positions, the one the time was
+//      read for with that time: the operation goes to the vault hook and,
+//      unless the hook answers handled, to calyra_core::sync::record_local_op
+//      (log entry, updated_at stamp, history row).
 //
 // Any error ends the mutation with that error, its text unchanged, and rolls
 // the whole mutation back: the model's rows, what the hook wrote and every
@@ -30,9 +33,10 @@
 //   MutationResult<void> set_title(const sql::Connection& conn, std::int64_t id,
 //                                  std::string_view title, const ResealHook& hook) {
 //     return in_transaction(conn, [&]() -> MutationResult<void> {
-//       TRY(task::set_task_title(conn, id, title));
+//       LET(ts, op_time(conn));
+//       TRY(task::set_task_title(conn, id, title, ts));
 //       LET(row, task::get_task(conn, id));
-//       return record_update_op(conn, EntityType::Task, row.uuid, "title", row.title, hook);
+//       return record_update_op(conn, EntityType::Task, row.uuid, "title", row.title, hook, ts);
 //     });
 //   }
 //
@@ -92,22 +96,33 @@ auto in_transaction(const calyra_core::sql::Connection& conn, F&& body) -> declt
   return done;
 }
 
+// The time of the mutation's operation, read before the model writes
+// (calyra_core::sync::next_op_timestamp); the record_*_op that records that
+// operation takes it as `at`.
+MutationResult<std::string> op_time(const calyra_core::sql::Connection& conn);
+
+// Each record_*_op below records its operation at `at` when given (op_time's
+// answer; see record_local_op), else at the clock's next time.
+
 // Records an "update" of `field`: writes `value` as compact JSON text, hands
 // (type, uuid, "update", field, text) to the hook and, unless handled, to
 // record_local_op.
 MutationResult<void> record_update_op(const calyra_core::sql::Connection& conn, EntityType type,
                                       std::string_view uuid, std::string_view field, nlohmann::json value,
-                                      const ResealHook& hook = vault_hook());
+                                      const ResealHook& hook = vault_hook(),
+                                      std::optional<std::string_view> at = std::nullopt);
 
 // Records a "create": `value` is the new row as a JSON object, written as
 // compact text; no field.
 MutationResult<void> record_create_op(const calyra_core::sql::Connection& conn, EntityType type,
                                       std::string_view uuid, nlohmann::json value,
-                                      const ResealHook& hook = vault_hook());
+                                      const ResealHook& hook = vault_hook(),
+                                      std::optional<std::string_view> at = std::nullopt);
 
 // Records a "delete": neither field nor value.
 MutationResult<void> record_delete_op(const calyra_core::sql::Connection& conn, EntityType type,
-                                      std::string_view uuid, const ResealHook& hook = vault_hook());
+                                      std::string_view uuid, const ResealHook& hook = vault_hook(),
+                                      std::optional<std::string_view> at = std::nullopt);
 
 // Records the order of a sibling group after a reorder: reads every
 // (uuid, position) row that `siblings_sql` selects (through the connection's
@@ -119,33 +134,43 @@ MutationResult<void> record_sibling_positions(const calyra_core::sql::Connection
                                               std::string_view siblings_sql, calyra_core::sql::Params params,
                                               const ResealHook& hook = vault_hook());
 
-// The whole of a single-field update, in one transaction: `write()` (the
-// model write), `read_back()` (the row as stored, with a `uuid`), then one
-// "update" of `field` under the row's uuid with the value `value_of(row)`.
+// The whole of a single-field update, in one transaction: `write(ts)` (the
+// model write at the operation's time), `read_back()` (the row as stored,
+// with a `uuid`), then one "update" of `field` under the row's uuid with the
+// value `value_of(row)`, recorded at that time.
 template <class Write, class ReadBack, class ValueOf>
 MutationResult<void> record_field_update(const calyra_core::sql::Connection& conn, EntityType type,
                                          std::string_view field, const ResealHook& hook, Write write,
                                          ReadBack read_back, ValueOf value_of) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
-    if (auto written = write(); !written) return calyra::unexpected(MutationError(std::move(written.error())));
+    auto ts = op_time(conn);
+    if (!ts) return calyra::unexpected(std::move(ts.error()));
+    if (auto written = write(std::string_view(*ts)); !written) {
+      return calyra::unexpected(MutationError(std::move(written.error())));
+    }
     auto row = read_back();
     if (!row) return calyra::unexpected(MutationError(std::move(row.error())));
-    return record_update_op(conn, type, row->uuid, field, value_of(*row), hook);
+    return record_update_op(conn, type, row->uuid, field, value_of(*row), hook, *ts);
   });
 }
 
 // The whole of a delete, in one transaction: `read()` first (the row, for
-// its uuid: the model may blank or hide it), then `remove()` (the model's
-// delete), then one "delete" under the row's uuid. Rows the model deletes
-// along with it get no operation of their own.
+// its uuid: the model may blank or hide it), then `remove(ts)` (the model's
+// delete at the operation's time), then one "delete" under the row's uuid
+// at that time. Rows the model deletes along with it get no operation of
+// their own.
 template <class Read, class Remove>
 MutationResult<void> record_row_delete(const calyra_core::sql::Connection& conn, EntityType type,
                                        const ResealHook& hook, Read read, Remove remove) {
   return in_transaction(conn, [&]() -> MutationResult<void> {
     auto row = read();
     if (!row) return calyra::unexpected(MutationError(std::move(row.error())));
-    if (auto removed = remove(); !removed) return calyra::unexpected(MutationError(std::move(removed.error())));
-    return record_delete_op(conn, type, row->uuid, hook);
+    auto ts = op_time(conn);
+    if (!ts) return calyra::unexpected(std::move(ts.error()));
+    if (auto removed = remove(std::string_view(*ts)); !removed) {
+      return calyra::unexpected(MutationError(std::move(removed.error())));
+    }
+    return record_delete_op(conn, type, row->uuid, hook, *ts);
   });
 }
 

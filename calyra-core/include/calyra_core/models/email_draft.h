@@ -5,6 +5,11 @@
 // as the server's mail service reports (those arrive as remote operations).
 // The store enforces no order of states. Address lists are JSON arrays kept
 // as the caller gives them; only an empty text becomes "[]".
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -71,15 +76,16 @@ CoreResult<std::int64_t> add(const sql::Connection& conn, const NewEmailDraft& d
 
 // Replaces the addresses, subject and bodies of the row with `id`, whatever
 // its state; the reply fields, status and send error stay.
-CoreResult<void> update(const sql::Connection& conn, std::int64_t id, const EmailDraftContent& content);
+CoreResult<void> update(const sql::Connection& conn, std::int64_t id, const EmailDraftContent& content,
+                        std::string_view ts);
 
 // Writes any status and the send error (absent clears it).
 CoreResult<void> set_status(const sql::Connection& conn, std::int64_t id, std::string_view status,
-                            const std::optional<std::string>& send_error);
+                            const std::optional<std::string>& send_error, std::string_view ts);
 
 // Soft-deletes the draft if it is live; nothing is blanked.
 // (`delete` itself is a C++ keyword.)
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // The draft with `id`, live or deleted; "Query returned no rows" when none.
 CoreResult<EmailDraft> get(const sql::Connection& conn, std::int64_t id);

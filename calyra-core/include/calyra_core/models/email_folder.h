@@ -4,6 +4,11 @@
 // positions included); the one local edit is a folder's offline policy.
 // Messages are stored as rows only for folders kept "offline"; an "online"
 // folder is browsed live through the server and its counts come from there.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +50,6 @@ CoreResult<EmailFolder> get(const sql::Connection& conn, std::int64_t id);
 // Writes the policy and the limit (absent is NULL) on the row with `id`, live
 // or not, in one statement. Neither value is checked.
 CoreResult<void> set_offline_policy(const sql::Connection& conn, std::int64_t id, std::string_view offline_policy,
-                                    std::optional<std::int64_t> offline_limit);
+                                    std::optional<std::int64_t> offline_limit, std::string_view ts);
 
 }  // namespace calyra_core::models::email_folder

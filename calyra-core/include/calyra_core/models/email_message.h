@@ -4,6 +4,11 @@
 // by applying the server's operations; locally the user only marks, stars,
 // moves and deletes them. Bodies and attachment contents are never stored
 // here: `body_status` says where the body's download stands.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -71,14 +76,15 @@ CoreResult<EmailMessage> get(const sql::Connection& conn, std::int64_t id);
 // changes nothing. The folder's account is not compared with the message's
 // (callers refuse that); a folder id naming no row fails with SQLite's
 // foreign-key error.
-CoreResult<void> set_read(const sql::Connection& conn, std::int64_t id, bool is_read);
-CoreResult<void> set_starred(const sql::Connection& conn, std::int64_t id, bool is_starred);
-CoreResult<void> move_to_folder(const sql::Connection& conn, std::int64_t id, std::int64_t folder_id);
+CoreResult<void> set_read(const sql::Connection& conn, std::int64_t id, bool is_read, std::string_view ts);
+CoreResult<void> set_starred(const sql::Connection& conn, std::int64_t id, bool is_starred, std::string_view ts);
+CoreResult<void> move_to_folder(const sql::Connection& conn, std::int64_t id, std::int64_t folder_id,
+                                std::string_view ts);
 
 // Soft-deletes the message and its live attachments in one transaction;
 // nothing is blanked. A missing or already deleted message succeeds.
 // (`delete` itself is a C++ keyword.)
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // The message's live attachments by id.
 CoreResult<std::vector<EmailAttachment>> list_attachments(const sql::Connection& conn, std::int64_t message_id);

@@ -7,6 +7,11 @@
 // removes them all.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +54,6 @@ CoreResult<std::vector<EntityTag>> list(const sql::Connection& conn);
 // Marks every live row of the kind, entity and tag; returns the smallest of
 // their uuids (the one to record), or nullopt when there was none.
 CoreResult<std::optional<std::string>> remove(const sql::Connection& conn, std::string_view entity_kind,
-                                              std::string_view entity_uuid, std::int64_t tag_id);
+                                              std::string_view entity_uuid, std::int64_t tag_id, std::string_view ts);
 
 }  // namespace calyra_core::models::entity_tag

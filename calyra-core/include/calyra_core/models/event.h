@@ -5,6 +5,11 @@
 // (byte order), which is time order within each shape. Events have no
 // position; both lists order by start text, then id. Edits arrive only from
 // other devices.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +57,6 @@ CoreResult<std::vector<Event>> list_events_in_range(const sql::Connection& conn,
 
 // Soft-deletes the event if it is live; nothing is blanked. A missing or
 // deleted event succeeds.
-CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::event

@@ -13,8 +13,11 @@
 // every device: the loop's list with the byte-wise smallest uuid reads as
 // top level (its parent_id absent), whatever its stored link.
 //
-// Nothing here writes to the operation log or stamps updated_at: the caller
-// records the change.
+// Nothing here writes to the operation log or stamps a list's updated_at:
+// the caller records the change. delete_list takes `ts`, the timestamp of
+// the delete operation the caller records (sync::next_op_timestamp): the
+// lists and tasks it deletes take it as their delete time, and the tasks as
+// their update time unless they hold a later one.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +81,7 @@ CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id
 
 // Soft-deletes the list, every list below it and all their live tasks in one
 // transaction. Sections are left alone; nothing is blanked.
-CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Task counts by list id over live, unarchived tasks outside archived
 // sections. Each live list appears (zero when empty) with its own tasks plus

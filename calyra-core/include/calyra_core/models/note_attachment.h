@@ -5,6 +5,11 @@
 // never read the blob; only `fetch_data` does.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +58,6 @@ CoreResult<NoteAttachment> get_by_uuid(const sql::Connection& conn, std::string_
 CoreResult<std::pair<std::string, sql::Blob>> fetch_data(const sql::Connection& conn, std::string_view uuid);
 
 // Marks a live attachment deleted and empties its data.
-CoreResult<void> delete_attachment(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_attachment(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::note_attachment

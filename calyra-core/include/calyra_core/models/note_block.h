@@ -6,6 +6,11 @@
 // only to find checklist blocks.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -66,10 +71,11 @@ CoreResult<std::vector<NoteBlock>> list_for_page(const sql::Connection& conn, st
 // Replaces content, plain text, type and position together; matches by id
 // alone, live or deleted (a deleted block stays deleted).
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view content,
-                        std::string_view plain_text, std::string_view block_type, std::int64_t position);
+                        std::string_view plain_text, std::string_view block_type, std::int64_t position,
+                            std::string_view ts);
 
 // Marks a live block deleted, keeping its content.
-CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Every live block of a live page whose type is 'checkListItem' or whose
 // content holds "type":"checkListItem" (ASCII case ignored), ordered by page

@@ -14,6 +14,11 @@
 // content.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -127,11 +132,12 @@ CoreResult<std::int64_t> add_table(const sql::Connection& conn, std::int64_t pag
 CoreResult<NoteDbTable> get_table(const sql::Connection& conn, std::int64_t id);
 CoreResult<NoteDbTable> get_table_by_uuid(const sql::Connection& conn, std::string_view uuid);
 CoreResult<std::vector<NoteDbTable>> list_tables(const sql::Connection& conn, std::int64_t page_id);
-CoreResult<void> update_table(const sql::Connection& conn, std::int64_t id, const TablePatch& patch);
+CoreResult<void> update_table(const sql::Connection& conn, std::int64_t id, const TablePatch& patch,
+                              std::string_view ts);
 // Marks the table's live fields (name and config blanked), its live rows
 // (data blanked) and the table (name blanked) in one transaction; the page's
 // views stay.
-CoreResult<void> delete_table(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_table(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Fields (columns) of a table.
 CoreResult<std::int64_t> add_field(const sql::Connection& conn, std::int64_t table_id, std::string_view name,
@@ -139,18 +145,19 @@ CoreResult<std::int64_t> add_field(const sql::Connection& conn, std::int64_t tab
 CoreResult<NoteDbField> get_field(const sql::Connection& conn, std::int64_t id);
 CoreResult<NoteDbField> get_field_by_uuid(const sql::Connection& conn, std::string_view uuid);
 CoreResult<std::vector<NoteDbField>> list_fields(const sql::Connection& conn, std::int64_t table_id);
-CoreResult<void> update_field(const sql::Connection& conn, std::int64_t id, const FieldPatch& patch);
+CoreResult<void> update_field(const sql::Connection& conn, std::int64_t id, const FieldPatch& patch,
+                              std::string_view ts);
 // Blanks name and config; the rows keep their cells for the field.
-CoreResult<void> delete_field(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_field(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Rows of a table.
 CoreResult<std::int64_t> add_row(const sql::Connection& conn, std::int64_t table_id, std::string_view data);
 CoreResult<NoteDbRow> get_row(const sql::Connection& conn, std::int64_t id);
 CoreResult<NoteDbRow> get_row_by_uuid(const sql::Connection& conn, std::string_view uuid);
 CoreResult<std::vector<NoteDbRow>> list_rows(const sql::Connection& conn, std::int64_t table_id);
-CoreResult<void> update_row(const sql::Connection& conn, std::int64_t id, const RowPatch& patch);
+CoreResult<void> update_row(const sql::Connection& conn, std::int64_t id, const RowPatch& patch, std::string_view ts);
 // Blanks data.
-CoreResult<void> delete_row(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_row(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Views of a database page.
 CoreResult<std::int64_t> add_view(const sql::Connection& conn, std::int64_t page_id, std::string_view name,
@@ -158,8 +165,8 @@ CoreResult<std::int64_t> add_view(const sql::Connection& conn, std::int64_t page
 CoreResult<NoteDbView> get_view(const sql::Connection& conn, std::int64_t id);
 CoreResult<NoteDbView> get_view_by_uuid(const sql::Connection& conn, std::string_view uuid);
 CoreResult<std::vector<NoteDbView>> list_views(const sql::Connection& conn, std::int64_t page_id);
-CoreResult<void> update_view(const sql::Connection& conn, std::int64_t id, const ViewPatch& patch);
+CoreResult<void> update_view(const sql::Connection& conn, std::int64_t id, const ViewPatch& patch, std::string_view ts);
 // Blanks name and config.
-CoreResult<void> delete_view(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_view(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::note_db

@@ -7,6 +7,11 @@
 // live sibling; later positions are whatever the interface sends.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -71,11 +76,11 @@ CoreResult<std::vector<NotePage>> list(const sql::Connection& conn);
 
 // The setters match the row by id alone, live or deleted, stamp updated_at,
 // and succeed when no row matches.
-CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title);
+CoreResult<void> set_title(const sql::Connection& conn, std::int64_t id, std::string_view title, std::string_view ts);
 CoreResult<void> set_icon(const sql::Connection& conn, std::int64_t id,
-                          std::optional<std::string_view> icon);
-CoreResult<void> set_favorite(const sql::Connection& conn, std::int64_t id, bool favorite);
-CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std::int64_t position);
+                          std::optional<std::string_view> icon, std::string_view ts);
+CoreResult<void> set_favorite(const sql::Connection& conn, std::int64_t id, bool favorite, std::string_view ts);
+CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std::int64_t position, std::string_view ts);
 
 // Moves the page under `new_parent` (nullopt: top level), keeping its
 // position. Fails with "cannot move a note page into its own subtree" when
@@ -83,12 +88,12 @@ CoreResult<void> set_position(const sql::Connection& conn, std::int64_t id, std:
 // stops at a page it has already seen, so a parent cycle that arrived
 // through sync cannot make it run forever.
 CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id,
-                         std::optional<std::int64_t> new_parent);
+                         std::optional<std::int64_t> new_parent, std::string_view ts);
 
 // Soft-deletes the page and every page below it reached through live
 // children, with their blocks, attachments (data emptied), page tags and
 // note database parts (names, configs and row data blanked), in one
 // transaction. Rows deleted earlier keep their marks.
-CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::note_page

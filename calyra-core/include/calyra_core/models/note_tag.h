@@ -6,6 +6,11 @@
 // arrive through sync), so `untag_page` removes every live link of the pair.
 //
 // Nothing here writes to the operation log: the caller records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -62,11 +67,11 @@ CoreResult<std::vector<NoteTag>> list(const sql::Connection& conn);
 // Sets the trimmed name and the colour (nullopt clears it) of the tag, live
 // or deleted.
 CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::string_view name,
-                        std::optional<std::string_view> color);
+                        std::optional<std::string_view> color, std::string_view ts);
 
 // Marks the tag and every live page tag and entity tag of it, in one
 // transaction. Nothing is blanked.
-CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Links the page to the tag; nullopt, writing nothing, when a live link of
 // the pair exists already.
@@ -76,7 +81,7 @@ CoreResult<std::optional<std::int64_t>> tag_page(const sql::Connection& conn, st
 // Marks every live link of the pair; returns the smallest of their uuids (the
 // one to record), or nullopt when there was none.
 CoreResult<std::optional<std::string>> untag_page(const sql::Connection& conn, std::int64_t page_id,
-                                                  std::int64_t tag_id);
+                                                  std::int64_t tag_id, std::string_view ts);
 
 // The page tag with that id, live or deleted.
 CoreResult<NotePageTag> get_page_tag(const sql::Connection& conn, std::int64_t id);

@@ -4,6 +4,11 @@
 // (project_link.h). Projects have no parent; all live projects are siblings,
 // ordered by position. Nothing here writes the operation log: the caller
 // records each change.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -48,14 +53,16 @@ CoreResult<Project> get_project(const sql::Connection& conn, std::int64_t id);
 CoreResult<std::vector<Project>> list_projects(const sql::Connection& conn);
 
 // Renames the row with `id` (whatever its state; no row changes nothing).
-CoreResult<void> rename_project(const sql::Connection& conn, std::int64_t id, std::string_view name);
+CoreResult<void> rename_project(const sql::Connection& conn, std::int64_t id, std::string_view name,
+                                std::string_view ts);
 
 // Sets the status of the row with `id` (whatever its state).
-CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id, ProjectStatus status);
+CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id, ProjectStatus status,
+                                    std::string_view ts);
 
 // Soft-deletes the project with its live items and the live links that start
 // at any of its items, in one transaction; nothing is blanked. A missing or
 // already deleted project succeeds.
-CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::project

@@ -9,6 +9,11 @@
 //
 // Operations that change one row by id test nothing about the row: a deleted
 // item is changed too, and an id without a row changes nothing and succeeds.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -69,29 +74,31 @@ CoreResult<std::vector<ProjectItem>> list_items(const sql::Connection& conn, std
 // missing row on the walk up, fails with "Query returned no rows". Without a
 // parent nothing is checked and the item becomes top-level.
 CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::optional<std::int64_t> parent_id,
-                           std::int64_t position);
+                           std::int64_t position, std::string_view ts);
 
 // Soft-deletes the item, its live descendants and every live link touching
 // any of them, in one transaction; nothing is blanked. A missing or already
 // deleted item succeeds (its live children are still marked).
-CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Sets the trimmed name.
-CoreResult<void> rename_item(const sql::Connection& conn, std::int64_t id, std::string_view name);
+CoreResult<void> rename_item(const sql::Connection& conn, std::int64_t id, std::string_view name, std::string_view ts);
 // Sets both dates (absent is NULL) and the milestone flag at once.
 CoreResult<void> set_item_dates(const sql::Connection& conn, std::int64_t id,
                                 const std::optional<std::string>& start_date,
-                                const std::optional<std::string>& end_date, bool is_milestone);
+                                const std::optional<std::string>& end_date, bool is_milestone, std::string_view ts);
 // Stores the notes exactly as given.
-CoreResult<void> set_item_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes);
+CoreResult<void> set_item_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes,
+                                std::string_view ts);
 // Stores the percent clamped to 0..100.
 CoreResult<void> set_percent_complete(const sql::Connection& conn, std::int64_t id,
-                                      std::int64_t percent_complete);
+                                      std::int64_t percent_complete, std::string_view ts);
 // Sets the flag and, when given, the clamped percent; without one the stored
 // percent stays.
 CoreResult<void> set_not_applicable(const sql::Connection& conn, std::int64_t id, bool not_applicable,
-                                    std::optional<std::int64_t> percent_complete);
+                                    std::optional<std::int64_t> percent_complete, std::string_view ts);
 // Stores the position unchanged; no sibling is renumbered.
-CoreResult<void> set_item_position(const sql::Connection& conn, std::int64_t id, std::int64_t position);
+CoreResult<void> set_item_position(const sql::Connection& conn, std::int64_t id, std::int64_t position,
+                                   std::string_view ts);
 
 }  // namespace calyra_core::models::project_item

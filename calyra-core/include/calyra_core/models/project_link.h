@@ -3,6 +3,11 @@
 //
 // The table holds no uniqueness on the item pair (replicas may each create
 // one); locally add_link refuses a second live link for the same ordered pair.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +50,9 @@ CoreResult<ProjectLink> get_link_by_uuid(const sql::Connection& conn, std::strin
 CoreResult<std::vector<ProjectLink>> list_links(const sql::Connection& conn, std::int64_t project_id);
 
 // Stores the lag unchanged on the row with `id` (whatever its state).
-CoreResult<void> set_lag_days(const sql::Connection& conn, std::int64_t id, std::int64_t lag_days);
+CoreResult<void> set_lag_days(const sql::Connection& conn, std::int64_t id, std::int64_t lag_days, std::string_view ts);
 
 // Soft-deletes the link if it is live; a missing or deleted link succeeds.
-CoreResult<void> delete_link(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_link(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::project_link

@@ -3,6 +3,11 @@
 // Names are free-form (two lists may share one); lists have no parent and are
 // ordered by position. There is no seed list: the first is created like any
 // other so that its creation reaches other devices.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +44,13 @@ CoreResult<ReadingList> get(const sql::Connection& conn, std::int64_t id);
 CoreResult<ReadingList> get_by_uuid(const sql::Connection& conn, std::string_view uuid);
 
 // Renames the row with `id` (whatever its state; no row changes nothing).
-CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::string_view name);
+CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::string_view name, std::string_view ts);
 
 // Soft-deletes the list and its live pages in one transaction. The pages get
 // `deleted_at` and `updated_at`; the list only `deleted_at` (recording the
 // operation stamps its update time). Nothing is blanked. A missing or already
 // deleted list succeeds, and its live pages are still marked.
 // (`delete` itself is a C++ keyword.)
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::reading_list

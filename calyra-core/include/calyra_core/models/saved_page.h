@@ -7,6 +7,11 @@
 // `content_size_bytes` and `favicon` arrive from the server and are never
 // written here. Times compare as text: `created_at` is "YYYY-MM-DD HH:MM:SS",
 // so a bare-date bound sorts before every time of that day.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -79,21 +84,23 @@ CoreResult<std::unordered_map<std::int64_t, std::int64_t>> unread_counts(const s
 
 // Moves the page to another list (a missing list fails with SQLite's
 // foreign-key error; a deleted one is accepted).
-CoreResult<void> move_to_list(const sql::Connection& conn, std::int64_t id, std::int64_t reading_list_id);
+CoreResult<void> move_to_list(const sql::Connection& conn, std::int64_t id, std::int64_t reading_list_id,
+                              std::string_view ts);
 
 // Archives the page now (again moves the mark to now) or unarchives it.
-CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool archived);
+CoreResult<void> set_archived(const sql::Connection& conn, std::int64_t id, bool archived, std::string_view ts);
 
 // Sets the site's icon (a data: URL), or clears it (NULL, not resolved yet).
-CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon);
+CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const std::optional<std::string>& favicon,
+                             std::string_view ts);
 
 // Completes the page at `completed_at`, or today's UTC date "YYYY-MM-DD" when
 // none is given; reopening clears completed_at and ignores the argument.
 CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, bool completed,
-                               const std::optional<std::string>& completed_at);
+                               const std::optional<std::string>& completed_at, std::string_view ts);
 
 // Soft-deletes the page if it is live; nothing is blanked.
 // (`delete` itself is a C++ keyword.)
-CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::saved_page

@@ -6,6 +6,10 @@
 // ones; deleting it detaches its tasks instead of deleting them.
 //
 // Nothing here writes to the operation log: the caller records the change.
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -50,14 +54,16 @@ CoreResult<Section> get_section_by_uuid(const sql::Connection& conn, std::string
 CoreResult<std::vector<Section>> list_sections(const sql::Connection& conn, std::int64_t list_id);
 
 // Sets the (trimmed) name and stamps updated_at.
-CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, std::string_view name);
+CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, std::string_view name,
+                                std::string_view ts);
 
 // Stamps or clears archived_at, and stamps updated_at, whatever the state.
-CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived);
+CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived,
+                                      std::string_view ts);
 
 // Detaches the section's live tasks (they keep their list and position) and
 // soft-deletes the section, in one transaction.
-CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Places `moved_id` directly before or after `target_id` among the live
 // sections of their list and renumbers them 1000, 2000, ... Fails with

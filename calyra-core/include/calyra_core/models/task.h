@@ -17,6 +17,10 @@
 // form a cycle cannot make it loop.
 //
 // Nothing here writes to the operation log: the caller records the change.
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the task it names takes it as its update
+// time, a delete as its delete time, and each other row a cascade changes as
+// its update time unless that row already holds a later one.
 #pragma once
 
 #include <cstdint>
@@ -70,10 +74,12 @@ CoreResult<std::int64_t> add_subtask(const sql::Connection& conn, std::int64_t p
 
 // --- Editing ----------------------------------------------------------------
 
-CoreResult<void> set_task_title(const sql::Connection& conn, std::int64_t id, std::string_view title);
-CoreResult<void> set_task_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes);
+CoreResult<void> set_task_title(const sql::Connection& conn, std::int64_t id, std::string_view title,
+                                std::string_view ts);
+CoreResult<void> set_task_notes(const sql::Connection& conn, std::int64_t id, std::string_view notes,
+                                std::string_view ts);
 CoreResult<void> set_due_date(const sql::Connection& conn, std::int64_t id,
-                              std::optional<std::string_view> due_date);
+                              std::optional<std::string_view> due_date, std::string_view ts);
 
 // --- Moving -----------------------------------------------------------------
 
@@ -81,7 +87,7 @@ CoreResult<void> set_due_date(const sql::Connection& conn, std::int64_t id,
 // its descendants follow into the list, leave their section and keep their
 // parents and positions.
 CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
-                                   std::int64_t list_id);
+                                   std::int64_t list_id, std::string_view ts);
 
 // Puts the task under `parent_id` (or at the top level) at the caller's
 // `position`. The task and its descendants take the parent's section (at the
@@ -90,14 +96,15 @@ CoreResult<void> move_task_to_list(const sql::Connection& conn, std::int64_t id,
 // "move_task_into: parent belongs to a different list" or
 // "move_task_into: would create a cycle".
 CoreResult<void> move_task_into(const sql::Connection& conn, std::int64_t id,
-                                std::optional<std::int64_t> parent_id, std::int64_t position);
+                                std::optional<std::int64_t> parent_id, std::int64_t position,
+                                std::string_view ts);
 
 // Makes the task a top-level task of `section_id` (or of no section), placed
 // last there; its descendants follow into the section. Fails with
 // "set_task_section: section not found" or
 // "set_task_section: section belongs to a different list".
 CoreResult<void> set_task_section(const sql::Connection& conn, std::int64_t id,
-                                  std::optional<std::int64_t> section_id);
+                                  std::optional<std::int64_t> section_id, std::string_view ts);
 
 // Places `moved_id` directly before or after `target_id` among the moved
 // task's live siblings and renumbers them 1000, 2000, ... Fails with
@@ -110,7 +117,7 @@ CoreResult<void> reorder_task(const sql::Connection& conn, std::int64_t moved_id
 // --- Deleting ---------------------------------------------------------------
 
 // Soft-deletes the task and every live descendant, blanking title and notes.
-CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> delete_task(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // --- Reading ----------------------------------------------------------------
 
@@ -151,20 +158,22 @@ CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id)
 
 // Completes or reopens the task alone; either way its auto_completed is 0.
 CoreResult<void> set_task_completed(const sql::Connection& conn, std::int64_t id, bool completed,
-                                    std::optional<std::string_view> completed_at);
+                                    std::optional<std::string_view> completed_at, std::string_view ts);
 
 // Completes the task and, marking them auto_completed, its open live
 // descendants; or reopens the task and exactly the live descendants that
 // were auto-completed, leaving those the user completed alone.
 CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t id,
-                                       bool completed, std::optional<std::string_view> completed_at);
+                                       bool completed, std::optional<std::string_view> completed_at,
+                                       std::string_view ts);
 
 // Sets the recurrence rule (opaque JSON text); blank or absent clears it.
 CoreResult<void> set_recurrence(const sql::Connection& conn, std::int64_t id,
-                                std::optional<std::string_view> rule);
+                                std::optional<std::string_view> rule, std::string_view ts);
 
 // Completes a recurring task with its cascade and creates its next
-// occurrence, due `next_due_date`, in one transaction; returns the new id.
+// occurrence, due `next_due_date`, in one transaction; returns the new id
+// (the occurrence is a row of its own operation, which stamps it).
 // The occurrence takes the task's list, section, parent, title, notes and
 // rule and goes after every live task of the list with that parent; the
 // completed task loses its rule. Fails with "complete_recurring: task has no
@@ -172,10 +181,11 @@ CoreResult<void> set_recurrence(const sql::Connection& conn, std::int64_t id,
 // writing anything.
 CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::int64_t id,
                                             std::string_view next_due_date,
-                                            std::optional<std::string_view> completed_at);
+                                            std::optional<std::string_view> completed_at, std::string_view ts);
 
 // Stamps (archived) or clears archived_at on the task and its whole subtree;
 // only the task's own updated_at is touched.
-CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived);
+CoreResult<void> set_task_archived(const sql::Connection& conn, std::int64_t id, bool archived,
+                                   std::string_view ts);
 
 }  // namespace calyra_core::models::task

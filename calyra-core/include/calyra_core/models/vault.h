@@ -18,6 +18,11 @@
 // Every failure is CoreError::Sqlite with SQLite's error. Nothing here
 // touches keys, plaintext member rows or the operation log, and only
 // soft_delete takes a transaction of its own.
+//
+// Every change takes `ts`, the timestamp of the operation the caller records
+// for it (sync::next_op_timestamp): the rows it writes take it as their
+// update time, and those it deletes as their delete time; a row a cascade
+// reaches keeps a later update time it already holds.
 #pragma once
 
 #include <cstdint>
@@ -89,16 +94,17 @@ CoreResult<std::int64_t> insert(const sql::Connection& conn, std::string_view uu
 
 // Replaces the password slot of the vault with `id` (any state).
 CoreResult<void> update_password_wrap(const sql::Connection& conn, std::int64_t id, std::string_view salt_pw,
-                                      std::string_view wrapped_key_pw);
+                                      std::string_view wrapped_key_pw, std::string_view ts);
 
 // Sets the given settings of the vault with `id` (any state; a name is
 // trimmed) and always renews its update time; absent ones keep their value.
 CoreResult<void> update_settings(const sql::Connection& conn, std::int64_t id, std::optional<std::string_view> name,
-                                 std::optional<std::int64_t> auto_relock_secs, std::optional<std::string_view> apps);
+                                 std::optional<std::int64_t> auto_relock_secs, std::optional<std::string_view> apps,
+                                     std::string_view ts);
 
 // Tombstones the vault's live blobs (emptying their ciphertext) and then the
 // vault, in one transaction; tombstones already there keep their times.
-CoreResult<void> soft_delete(const sql::Connection& conn, std::int64_t id);
+CoreResult<void> soft_delete(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // ---- blobs
 
@@ -116,9 +122,9 @@ CoreResult<VaultBlob> get_blob_by_uuid(const sql::Connection& conn, std::string_
 // one, live or tombstoned, takes the vault and ciphertext, is made live again
 // and gets a fresh update time (its created_at stays).
 CoreResult<void> upsert_blob(const sql::Connection& conn, std::string_view uuid, std::int64_t vault_id,
-                             std::span<const std::uint8_t> ciphertext);
+                             std::span<const std::uint8_t> ciphertext, std::string_view ts);
 
 // Tombstones the live blob with `uuid` and empties it; none changes nothing.
-CoreResult<void> tombstone_blob(const sql::Connection& conn, std::string_view uuid);
+CoreResult<void> tombstone_blob(const sql::Connection& conn, std::string_view uuid, std::string_view ts);
 
 }  // namespace calyra_core::models::vault

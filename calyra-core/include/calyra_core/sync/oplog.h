@@ -36,9 +36,25 @@ struct SyncLogEntry {
 // clock or the history writer is CoreError::InvalidArg with the engine's
 // text, unless the database itself failed (busy, locked, full, I/O, out of
 // memory), which stays CoreError::Sqlite (is_transient()).
+//
+// `timestamp`, when given, is the one next_op_timestamp returned for this
+// operation, so that rows the change wrote before recording it (a cascade's
+// children, a move's subtree) carry exactly the operation's time. When
+// another operation was logged since it was read (the vault hook records
+// the blobs a delete takes along first), it is no longer later than the
+// log's last one and the clock's next time is taken instead, so the log's
+// timestamps keep increasing.
 CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
                                  std::string_view entity_uuid, std::string_view operation,
-                                 std::optional<std::string_view> field, std::optional<std::string_view> value);
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value,
+                                 std::optional<std::string_view> timestamp = std::nullopt);
+
+// The timestamp the next recorded operation takes (util::now_ts: the current
+// UTC time "YYYY-MM-DD HH:MM:SS.SSS", or 1 ms past the last logged one when
+// that is later). A change that writes rows before it records its operation
+// reads it first, writes them with it and hands it to record_local_op.
+// Failures as record_local_op's clock.
+CoreResult<std::string> next_op_timestamp(const sql::Connection& conn);
 
 // Every unsynced log row, in log order.
 CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn);
