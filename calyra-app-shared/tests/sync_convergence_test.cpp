@@ -20,8 +20,9 @@
 //   the delete cascades only over the children the deleting device knew of,
 //   so children go only under rows that are never deleted, and rows that
 //   may be deleted get none;
-// - subtasks: a completion cascade stamps the descendants with the wall
-//   clock on the completing device and with the operation's time elsewhere;
+// - subtasks: not made here; the sync engine's replica test generates them
+//   (a completion cascade now stamps the descendants with the operation's
+//   time on every device);
 // - the content and times of deleted rows: a delete blanks what it finds
 //   while a later edit still writes into the tombstone, so for a deleted row
 //   only its being deleted is compared;
