@@ -8,15 +8,13 @@
 #include "calyra_core/util.h"
 
 namespace calyra_core::sync {
-CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
-                                 std::string_view entity_uuid, std::string_view operation,
-                                 std::optional<std::string_view> field, std::optional<std::string_view> value) {
-  // A savepoint inside the caller's transaction. Outside one, a transaction
-  // holding the write lock from its start: the clock is read before the log
-  // row is written, and another program's commit in between would otherwise
-  // fail the write at once.
-  auto savepoint = sql::Transaction::begin_immediate(conn);
-  if (!savepoint) return fail(savepoint.error());
+namespace {
+
+// The clock, the log row, the stamp and the history row, in the caller's
+// transaction or savepoint.
+CoreResult<void> write_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                std::string_view entity_uuid, std::string_view operation,
+                                std::optional<std::string_view> field, std::optional<std::string_view> value) {
   SqlConnAdapter engine(conn);
 
   auto ts = util::now_ts(engine);
@@ -41,8 +39,34 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
       engine, history::HistoryRecord{entity_type, entity_uuid, operation, field, value, *ts, "local",
                                      std::nullopt, std::nullopt});
   if (!recorded) return fail(CoreError::from_engine_error(recorded.error()));
+  return {};
+}
 
+}  // namespace
+
+CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                 std::string_view entity_uuid, std::string_view operation,
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value) {
+  // A savepoint inside the caller's transaction. Outside one, a transaction
+  // holding the write lock from its start: the clock is read before the log
+  // row is written, and another program's commit in between would otherwise
+  // fail the write at once.
+  auto savepoint = sql::Transaction::begin_immediate(conn);
+  if (!savepoint) return fail(savepoint.error());
+  if (auto written = write_local_op(conn, entity_type, entity_uuid, operation, field, value); !written) {
+    return written;
+  }
   return savepoint->commit();
+}
+
+CoreResult<void> record_local_op_in_transaction(const sql::Connection& conn, std::string_view entity_type,
+                                                std::string_view entity_uuid, std::string_view operation,
+                                                std::optional<std::string_view> field,
+                                                std::optional<std::string_view> value) {
+  if (conn.is_autocommit()) {
+    return fail(CoreError::invalid_arg("record_local_op_in_transaction: no transaction is open"));
+  }
+  return write_local_op(conn, entity_type, entity_uuid, operation, field, value);
 }
 
 CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn) {
