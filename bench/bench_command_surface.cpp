@@ -2,20 +2,27 @@
 // text parsed, arguments read, reply written and captured) against its
 // body called with typed values and the same JSON written, in the same
 // run. Commands: list_tasks on a 50-task list and set_title (target
-// <= 1.2x each), and storage_usage, the smallest command with a database.
+// <= 1.2x each), storage_usage, the smallest command with a database, and
+// add_note_blocks with a batch of 1,000 blocks as the Markdown import sends
+// it, whose argument is one JSON text inside the payload's JSON.
 #include <stdlib.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_lib/commands/app_state.h"
 #include "app_lib/commands/headless_app.h"
+#include "app_lib/commands/note_blocks.h"
+#include "app_lib/commands/note_pages.h"
 #include "app_lib/commands/record_json.h"
 #include "app_lib/commands/session.h"
 #include "app_lib/surface/invoke_handler.h"
 #include "bench_support.h"
+#include "calyra_core/json/writer.h"
+#include "calyra_core/uuid.h"
 #include "calyra_app_shared/sync_engine/status.h"
 #if __has_include("app_lib/commands/tasks.h")
 #include "app_lib/commands/tasks.h"
@@ -76,6 +83,52 @@ void BM_StorageUsage(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_StorageUsage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A batch of `count` new paragraph blocks as the import sends it.
+std::string paragraph_batch(int count) {
+  calyra_core::json::Writer w;
+  w.begin_array();
+  for (int i = 0; i < count; ++i) {
+    const std::string text = "Paragraph " + std::to_string(i + 1) + " of the file, with a few more words in it.";
+    w.begin_object()
+        .member("uuid", calyra_core::new_uuid())
+        .member("blockType", "paragraph")
+        .member("content", R"({"type":"paragraph","props":{"backgroundColor":"default","textColor":"default",)"
+                           R"("textAlignment":"left"},"content":[{"type":"text","text":")" +
+                               text + R"(","styles":{}}],"children":[]})")
+        .member("plainText", text)
+        .key("position")
+        .integer((i + 1) * 1000)
+        .end_object();
+  }
+  w.end_array();
+  return w.take();
+}
+
+void BM_AddNoteBlocks(benchmark::State& state) {
+  constexpr int kBlocks = 1000;
+  constexpr int kRounds = 10;
+  World world;
+  auto page = commands::add_note_page(world.state(), std::nullopt, "Imported", "page", std::nullopt);
+  if (!page) die(page.error());
+  // Fresh uuids for every call, made before the clock runs.
+  std::vector<std::string> raw_batches, payloads;
+  for (int i = 0; i < kRounds; ++i) {
+    raw_batches.push_back(paragraph_batch(kBlocks));
+    calyra_core::json::Writer w;
+    w.begin_object().member("pageUuid", *page).member("blocks", paragraph_batch(kBlocks)).end_object();
+    payloads.push_back(w.take());
+  }
+  compare_rounds(
+      state, kBlocks,
+      [&](int round) {
+        auto done = commands::add_note_blocks(world.state(), *page, raw_batches[static_cast<std::size_t>(round)]);
+        if (!done) die(done.error());
+        benchmark::DoNotOptimize(commands::to_json_text(*done));
+      },
+      [&](int round) { benchmark::DoNotOptimize(world.call("add_note_blocks", payloads[static_cast<std::size_t>(round)])); });
+}
+BENCHMARK(BM_AddNoteBlocks)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #ifdef QIRO_BENCH_TASK_BODIES
 std::int64_t fifty_task_list(World& world) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "calyra_app_shared/mutations/entity_tag.h"
 #include "calyra_app_shared/mutations/note_attachment.h"
 #include "calyra_app_shared/mutations/note_block.h"
@@ -247,6 +249,95 @@ TEST_F(NoteMutationTest, ADuplicateBlockUuidFailsWithTheTextTheInterfaceReKeysOn
   must(mutations::add_note_block(conn(), "00000000-0000-4000-8000-00000000000c", p, "heading", "{}", "x", 3000,
                                  fake.hook()));
   EXPECT_EQ(log_rows().size(), 4u);
+}
+
+// A batch stores and records what the same blocks added one by one store and
+// record: the rows, the operations the hook sees, the log entries (none for
+// the handled ones) and the history rows, over several insert statements.
+TEST_F(NoteMutationTest, ABatchOfBlocksRecordsWhatOneByOneRecords) {
+  const std::int64_t p = page("page");
+  std::vector<std::string> uuids, contents;
+  for (int i = 0; i < 300; ++i) {
+    uuids.push_back(fmt::format("{:08x}-0000-4000-8000-000000000001", i));
+    contents.push_back(i % 7 ? fmt::format(R"({{"type":"paragraph","n":{},"text":"a \"q\"\n"}})", i) : "not json");
+  }
+  std::vector<note_block::NewBlock> blocks;
+  for (int i = 0; i < 300; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    blocks.push_back({uuids[at], i % 5 ? "paragraph" : "heading", contents[at], i % 3 ? "words \t here" : "",
+                      (i - 150) * 1000});
+  }
+  fake.handled = {uuids[0], uuids[299]};
+  calyra_core::testing::TempDb start;
+  copy_database(conn(), start.conn());
+
+  struct Recorded {
+    std::vector<LogRow> calls, log;
+    std::vector<HistoryRow> history;
+    std::string rows;
+  };
+  const auto recorded = [&] {
+    const auto rows = must(conn().query_map(
+        "SELECT id || '|' || uuid || '|' || page_id || '|' || block_type || '|' || content || '|' || plain_text || "
+        "'|' || position || '|' || COALESCE(deleted_at, '-') FROM note_blocks ORDER BY id",
+        {}, [](const calyra_core::sql::Row& r) { return r.get<std::string>(0); }));
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    // each row carries its operation's time, as record_local_op stamps it
+    EXPECT_EQ(count("SELECT count(*) FROM note_blocks b JOIN sync_log l ON l.entity_uuid = b.uuid "
+                    "WHERE b.updated_at <> l.timestamp"),
+              0);
+    text += fmt::format("found: {}\n", count("SELECT count(*) FROM note_block_fts WHERE note_block_fts MATCH 'here'"));
+    return Recorded{fake.calls, log_rows(), history_rows(), text};
+  };
+  for (const note_block::NewBlock& b : blocks) {
+    must(mutations::add_note_block(conn(), b.uuid, p, b.block_type, b.content, b.plain_text, b.position,
+                                   fake.hook()));
+  }
+  const Recorded one_by_one = recorded();
+  ASSERT_EQ(one_by_one.log.size(), 298u);
+
+  copy_database(start.conn(), conn());
+  fake.calls.clear();
+  must(mutations::add_note_blocks(conn(), p, blocks, fake.hook()));
+  const Recorded batch = recorded();
+  EXPECT_EQ(batch.calls, one_by_one.calls);
+  EXPECT_EQ(batch.log, one_by_one.log);
+  EXPECT_EQ(batch.history, one_by_one.history);
+  EXPECT_EQ(batch.rows, one_by_one.rows);
+  EXPECT_TRUE(conn().execute("INSERT INTO note_block_fts(note_block_fts) VALUES ('integrity-check')"));
+}
+
+TEST_F(NoteMutationTest, AFailingBatchLeavesTheDatabaseAsItWas) {
+  const std::int64_t p = page("page");
+  must(mutations::add_note_block(conn(), kUuidA, p, "paragraph", "{}", "", 1000, fake.hook()));
+  std::vector<std::string> uuids;
+  for (int i = 0; i < 300; ++i) uuids.push_back(fmt::format("{:08x}-0000-4000-8000-000000000002", i));
+  const auto batch = [&](std::size_t at, const char* uuid) {
+    std::vector<note_block::NewBlock> blocks;
+    for (std::size_t i = 0; i < uuids.size(); ++i) {
+      blocks.push_back({i == at ? std::string_view(uuid) : std::string_view(uuids[i]), "p", "{}", "x", 1});
+    }
+    return blocks;
+  };
+  const auto fresh = batch(0, uuids[0].c_str());
+  const std::vector<Refusal> cases = {
+      {"a taken uuid in the last statement",
+       [&] { return error_of(mutations::add_note_blocks(conn(), p, batch(299, kUuidA), fake.hook())); },
+       "sqlite: UNIQUE constraint failed: note_blocks.uuid"},
+      {"a uuid twice", [&] { return error_of(mutations::add_note_blocks(conn(), p, batch(5, uuids[4].c_str()), fake.hook())); },
+       "sqlite: UNIQUE constraint failed: note_blocks.uuid"},
+      {"a page of no row", [&] { return error_of(mutations::add_note_blocks(conn(), 999, fresh, fake.hook())); },
+       "sqlite: Query returned no rows"},
+  };
+  expect_refused(cases);
+
+  // The hook refusing a block late in the batch takes the blocks before it back too.
+  fake.fail_at = 200;
+  const std::string before = snapshot();
+  EXPECT_EQ(error_of(mutations::add_note_blocks(conn(), p, fresh, fake.hook())), "vault 'Private' is locked");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(fake.calls.size(), 201u);
 }
 
 // --- Tags -----------------------------------------------------------------------

@@ -263,6 +263,27 @@ TEST_F(VaultHookTest, EveryRowAddedOrChangedInsideAVaultIsLoggedOnlyAsBlobs) {
   }
 }
 
+TEST_F(VaultHookTest, ABatchOfBlocksOnAVaultedPageIsLoggedOnlyAsBlobs) {
+  make(conn(), "note_page", "N", R"({"title":"diary"})");
+  secure(private_vault, "note_page", "N");
+  const std::int64_t page = id_of(conn(), "note_pages", "N");
+  using Blocks = std::vector<calyra_core::models::note_block::NewBlock>;
+  const Blocks blocks{{"B1", "paragraph", "{}", "secret one", 1000},
+                      {"B2", "heading", R"({"t":"secret two"})", "secret two", 2000},
+                      {"B3", "paragraph", "{}", "", 3000}};
+  const auto before = log_end(conn());
+  must(mutations::add_note_blocks(conn(), page, blocks));
+  EXPECT_EQ(logged_since(conn(), before), "vault_blob create, vault_blob create, vault_blob create");
+  for (auto uuid : {"B1", "B2", "B3"}) EXPECT_EQ(vault_of(uuid), private_vault.id) << uuid;
+  EXPECT_FALSE(plaintext_logged("secret"));
+
+  remove_key(private_vault.uuid);  // locked here, from a stale window
+  const std::string locked = snapshot();
+  EXPECT_EQ(error_of(mutations::add_note_blocks(conn(), page, Blocks{{"B4", "paragraph", "{}", "x", 4000}})),
+            "vault 'Private' is locked");
+  EXPECT_EQ(snapshot(), locked);
+}
+
 TEST_F(VaultHookTest, DeletingAVaultedTaskPrunesItsSubtreeBlobs) {
   secure(private_vault, "list", "L");
   const auto before = log_end(conn());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calyra_core/models/note_page.h"
 #include "notes_fixture.h"
 #include "support/temp_db.h"
@@ -54,6 +57,76 @@ TEST_F(NoteBlockTest, TakenUuidFailsWithTheTextTheInterfaceRekeysOn) {
   }
   EXPECT_EQ(count("SELECT count(*) FROM note_blocks"), 2);
   EXPECT_EQ(must(note_block::get(conn(), live)).position, 1);
+}
+
+// Batch sizes around the statements' row counts (powers of two up to 256).
+TEST_F(NoteBlockTest, AddAllStoresEveryBlockInOrderAndIndexesIt) {
+  for (const std::size_t size : {0u, 1u, 255u, 256u, 257u, 600u}) {
+    SCOPED_TRACE(size);
+    const auto p = page();
+    std::vector<std::string> uuids, contents, plains;
+    for (std::size_t i = 0; i < size; ++i) {
+      uuids.push_back("b-" + std::to_string(size) + "-" + std::to_string(i));
+      contents.push_back(R"({"n":)" + std::to_string(i) + "}");
+      plains.push_back("word" + std::to_string(i) + (i % 2 ? " odd" : ""));
+    }
+    std::vector<note_block::NewBlock> blocks;
+    for (std::size_t i = 0; i < size; ++i) {
+      blocks.push_back({uuids[i], i % 3 ? "paragraph" : "heading", contents[i], plains[i],
+                        static_cast<std::int64_t>(size - i) * -10});
+    }
+    const std::int64_t before = count("SELECT COALESCE(MAX(id), 0) FROM note_blocks");
+    must(note_block::add_all(conn(), p, blocks));
+    const auto rows = must(conn().query_map("SELECT id FROM note_blocks WHERE page_id = ?1 ORDER BY id", {p},
+                                            [](const sql::Row& r) { return r.get<std::int64_t>(0); }));
+    ASSERT_EQ(rows.size(), size);
+    for (std::size_t i = 0; i < size; ++i) {
+      // the given order is the order of the ids
+      EXPECT_EQ(rows[i], before + static_cast<std::int64_t>(i) + 1);
+      const auto b = must(note_block::get(conn(), rows[i]));
+      EXPECT_EQ(b.uuid, uuids[i]);
+      EXPECT_EQ(b.page_id, p);
+      EXPECT_EQ(b.block_type, blocks[i].block_type);
+      EXPECT_EQ(b.content, contents[i]);
+      EXPECT_EQ(b.plain_text, plains[i]);
+      EXPECT_EQ(b.position, blocks[i].position);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM note_block_fts WHERE note_block_fts MATCH 'odd' AND rowid > " +
+                    std::to_string(before)),
+              static_cast<std::int64_t>(size / 2));
+  }
+  EXPECT_TRUE(conn().execute("INSERT INTO note_block_fts(note_block_fts) VALUES ('integrity-check')"));
+}
+
+TEST_F(NoteBlockTest, AddAllAddsNoneWhenOneFails) {
+  const auto p = page();
+  block("taken", p);
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t at;  // the block that fails
+    const char* uuid;
+    std::int64_t page;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a taken uuid in the last statement", 300, 299, "taken", p,
+       "sqlite: UNIQUE constraint failed: note_blocks.uuid"},
+      {"a uuid twice in the batch", 300, 200, "b-7", p, "sqlite: UNIQUE constraint failed: note_blocks.uuid"},
+      {"a page of no row", 3, 0, "b-0", 999, "sqlite: FOREIGN KEY constraint failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> uuids;
+    for (std::size_t i = 0; i < c.size; ++i) uuids.push_back(i == c.at ? c.uuid : "b-" + std::to_string(i));
+    std::vector<note_block::NewBlock> blocks;
+    for (const std::string& uuid : uuids) blocks.push_back({uuid, "paragraph", "{}", "text", 1});
+    auto r = note_block::add_all(conn(), c.page, blocks);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), c.error);
+    EXPECT_EQ(count("SELECT count(*) FROM note_blocks"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM note_block_fts WHERE note_block_fts MATCH 'text'"), 0);
+  }
 }
 
 TEST_F(NoteBlockTest, ListUpdateAndDelete) {

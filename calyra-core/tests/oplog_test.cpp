@@ -213,6 +213,38 @@ TEST_F(OpLog, RecordingJoinsTheCallersTransaction) {
   EXPECT_EQ(count("sync_log"), 1);
 }
 
+// A batch's form writes what record_local_op writes, in the caller's
+// transaction only.
+TEST_F(OpLog, TheBatchFormNeedsTheCallersTransactionAndWritesTheSameRows) {
+  auto outside = record_local_op_in_transaction(conn, "task", kTask, "update", "title", "\"b\"");
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error().display(), "invalid argument: record_local_op_in_transaction: no transaction is open");
+  EXPECT_EQ(count("sync_log"), 0);
+  EXPECT_EQ(count("history_log"), 0);
+
+  record_title("\"b\"");
+  {
+    auto tx = sql::Transaction::begin(conn).value();
+    ASSERT_TRUE(record_local_op_in_transaction(conn, "task", kTask, "update", "title", "\"b\""));
+    ASSERT_TRUE(tx.commit());
+  }
+  const auto rows = [&](const char* sql) {
+    return conn.query_map(sql, {}, [](const sql::Row& r) { return r.get<std::string>(0); }).value();
+  };
+  const auto logged = rows(
+      "SELECT entity_type || entity_uuid || operation || field || value FROM sync_log ORDER BY id");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0], logged[1]);
+  const auto history = rows(
+      "SELECT entity_type || entity_uuid || operation || field || value || origin || COALESCE(scope_uuid, '-') "
+      "FROM history_log ORDER BY id");
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0], history[1]);
+  const auto stamps = rows("SELECT timestamp FROM sync_log ORDER BY id");
+  EXPECT_LT(stamps[0], stamps[1]);
+  EXPECT_EQ(task_updated_at(), stamps[1]);
+}
+
 // The vault commands record their operations outside any transaction of
 // theirs. Another program with the same file open commits between the
 // clock's read and the log row: the operation waits for it and is recorded,

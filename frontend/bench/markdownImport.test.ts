@@ -2,6 +2,9 @@
 // chosen to the import's line gone, the page with all its blocks stored.
 // Linear growth (the 100× more blocks taking at most about 100× as long) is
 // the target, and the large side's own time is printed beside its bound.
+// Each try imports on a new account of its own device: the editor opening
+// the long page an import made, and the rows of earlier tries, are no part
+// of the next try.
 // And the longest wait between two frames while the import's line shows,
 // for a 20,000-level quote and a 1,500-level list against a one-line file,
 // printed beside its bound.
@@ -58,13 +61,24 @@ describe("the Markdown import of a long file", () => {
     return { device, page };
   }
 
-  it("imports 60,000 paragraphs in about 100 times the time of 600", { timeout: 1_800_000 }, async () => {
+  /** One import on a new account's notes, on a device of its own. */
+  async function soloImportTime(count: number, errors: string[]): Promise<number> {
     const { device, page } = await notesReady();
-    const small = await medianOf(TRIES, () => importTime(device, page, SMALL));
-    const large = await medianOf(TRIES, () => importTime(device, page, LARGE));
+    try {
+      return await importTime(device, page, count);
+    } finally {
+      errors.push(...device.errors);
+      await page.close();
+    }
+  }
+
+  it("imports 60,000 paragraphs in about 100 times the time of 600", { timeout: 1_800_000 }, async () => {
+    const errors: string[] = [];
+    const small = await medianOf(TRIES, () => soloImportTime(SMALL, errors));
+    const large = await medianOf(TRIES, () => soloImportTime(LARGE, errors));
     report("markdown import, 60,000 ÷ 600 paragraphs", large, small, 120);
     console.log(`  (60,001 blocks in ${large.toFixed(0)} ms; bound ${LARGE_BOUND_MS} ms: ${large <= LARGE_BOUND_MS ? "ok" : "MISSED"})`);
-    expect(device.errors).toEqual([]);
+    expect(errors).toEqual([]);
   });
 
   /** The longest wait between two frames, both with the import's line shown, importing `text`. */

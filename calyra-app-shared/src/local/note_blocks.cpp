@@ -24,6 +24,7 @@ CoreResult<std::int64_t> block_id(const Connection& conn, const std::string& uui
   return block.id;
 }
 
+// A block as the interface sends it; the model's NewBlock views its texts.
 struct NewBlock {
   std::string uuid;
   std::string block_type;
@@ -66,15 +67,13 @@ Answer<std::monostate> add_note_blocks(const calyra_core::sql::Connection& db, s
                                        std::string blocks) {
   auto parsed = read_blocks(blocks);
   if (!parsed) return calyra::unexpected("invalid argument: blocks: " + parsed.error().display());
+  std::vector<note_block::NewBlock> rows;
+  rows.reserve(parsed->size());
+  for (const NewBlock& b : *parsed) rows.push_back({b.uuid, b.block_type, b.content, b.plain_text, b.position});
   return in_frame(db, [&](const Connection& conn) -> MutationResult<std::monostate> {
     LET(page, note_page::get_by_uuid(conn, page_uuid));
-    return mutations::in_transaction(conn, [&]() -> MutationResult<std::monostate> {
-      for (const NewBlock& block : *parsed) {
-        TRY(mutations::add_note_block(conn, block.uuid, page.id, block.block_type, block.content, block.plain_text,
-                                      block.position));
-      }
-      return std::monostate{};
-    });
+    TRY(mutations::add_note_blocks(conn, page.id, rows));
+    return std::monostate{};
   });
 }
 

@@ -11,16 +11,22 @@ namespace {
 
 using calyra_sync::OpKind;
 
+// How the log entry is written: in a savepoint of its own
+// (record_local_op), or as one of a batch's, whose transaction takes the
+// savepoint's place.
+using WriteLog = decltype(&calyra_core::sync::record_local_op);
+
 // The hook, then the log unless the hook took care of the item.
 MutationResult<void> record_op(const calyra_core::sql::Connection& conn, EntityType type, std::string_view uuid,
                                OpKind kind, std::optional<std::string_view> field,
                                std::optional<std::string_view> value, const ResealHook& hook,
-                               std::optional<std::string_view> at) {
+                               std::optional<std::string_view> at,
+                               WriteLog write_log = calyra_core::sync::record_local_op) {
   const std::string_view type_text = calyra_sync::to_text(type);
   const std::string_view operation = calyra_sync::to_text(kind);
   LET(handled, hook(conn, type_text, uuid, operation, field, value));
   if (handled) return {};
-  TRY(calyra_core::sync::record_local_op(conn, type_text, uuid, operation, field, value, at));
+  TRY(write_log(conn, type_text, uuid, operation, field, value, at));
   return {};
 }
 
@@ -69,6 +75,12 @@ MutationResult<void> record_create_op(const calyra_core::sql::Connection& conn, 
                                       std::optional<std::string_view> at) {
   const std::string text = calyra_core::json::to_compact(value);
   return record_op(conn, type, uuid, OpKind::Create, std::nullopt, text, hook, at);
+}
+
+MutationResult<void> record_batch_create_op(const calyra_core::sql::Connection& conn, EntityType type,
+                                            std::string_view uuid, std::string_view value, const ResealHook& hook) {
+  return record_op(conn, type, uuid, OpKind::Create, std::nullopt, value, hook, std::nullopt,
+                   calyra_core::sync::record_local_op_in_transaction);
 }
 
 MutationResult<void> record_delete_op(const calyra_core::sql::Connection& conn, EntityType type,

@@ -1,5 +1,6 @@
 #include "calyra_app_shared/mutations/note_block.h"
 
+#include "calyra_core/json/writer.h"
 #include "calyra_core/models/note_block.h"
 #include "calyra_core/try.h"
 #include "mutations/note_refs.h"
@@ -11,6 +12,21 @@ namespace note_block = calyra_core::models::note_block;
 using calyra_core::sql::Connection;
 
 constexpr EntityType kNoteBlock = EntityType::NoteBlock;
+
+// The create value of a new block, as record_create_op would write it from
+// the row: its members in ascending byte order.
+std::string create_value(const note_block::NewBlock& block, std::string_view page_uuid) {
+  calyra_core::json::Writer w;
+  w.begin_object()
+      .member("block_type", block.block_type)
+      .member("content", block.content)
+      .member("page_uuid", page_uuid)
+      .member("plain_text", block.plain_text)
+      .key("position")
+      .integer(block.position)
+      .end_object();
+  return w.take();
+}
 
 }  // namespace
 
@@ -30,6 +46,18 @@ MutationResult<std::int64_t> add_note_block(const Connection& conn, std::string_
                           {"position", row.position}},
                          hook));
     return id;
+  });
+}
+
+MutationResult<void> add_note_blocks(const Connection& conn, std::int64_t page_id,
+                                     std::span<const note_block::NewBlock> blocks, const ResealHook& hook) {
+  return in_transaction(conn, [&]() -> MutationResult<void> {
+    LET(page_uuid, refs::page_uuid(conn, page_id));
+    TRY(note_block::add_all(conn, page_id, blocks));
+    for (const note_block::NewBlock& block : blocks) {
+      TRY(record_batch_create_op(conn, kNoteBlock, block.uuid, create_value(block, page_uuid), hook));
+    }
+    return {};
   });
 }
 

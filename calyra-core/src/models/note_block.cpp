@@ -31,6 +31,48 @@ CoreResult<std::int64_t> add(const sql::Connection& conn, std::string_view uuid,
       {uuid, page_id, block_type, content, plain_text, position});
 }
 
+namespace {
+
+// Rows per statement: the largest power of two up to this that the blocks
+// still to insert fill, so that a few texts, each compiled once and then
+// taken from the statement cache, serve batches of every size. Six values
+// a row stay far under SQLite's limit on a statement's parameters.
+constexpr std::size_t kMostRowsPerInsert = 256;
+
+std::size_t rows_for(std::size_t left) {
+  std::size_t rows = kMostRowsPerInsert;
+  while (rows > left) rows /= 2;
+  return rows;
+}
+
+CoreResult<void> insert_rows(const sql::Connection& conn, std::int64_t page_id,
+                             std::span<const NewBlock> blocks) {
+  std::string statement = "INSERT INTO note_blocks (uuid, page_id, block_type, content, plain_text, position) VALUES ";
+  std::vector<sql::Param> params;
+  params.reserve(blocks.size() * 6);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    statement += i == 0 ? "(?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?)";
+    const NewBlock& b = blocks[i];
+    params.insert(params.end(), {b.uuid, page_id, b.block_type, b.content, b.plain_text, b.position});
+  }
+  auto changed = conn.execute_cached(statement, params);
+  if (!changed) return fail(changed.error());
+  return {};
+}
+
+}  // namespace
+
+CoreResult<void> add_all(const sql::Connection& conn, std::int64_t page_id, std::span<const NewBlock> blocks) {
+  return detail::in_transaction(conn, [&]() -> CoreResult<void> {
+    for (std::size_t at = 0; at < blocks.size();) {
+      const std::size_t rows = rows_for(blocks.size() - at);
+      if (auto r = insert_rows(conn, page_id, blocks.subspan(at, rows)); !r) return r;
+      at += rows;
+    }
+    return {};
+  });
+}
+
 CoreResult<NoteBlock> get(const sql::Connection& conn, std::int64_t id) {
   return conn.query_one("SELECT " BLOCK_COLUMNS " FROM note_blocks WHERE id = ?1", {id}, NoteBlock::from_row);
 }

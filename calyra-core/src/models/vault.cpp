@@ -170,8 +170,14 @@ CoreResult<void> soft_delete(const sql::Connection& conn, std::int64_t id, std::
 }
 
 CoreResult<std::optional<std::int64_t>> vault_id_of_blob(const sql::Connection& conn, std::string_view uuid) {
-  return conn.query_optional<std::int64_t>(
-      "SELECT vault_id FROM vault_blobs WHERE uuid = ?1 AND deleted_at IS NULL", {uuid});
+  // The vault hook's first question about every operation recorded: compiled once.
+  auto stmt = conn.prepare_cached("SELECT vault_id FROM vault_blobs WHERE uuid = ?1 AND deleted_at IS NULL");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = (*stmt)->bind({uuid}); !bound) return fail(bound.error());
+  auto more = (*stmt)->step();
+  if (!more) return fail(more.error());
+  if (!*more) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>((*stmt)->row().get<std::int64_t>(0));
 }
 
 CoreResult<std::vector<VaultBlob>> list_blobs(const sql::Connection& conn, std::int64_t vault_id) {

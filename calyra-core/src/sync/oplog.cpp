@@ -30,18 +30,12 @@ CoreResult<std::string> operation_timestamp(const sql::Connection& conn, std::op
   return std::string(*given);
 }
 
-}  // namespace
-
-CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
-                                 std::string_view entity_uuid, std::string_view operation,
-                                 std::optional<std::string_view> field, std::optional<std::string_view> value,
-                                 std::optional<std::string_view> timestamp) {
-  // A savepoint inside the caller's transaction. Outside one, a transaction
-  // holding the write lock from its start: the clock is read before the log
-  // row is written, and another program's commit in between would otherwise
-  // fail the write at once.
-  auto savepoint = sql::Transaction::begin_immediate(conn);
-  if (!savepoint) return fail(savepoint.error());
+// The clock, the log row, the stamp and the history row, in the caller's
+// transaction or savepoint.
+CoreResult<void> write_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                std::string_view entity_uuid, std::string_view operation,
+                                std::optional<std::string_view> field, std::optional<std::string_view> value,
+                                std::optional<std::string_view> timestamp) {
   SqlConnAdapter engine(conn);
 
   auto ts = operation_timestamp(conn, timestamp);
@@ -66,8 +60,36 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
       engine, history::HistoryRecord{entity_type, entity_uuid, operation, field, value, *ts, "local",
                                      std::nullopt, std::nullopt});
   if (!recorded) return fail(CoreError::from_engine_error(recorded.error()));
+  return {};
+}
 
+}  // namespace
+
+CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view entity_type,
+                                 std::string_view entity_uuid, std::string_view operation,
+                                 std::optional<std::string_view> field, std::optional<std::string_view> value,
+                                 std::optional<std::string_view> timestamp) {
+  // A savepoint inside the caller's transaction. Outside one, a transaction
+  // holding the write lock from its start: the clock is read before the log
+  // row is written, and another program's commit in between would otherwise
+  // fail the write at once.
+  auto savepoint = sql::Transaction::begin_immediate(conn);
+  if (!savepoint) return fail(savepoint.error());
+  if (auto written = write_local_op(conn, entity_type, entity_uuid, operation, field, value, timestamp); !written) {
+    return written;
+  }
   return savepoint->commit();
+}
+
+CoreResult<void> record_local_op_in_transaction(const sql::Connection& conn, std::string_view entity_type,
+                                                std::string_view entity_uuid, std::string_view operation,
+                                                std::optional<std::string_view> field,
+                                                std::optional<std::string_view> value,
+                                                std::optional<std::string_view> timestamp) {
+  if (conn.is_autocommit()) {
+    return fail(CoreError::invalid_arg("record_local_op_in_transaction: no transaction is open"));
+  }
+  return write_local_op(conn, entity_type, entity_uuid, operation, field, value, timestamp);
 }
 
 CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn) {

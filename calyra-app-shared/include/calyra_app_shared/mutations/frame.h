@@ -119,6 +119,15 @@ MutationResult<void> record_create_op(const calyra_core::sql::Connection& conn, 
                                       const ResealHook& hook = vault_hook(),
                                       std::optional<std::string_view> at = std::nullopt);
 
+// Records a "create" of one row of a batch: `value` is the row already
+// written as compact JSON text (members in ascending byte order, as
+// record_create_op writes them). Inside the batch's one transaction and
+// without a savepoint of its own: an error leaves the rest to the
+// transaction's rollback.
+MutationResult<void> record_batch_create_op(const calyra_core::sql::Connection& conn, EntityType type,
+                                            std::string_view uuid, std::string_view value,
+                                            const ResealHook& hook = vault_hook());
+
 // Records a "delete": neither field nor value.
 MutationResult<void> record_delete_op(const calyra_core::sql::Connection& conn, EntityType type,
                                       std::string_view uuid, const ResealHook& hook = vault_hook(),

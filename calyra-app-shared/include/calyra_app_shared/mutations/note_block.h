@@ -7,6 +7,7 @@
 //
 //   mutation           field      value (members in this order)
 //   add_note_block     create     {block_type, content, page_uuid, plain_text, position}
+//   add_note_blocks    create     the same, one per block
 //   update_note_block  "content"  {block_type, content, plain_text, position}, all four
 //                                 whichever changed
 //   delete_note_block  delete     none
@@ -17,9 +18,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "calyra_app_shared/mutations/frame.h"
+#include "calyra_core/models/note_block.h"
 
 namespace calyra_app_shared::mutations {
 
@@ -28,6 +31,16 @@ MutationResult<std::int64_t> add_note_block(const calyra_core::sql::Connection& 
                                             std::int64_t page_id, std::string_view block_type,
                                             std::string_view content, std::string_view plain_text,
                                             std::int64_t position, const ResealHook& hook = vault_hook());
+
+// Many new blocks of the page, in one transaction: each stored and recorded
+// exactly as add_note_block stores and records it, in the order given, all
+// of them or, on the first failure, none. The page and its uuid are read
+// once, the rows written in a few statements, and each operation's value
+// built from the values as given (the model stores them unchanged) rather
+// than read back.
+MutationResult<void> add_note_blocks(const calyra_core::sql::Connection& conn, std::int64_t page_id,
+                                     std::span<const calyra_core::models::note_block::NewBlock> blocks,
+                                     const ResealHook& hook = vault_hook());
 
 // Replaces the four editable values together.
 MutationResult<void> update_note_block(const calyra_core::sql::Connection& conn, std::int64_t id,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,22 @@ struct NoteTodoBlock {
 CoreResult<std::int64_t> add(const sql::Connection& conn, std::string_view uuid, std::int64_t page_id,
                              std::string_view block_type, std::string_view content,
                              std::string_view plain_text, std::int64_t position);
+
+// One block of add_all: the values add takes, the page aside.
+struct NewBlock {
+  std::string_view uuid;
+  std::string_view block_type;
+  std::string_view content;
+  std::string_view plain_text;
+  std::int64_t position = 0;
+};
+
+// Inserts the blocks of one page in the order given, each exactly as add
+// inserts it, all of them or, on the first failure (add's texts), none. A
+// few statements of many rows each, not one per block: the search index
+// writes what a statement gave it before the next one starts, so a
+// statement per block would make a segment of the index per block.
+CoreResult<void> add_all(const sql::Connection& conn, std::int64_t page_id, std::span<const NewBlock> blocks);
 
 // The block with that id or uuid, live or deleted.
 CoreResult<NoteBlock> get(const sql::Connection& conn, std::int64_t id);

@@ -56,6 +56,16 @@ CoreResult<void> record_local_op(const sql::Connection& conn, std::string_view e
 // Failures as record_local_op's clock.
 CoreResult<std::string> next_op_timestamp(const sql::Connection& conn);
 
+// record_local_op without a savepoint of its own, for a caller that records
+// many operations in one transaction it rolls back whole on any error (a
+// batch of thousands, where a savepoint each costs more than the rows it
+// guards). Outside a transaction it fails, changing nothing.
+CoreResult<void> record_local_op_in_transaction(const sql::Connection& conn, std::string_view entity_type,
+                                                std::string_view entity_uuid, std::string_view operation,
+                                                std::optional<std::string_view> field,
+                                                std::optional<std::string_view> value,
+                                                std::optional<std::string_view> timestamp = std::nullopt);
+
 // Every unsynced log row, in log order.
 CoreResult<std::vector<SyncLogEntry>> pending_ops(const sql::Connection& conn);
 

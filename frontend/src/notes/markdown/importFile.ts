@@ -15,8 +15,14 @@ import { convertWikiMarkdown } from "./wiki";
 
 /** Files above this size are refused before they are read. */
 export const IMPORT_SIZE_LIMIT = 20 * 1024 * 1024;
-/** Blocks written by one command. */
-export const BATCH_SIZE = 1000;
+/**
+ * Blocks written by one command. Each command is a transaction, whose
+ * commit writes every page of the uuid and history indexes it touched, and
+ * new uuids touch pages all over them: fewer, larger batches write each
+ * page fewer times (60,000 blocks take about a third less time than in
+ * batches of 1,000).
+ */
+export const BATCH_SIZE = 5000;
 // Pieces parsed together, up to about this many characters or lines: small
 // enough that one parse leaves the page time to paint (the editor's parse
 // takes about a tenth of a millisecond a block, several times that on a
