@@ -4,7 +4,7 @@
 // QIRO_WEB_ENGINE=0 leaves them out.
 import type { Browser, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type StandInServer } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type StandInServer } from "./support/realRoad";
 import { engineLeftOut, newEmail, requireEngine, WIDE } from "./support/road";
 
 const PASSWORD = "secret-pass-1";
@@ -101,7 +101,7 @@ describe.skipIf(engineLeftOut)("the server admin console", { timeout: ROAD_TIMEO
           await page.getByRole("button", { name: "Refresh" }).click();
           return fleet.getByText(admin.email).count();
         },
-        { timeout: 20_000, interval: 500 },
+        { timeout: POLL_MS, interval: 500 },
       )
       .toBeGreaterThan(0);
 
@@ -122,7 +122,7 @@ describe.skipIf(engineLeftOut)("the server admin console", { timeout: ROAD_TIMEO
           await benPage.page.getByRole("navigation", { name: "Navigation" }).locator('button[aria-haspopup="menu"]').first().click();
           return benPage.page.getByRole("menuitem", { name: "Email" }).count();
         },
-        { timeout: 20_000, interval: 500 },
+        { timeout: POLL_MS, interval: 500 },
       )
       .toBe(1);
     await benPage.page.context().close();

@@ -7,12 +7,12 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { uuidV5 } from "../../src/services/uuidV5";
-import { NARROW, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { NARROW, POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 import { dayFromToday } from "./support/seed";
 
 const shotsDir = process.env.QIRO_SHOTS_DIR;
 const NAMESPACE = "3f0c9a2e-7b1d-4b8f-9c6a-2d5e8f1a4b7c";
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 
 interface Task {
   id: number;

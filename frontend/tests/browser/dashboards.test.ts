@@ -5,11 +5,11 @@
 // progress bars against goals and deleting a widget.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 // the bridge answers in turn, behind every screen's refetches: on a busy
 // machine a write can wait that long
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 30_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 
 interface Seeded {
   pageUuid: string;

@@ -4,7 +4,7 @@
 // announcing each open task due today once, from nine o'clock.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { NARROW, realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
+import { NARROW, realRoad, POLL_MS, ROAD_TIMEOUT, type Device } from "./support/realRoad";
 
 interface Task {
   id: number;
@@ -15,7 +15,7 @@ interface Task {
   completed: boolean;
 }
 
-const POLL = { timeout: 15_000 };
+const POLL = { timeout: POLL_MS };
 
 const taskRow = (page: Page, title: string) =>
   page.getByTestId("task-pane").getByRole("listitem").filter({ has: page.getByText(title, { exact: true }) });

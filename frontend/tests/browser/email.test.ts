@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page, Request } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface Folder {
   id: number;
@@ -44,7 +44,7 @@ async function foldersOf(device: Device): Promise<Folder[]> {
 }
 
 /** A poll that allows for the slow sanitizer build on a busy machine. */
-const eventually = <T,>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
+const eventually = <T,>(read: () => T | Promise<T>) => expect.poll(read, { timeout: POLL_MS });
 
 const folderNamed = async (device: Device, name: string) => (await foldersOf(device)).find((f) => f.name === name)!;
 

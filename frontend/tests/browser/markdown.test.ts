@@ -9,7 +9,7 @@ import { strFromU8, unzipSync } from "fflate";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { longestFrameGap, watchFrameGaps } from "./support/frameGaps";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredBlock {
   uuid: string;
@@ -25,7 +25,7 @@ interface StoredPage {
 }
 
 const shotsDir = process.env.QIRO_SHOTS_DIR;
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 // the first export or import loads the converter with BlockNote, slow to arrive on a busy machine
 const afterLoad = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: ROAD_TIMEOUT });
 

@@ -4,7 +4,7 @@
 // search; and a second pane's own selected page.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredPage {
   uuid: string;
@@ -15,7 +15,7 @@ interface StoredPage {
 }
 
 // a busy machine answers slowly: give each polled expectation ten seconds
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 10_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 
 const listPages = (device: Device) => device.invoke<StoredPage[]>("list_note_pages");
 const addPage = (device: Device, title: string, parentUuid: string | null = null, kind = "page") =>

@@ -5,7 +5,7 @@
 // what was typed; images, the menus, page links, folding and moving a block.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredBlock {
   uuid: string;
@@ -15,7 +15,7 @@ interface StoredBlock {
   position: number;
 }
 
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 10_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 
 const plainProps = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
 const paragraph = (text: string) =>

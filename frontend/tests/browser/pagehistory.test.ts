@@ -4,7 +4,7 @@
 import { mkdirSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredBlock {
   uuid: string;
@@ -16,7 +16,7 @@ interface StoredBlock {
 
 const SHOTS = "/tmp/shots-pagehistory";
 const VIEW_AT = "View page as of this change";
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const plainProps = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
@@ -182,7 +182,7 @@ describe("page history", { timeout: ROAD_TIMEOUT }, () => {
     await toggleHistory(page, "Show page history");
     await panel(page).getByRole("listitem").filter({ hasText: "Renamed page to" }).getByRole("button", { name: VIEW_AT }).click();
     await preview(page).waitFor({ timeout: 60_000 });
-    await page.locator(".notes-history-preview [data-widget]").getByText("50%", { exact: true }).waitFor({ timeout: 15_000 });
+    await page.locator(".notes-history-preview [data-widget]").getByText("50%", { exact: true }).waitFor({ timeout: POLL_MS });
     await page.locator(".notes-history-preview").getByRole("progressbar", { name: "50%" }).waitFor();
     expect(await preview(page).locator(".bn-block-content", { hasText: "Later note" }).count()).toBe(0);
     await page.screenshot({ path: `${SHOTS}/preview-widget-1280.png` });

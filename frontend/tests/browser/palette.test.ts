@@ -4,11 +4,11 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { uuidV5 } from "../../src/services/uuidV5";
-import { NARROW, ROAD_TIMEOUT, realRoad, WIDE, type Device } from "./support/realRoad";
+import { NARROW, POLL_MS, ROAD_TIMEOUT, realRoad, WIDE, type Device } from "./support/realRoad";
 
 const SHOTS = process.env.QIRO_SHOTS_DIR;
 // the sanitizer-built bridge on a shared machine can take seconds to answer
-const eventually = <T,>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
+const eventually = <T,>(read: () => T | Promise<T>) => expect.poll(read, { timeout: POLL_MS });
 
 const palette = (page: Page) => page.getByRole("dialog", { name: "Command overlay" });
 const searchBox = (page: Page) => page.getByRole("dialog", { name: "Search everywhere" });

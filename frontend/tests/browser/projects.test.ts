@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { NARROW, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
+import { NARROW, POLL_MS, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
 
 /** Where to keep screenshots of the journey, when asked for them. */
 const shotsDir = process.env.QIRO_SHOTS_DIR;
@@ -37,7 +37,7 @@ async function drawing(page: Page) {
 }
 
 /** A poll with room for a busy machine: every change also asks for a sync. */
-const until = <T,>(fn: () => Promise<T> | T) => expect.poll(fn, { timeout: 15_000 });
+const until = <T,>(fn: () => Promise<T> | T) => expect.poll(fn, { timeout: POLL_MS });
 
 /** "<outline number> <name>" of each shown row. */
 async function outlineNames(page: Page): Promise<string[]> {

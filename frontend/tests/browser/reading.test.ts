@@ -8,7 +8,7 @@ import { join } from "node:path";
 import type { Frame, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { frontendDir } from "./support/road";
-import { NARROW, ROAD_TIMEOUT, realRoad, type Device, type Road } from "./support/realRoad";
+import { NARROW, POLL_MS, ROAD_TIMEOUT, realRoad, type Device, type Road } from "./support/realRoad";
 
 const URL_A = "https://x.com/blog/my_great-post.html";
 const CONTENT_ROUTE = "GET /api/saved_pages/{uuid}/content";
@@ -48,14 +48,14 @@ async function readStoredCopy(road: Road, device: Device, title: string, archive
   await device.invoke("sync_now");
   const page = await device.open("/#/reading");
   const offline = row(page, title).getByRole("button", { name: "(Offline)" });
-  await offline.waitFor({ timeout: 20_000 });
+  await offline.waitFor({ timeout: POLL_MS });
   await offline.click();
   const element = page.getByRole("dialog", { name: title }).locator("iframe");
   await element.waitFor();
   expect(await element.getAttribute("sandbox")).toBe("");
   const frame = await (await element.elementHandle())!.contentFrame();
   // the frame's own document, loaded with everything it asks for
-  await expect.poll(() => frame!.evaluate(() => document.readyState).catch(() => "none"), { timeout: 20_000 }).toBe("complete");
+  await expect.poll(() => frame!.evaluate(() => document.readyState).catch(() => "none"), { timeout: POLL_MS }).toBe("complete");
   return frame!;
 }
 
@@ -80,7 +80,7 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
     // the stand-in server keeps a copy once the page reached it; the sync loop brings the news back
     await device.invoke("sync_now");
     const offline = row(page, "my great post").getByRole("button", { name: "(Offline)" });
-    await offline.waitFor({ timeout: 20_000 });
+    await offline.waitFor({ timeout: POLL_MS });
     await offline.click();
     const reader = page.getByRole("dialog", { name: "my great post" });
     const frame = reader.locator("iframe");
@@ -221,7 +221,7 @@ describe("reading lists", { timeout: ROAD_TIMEOUT }, () => {
       await device.invoke("sync_now");
       const page = await device.open("/#/reading");
       const offline = row(page, "Unreachable copy").getByRole("button", { name: "(Offline)" });
-      await offline.waitFor({ timeout: 20_000 });
+      await offline.waitFor({ timeout: POLL_MS });
       await offline.click();
       const reader = page.getByRole("dialog", { name: "Unreachable copy" });
       await reader.getByText(/isn.t saved on this device yet/).waitFor();

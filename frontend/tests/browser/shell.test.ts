@@ -2,7 +2,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openApp, signedIn } from "./support/app";
 import { launchChromium } from "./support/browser";
-import { NARROW, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
+import { NARROW, POLL_MS, ROAD_TIMEOUT, realRoad } from "./support/realRoad";
 import { serveDist, type DistServer } from "./support/server";
 
 let server: DistServer;
@@ -179,9 +179,9 @@ describe("application shell on the real road", { timeout: ROAD_TIMEOUT }, () => 
     await line.getByText("Idle").waitFor();
     // every pull is refused from now on: the next pass of the loop reports it
     await road.server.control("/_dev/status", { route: "POST /api/sync/pull", status: 500, count: 1000 });
-    await line.getByText(/Error|Warning|Offline/).waitFor({ timeout: 15_000 });
+    await line.getByText(/Error|Warning|Offline/).waitFor({ timeout: POLL_MS });
     await fetch(`${road.server.url}/_dev/status`, { method: "DELETE" });
-    await line.getByText("Idle").waitFor({ timeout: 15_000 });
+    await line.getByText("Idle").waitFor({ timeout: POLL_MS });
   });
 
   it("shows the drawer and the tab bar at 700 px", async () => {

@@ -4,7 +4,7 @@
 // devices, each history telling both.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface Seen {
   events: string[];
@@ -72,7 +72,7 @@ describe("two devices of one account", { timeout: ROAD_TIMEOUT }, () => {
 
   it("shows it on B's page through \"changed\" when B's sync loop pulls it", async () => {
     const { pageB } = await twoDevices(1000);
-    await expect.poll(async () => (await seen(pageB)).names, { timeout: 30_000 }).toEqual(["Groceries", "Tasks"]);
+    await expect.poll(async () => (await seen(pageB)).names, { timeout: POLL_MS }).toEqual(["Groceries", "Tasks"]);
     expect((await seen(pageB)).events).toContain("changed");
   });
 });

@@ -2,7 +2,7 @@
 // parent while completed tasks are hidden, and the delete question.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { NARROW, realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
+import { NARROW, realRoad, POLL_MS, ROAD_TIMEOUT, type Device } from "./support/realRoad";
 
 interface Task {
   id: number;
@@ -12,7 +12,7 @@ interface Task {
   autoCompleted: boolean;
 }
 
-const POLL = { timeout: 15_000 };
+const POLL = { timeout: POLL_MS };
 
 const taskRow = (page: Page, title: string) =>
   page.getByTestId("task-pane").getByRole("listitem").filter({ has: page.getByText(title, { exact: true }) });

@@ -3,7 +3,7 @@
 // target section and the due badge across midnight.
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { realRoad, ROAD_TIMEOUT, type Device } from "./support/realRoad";
+import { realRoad, POLL_MS, ROAD_TIMEOUT, type Device } from "./support/realRoad";
 
 interface List {
   id: number;
@@ -19,7 +19,7 @@ interface Task {
 }
 
 // the road answers slowly on a busy machine
-const POLL = { timeout: 15_000 };
+const POLL = { timeout: POLL_MS };
 
 const sidebar = (page: Page) => page.locator('[data-tour="todo-sidebar"]');
 /** The sidebar row of the list or group named `name`. */

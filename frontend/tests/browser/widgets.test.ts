@@ -5,7 +5,7 @@
 import { mkdirSync } from "node:fs";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
+import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
 
 interface StoredBlock {
   uuid: string;
@@ -14,7 +14,7 @@ interface StoredBlock {
 }
 
 const SHOTS = "/tmp/shots-widgets";
-const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: 15_000 });
+const eventually = <T,>(fn: () => T | Promise<T>) => expect.poll(fn, { timeout: POLL_MS });
 
 const addPage = (device: Device, title: string, parentUuid: string | null = null) =>
   device.invoke<string>("add_note_page", { parentUuid, title, kind: "page", uuid: null });
@@ -76,7 +76,7 @@ describe("notes widgets", { timeout: ROAD_TIMEOUT }, () => {
     await page.screenshot({ path: `${SHOTS}/edit-bar.png` });
 
     await page.locator(".bn-block-content", { hasText: "Nails" }).locator("input[type=checkbox]").click();
-    await widget(page).getByText("100%", { exact: true }).waitFor({ timeout: 15_000 });
+    await widget(page).getByText("100%", { exact: true }).waitFor({ timeout: POLL_MS });
     expect(a.errors).toEqual([]);
   });
 

@@ -20,7 +20,7 @@ import { afterAll, afterEach, beforeAll } from "vitest";
 import { launchChromium } from "./browser";
 import { newEmail, startDevice, startStandIn, type Device, type DeviceOptions, type StandInOptions, type StandInServer } from "./road";
 
-export { NARROW, ROAD_TIMEOUT, SYNC_INTERVAL_MS, WIDE, type DialogAnswer, type Device, type StandInServer } from "./road";
+export { NARROW, POLL_MS, ROAD_TIMEOUT, SYNC_INTERVAL_MS, WIDE, type DialogAnswer, type Device, type StandInServer } from "./road";
 
 export interface Road {
   server: StandInServer;

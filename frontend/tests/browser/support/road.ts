@@ -45,6 +45,14 @@ export const NARROW = { width: 700, height: 800 };
  * Give it to the describe: describe("…", { timeout: ROAD_TIMEOUT }, …).
  */
 export const ROAD_TIMEOUT = 120_000;
+
+/**
+ * The ceiling for a poll or a wait on what a page shows after an action: on a
+ * loaded two-core machine a sanitizer-built bridge and chromium sharing the
+ * cores take many times their usual seconds, and a poll that succeeds returns
+ * at once, so only a real failure waits this long.
+ */
+export const POLL_MS = 60_000;
 /** The sync loop's wait between passes on the road (the application waits 15 s). */
 export const SYNC_INTERVAL_MS = 1000;
 
