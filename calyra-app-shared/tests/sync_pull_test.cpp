@@ -304,6 +304,52 @@ TEST_F(PullTest, HistoryRowsSkipTheServerSeedAndThisDevicesEcho) {
             1);
 }
 
+// This device's own operations come back in the pull after their push: they
+// are applied like any other, but only the others' count as news.
+TEST_F(PullTest, AppliedFromOthersLeavesOutThisDevicesEcho) {
+  const std::string self = device_id();
+  struct Case {
+    const char* name;
+    std::vector<std::string> devices;  // one operation each, in one page
+    std::uint64_t from_others;
+  };
+  const Case cases[] = {
+      {"only this device's echo", {self, self}, 0},
+      {"another device's among the echo", {self, "other-device", self}, 1},
+      {"the server's seed", {"server"}, 1},
+      {"nothing", {}, 0},
+  };
+  std::int64_t seq = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<nlohmann::json> ops;
+    for (const std::string& device : c.devices) {
+      ++seq;
+      ops.push_back(wire_op(seq, "task", uuid_n(static_cast<int>(seq)), device, "2026-03-01 10:00:00.000"));
+    }
+    serve({page(ops, seq)});
+    const auto outcome = pull();
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.applied, c.devices.size());
+    EXPECT_EQ(outcome.applied_from_others, c.from_others);
+  }
+}
+
+// A skipped operation of another device is no news either: nothing of it was applied.
+TEST_F(PullTest, SkippedOperationsOfOthersAreNotCountedAsApplied) {
+  FakeApplier::behaviour = [](calyra_core::SqlConn&, std::string_view, std::string_view uuid) {
+    if (uuid == uuid_n(2)) return calyra_core::EngineResult<OpOutcome>(OpOutcome::UnknownField);
+    return calyra_core::EngineResult<OpOutcome>(OpOutcome::Applied);
+  };
+  serve({page({wire_op(1, "task", uuid_n(1), device_id()), wire_op(2, "task", uuid_n(2), "other-device"),
+               wire_op(3, "gadget", uuid_n(3), "other-device")},
+              3)});
+  const auto outcome = pull();
+  ASSERT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.applied, 1u);
+  EXPECT_EQ(outcome.applied_from_others, 0u);
+}
+
 // The fake applier's write that must vanish when the operation is skipped.
 calyra_core::EngineResult<std::int64_t> mark(calyra_core::SqlConn& conn, std::string_view uuid) {
   return conn.execute("INSERT INTO sync_state (key, value) VALUES (?1, 'written')",

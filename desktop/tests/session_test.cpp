@@ -173,24 +173,40 @@ TEST_F(SessionTest, SyncNowWithNoDatabaseSaysSo) {
 }
 
 // sync_now sends no "changed": its status says whether the pull applied
-// anything, so that the window reads again only then.
+// another device's operation, so that the window reads again only then.
 class PullAppliesTest : public SessionTest {
  protected:
-  explicit PullAppliesTest(std::uint64_t applied = 3)
+  PullAppliesTest()
       : SessionTest(testing::unreachable_client(),
                     BackgroundTasks{.start_sync_loop = [](BackgroundStart) {},
                                     .start_offline_sweep = [](BackgroundStart) {},
-                                    .pull = [applied](calyra_app_shared::runtime::Runtime&, const ApiClient&,
-                                                      const SharedDbSlot&) { return PullOutcome{applied, {}}; }}) {}
+                                    .pull = [this](calyra_app_shared::runtime::Runtime&, const ApiClient&,
+                                                   const SharedDbSlot&) { return pulled_; }}) {}
+  PullOutcome pulled_;
 };
 
-TEST_F(PullAppliesTest, SyncNowSaysItsPullApplied) {
+TEST_F(PullAppliesTest, SyncNowSaysWhetherItsPullAppliedAnotherDevicesOperation) {
+  struct Case {
+    const char* name;
+    PullOutcome pulled;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {"others' operations", PullOutcome{3, 2, {}}, R"(,"applied":true})"},
+      {"only this device's own, echoed back", PullOutcome{3, 0, {}}, R"(,"applied":false})"},
+      {"nothing", PullOutcome{}, R"(,"applied":false})"},
+  };
   open("user-a");
-  (void)sync_now(app());
-  auto events = app().events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].event, "sync-status");
-  EXPECT_TRUE(events[0].payload.ends_with(R"(,"applied":true})")) << events[0].payload;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pulled_ = c.pulled;
+    app().clear();
+    (void)sync_now(app());
+    auto events = app().events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "sync-status");
+    EXPECT_TRUE(events[0].payload.ends_with(c.ends)) << events[0].payload;
+  }
 }
 
 // A pull that opens another user's database while it runs.
@@ -203,8 +219,8 @@ class SwitchDuringSyncTest : public SessionTest {
                                     .pull = [this](calyra_app_shared::runtime::Runtime&, const ApiClient&,
                                                    const SharedDbSlot&) {
                                       (void)open_database(state(), "user-b");
-                                      return PullOutcome{0, calyra_app_shared::api::ApiError::of(
-                                                                calyra_app_shared::api::SessionExpired{})};
+                                      return PullOutcome{0, 0, calyra_app_shared::api::ApiError::of(
+                                                                   calyra_app_shared::api::SessionExpired{})};
                                     }}) {}
 };
 

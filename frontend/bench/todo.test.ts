@@ -4,8 +4,8 @@
 import type { Page } from "playwright-core";
 import { describe, it } from "vitest";
 import { realRoad } from "../tests/browser/support/realRoad";
-import { median, medianOf, percentile, report, scrollThrough, timeToPaint } from "./support/measure";
-import { profiled } from "./support/profile";
+import { median, medianOf, percentile, report, scrollThrough, timeToPaint, watchCommands } from "./support/measure";
+import { profiled, profiling } from "./support/profile";
 import { LARGE, QUIET_SYNC_MS, seedTodoList, SMALL } from "../tests/browser/support/largeTodo";
 
 const LARGE_NAME = "Ten thousand";
@@ -44,17 +44,47 @@ const firstTickable = `(() => {
   });
 })()`;
 
+interface Tick {
+  /** From the click to its new state painted. */
+  painted: number;
+  /** The click's own work: its handler and the render and commit it caused, before the thread is free. */
+  work: number;
+}
+
 /** Ticks the first task on screen (or unticks it) to its new state painted. */
-async function tickTime(page: Page): Promise<number> {
+async function tickTime(page: Page): Promise<Tick> {
   await page.evaluate(`document.querySelector('${PANE}').scrollTop = 0`);
   await page.waitForFunction(`${firstTickable} !== undefined`, null, { timeout: 120_000 });
-  return timeToPaint(
+  // React renders a click's update in a microtask queued during the click:
+  // one queued after it runs once that render and its commit are done
+  const painted = await timeToPaint(
     page,
     `const b = ${firstTickable}.querySelector('button[aria-pressed]');
      window.__tick = { id: b.closest('[data-task-id]').dataset.taskId, want: String(b.getAttribute('aria-pressed') !== 'true') };
-     b.click();`,
+     const clicked = performance.now();
+     ${profiling ? 'console.profile("the click");' : ""}
+     b.click();
+     queueMicrotask(() => {
+       window.__tickWork = performance.now() - clicked;
+       ${profiling ? 'console.profileEnd("the click");' : ""}
+     });`,
     `document.querySelector('${PANE} [data-task-id="' + window.__tick.id + '"] button[aria-pressed]')?.getAttribute('aria-pressed') === window.__tick.want`,
   );
+  return { painted, work: await page.evaluate(() => (window as unknown as { __tickWork: number }).__tickWork) };
+}
+
+/** The commands one more tick of the long list calls, until the page has been quiet for a second. */
+async function readsOfOneTick(page: Page): Promise<string> {
+  const seen = watchCommands(page);
+  await page.waitForTimeout(1_000);
+  seen.clear();
+  await tickTime(page);
+  let total = -1;
+  while (total !== [...seen.values()].reduce((n, calls) => n + calls.length, 0)) {
+    total = [...seen.values()].reduce((n, calls) => n + calls.length, 0);
+    await page.waitForTimeout(1_000);
+  }
+  return [...seen.entries()].map(([command, calls]) => `${command} ${calls.length}`).join(", ");
 }
 
 describe("Todo with a lot of tasks", () => {
@@ -88,8 +118,8 @@ describe("Todo with a lot of tasks", () => {
     await openTime(page, SMALL_NAME, LARGE_NAME);
     // the two sides in turn, so that the machine's changing load falls on both alike
     const sides = {
-      large: { name: LARGE_NAME, other: SMALL_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as number[] },
-      small: { name: SMALL_NAME, other: LARGE_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as number[] },
+      large: { name: LARGE_NAME, other: SMALL_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as Tick[] },
+      small: { name: SMALL_NAME, other: LARGE_NAME, opens: [] as number[], frames: [] as number[], total: 0, ticks: [] as Tick[] },
     };
     for (let round = 0; round < ROUNDS; round++) {
       for (const side of [sides.large, sides.small]) {
@@ -117,7 +147,12 @@ describe("Todo with a lot of tasks", () => {
     report("todo open 10,000 ÷ 100 tasks", median(large.opens), median(small.opens), 3);
     report("todo scroll p95 frame 10,000 ÷ 100 tasks", percentile(large.frames, 0.95), percentile(small.frames, 0.95), 1.5);
     console.log(`  (scroll frames: ${large.frames.length} over ${large.total.toFixed(0)} ms ÷ ${small.frames.length} over ${small.total.toFixed(0)} ms)`);
-    report("todo tick 10,000 ÷ 100 tasks", median(large.ticks), median(small.ticks), 1.5);
+    const painted = (side: { ticks: Tick[] }) => median(side.ticks.map((t) => t.painted));
+    const work = (side: { ticks: Tick[] }) => median(side.ticks.map((t) => t.work));
+    report("todo tick 10,000 ÷ 100 tasks", painted(large), painted(small), 1.5);
+    console.log(`  (the click's own work: ${work(large).toFixed(1)} ms ÷ ${work(small).toFixed(1)} ms)`);
+    await openTime(page, LARGE_NAME, SMALL_NAME);
+    console.log(`  (one tick of the long list calls: ${await readsOfOneTick(page)})`);
     console.log(`  (list_tasks_with_archived alone: ${commandLarge.toFixed(0)} ms ÷ ${commandSmall.toFixed(0)} ms)`);
   });
 });

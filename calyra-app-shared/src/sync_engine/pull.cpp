@@ -37,11 +37,11 @@ class Pull {
       if (!more) return fail(more.error());
       if (!*more) break;
     }
-    return {applied_, std::nullopt};
+    return {applied_, applied_from_others_, std::nullopt};
   }
 
  private:
-  PullOutcome fail(api::ApiError error) const { return {applied_, std::move(error)}; }
+  PullOutcome fail(api::ApiError error) const { return {applied_, applied_from_others_, std::move(error)}; }
 
   // Step 1: the resets and the device id, and which database this pull is for.
   api::ApiResult<void> start() {
@@ -118,6 +118,7 @@ class Pull {
       counts = *page;
     }
     applied_ += counts.applied;
+    applied_from_others_ += counts.applied_from_others;
     return more;
   }
 
@@ -129,6 +130,7 @@ class Pull {
   std::string user_id_;
   std::string device_id_;
   std::uint64_t applied_ = 0;
+  std::uint64_t applied_from_others_ = 0;
   // Last, so that it is waited for (its future's end) before the members
   // its request reads go.
   std::optional<Ahead> ahead_;

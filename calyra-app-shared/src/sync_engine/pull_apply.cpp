@@ -113,6 +113,7 @@ class PageApplier {
     if (*outcome == sync::OpOutcome::Applied) {
       TRY(savepoint.commit());
       ++counts_.applied;
+      if (op.device_id != context_.device_id) ++counts_.applied_from_others;
       return {};
     }
     savepoint.rollback();

@@ -100,7 +100,7 @@ PullOutcome spawn_sync_pull(runtime::Runtime& runtime, const api::ApiClient& api
   auto handle =
       runtime.spawn([api, db, dispatch]() { return api::ApiResult<PullOutcome>(sync_pull(api, *db, dispatch)); });
   auto joined = join_error_message(kPullTaskName, handle);
-  if (!joined) return PullOutcome{0, std::move(joined).error()};
+  if (!joined) return PullOutcome{0, 0, std::move(joined).error()};
   return std::move(*joined);
 }
 

@@ -168,8 +168,9 @@ CommandResult<void> sync_now(AppHandle& app) {
   auto status = engine::sync_status_message(push_error, pulled.error, engine::load_sync_status(*db));
   const bool idle = status.kind == SyncStatusKind::Idle;
   std::string message = status.warning.value_or(std::string(kSyncFailed));
-  // Without "changed" the window learns from the status whether to read again.
-  emit_sync_status(app, std::move(status), pulled.applied > 0);
+  // Without "changed" the window learns from the status whether to read
+  // again: its own operations coming back hold nothing it has not shown.
+  emit_sync_status(app, std::move(status), pulled.applied_from_others > 0);
   if (idle) return {};
   return std::unexpected(std::move(message));
 }

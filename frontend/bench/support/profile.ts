@@ -16,6 +16,13 @@ interface TraceEvent {
   args?: { data?: { frame?: string } };
 }
 
+interface CpuProfile {
+  nodes: ProfileNode[];
+  samples: number[];
+  startTime: number;
+  endTime: number;
+}
+
 interface ProfileNode {
   id: number;
   callFrame: { functionName: string; url: string; lineNumber: number };
@@ -108,11 +115,19 @@ function topFunctions(nodes: ProfileNode[], intervalMs: number, count: number): 
     return all;
   };
   walk(nodes[0].id, new Set());
-  return [...self.entries()]
+  const line = ([k, ms]: [string, number]) => `${ms.toFixed(0).padStart(6)} ms self ${(total.get(k) ?? 0).toFixed(0).padStart(6)} ms total  ${k}`;
+  const bySelf = [...self.entries()]
     .filter(([k]) => !k.startsWith("(idle)") && !k.startsWith("(root)"))
     .sort((a, b) => b[1] - a[1])
+    .slice(0, count);
+  // the interface's own functions that held the thread longest, callees
+  // included: where its work goes when the self times are the browser's
+  const byTotal = [...total.entries()]
+    .filter(([k]) => /\bindex-[^ ]*\.js:/.test(k) && !k.startsWith("(anonymous)"))
+    .sort((a, b) => b[1] - a[1])
     .slice(0, count)
-    .map(([k, ms]) => `${ms.toFixed(0).padStart(6)} ms self ${(total.get(k) ?? 0).toFixed(0).padStart(6)} ms total  ${k}`);
+    .map(([k]): [string, number] => [k, self.get(k) ?? 0]);
+  return [...bySelf.map(line), "  the interface's own, by total:", ...byTotal.map(line)];
 }
 
 /**
@@ -131,12 +146,17 @@ export async function profiled<T>(page: Page, name: string, work: () => Promise<
   };
   page.on("requestfinished", onFinished);
   const intervalUs = 250;
+  // stretches the page marks itself with console.profile(title) … console.profileEnd(title)
+  const stretches: { title: string; profile: CpuProfile }[] = [];
+  cdp.on("Profiler.consoleProfileFinished", (event) => {
+    stretches.push({ title: event.title ?? "", profile: event.profile as unknown as CpuProfile });
+  });
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: intervalUs });
   await cdp.send("Tracing.start", { categories: "devtools.timeline", transferMode: "ReportEvents" });
   await cdp.send("Profiler.start");
   const result = await work();
-  const { profile } = (await cdp.send("Profiler.stop")) as { profile: { nodes: ProfileNode[]; samples: number[]; startTime: number; endTime: number } };
+  const { profile } = (await cdp.send("Profiler.stop")) as { profile: CpuProfile };
   const events = await collectTrace(cdp);
   const sums = mainThreadSums(events);
   await cdp.detach();
@@ -153,5 +173,11 @@ export async function profiled<T>(page: Page, name: string, work: () => Promise<
   const slowest = commands.sort((a, b) => b.ms - a.ms).slice(0, 8);
   console.log(`    commands: ${commands.length}, slowest: ${slowest.map((c) => `${c.name} ${c.ms.toFixed(0)} ms`).join(", ")}`);
   for (const line of topFunctions(profile.nodes, sampleMs, 15)) console.log(`    ${line}`);
+  for (const stretch of stretches) {
+    const ms = (stretch.profile.endTime - stretch.profile.startTime) / 1000;
+    console.log(`    the page's stretch "${stretch.title}": ${ms.toFixed(1)} ms`);
+    const perSample = ms / Math.max(1, stretch.profile.samples.length);
+    for (const line of topFunctions(stretch.profile.nodes, perSample, 12)) console.log(`      ${line}`);
+  }
   return result;
 }

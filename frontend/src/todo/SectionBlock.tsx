@@ -41,6 +41,15 @@ function useTaskDropTarget({ listId, onDropTask }: TaskDropProps) {
   };
 }
 
+// The header's icons as elements made once: a list of forty sections renders
+// every header again on each answer, and an element React has seen before
+// is not drawn again.
+const EXPAND = <ChevronRight className="size-4" />;
+const COLLAPSE = <ChevronDown className="size-4" />;
+const GRIP = <GripVertical className="size-3.5" />;
+const ARCHIVE = <Archive className="size-3.5" />;
+const DELETE = <Trash2 className="size-3.5" />;
+
 const dropHighlight = "bg-primary/5 outline-2 -outline-offset-2 outline-dashed outline-primary/50";
 
 /** The tasks without a section: a drop here takes a task out of its section. */
@@ -128,10 +137,10 @@ export function SectionBlock(props: SectionBlockProps) {
           }}
           className="grid size-6 shrink-0 place-items-center rounded text-muted-foreground hover:bg-accent focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
         >
-          {collapsed ? <ChevronRight className="size-4" /> : <ChevronDown className="size-4" />}
+          {collapsed ? EXPAND : COLLAPSE}
         </button>
         <span aria-hidden className="cursor-grab text-muted-foreground/60">
-          <GripVertical className="size-3.5" />
+          {GRIP}
         </span>
         {renaming ? (
           <InlineNameField name={section.name} label={TEXT.rename} onCommit={props.onRename} onDone={() => setRenaming(false)} />
@@ -157,10 +166,10 @@ export function SectionBlock(props: SectionBlockProps) {
         <span className="text-xs text-muted-foreground tabular-nums">{rowCount}</span>
         <span className="ml-auto flex gap-0.5 opacity-0 group-hover:opacity-100 focus-within:opacity-100 [@media(hover:none)]:opacity-100">
           <IconButton label={TEXT.archiveSection} onClick={props.onArchive}>
-            <Archive className="size-3.5" />
+            {ARCHIVE}
           </IconButton>
           <IconButton label={TEXT.deleteSection} onClick={props.onDelete} destructive>
-            <Trash2 className="size-3.5" />
+            {DELETE}
           </IconButton>
         </span>
       </div>

@@ -10,19 +10,29 @@ import { TaskRow, type TaskRowProps } from "./TaskRow";
 
 type RowHandlers = Omit<TaskRowProps, "task" | "selected" | "mainTree" | "today" | "coarse" | "dropZone" | "dragHandlers" | "dimmed">;
 
+/**
+ * What the rows need only when the user acts on them. It changes with every
+ * answer (every task, new handlers), so the page hands it over behind one
+ * ref that keeps its identity: a tree whose own tasks stayed as they were
+ * does not render again, and still acts on the newest values.
+ */
+export interface TreeActions {
+  /** Every task of the list, archived ones included. */
+  allTasks: readonly TaskDto[];
+  handlers(entry: TaskRowEntry): RowHandlers;
+  onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
+}
+
 export interface TaskTreeProps {
   /** The live tasks of one section, or of the tasks without one. */
   tasks: readonly TaskDto[];
-  /** Every task of the list, archived ones included. */
-  allTasks: readonly TaskDto[];
   passes(task: TaskDto): boolean;
   collapsed: ReadonlySet<string>;
   selectedId: number | null;
   today: string;
   coarse: boolean;
   tagColors(task: TaskDto): string[];
-  handlers(entry: TaskRowEntry): RowHandlers;
-  onDropOnTask(dragged: TaskDto, target: TaskDto, zone: Zone): void;
+  actions: React.RefObject<TreeActions>;
 }
 
 /**
@@ -30,7 +40,7 @@ export interface TaskTreeProps {
  * into it. Only the rows near the pane's view are in the page: a list of
  * thousands opens and scrolls as one of a few dozen.
  */
-export function TaskTree(props: TaskTreeProps) {
+export const TaskTree = memo(function TaskTree(props: TaskTreeProps) {
   const { tasks, passes, collapsed } = props;
   const { dragged, setDragged } = useDrag();
   const [over, setOver] = useState<{ id: number; zone: Zone } | null>(null);
@@ -43,8 +53,8 @@ export function TaskTree(props: TaskTreeProps) {
   // The rows read what changes on every answer (the handlers, every task)
   // through this, at the moment of the event, so an answer that leaves a
   // row as it was does not render that row again.
-  const latest = useRef({ props, over, draggedTask, setOver, setDragged });
-  latest.current = { props, over, draggedTask, setOver, setDragged };
+  const latest = useRef({ actions: props.actions, over, draggedTask, setOver, setDragged });
+  latest.current = { actions: props.actions, over, draggedTask, setOver, setDragged };
 
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
@@ -131,7 +141,7 @@ export function TaskTree(props: TaskTreeProps) {
       })}
     </div>
   );
-}
+});
 
 interface TreeRowProps {
   entry: TaskRowEntry;
@@ -144,7 +154,7 @@ interface TreeRowProps {
   dimmed: boolean;
   dropZone: Zone | null;
   latest: React.RefObject<{
-    props: TaskTreeProps;
+    actions: React.RefObject<TreeActions>;
     over: { id: number; zone: Zone } | null;
     draggedTask: TaskDto | null;
     setOver: React.Dispatch<React.SetStateAction<{ id: number; zone: Zone } | null>>;
@@ -174,9 +184,9 @@ const TreeRow = memo(function TreeRow({ entry, latest, tagColors, ...shown }: Tr
   const now = () => latest.current;
   const accepts = () => {
     const dragged = now().draggedTask;
-    return dragged !== null && acceptsDrop(dragged, task, now().props.allTasks);
+    return dragged !== null && acceptsDrop(dragged, task, now().actions.current.allTasks);
   };
-  const handlers = (): RowHandlers => now().props.handlers(entry);
+  const handlers = (): RowHandlers => now().actions.current.handlers(entry);
   return (
     <TaskRow
       task={task}
@@ -219,7 +229,7 @@ const TreeRow = memo(function TreeRow({ entry, latest, tagColors, ...shown }: Tr
           const zone = over?.id === task.id ? over.zone : "before";
           now().setOver(null);
           now().setDragged(null);
-          now().props.onDropOnTask(dragged, task, zone);
+          now().actions.current.onDropOnTask(dragged, task, zone);
         },
       }}
       onSelect={() => handlers().onSelect()}

@@ -16,11 +16,11 @@ import { useTodoFilter } from "./useTodoFilter";
 import { VaultListRow } from "./VaultListRow";
 import { resolveSelectedList } from "./selection";
 import { SidePanel } from "./SidePanel";
-import { composerTarget, headerCounts, sectionDropChanges, steadyAreas, taskAreas, type TaskAreas } from "./taskAreas";
+import { composerTarget, headerCounts, narrowAreas, sectionDropChanges, steadyAreas, taskAreas, type TaskAreas } from "./taskAreas";
 import { TaskDetailsPanel } from "./TaskDetailsPanel";
 import { TaskPane } from "./TaskPane";
 import { TaskRow } from "./TaskRow";
-import { TaskTree } from "./TaskTree";
+import { TaskTree, type TreeActions } from "./TaskTree";
 import { TaskMenu } from "./TaskMenu";
 import { useContextMenu } from "../services/menus/useContextMenu";
 import { deleteTaskMessage, rowCount, subtreeIds, type TaskRowEntry } from "./taskTree";
@@ -114,10 +114,6 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   // A list just selected shows its areas once both its tasks and its sections
   // are in: sections without their tasks would be empty, each within reach
   // of the view, and every one would build a page of rows when the tasks came.
-  const areas = useMemo(
-    () => (listId === null || !contentLoaded ? null : taskAreas(tasks, sections, listId, { showCompleted, passes: filter.taskPasses })),
-    [tasks, sections, listId, contentLoaded, showCompleted, filter.taskPasses],
-  );
   const lastTreeAreas = useRef<TaskAreas | null>(null);
   const treeAreas = useMemo(() => {
     if (listId === null || !contentLoaded) return null;
@@ -127,6 +123,12 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   useEffect(() => {
     lastTreeAreas.current = treeAreas;
   }, [treeAreas]);
+  // what the view shows of them: the same areas while nothing is hidden
+  const areas = useMemo(() => {
+    if (!treeAreas) return null;
+    const taskPasses = filter.taskPasses;
+    return narrowAreas(treeAreas, showCompleted && !filter.active ? null : (t) => (showCompleted || !t.completed) && taskPasses(t));
+  }, [treeAreas, showCompleted, filter]);
   // the recently completed matter only while completed tasks are hidden: a
   // tick then leaves every tree's rows as they were
   const recent = showCompleted ? null : completion.recent;
@@ -136,11 +138,18 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
   );
   // a section counts the rows its tree draws, every row expanded: a completed
   // parent kept by an open subtask, and a task just ticked, while they show
+  // an area's array stays while its tasks do (steadyAreas), so a tick counts
+  // again only the section it changed
+  const rowCounts = useMemo(() => new WeakMap<readonly TaskDto[], number>(), [treePasses]);
   const sectionRowCounts = useMemo(() => {
     const counts = new Map<number, number>();
-    for (const [id, areaTasks] of treeAreas?.bySection ?? []) counts.set(id, rowCount(areaTasks, { passes: treePasses, collapsed: NONE_COLLAPSED }));
+    for (const [id, areaTasks] of treeAreas?.bySection ?? []) {
+      let count = rowCounts.get(areaTasks);
+      if (count === undefined) rowCounts.set(areaTasks, (count = rowCount(areaTasks, { passes: treePasses, collapsed: NONE_COLLAPSED })));
+      counts.set(id, count);
+    }
     return counts;
-  }, [treeAreas, treePasses]);
+  }, [treeAreas, treePasses, rowCounts]);
   const tagColorsOf = useMemo(() => {
     const colours = new Map(noteTags.map((t) => [t.uuid, tagColor(t.color)]));
     const own = tagsByEntity(tagLinks, "task");
@@ -177,26 +186,31 @@ export function TodoPage({ pane }: { pane: PaneContextValue }) {
     onArchive: () => write(client.setArchived(task.id, task.archivedAt === null)),
     onDelete: () => askDeleteTask(task),
   });
+  // the trees act on the newest of these, read when the user acts
+  const treeActions = useRef<TreeActions>(null!);
+  treeActions.current = {
+    allTasks: tasks,
+    handlers: (entry) => ({
+      ...rowActions(entry.task),
+      onToggleCollapse: () => toggleTaskCollapsed(entry.task.uuid),
+      onIndent: () => moves.indent(entry),
+      onOutdent: () => moves.outdent(entry),
+      onContextMenu: (x: number, y: number) => taskMenu.openAt({ clientX: x, clientY: y, preventDefault: () => {} }, entry),
+    }),
+    onDropOnTask: (d: TaskDto, t: TaskDto, zone: Zone) => {
+      if (d.archivedAt === null) moves.runDrop(dropAction(d, t, zone, tasks));
+    },
+  };
   const renderTree = (areaTasks: readonly TaskDto[]) => (
     <TaskTree
       tasks={areaTasks}
-      allTasks={tasks}
       passes={treePasses}
       collapsed={collapsedTasks}
       selectedId={selection?.kind === "task" ? selection.id : null}
       today={today}
       coarse={coarse}
       tagColors={tagColorsOf}
-      handlers={(entry) => ({
-        ...rowActions(entry.task),
-        onToggleCollapse: () => toggleTaskCollapsed(entry.task.uuid),
-        onIndent: () => moves.indent(entry),
-        onOutdent: () => moves.outdent(entry),
-        onContextMenu: (x: number, y: number) => taskMenu.openAt({ clientX: x, clientY: y, preventDefault: () => {} }, entry),
-      })}
-      onDropOnTask={(d: TaskDto, t: TaskDto, zone: Zone) => {
-        if (d.archivedAt === null) moves.runDrop(dropAction(d, t, zone, tasks));
-      }}
+      actions={treeActions}
     />
   );
   const renderTask = (task: TaskDto) => (

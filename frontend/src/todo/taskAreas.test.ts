@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SectionDto, TaskDto } from "../client/types";
 import type { PaneSelection } from "./selection";
-import { composerTarget, headerCounts, sectionDropChanges, steadyAreas, taskAreas } from "./taskAreas";
+import { composerTarget, headerCounts, narrowAreas, sectionDropChanges, steadyAreas, taskAreas } from "./taskAreas";
 import { section, task } from "./testData";
 
 const sections = [section(10, 1), section(11, 1, true), section(20, 2)];
@@ -49,6 +49,31 @@ describe("taskAreas", () => {
     const a = taskAreas(tasks, sections, 1, { showCompleted: false, passes: (t) => t.id !== 2 });
     expect(ids(a.unsectioned)).toEqual([1]);
   });
+});
+
+describe("narrowAreas", () => {
+  const tasks = [
+    task(1),
+    task(2, { completed: true }),
+    task(3, { sectionId: 10, completed: true }),
+    task(4, { sectionId: 10, position: 2 }),
+    task(5, { sectionId: 10, position: 1, listId: 2 }),
+    task(6, { archivedAt: "x", completed: true }),
+    task(7, { sectionId: 11 }),
+  ];
+  const all = taskAreas(tasks, sections, 1, { showCompleted: true });
+  const notTwo = (t: TaskDto) => t.id !== 2 && t.id !== 4;
+  it.each<[string, { showCompleted: boolean; passes?: (t: TaskDto) => boolean }]>([
+    ["completed hidden", { showCompleted: false }],
+    ["a filter", { showCompleted: true, passes: notTwo }],
+    ["completed hidden and a filter", { showCompleted: false, passes: notTwo }],
+    ["everything shown", { showCompleted: true }],
+  ])("narrows as splitting again would: %s", (_name, options) => {
+    const shows = (t: TaskDto) => (options.showCompleted || !t.completed) && (options.passes?.(t) ?? true);
+    expect(narrowAreas(all, shows)).toEqual(taskAreas(tasks, sections, 1, options));
+  });
+
+  it("is the areas themselves without a test", () => expect(narrowAreas(all, null)).toBe(all));
 });
 
 describe("headerCounts", () => {

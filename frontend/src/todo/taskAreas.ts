@@ -55,6 +55,21 @@ export function taskAreas(tasks: readonly TaskDto[], sections: readonly SectionD
   };
 }
 
+/**
+ * `all` (areas of every live task, as `taskAreas` with completed tasks
+ * shown and no filter) narrowed to the tasks `shows` lets through: the same
+ * as splitting again with that test, without sorting the whole list again.
+ * Without a test the areas are `all` itself.
+ */
+export function narrowAreas(all: TaskAreas, shows: ((task: TaskDto) => boolean) | null): TaskAreas {
+  if (!shows) return all;
+  return {
+    ...all,
+    unsectioned: all.unsectioned.filter(shows),
+    bySection: new Map([...all.bySection].map(([id, rows]) => [id, rows.filter(shows)])),
+  };
+}
+
 const sameRows = (a: readonly TaskDto[], b: readonly TaskDto[]) => a.length === b.length && a.every((t, i) => sameTask(t, b[i]));
 
 /**

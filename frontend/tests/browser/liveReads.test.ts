@@ -1,7 +1,7 @@
 // How many reads a change costs on the real road: the Todo screen's live
-// queries read again once each when a tick can reach them (and once more
-// for the pull that follows it), and not at all for a sync pass of the loop
-// that brought nothing.
+// queries read again once each when a tick can reach them (the pull after
+// it brings back only the device's own operation), and not at all for a
+// sync pass of the loop that brought nothing.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
@@ -63,7 +63,7 @@ async function todoWithTasks(device: Device): Promise<Page> {
 describe("reads per change", { timeout: ROAD_TIMEOUT }, () => {
   const road = realRoad();
 
-  it("a tick reads each query it can reach once, and the others only for the pull after it", async () => {
+  it("a tick reads each query it can reach once, and the others not at all", async () => {
     const device = await road.device({ syncIntervalMs: 3_600_000 });
     const page = await todoWithTasks(device);
     await page.evaluate(async () => {
@@ -88,12 +88,16 @@ describe("reads per change", { timeout: ROAD_TIMEOUT }, () => {
     console.log(`one tick: ${calls.length} calls ${JSON.stringify(counts)}; events ${JSON.stringify(statuses)}`);
     expect(counts["set_completed"]).toBe(1);
     // sync_now's pull brings the device's own operation back and applies it
-    // again, which its status reports: one more read of every query then
-    const pulled = statuses.filter(([event, payload]) => event === "changed" || payload?.applied === true).length;
+    // again, but its status says it applied nothing from elsewhere: no read follows
+    expect(statuses).toContainEqual(["sync-status", expect.objectContaining({ applied: false })]);
+    expect(statuses.filter(([event, payload]) => event === "changed" || payload?.applied === true)).toEqual([]);
     const reachedByTheTick = ["list_tasks_with_archived", "open_task_counts", "task_counts", "due_task_counts"];
-    for (const read of reachedByTheTick) expect(counts[read], read).toBe(1 + pulled);
-    // what a task's tick cannot change is read only for the pull
-    for (const untouched of ["list_lists", "list_sections", "list_vaults"]) expect(counts[untouched] ?? 0, untouched).toBe(pulled);
+    for (const read of reachedByTheTick) expect(counts[read], read).toBe(1);
+    // what a task's tick cannot change is not read again (the vaults are
+    // left out: the idle relock looks at them every 15 seconds regardless)
+    for (const untouched of ["list_lists", "list_sections", "list_note_tags", "list_entity_tags"]) {
+      expect(counts[untouched] ?? 0, untouched).toBe(0);
+    }
     expect(device.errors).toEqual([]);
   });
 

@@ -51,8 +51,9 @@ namespace calyra_app_shared::sync_engine {
 
 inline constexpr int kMaxPullPages = 500;
 struct PullOutcome {
-  std::uint64_t applied = 0;           // operations applied, also before an error
-  std::optional<api::ApiError> error;  // why the pull ended early
+  std::uint64_t applied = 0;              // operations applied, also before an error
+  std::uint64_t applied_from_others = 0;  // of those, the ones this device did not make (PageCounts)
+  std::optional<api::ApiError> error;     // why the pull ended early
 };
 
 // The pull (file comment). Holds the slot's lock only for its database

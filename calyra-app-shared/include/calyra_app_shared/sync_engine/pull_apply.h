@@ -37,6 +37,10 @@ RemoteDispatcher default_dispatcher();
 struct PageCounts {
   std::uint64_t applied = 0;
   std::uint64_t skipped = 0;
+  // Of `applied`, those another device (or the server) made: this device's
+  // own operations come back in every pull after their push, and applying
+  // them again changes nothing this device does not already hold.
+  std::uint64_t applied_from_others = 0;
 };
 
 // What apply_pulled_ops needs besides the page.

@@ -71,7 +71,7 @@ void stop_sync_loop(AppState& state);
 void end_session(AppState& state);
 
 // The event's payload: {"status": <kind's text>, "warning": <text or null>},
-// and "applied": whether its pull applied any operation, when given.
+// and "applied": whether its pull applied another device's operation, when given.
 std::string sync_status_payload(const SyncStatus& status, std::optional<bool> applied = std::nullopt);
 
 // Sends "sync-status". For signed_out it first signs out: stops the tasks,
@@ -84,7 +84,8 @@ void emit_sync_status(AppHandle& app, SyncStatus status, std::optional<bool> app
 // "error" with that text. Otherwise one push (spawn_sync_push, task "sync push") and then,
 // whatever the push came to, one pull (the state's pull, task "sync pull"),
 // each awaited; the status of the two and the standing warning is emitted,
-// with "applied" telling whether the pull applied anything. It sends no
+// with "applied" telling whether the pull applied any operation of another
+// device (this device's own, echoed back, do not count). It sends no
 // "changed". Answers nothing
 // for idle, else the status's message or "sync failed". When the slot's
 // generation changed while it ran (a sign-out, another user), the outcome
