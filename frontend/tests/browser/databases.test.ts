@@ -293,6 +293,8 @@ describe("note databases", { timeout: ROAD_TIMEOUT * 3 }, () => {
     await rename.getByRole("textbox", { name: "Name" }).fill("Dashboard");
     await rename.getByRole("button", { name: "Save" }).click();
     await eventually(async () => (await views(a, pageUuid)).map((v) => v.name)).toEqual(["Reading list", "Dashboard"]);
+    // the question names what the screen shows: wait for the new name to be read back
+    await eventually(() => page.locator(`[data-view-uuid="${overview.uuid}"]`).textContent()).toContain("Dashboard");
     await a.queueDialogs({ kind: "message", answer: true });
     await page.locator(`[data-view-uuid="${overview.uuid}"]`).getByRole("button", { name: "Delete view" }).click();
     await eventually(async () => (await views(a, pageUuid)).map((v) => v.name)).toEqual(["Reading list"]);

@@ -111,8 +111,9 @@ describe("command palette and global search", { timeout: ROAD_TIMEOUT }, () => {
       await page.keyboard.type("?");
       const rows = palette(page).getByRole("option");
       await rows.last().getByText("Filter view by tag…").waitFor();
-      // "Go to Email" shows only with the account's email flag
-      expect((await rows.allTextContents()).filter((t) => !t.startsWith("Go to Email"))).toEqual([
+      // "Go to Email" shows only with the account's email flag; the list is
+      // polled, since the commands a pane offers settle once its reads arrive
+      await eventually(async () => (await rows.allTextContents()).filter((t) => !t.startsWith("Go to Email"))).toEqual([
         "Go to Agendaa",
         "Go to Todot",
         "Go to Readingr",
