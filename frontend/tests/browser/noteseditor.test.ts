@@ -2,7 +2,8 @@
 // short quiet, insertions take the middle position, a deleted and restored
 // block comes back under a new uuid, another device's edits show up except
 // in the block being typed in, and closing the page right after typing keeps
-// what was typed; images, the menus, page links, folding and moving a block.
+// what was typed; the toolbar over selected text, images, the menus, page
+// links, folding and moving a block.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { POLL_MS, ROAD_TIMEOUT, realRoad, type Device } from "./support/realRoad";
@@ -69,6 +70,21 @@ describe("notes editor", { timeout: ROAD_TIMEOUT }, () => {
     expect(row.blockType).toBe("paragraph");
     expect(row.position).toBe(1000);
     expect(JSON.parse(row.content).content[0].text).toBe("Hello from the editor");
+    expect(a.errors).toEqual([]);
+  });
+
+  it("bolds selected text from the toolbar over the selection, and leaves room below the last line", async () => {
+    const a = await road.device();
+    await a.signUp();
+    const pageUuid = await addPage(a, "Plans");
+    await addBlock(a, pageUuid, "Ship the draft", 1000);
+    const page = await openNotes(a);
+    await blockText(page, "Ship the draft").getByText("Ship the draft").dblclick();
+    await page.locator(".bn-formatting-toolbar").getByRole("button", { name: "Bold", exact: false }).first().click();
+    await eventually(async () => JSON.parse((await listBlocks(a, pageUuid))[0].content).content.some((c: { styles: { bold?: boolean } }) => c.styles.bold === true)).toBe(true);
+    // the last line can be scrolled up near the column's top
+    const room = await editable(page).evaluate((el) => parseFloat(getComputedStyle(el).paddingBottom));
+    expect(room).toBeGreaterThan(200);
     expect(a.errors).toEqual([]);
   });
 

@@ -145,26 +145,29 @@ export default function NotesEditor({ client, pageUuid, initialRows, embedded = 
     return () => clearTimeout(timer);
   }, [notice]);
 
-  // the room below the last line: it can be scrolled up near the column's top
+  // the room below the last line: it can be scrolled up near the column's
+  // top. Set as the editing surface's own padding, not as an inherited
+  // value: a value every block inherits makes the browser restyle each of a
+  // long page's blocks when it changes. The column is found in a frame, when
+  // the styles read are the ones the frame computes anyway, and the padding
+  // is set from the observer, after the frame's layout.
   useEffect(() => {
     const box = container.current;
     if (embedded || !box) return;
-    const column = scrollParent(box) ?? box;
-    let frame = 0;
-    const update = () => {
-      if (frame) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        box.style.setProperty("--notes-scroll-past", `${Math.max(0, column.clientHeight - 80)}px`);
-      });
-    };
-    update();
-    const observer = new ResizeObserver(update);
-    observer.observe(column);
+    const editable = box.querySelector<HTMLElement>(".bn-editor");
+    if (!editable) return;
+    let column: HTMLElement = box;
+    const observer = new ResizeObserver(() => {
+      editable.style.paddingBottom = `${Math.max(0, column.clientHeight - 80)}px`;
+    });
+    const frame = requestAnimationFrame(() => {
+      column = scrollParent(box) ?? box;
+      observer.observe(column);
+    });
     return () => {
-      observer.disconnect();
       cancelAnimationFrame(frame);
-      box.style.removeProperty("--notes-scroll-past");
+      observer.disconnect();
+      editable.style.removeProperty("padding-bottom");
     };
   }, [embedded]);
 
@@ -198,7 +201,7 @@ export default function NotesEditor({ client, pageUuid, initialRows, embedded = 
             {notice}
           </div>
         )}
-        <BlockNoteView editor={editor} theme={dark ? "dark" : "light"} editable={mode !== "view"} slashMenu={false} sideMenu={false}>
+        <BlockNoteView editor={editor} theme={dark ? "dark" : "light"} editable={mode !== "view"} formattingToolbar={false} slashMenu={false} sideMenu={false}>
           <EditorMenus editor={editor} pages={pages} pageUuid={pageUuid} onMoveBlock={setMoving} />
         </BlockNoteView>
         <FoldGutter container={container} headings={folds.headings} toggle={folds.toggle} version={folds.blocks} />

@@ -1,9 +1,12 @@
-// The editor's menus: "/" for block types and the widget, "[" for a link to
-// another page, "@" for a date, and the drag handle's block menu.
+// The editor's menus: the toolbar over selected text, "/" for block types
+// and the widget, "[" for a link to another page, "@" for a date, and the
+// drag handle's block menu.
 import { SideMenuExtension, filterSuggestionItems } from "@blocknote/core/extensions";
 import {
   BlockColorsItem,
+  DesktopFormattingToolbarController,
   DragHandleMenu,
+  FormattingToolbarController,
   RemoveBlockItem,
   SideMenu,
   SideMenuController,
@@ -15,7 +18,7 @@ import {
   type DefaultReactSuggestionItem,
   type SideMenuProps,
 } from "@blocknote/react";
-import { createContext, useContext } from "react";
+import { createContext, useContext, useState } from "react";
 import { Blocks, CalendarDays, FileText } from "lucide-react";
 import type { NotePageDto } from "../../client/types";
 import { pageTitle } from "../texts";
@@ -61,6 +64,22 @@ function pageLinkItems(editor: NotesEditorInstance, pages: readonly NotePageDto[
     });
 }
 
+/** A touch screen, tested as BlockNote's own controller tests it to choose its mobile toolbar. */
+const touchScreen = (): boolean => navigator.maxTouchPoints > 0 && typeof window.matchMedia === "function" && window.matchMedia("(pointer: coarse)").matches;
+
+/**
+ * The toolbar over selected text. BlockNote's controller mounts a watch of
+ * the visual viewport for its mobile toolbar on every device, which writes
+ * style values on the document's root and so makes the browser restyle each
+ * block of the page, three times on mount: seconds on a long page. Off touch
+ * screens, where that toolbar never shows, the desktop controller is used
+ * alone.
+ */
+function SelectionToolbar() {
+  const [touch] = useState(touchScreen);
+  return touch ? <FormattingToolbarController /> : <DesktopFormattingToolbarController />;
+}
+
 function dateMenuItems(editor: NotesEditorInstance, query: string): DefaultReactSuggestionItem[] {
   return dateItems(new Date(), query).map((item) => ({
     title: item.title,
@@ -85,6 +104,7 @@ export function EditorMenus({
 }) {
   return (
     <>
+      <SelectionToolbar />
       <SuggestionMenuController
         triggerCharacter="/"
         getItems={async (query) => filterSuggestionItems([...getDefaultReactSlashMenuItems(editor), widgetItem(editor)], query)}
