@@ -214,10 +214,11 @@ TEST_F(EmailApplier, DeletesCascadeDownTheMailTree) {
   EXPECT_EQ(row("email_messages", "M", "deleted_at, subject"), (SqlRow{SqlValue(kT1), SqlValue("Hi")}));
   EXPECT_EQ(row("email_attachments", "AT", "deleted_at")[0], SqlValue(kT1));
   EXPECT_EQ(row("email_drafts", "DR", "deleted_at")[0], SqlValue());
-  // An already tombstoned account still takes its live children along.
-  db.exec("UPDATE email_accounts SET deleted_at = 'first' WHERE uuid = 'AC'");
+  // An account tombstoned earlier still takes its live children along, and
+  // keeps its own earlier time.
+  db.exec("UPDATE email_accounts SET deleted_at = '" + std::string(kT0) + "' WHERE uuid = 'AC'");
   EXPECT_EQ(db.apply(apply_email_account, "AC", "delete", {}, {}, kT2), "ok");
-  EXPECT_EQ(row("email_accounts", "AC", "deleted_at")[0], SqlValue("first"));
+  EXPECT_EQ(row("email_accounts", "AC", "deleted_at")[0], SqlValue(kT0));
   EXPECT_EQ(row("email_folders", "AR", "deleted_at")[0], SqlValue(kT2));
   EXPECT_EQ(row("email_folders", "IN", "deleted_at")[0], SqlValue(kT1));
   EXPECT_EQ(row("email_drafts", "DR", "deleted_at, subject"), (SqlRow{SqlValue(kT2), SqlValue("Re")}));

@@ -69,6 +69,22 @@ constexpr const char* kItemRow =
     "SELECT i.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || i.position || COALESCE(' deleted ' || "
     "i.deleted_at, '') FROM project_items i LEFT JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = 'I3'";
 
+// The mail of the cases: the message M with the attachment AT in the folder
+// F of the account AC, and the draft DR.
+std::vector<Op> mail() {
+  return {create("email_account", "AC", R"({"provider":"gmail","email_address":"a@x"})"),
+          create("email_folder", "F", R"({"account_uuid":"AC","name":"Inbox"})"),
+          create("email_message", "M", R"({"account_uuid":"AC","folder_uuid":"F","provider_message_id":"m"})"),
+          create("email_attachment", "AT", R"({"message_uuid":"M","filename":"a.pdf"})"),
+          create("email_draft", "DR", R"({"account_uuid":"AC","subject":"Re"})")};
+}
+
+constexpr const char* kMailRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || ' deleted ' || deleted_at || ' @' || updated_at AS r FROM "
+    "(SELECT uuid, deleted_at, updated_at FROM email_messages UNION ALL SELECT uuid, deleted_at, updated_at FROM "
+    "email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts UNION ALL SELECT uuid, "
+    "deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"a rename and a later due date both stay",
@@ -223,6 +239,15 @@ const std::vector<Case>& cases() {
        {deletion("list", "L1", fmt_ts(500))},
        "SELECT deleted_at || ' @' || updated_at FROM tasks WHERE uuid = 'U'",
        "2024-05-01 10:00:01.000 @2024-05-01 10:00:00.000"},
+      {"a message, its attachment and a draft deleted directly and with their folder or account",
+       mail(),
+       {update("email_message", "M", "is_read", "true", fmt_ts(100)), deletion("email_message", "M", fmt_ts(500)),
+        deletion("email_attachment", "AT", fmt_ts(600)), deletion("email_draft", "DR", fmt_ts(200))},
+       {deletion("email_folder", "F", fmt_ts(300)), deletion("email_account", "AC", fmt_ts(700))},
+       kMailRows,
+       "AT deleted 2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300 | DR deleted 2024-05-01 10:00:01.200 "
+       "@2024-05-01 10:00:01.200 | F deleted 2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300 | M deleted "
+       "2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300"},
   };
   return all;
 }

@@ -12,6 +12,17 @@ using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
 
+// The two statements of a delete at ?1 that tombstone the messages whose
+// `column` names the row ?2 of `owner` (an account or a folder), their
+// attachments first, tombstoned messages' too. A row deleted already keeps
+// the earlier delete's time (TOMBSTONE_TIMES).
+#define MESSAGES_OF(column, owner)                                                                          \
+  "UPDATE email_attachments SET " TOMBSTONE_TIMES("email_attachments", "email_attachment", "?1") " WHERE " \
+  "(deleted_at IS NULL OR deleted_at > ?1) AND message_id IN (SELECT id FROM email_messages WHERE " column \
+  " IN (SELECT id FROM " owner " WHERE uuid = ?2))",                                                        \
+  "UPDATE email_messages SET " TOMBSTONE_TIMES("email_messages", "email_message", "?1") " WHERE "          \
+  "(deleted_at IS NULL OR deleted_at > ?1) AND " column " IN (SELECT id FROM " owner " WHERE uuid = ?2)"
+
 // ---- accounts
 
 EngineResult<void> create_account(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
@@ -50,15 +61,13 @@ EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::str
   return run_all(
       conn,
       {
-          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-          "(SELECT id FROM email_messages WHERE account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2))",
-          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+          MESSAGES_OF("account_id", "email_accounts"),
+          "UPDATE email_folders SET " TOMBSTONE_TIMES("email_folders", "email_folder", "?1") " WHERE "
+          "(deleted_at IS NULL OR deleted_at > ?1) AND account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_drafts SET " TOMBSTONE_TIMES("email_drafts", "email_draft", "?1") " WHERE "
+          "(deleted_at IS NULL OR deleted_at > ?1) AND account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_accounts SET " TOMBSTONE_TIMES("email_accounts", "email_account", "?1") " WHERE uuid = ?2 "
+          "AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }
@@ -114,11 +123,9 @@ EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::stri
   return run_all(
       conn,
       {
-          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-          "(SELECT id FROM email_messages WHERE folder_id IN (SELECT id FROM email_folders WHERE uuid = ?2))",
-          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND folder_id IN "
-          "(SELECT id FROM email_folders WHERE uuid = ?2)",
-          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+          MESSAGES_OF("folder_id", "email_folders"),
+          "UPDATE email_folders SET " TOMBSTONE_TIMES("email_folders", "email_folder", "?1") " WHERE uuid = ?2 AND "
+          "(deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }

@@ -79,9 +79,10 @@ EngineResult<void> delete_message(SqlConn& conn, std::string_view uuid, std::str
   return run_all(
       conn,
       {
-          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-          "(SELECT id FROM email_messages WHERE uuid = ?2)",
-          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+          "UPDATE email_attachments SET " TOMBSTONE_TIMES("email_attachments", "email_attachment", "?1") " WHERE "
+          "(deleted_at IS NULL OR deleted_at > ?1) AND message_id IN (SELECT id FROM email_messages WHERE uuid = ?2)",
+          "UPDATE email_messages SET " TOMBSTONE_TIMES("email_messages", "email_message", "?1") " WHERE uuid = ?2 AND "
+          "(deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }
@@ -157,7 +158,8 @@ EngineResult<void> update_email_message(SqlConn& conn, std::string_view uuid, Op
 
 EngineResult<void> delete_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run(conn,
-             "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+             "UPDATE email_attachments SET " TOMBSTONE_TIMES("email_attachments", "email_attachment", "?1") " WHERE "
+             "uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
@@ -168,7 +170,9 @@ EngineResult<void> update_email_draft(SqlConn& conn, std::string_view uuid, OptT
 }
 
 EngineResult<void> delete_email_draft(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+  return run(conn,
+             "UPDATE email_drafts SET " TOMBSTONE_TIMES("email_drafts", "email_draft", "?1") " WHERE uuid = ?2 AND "
+             "(deleted_at IS NULL OR deleted_at > ?1)",
              {ts, uuid});
 }
 
