@@ -57,6 +57,24 @@ constexpr const char* kTaskRow =
     "' @' || t.updated_at || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l ON "
     "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.uuid IN ('T', 'C', 'U') ORDER BY t.uuid)";
 
+// A deeper tree: T1 in the section S1 of L1, T3 below it and T5 below T3,
+// T2 a root of L1 without section; L2 another list.
+std::vector<Op> chain() {
+  return {create("list", "L1", R"({"name":"One"})"),
+          create("list", "L2", R"({"name":"Two"})"),
+          create("section", "S1", R"({"list_uuid":"L1","name":"s1"})"),
+          create("task", "T1", R"({"title":"t1","list_uuid":"L1","section_uuid":"S1"})"),
+          create("task", "T2", R"({"title":"t2","list_uuid":"L1"})"),
+          create("task", "T3", R"({"title":"t3","list_uuid":"L1","parent_uuid":"T1"})"),
+          create("task", "T5", R"({"title":"t5","list_uuid":"L1","parent_uuid":"T3"})")};
+}
+
+constexpr const char* kChainRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT t.uuid || ' in ' || l.uuid || '/' || COALESCE(s.uuid, '-') || "
+    "' under ' || COALESCE(p.uuid, '-') || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l "
+    "ON l.id = t.list_id LEFT JOIN sections s ON s.id = t.section_id LEFT JOIN tasks p ON p.id = t.parent_id ORDER "
+    "BY t.uuid)";
+
 // The items of the cases: I3 under I1, I2 beside them.
 std::vector<Op> items() {
   return {create("project", "PR", R"({"name":"pr"})"),
@@ -239,6 +257,43 @@ const std::vector<Case>& cases() {
        {deletion("list", "L1", fmt_ts(500))},
        "SELECT deleted_at || ' @' || updated_at FROM tasks WHERE uuid = 'U'",
        "2024-05-01 10:00:01.000 @2024-05-01 10:00:00.000"},
+      {"a task moved under its own child after the child's delete elsewhere",
+       {create("list", "L1", R"({"name":"One"})"), create("task", "A", R"({"title":"a","list_uuid":"L1"})"),
+        create("task", "B", R"({"title":"b","list_uuid":"L1","parent_uuid":"A"})")},
+       {update("task", "A", "move_into", R"({"parent_uuid":"B","position":1})", fmt_ts(500))},
+       {deletion("task", "B", fmt_ts(0))},
+       "SELECT group_concat(uuid || ' [' || title || '] ' || COALESCE(deleted_at, 'live'), ', ') FROM tasks WHERE "
+       "uuid IN ('A', 'B')", nullptr},
+      {"a task made a root after its parent's move to another list went there with it",
+       chain(),
+       {update("task", "T1", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(0))},
+       {update("task", "T5", "section_move", R"({"section_uuid":null,"position":2})", fmt_ts(500))},
+       kChainRows,
+       "T1 in L2/- under - | T2 in L1/- under - | T3 in L2/- under T1 | T5 in L2/- under -"},
+      {"a task made a root before its parent's move to another list stays where it was",
+       chain(),
+       {update("task", "T1", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(500))},
+       {update("task", "T3", "move_into", R"({"parent_uuid":null,"position":2})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L2/- under - | T2 in L1/- under - | T3 in L1/S1 under - | T5 in L1/S1 under T3"},
+      {"a list's delete takes a subtask moved out of it after its time",
+       chain(),
+       {deletion("list", "L1", fmt_ts(0))},
+       {update("task", "T5", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(500))},
+       "SELECT deleted_at FROM tasks WHERE uuid = 'T5'",
+       "2024-05-01 10:00:01.000"},
+      {"a move closing a loop and an earlier move of the same task",
+       chain(),
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T2","position":1})", fmt_ts(0))},
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T3","position":2})", fmt_ts(500))},
+       kChainRows,
+       "T1 in L1/- under T3 | T2 in L1/- under - | T3 in L1/- under T1 | T5 in L1/- under T3"},
+      {"a move breaking a loop brings its head along",
+       chain(),
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T3","position":1})", fmt_ts(500))},
+       {update("task", "T3", "move", R"({"list_uuid":"L2","position":2})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L2/- under T3 | T2 in L1/- under - | T3 in L2/- under - | T5 in L2/- under T3"},
       {"a message, its attachment and a draft deleted directly and with their folder or account",
        mail(),
        {update("email_message", "M", "is_read", "true", fmt_ts(100)), deletion("email_message", "M", fmt_ts(500)),

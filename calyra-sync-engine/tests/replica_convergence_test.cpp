@@ -3,7 +3,9 @@
 //
 // Each history starts from one shared state and lets two or three devices
 // edit it while apart: creates, field updates, reorders, completions,
-// deletes on every device, and links made and removed, over tasks, lists,
+// moves (tasks with their subtasks, into other lists, sections and under
+// other tasks), deletes on every device, and links made and removed, over
+// tasks, lists,
 // sections, note pages and blocks, tags with page and entity tags, projects
 // with items and links, calendars with events and reading lists with saved
 // pages. Every device applies its own edits and the others' through the
@@ -16,10 +18,10 @@
 // key, the live ones.
 //
 // Left out, as they still differ by arrival order (README, "Not yet
-// done"): task moves that carry subtasks along, archive and completion
-// cascades, a move out of a container made before another device's delete
-// of it, and a link removed while another device adds its key. The last
-// two are kept out of each history after it is made.
+// done"): archive and completion cascades, a move out of a container made
+// before another device's delete of it, and a link removed while another
+// device adds its key. The last two are kept out of each history after it
+// is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
@@ -255,14 +257,17 @@ class HistoryMaker {
         return update("task", t, "completed_at", quoted("2024-06-0" + std::to_string(1 + pick(9))));
       case 5:
         return update("task", t, "position", position());
-      case 6:
+      case 6: {
+        const std::string parent = pick(3) ? quoted(any(k.tasks)) : "null";
+        return update("task", t, "move_into", R"({"parent_uuid":)" + parent + R"(,"position":)" + position() + "}");
+      }
       case 7:
-      case 8:
-        // Moves of tasks that carry their subtasks along are left to the
-        // table tests: a move under a task that closes a loop of parent
-        // links, crossing a delete of a task in that loop, still ends
-        // differently by arrival order.
-        return update("task", t, "position", position());
+        return update("task", t, "move", R"({"list_uuid":")" + any(k.lists) + R"(","position":)" + position() + "}");
+      case 8: {
+        const std::string section = pick(3) ? quoted(any(k.sections)) : "null";
+        return update("task", t, "section_move",
+                      R"({"section_uuid":)" + section + R"(,"position":)" + position() + "}");
+      }
       case 9:
         return update("task", t, "title", quoted(word()));
       case 10:
