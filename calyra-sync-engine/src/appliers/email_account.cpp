@@ -1,5 +1,6 @@
 // Mail accounts and folders.
 #include <array>
+#include <string>
 
 #include "try.h"
 #include "calyra_sync_engine/appliers/email.h"
@@ -74,21 +75,28 @@ EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::str
 
 // ---- folders
 
+EngineResult<void> delete_folder_rows(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
 EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM email_folders WHERE uuid = ?1", uuid));
   if (found) return {};
-  LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1 AND deleted_at IS NULL",
-                                 string_member(obj, "account_uuid")));
+  // Under a deleted account the folder is stored, then tombstoned as the
+  // account's delete leaves its folders.
+  LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1", string_member(obj, "account_uuid")));
   if (!account_id) return {};
-  return run(conn,
+  TRY(run(conn,
              "INSERT INTO email_folders (uuid, account_id, provider_folder_id, name, kind, offline_policy, "
              "offline_limit, position, unread_count, total_count, updated_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
              {uuid, *account_id, text_or(obj, "provider_folder_id", ""), text_or(obj, "name", ""),
               text_or(obj, "kind", "user"), text_or(obj, "offline_policy", "online"),
               or_null(i64_member(obj, "offline_limit")), i64_member(obj, "position").value_or(0),
-              i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts});
+              i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts}));
+  return follow_deleted_parents(conn,
+                                "SELECT a.uuid, a.deleted_at FROM email_folders f JOIN email_accounts a ON a.id = f.account_id "
+                                "WHERE f.uuid = ?1",
+                                uuid, {apply_email_account});
 }
 
 EngineResult<void> set_folder_name(SqlConn& conn, const FieldUpdate& u) {
@@ -118,8 +126,22 @@ constexpr auto kFolderArms = std::to_array<FieldArm>({
     {"offline_policy", set_offline_policy},
 });
 
-// Drafts belong to the account, not to a folder, and stay.
+EngineResult<void> tombstone_message(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return apply_email_message(conn, uuid, "delete", std::nullopt, std::nullopt, ts);
+}
+
+// Drafts belong to the account, not to a folder, and stay. A message moved
+// out of the folder after the delete's time goes too, as where the delete
+// came first.
 EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static const std::string kMovedAway = moved_under_deleted_sql(
+      "email_message", "email_messages", "email_folders", "'folder_uuid'",
+      "CASE WHEN h.field IS NULL THEN '$.folder_uuid' ELSE '$' END", "'folder_uuid'");
+  TRY(delete_folder_rows(conn, uuid, ts));
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_message);
+}
+
+EngineResult<void> delete_folder_rows(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run_all(
       conn,
       {

@@ -69,12 +69,24 @@ EngineResult<SqlValue> walk_stop(SqlConn& conn, std::string_view uuid) {
 // The inbox the migrations seed; a create without a list goes there.
 constexpr std::int64_t kInboxListId = 1;
 
-// The task's list, parent task and section, each as (uuid, deleted_at).
+// Whether the section `s` (an alias) was deleted by a delete of its own, as
+// its history tells; one that went with its list keeps its tasks, as the
+// list's delete leaves them. A section the history knows nothing of counts
+// by its deleted_at.
+#define SECTION_DELETED_ITSELF(s)                                                                           \
+  "(" s ".deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM history_log h WHERE h.entity_uuid = " s ".uuid " \
+  "AND h.entity_type = 'section' AND h.operation = 'delete') OR NOT EXISTS (SELECT 1 FROM history_log h "   \
+  "WHERE h.entity_uuid = " s ".uuid AND h.entity_type = 'section')))"
+
+// The task's list, parent task and section, each as (uuid, deleted_at); the
+// section's only where it was deleted by its own delete.
 constexpr std::string_view kTaskParents =
-    "SELECT l.uuid, l.deleted_at, p.uuid, p.deleted_at, s.uuid, s.deleted_at FROM tasks t JOIN lists l ON l.id = "
-    "t.list_id LEFT JOIN tasks p ON p.id = t.parent_id LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = ?1";
+    "SELECT l.uuid, l.deleted_at, p.uuid, p.deleted_at, s.uuid, CASE WHEN " SECTION_DELETED_ITSELF("s")
+    " THEN s.deleted_at END FROM tasks t JOIN lists l ON l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id "
+    "LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = ?1";
 
 EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts);
+EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid);
 
 // A task created or moved into a deleted list, under a deleted task or into
 // a deleted section ends as that delete leaves the tasks it finds there:
@@ -88,6 +100,21 @@ EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::
 // deleted parent goes with it here too, whichever arrived first.
 EngineResult<void> follow_deleted_parents_of(SqlConn& conn, std::string_view uuid) {
   TRY(follow_deleted_parents(conn, kTaskParents, uuid, {list::apply_list, apply_task, section::apply_section}));
+  // A section's own delete leaves no task in it, though another delete came
+  // earlier (the replay above runs the earliest one only).
+  LET(in_deleted_section, exists(conn, "SELECT 1 FROM tasks t JOIN sections s ON s.id = t.section_id WHERE t.uuid = "
+                                      "?1 AND s.deleted_at IS NOT NULL", uuid));
+  if (!in_deleted_section) return tombstone_under_deleted_parent(conn, uuid);
+  LET(stop, walk_stop(conn, uuid));
+  TRY(run(conn,
+          TASK_SUBTREE_TO("?2") "UPDATE tasks SET section_id = NULL WHERE id IN (SELECT id FROM subtree) AND "
+                                "section_id = (SELECT t.section_id FROM tasks t JOIN sections s ON s.id = t.section_id "
+                                "WHERE t.uuid = ?1 AND " SECTION_DELETED_ITSELF("s") ")",
+          {SqlValue(uuid), stop}));
+  return tombstone_under_deleted_parent(conn, uuid);
+}
+
+EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid) {
   LET(parent, conn.query_opt("SELECT p.deleted_at FROM tasks t JOIN tasks p ON p.id = t.parent_id WHERE t.uuid = ?1 "
                              "AND t.deleted_at IS NULL AND p.deleted_at IS NOT NULL",
                              {SqlValue(uuid)}));
@@ -235,6 +262,13 @@ constexpr std::string_view kWithSubtree =
 // stays, and what hangs below it takes its list and section.
 EngineResult<void> carry_rows_left_since(SqlConn& conn, std::string_view uuid, std::int64_t old_list,
                                          const SqlValue& list_id, const SqlValue& section, std::string_view ts) {
+  // Most moves find no such row: the subtree is read only when a root of
+  // the old list was made one after `ts`.
+  LET(any_root, conn.query_opt("SELECT 1 FROM tasks t WHERE t.list_id = ?1 AND t.parent_id IS NULL AND t.uuid != ?3 AND "
+                               "EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = "
+                               "'task' AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ") LIMIT 1",
+                               {SqlValue(old_list), SqlValue(ts), SqlValue(uuid)}));
+  if (!any_root) return {};
   LET(stop, walk_stop(conn, uuid));
   LET(first, conn.query_opt(kWithSubtree, {SqlValue(uuid), SqlValue("[]"), stop}));
   std::string below = first && !first->empty() && (*first)[0].text() ? *(*first)[0].text() : "[]";
@@ -632,7 +666,14 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
   }
   if (!field) return engine_fail(update_requires_field());
   TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
-  return field_clock::keep_latest_updated_at(conn, "task", uuid, verdict, ts);
+  TRY(field_clock::keep_latest_updated_at(conn, "task", uuid, verdict, ts));
+  // A move whose list or section lost to a later write of the task has
+  // carried its subtree with the values it put back: the subtree takes the
+  // task's own again.
+  const bool kept_place = std::any_of(verdict.kept.begin(), verdict.kept.end(),
+                                      [](std::string_view c) { return c == "list_id" || c == "section_id"; });
+  if (!kept_place || (field != "move" && field != "move_into" && field != "section_move")) return {};
+  return subtree_follows(conn, uuid);
 }
 
 // The task and its subtree as the tree reads, tombstoned at `ts`; an
@@ -674,7 +715,7 @@ EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std
 EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view ts) {
   LET(moved, conn.query_opt("SELECT group_concat(uuid, char(31)) FROM (SELECT DISTINCT h.entity_uuid AS uuid FROM "
                             "history_log h JOIN tasks t ON t.uuid = h.entity_uuid WHERE h.entity_type = 'task' AND "
-                            "t.deleted_at IS NULL AND h.op_timestamp > ?1 AND h.field IN ('move', 'move_into', "
+                            "(t.deleted_at IS NULL OR t.deleted_at > ?1) AND h.op_timestamp > ?1 AND h.field IN ('move', 'move_into', "
                             "'section_move', 'list_id'))",
                             {SqlValue(ts)}));
   const std::string* joined = moved && !moved->empty() ? (*moved)[0].text() : nullptr;
@@ -683,8 +724,9 @@ EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view 
     if (end == std::string::npos) end = joined->size();
     const std::string uuid = joined->substr(at, end - at);
     at = end + 1;
-    LET(live, exists(conn, "SELECT 1 FROM tasks WHERE uuid = ?1 AND deleted_at IS NULL", uuid));
-    if (!live) continue;
+    LET(reachable, conn.query_opt("SELECT 1 FROM tasks WHERE uuid = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
+                                  {SqlValue(uuid), SqlValue(ts)}));
+    if (!reachable) continue;
     std::vector<std::string> chain;
     LET(place, placement_at(conn, uuid, ts, nullptr, chain));
     LET(in_deleted, conn.query_opt("SELECT 1 FROM lists WHERE id = ?1 AND deleted_at = ?2", {place.list_id, SqlValue(ts)}));
