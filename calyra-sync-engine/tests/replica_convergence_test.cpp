@@ -7,8 +7,9 @@
 // other tasks), deletes on every device, and links made and removed, over
 // tasks, lists,
 // sections, note pages and blocks, tags with page and entity tags, projects
-// with items and links, calendars with events and reading lists with saved
-// pages. Every device applies its own edits and the others' through the
+// with items and links, calendars with events, reading lists with saved
+// pages, note databases (tables, fields, rows, views) and the mail store
+// (accounts, folders, messages, attachments, drafts). Every device applies its own edits and the others' through the
 // apply entry and records each in its history as the pull does, in a random
 // interleaving that keeps each device's own order; two such deliveries run
 // per history, and a late device receives everything in the server's order,
