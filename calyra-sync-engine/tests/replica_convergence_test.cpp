@@ -202,6 +202,7 @@ class HistoryMaker {
         {"project_item", {"move"}, {"project_item"}},
         {"event", {"calendar_uuid"}, {"calendar"}},
         {"saved_page", {"reading_list_uuid"}, {"reading_list"}},
+        {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };
     for (Operation& o : ops) {
       for (const Move& m : moves) {
@@ -213,8 +214,9 @@ class HistoryMaker {
                  std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
         });
         if (crossed) {
-          o.field = o.type == "event" || o.type == "saved_page" ? "title" : "position";
-          o.value = o.type == "event" || o.type == "saved_page" ? "\"moved\"" : "1000";
+          const bool titled = o.type == "event" || o.type == "saved_page";
+          o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";
+          o.value = titled || o.type == "email_message" ? "\"moved\"" : "1000";
         }
       }
     }

@@ -431,12 +431,26 @@ Pending pending_of(const FieldUpdate& u, std::string_view field) {
 }
 
 // The task and its subtree take the place its history gives it
-// (placement_now).
+// (placement_now). Where the task now lies on a loop of parent links below
+// its head, the head takes its own place too, and the loop below it
+// follows: the move that closed the loop made that row a root as read.
 EngineResult<void> settle_placement(SqlConn& conn, const Pending& pending) {
   LET(place, placement_now(conn, pending));
   TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
           {place.list_id, place.section_id, SqlValue(pending.uuid)}));
-  TRY(subtree_follows(conn, pending.uuid));
+  LET(head, walk_stop(conn, pending.uuid));
+  LET(head_uuid, conn.query_opt("SELECT uuid FROM tasks WHERE id = ?1", {head}));
+  if (head_uuid && !head_uuid->empty() && (*head_uuid)[0].text()) {
+    const std::string uuid = *(*head_uuid)[0].text();
+    std::vector<std::string> chain;
+    // "~" sorts after every timestamp.
+    LET(head_place, placement_at(conn, uuid, "~", &pending, chain));
+    TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
+            {head_place.list_id, head_place.section_id, SqlValue(uuid)}));
+    TRY(subtree_follows(conn, uuid));
+  } else {
+    TRY(subtree_follows(conn, pending.uuid));
+  }
   return follow_deleted_parents_of(conn, pending.uuid);
 }
 
