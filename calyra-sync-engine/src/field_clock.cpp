@@ -256,6 +256,8 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
     for (std::string_view column : written) {
       bool newer_known = false;
       for (const auto& [f, at] : last) {
+        // A keyed field counts through its columns ("<field>.<column>").
+        if (keyed_of(entity, f)) continue;
         if ((f.empty() || writes_column(entity, f, column)) && !calyra_core::util::older_than(at, ts)) {
           newer_known = true;
           break;

@@ -227,66 +227,12 @@ EngineResult<void> subtree_follows(SqlConn& conn, std::string_view uuid) {
              {SqlValue(uuid), stop});
 }
 
-// The moves of a task of history row `h` (SQL text) that place it under a
-// task, and those that make it a root of its list.
-#define PLACES_UNDER_TASK(h)                                                                                  \
-  "(" h ".field = 'move_into' AND json_valid(" h ".value) AND json_type(" h ".value, '$.parent_uuid') = 'text')"
+// The moves of a task of history row `h` (SQL text) that make it a root of
+// its list without naming one.
 #define ROOT_IN_ITS_LIST(h)                                                                                   \
   "(" h ".field = 'section_move' OR (" h ".field = 'move_into' AND json_valid(" h ".value) AND json_type(" h \
   ".value, '$.parent_uuid') = 'null'))"
 
-// One root of the list ?1 that was below a task of the JSON array ?3 of
-// uuids at ?2 and has left since by moves that keep its list: its latest
-// move before ?2 (or its create) placed it under one of them, it has been
-// made a root after ?2, and nothing after ?2 moved it elsewhere.
-constexpr std::string_view kLeftSince =
-    "SELECT t.uuid FROM tasks t WHERE t.list_id = ?1 AND t.parent_id IS NULL AND t.uuid NOT IN (SELECT value FROM "
-    "json_each(?3)) AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = 'task' "
-    "AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ") AND NOT EXISTS (SELECT 1 FROM history_log a WHERE "
-    "a.entity_uuid = t.uuid AND a.entity_type = 'task' AND a.op_timestamp > ?2 AND (a.field IN ('move', 'list_id') "
-    "OR " PLACES_UNDER_TASK("a") ")) AND (SELECT json_extract(b.value, '$.parent_uuid') FROM history_log b WHERE "
-    "b.entity_uuid = t.uuid AND b.entity_type = 'task' AND b.op_timestamp < ?2 AND json_valid(b.value) AND "
-    "(b.field IN ('move', 'move_into', 'section_move') OR (b.operation = 'create' AND b.field IS NULL)) AND NOT "
-    SELF_PARENT_MOVE("b") " ORDER BY b.op_timestamp DESC LIMIT 1) IN (SELECT value FROM json_each(?3)) LIMIT 1";
-
-// The uuids of the JSON array ?2 and of the task ?1 with its subtree as the
-// tree reads (below no task equal to ?3), as one JSON array.
-constexpr std::string_view kWithSubtree =
-    TASK_SUBTREE_TO("?3") "SELECT json_group_array(uuid) FROM (SELECT value AS uuid FROM json_each(?2) UNION SELECT "
-                          "uuid FROM tasks WHERE id IN (SELECT id FROM subtree))";
-
-// After a move of the task at `ts` whose subtree took the list `list_id`
-// and the section `section`: a row that was in the subtree at `ts` but was
-// made a root of the old list `old_list` since, which the move had carried
-// along where it came first, is carried along too. Its own later section
-// stays, and what hangs below it takes its list and section.
-EngineResult<void> carry_rows_left_since(SqlConn& conn, std::string_view uuid, std::int64_t old_list,
-                                         const SqlValue& list_id, const SqlValue& section, std::string_view ts) {
-  // Most moves find no such row: the subtree is read only when a root of
-  // the old list was made one after `ts`.
-  LET(any_root, conn.query_opt("SELECT 1 FROM tasks t WHERE t.list_id = ?1 AND t.parent_id IS NULL AND t.uuid != ?3 AND "
-                               "EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = "
-                               "'task' AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ") LIMIT 1",
-                               {SqlValue(old_list), SqlValue(ts), SqlValue(uuid)}));
-  if (!any_root) return {};
-  LET(stop, walk_stop(conn, uuid));
-  LET(first, conn.query_opt(kWithSubtree, {SqlValue(uuid), SqlValue("[]"), stop}));
-  std::string below = first && !first->empty() && (*first)[0].text() ? *(*first)[0].text() : "[]";
-  for (;;) {
-    LET(left, conn.query_opt(kLeftSince, {SqlValue(old_list), SqlValue(ts), SqlValue(below)}));
-    if (!left || left->empty() || !(*left)[0].text()) return {};
-    const std::string row = *(*left)[0].text();
-    TRY(run(conn,
-            "UPDATE tasks SET list_id = ?1, section_id = CASE WHEN EXISTS (SELECT 1 FROM history_log a WHERE "
-            "a.entity_uuid = ?3 AND a.entity_type = 'task' AND a.op_timestamp > ?4 AND a.field IN ('section_move', "
-            "'section_id')) THEN section_id ELSE ?2 END WHERE uuid = ?3",
-            {list_id, section, SqlValue(row), SqlValue(ts)}));
-    TRY(subtree_follows(conn, row));
-    LET(row_stop, walk_stop(conn, row));
-    LET(more, conn.query_opt(kWithSubtree, {SqlValue(row), SqlValue(below), row_stop}));
-    below = more && !more->empty() && (*more)[0].text() ? *(*more)[0].text() : below;
-  }
-}
 
 // A task's list and section (local ids; a NULL section for none).
 struct Placement {
@@ -426,6 +372,32 @@ EngineResult<Placement> placement_now(SqlConn& conn, const Pending& pending) {
   return placement_at(conn, pending.uuid, "~", &pending, chain);
 }
 
+// After the move `pending` of a task out of the list `old_list`: the roots
+// of that list that were made roots after the move's time by moves that
+// keep their list (so took the list they had then from the tasks above
+// them) take the place their history now gives them, with the move
+// counted, and what hangs below them follows. Where the move came first, a
+// row below the task then went along with it before it was made a root.
+EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pending, std::int64_t old_list) {
+  LET(roots, conn.query_opt("SELECT group_concat(t.uuid, char(31)) FROM tasks t WHERE t.list_id = ?1 AND t.parent_id "
+                            "IS NULL AND t.uuid != ?3 AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = "
+                            "t.uuid AND a.entity_type = 'task' AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ")",
+                            {SqlValue(old_list), SqlValue(pending.ts), SqlValue(pending.uuid)}));
+  const std::string* joined = roots && !roots->empty() ? (*roots)[0].text() : nullptr;
+  for (std::size_t at = 0; joined && at < joined->size();) {
+    std::size_t end = joined->find('\x1f', at);
+    if (end == std::string::npos) end = joined->size();
+    const std::string uuid = joined->substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> chain;
+    LET(place, placement_at(conn, uuid, "~", &pending, chain));
+    TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
+            {place.list_id, place.section_id, SqlValue(uuid)}));
+    TRY(subtree_follows(conn, uuid));
+  }
+  return {};
+}
+
 Pending pending_of(const FieldUpdate& u, std::string_view field) {
   return Pending{u.uuid, field, u.value ? *u.value : std::string_view(), u.ts};
 }
@@ -542,7 +514,7 @@ EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
           {SqlValue(*list_id), SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts),
            SqlValue(u.uuid)}));
   TRY(subtree_follows(conn, u.uuid));
-  TRY(carry_rows_left_since(conn, u.uuid, old_list, SqlValue(*list_id), SqlValue(), u.ts));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "move"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -582,7 +554,7 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
   // loop of parent links brings the loop's head below the task. A move that
   // makes the task the head of a loop leaves it where it was.
   TRY(settle_placement(conn, pending_of(u, "move_into")));
-  TRY(carry_rows_left_since(conn, u.uuid, old_list, p[1], p[2], u.ts));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "move_into"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -606,7 +578,7 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
           {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid),
            place.list_id}));
   TRY(subtree_follows(conn, u.uuid));
-  TRY(carry_rows_left_since(conn, u.uuid, old_list, place.list_id, section, u.ts));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "section_move"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
