@@ -234,6 +234,19 @@ EngineResult<void> subtree_follows(SqlConn& conn, std::string_view uuid) {
   ".value, '$.parent_uuid') = 'null'))"
 
 
+// The uuids of a row of one text, joined by char(31) (group_concat).
+std::vector<std::string> uuids_of(const std::optional<SqlRow>& row) {
+  std::vector<std::string> out;
+  const std::string* joined = row && !row->empty() ? (*row)[0].text() : nullptr;
+  for (std::size_t at = 0; joined && at < joined->size();) {
+    std::size_t end = joined->find('\x1f', at);
+    if (end == std::string::npos) end = joined->size();
+    out.push_back(joined->substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 // A task's list and section (local ids; a NULL section for none).
 struct Placement {
   SqlValue list_id, section_id;
@@ -383,12 +396,7 @@ EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pen
                             "IS NULL AND t.uuid != ?3 AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = "
                             "t.uuid AND a.entity_type = 'task' AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ")",
                             {SqlValue(old_list), SqlValue(pending.ts), SqlValue(pending.uuid)}));
-  const std::string* joined = roots && !roots->empty() ? (*roots)[0].text() : nullptr;
-  for (std::size_t at = 0; joined && at < joined->size();) {
-    std::size_t end = joined->find('\x1f', at);
-    if (end == std::string::npos) end = joined->size();
-    const std::string uuid = joined->substr(at, end - at);
-    at = end + 1;
+  for (const std::string& uuid : uuids_of(roots)) {
     std::vector<std::string> chain;
     LET(place, placement_at(conn, uuid, "~", &pending, chain));
     TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
@@ -704,12 +712,7 @@ EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view 
                             "(t.deleted_at IS NULL OR t.deleted_at > ?1) AND h.op_timestamp > ?1 AND h.field IN ('move', 'move_into', "
                             "'section_move', 'list_id'))",
                             {SqlValue(ts)}));
-  const std::string* joined = moved && !moved->empty() ? (*moved)[0].text() : nullptr;
-  for (std::size_t at = 0; joined && at < joined->size();) {
-    std::size_t end = joined->find('\x1f', at);
-    if (end == std::string::npos) end = joined->size();
-    const std::string uuid = joined->substr(at, end - at);
-    at = end + 1;
+  for (const std::string& uuid : uuids_of(moved)) {
     LET(reachable, conn.query_opt("SELECT 1 FROM tasks WHERE uuid = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
                                   {SqlValue(uuid), SqlValue(ts)}));
     if (!reachable) continue;
