@@ -227,13 +227,6 @@ EngineResult<void> subtree_follows(SqlConn& conn, std::string_view uuid) {
              {SqlValue(uuid), stop});
 }
 
-// The moves of a task of history row `h` (SQL text) that make it a root of
-// its list without naming one.
-#define ROOT_IN_ITS_LIST(h)                                                                                   \
-  "(" h ".field = 'section_move' OR (" h ".field = 'move_into' AND json_valid(" h ".value) AND json_type(" h \
-  ".value, '$.parent_uuid') = 'null'))"
-
-
 // The uuids of a row of one text, joined by char(31) (group_concat).
 std::vector<std::string> uuids_of(const std::optional<SqlRow>& row) {
   std::vector<std::string> out;
@@ -385,16 +378,17 @@ EngineResult<Placement> placement_now(SqlConn& conn, const Pending& pending) {
   return placement_at(conn, pending.uuid, "~", &pending, chain);
 }
 
-// After the move `pending` of a task out of the list `old_list`: the roots
-// of that list that were made roots after the move's time by moves that
-// keep their list (so took the list they had then from the tasks above
-// them) take the place their history now gives them, with the move
-// counted, and what hangs below them follows. Where the move came first, a
-// row below the task then went along with it before it was made a root.
+// After the move `pending` of a task out of the list `old_list`: the tasks
+// of that list moved after the move's time by moves that name no list (so
+// took the list they had then from the tasks above them: made roots, or
+// heads of a loop of parent links) take the place their history now gives
+// them, with the move counted, and what hangs below them follows. Where the
+// move came first, a row below the task then went along with it before it
+// was moved.
 EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pending, std::int64_t old_list) {
-  LET(roots, conn.query_opt("SELECT group_concat(t.uuid, char(31)) FROM tasks t WHERE t.list_id = ?1 AND t.parent_id "
-                            "IS NULL AND t.uuid != ?3 AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = "
-                            "t.uuid AND a.entity_type = 'task' AND a.op_timestamp > ?2 AND " ROOT_IN_ITS_LIST("a") ")",
+  LET(roots, conn.query_opt("SELECT group_concat(t.uuid, char(31)) FROM tasks t WHERE t.list_id = ?1 AND t.uuid != ?3 "
+                            "AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = "
+                            "'task' AND a.op_timestamp > ?2 AND a.field IN ('move_into', 'section_move'))",
                             {SqlValue(old_list), SqlValue(pending.ts), SqlValue(pending.uuid)}));
   for (const std::string& uuid : uuids_of(roots)) {
     std::vector<std::string> chain;
@@ -402,6 +396,7 @@ EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pen
     TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
             {place.list_id, place.section_id, SqlValue(uuid)}));
     TRY(subtree_follows(conn, uuid));
+    TRY(follow_deleted_parents_of(conn, uuid));
   }
   return {};
 }
