@@ -153,6 +153,7 @@ class HistoryMaker {
       std::sort(times.begin(), times.end());
       for (int ms : times) {
         Operation o = edit(known, d);
+        if (o.op == "delete") forget(known, o.uuid);
         char buf[32];
         std::snprintf(buf, sizeof buf, "2024-06-01 12:00:%02d.%03d", ms / 1000, ms % 1000);
         o.ts = buf;
@@ -167,6 +168,16 @@ class HistoryMaker {
 
  private:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  // A device names no row it deleted itself in its later edits, as its
+  // interface would not offer it (one row of each kind is always kept).
+  static void forget(Known& k, const std::string& uuid) {
+    for (auto* rows : {&k.lists, &k.sections, &k.tasks, &k.pages, &k.blocks, &k.page_tags, &k.entity_tags, &k.items,
+                       &k.links, &k.calendars, &k.events, &k.reading_lists, &k.saved_pages, &k.db_tables,
+                       &k.db_fields, &k.db_rows, &k.db_views, &k.folders, &k.messages, &k.attachments, &k.drafts}) {
+      if (rows->size() > 1) rows->erase(std::remove(rows->begin(), rows->end(), uuid), rows->end());
+    }
+  }
   const std::string& any(const std::vector<std::string>& v) { return v[pick(static_cast<int>(v.size()))]; }
   std::string word() { return "w" + std::to_string(pick(1000)); }
   std::string quoted(const std::string& s) { return "\"" + s + "\""; }
