@@ -555,8 +555,8 @@ class HistoryMaker {
       case 4:
         return remove("email_message", m);
       case 5:
-        return update("email_folder", any(k.folders), pick(2) ? "name" : "position",
-                      pick(2) ? quoted(word()) : position());
+        return pick(2) ? update("email_folder", any(k.folders), "name", quoted(word()))
+                       : update("email_folder", any(k.folders), "position", position());
       case 6:
         return update("email_folder", any(k.folders), "counts",
                       R"({"unread_count":)" + std::to_string(pick(9)) + R"(,"total_count":9})");
