@@ -1,22 +1,35 @@
 #include "statement_cache.h"
 
+#include <iterator>
+#include <utility>
+
 namespace calyra_core::sql {
 
 std::optional<StatementCache::Entry> StatementCache::take(std::string_view sql) {
-  // Most recent entries sit at the back, where the hot statements are found.
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (it->sql == sql) {
-      Entry found = std::move(*it);
-      entries_.erase(std::next(it).base());
-      return found;
-    }
-  }
-  return std::nullopt;
+  const auto found = index_.find(sql);
+  if (found == index_.end()) return std::nullopt;
+  const auto entry = found->second;
+  index_.erase(found);
+  Entry taken = std::move(*entry);
+  entries_.erase(entry);
+  return taken;
 }
 
 void StatementCache::put(std::string sql, Statement stmt) {
-  if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
+  if (entries_.size() >= kCapacity) {
+    const auto oldest = entries_.begin();
+    auto [from, to] = index_.equal_range(oldest->sql);
+    for (; from != to; ++from) {
+      if (from->second == oldest) {
+        index_.erase(from);
+        break;
+      }
+    }
+    entries_.erase(oldest);
+  }
   entries_.push_back(Entry{std::move(sql), std::move(stmt)});
+  const auto added = std::prev(entries_.end());
+  index_.emplace(std::string_view(added->sql), added);
 }
 
 CachedStatement::CachedStatement(CachedStatement&& other) noexcept

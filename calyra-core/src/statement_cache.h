@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "calyra_core/sqlite.h"
 
@@ -29,7 +30,12 @@ class StatementCache {
   void put(std::string sql, Statement stmt);
 
  private:
-  std::vector<Entry> entries_;
+  // Least recently used first; the index finds an entry by its text (a
+  // view of the entry's own string, which a list node keeps in place) in
+  // constant time, so a connection that runs many statements does not walk
+  // and shift the whole cache on every one.
+  std::list<Entry> entries_;
+  std::unordered_multimap<std::string_view, std::list<Entry>::iterator> index_;
 };
 
 }  // namespace calyra_core::sql

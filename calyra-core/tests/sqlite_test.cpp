@@ -121,6 +121,32 @@ TEST(Sqlite, CachedExecutionRebindsAndRecoversFromErrors) {
             "a! b!");
 }
 
+// More texts than the cache keeps, each run twice in turn, and one text in
+// use twice at once (a nested call): every run answers its own statement.
+TEST(Sqlite, CachedStatementsOutlastEvictionAndNestedUse) {
+  auto conn = memory_db();
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 300; ++n) {
+      auto stmt = conn.prepare_cached("SELECT " + std::to_string(n));
+      ASSERT_TRUE(stmt);
+      ASSERT_TRUE((*stmt)->step().value());
+      EXPECT_EQ((*stmt)->row().get<std::int64_t>(0), n);
+    }
+  }
+  auto outer = conn.prepare_cached("SELECT ?1");
+  ASSERT_TRUE(outer);
+  ASSERT_TRUE((*outer)->bind({7}));
+  {
+    auto inner = conn.prepare_cached("SELECT ?1");
+    ASSERT_TRUE(inner);
+    ASSERT_TRUE((*inner)->bind({8}));
+    ASSERT_TRUE((*inner)->step().value());
+    EXPECT_EQ((*inner)->row().get<std::int64_t>(0), 8);
+  }
+  ASSERT_TRUE((*outer)->step().value());
+  EXPECT_EQ((*outer)->row().get<std::int64_t>(0), 7);
+}
+
 TEST(Sqlite, TransactionRollsBackUnlessCommittedAndNests) {
   auto conn = memory_db();
   {

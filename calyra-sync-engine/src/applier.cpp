@@ -122,7 +122,7 @@ std::string moved_under_deleted_sql(std::string_view entity, std::string_view ta
                                     std::string_view placing, std::string_view path, std::string_view moving) {
   return fmt::format(
       "SELECT h.entity_uuid FROM history_log h JOIN {1} t ON t.uuid = h.entity_uuid WHERE h.entity_type = '{0}' AND "
-      "t.deleted_at IS NULL AND (h.field IN ({3}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
+      "(t.deleted_at IS NULL OR t.deleted_at > ?1) AND (h.field IN ({3}) OR (h.operation = 'create' AND h.field IS NULL)) AND "
       "json_valid(h.value) AND json_extract(h.value, {4}) IN (SELECT uuid FROM {2} WHERE deleted_at = ?1) AND "
       "(h.op_timestamp > ?1 OR NOT EXISTS (SELECT 1 FROM history_log n WHERE n.entity_uuid = h.entity_uuid AND "
       "n.entity_type = '{0}' AND n.field IN ({5}) AND n.op_timestamp > h.op_timestamp AND n.op_timestamp < ?1 AND "
@@ -185,7 +185,7 @@ EngineResult<void> apply_update(SqlConn& conn, std::string_view, Gate gate, std:
     if (!verdict->passes) return {};
     return engine_fail(update_requires_field());
   }
-  auto verdict = field_clock::test_update(conn, entity, uuid, *field, ts, gate == Gate::Nullable);
+  auto verdict = field_clock::test_update(conn, entity, uuid, *field, ts, gate == Gate::Nullable, value);
   if (!verdict) return engine_fail(std::move(verdict.error()));
   if (!verdict->passes) return {};
   if (auto applied = apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts}); !applied) return applied;

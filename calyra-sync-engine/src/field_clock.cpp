@@ -4,9 +4,11 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "calyra_core/history.h"
+#include "calyra_core/parse.h"
 #include "calyra_core/util.h"
 
 namespace calyra_sync_engine::field_clock {
@@ -65,6 +67,65 @@ constexpr std::array<Writes, 16> kWrites{{
     {"event", "calendar_uuid", std::span<const std::string_view>()},
 }};
 
+// The fields whose value is an object of columns, each written only when
+// present (a note database's settings, a row's data): each column counts as
+// a field of its own, so that two such updates naming different columns
+// both stay. `blanked` are the columns a delete of the row blanks, which no
+// later update writes again. A row's data given as a JSON string is its
+// "data" column.
+struct Keyed {
+  std::string_view entity;
+  std::string_view field;
+  std::span<const std::string_view> columns, blanked;
+};
+
+constexpr std::array<std::string_view, 3> kTableKeys{"name", "visible", "position"};
+constexpr std::array<std::string_view, 4> kFieldKeys{"name", "field_type", "config", "position"};
+constexpr std::array<std::string_view, 6> kViewKeys{"name", "view_type", "config", "visible", "is_default", "position"};
+constexpr std::array<std::string_view, 2> kRowKeys{"data", "position"};
+constexpr std::array<std::string_view, 1> kNameOnly{"name"};
+constexpr std::array<std::string_view, 2> kNameConfig{"name", "config"};
+constexpr std::array<std::string_view, 1> kDataOnly{"data"};
+
+constexpr std::array<Keyed, 4> kKeyed{{
+    {"note_db_table", "settings", kTableKeys, kNameOnly},
+    {"note_db_field", "settings", kFieldKeys, kNameConfig},
+    {"note_db_view", "settings", kViewKeys, kNameConfig},
+    {"note_db_row", "data", kRowKeys, kDataOnly},
+}};
+
+const Keyed* keyed_of(std::string_view entity, std::string_view field) {
+  for (const Keyed& k : kKeyed) {
+    if (k.entity == entity && k.field == field) return &k;
+  }
+  return nullptr;
+}
+
+// The JSON array of the entity's keyed field names, for the history query.
+std::string_view keyed_fields_json(std::string_view entity) {
+  for (const Keyed& k : kKeyed) {
+    if (k.entity == entity) return k.field == "data" ? R"(["data"])" : R"(["settings"])";
+  }
+  return "[]";
+}
+
+bool contains(std::span<const std::string_view> fields, std::string_view field);
+
+// The columns an update of a keyed field writes: those of its value's keys
+// it knows (the "data" column for a JSON string).
+std::vector<std::string_view> keyed_columns(const Keyed& k, std::optional<std::string_view> value) {
+  std::vector<std::string_view> out;
+  if (!value) return out;
+  auto parsed = calyra_core::parse::parse_obj(*value);
+  if (!parsed) return out;
+  if (parsed->is_string() && contains(k.columns, "data")) return {"data"};
+  if (!parsed->is_object()) return out;
+  for (std::string_view c : k.columns) {
+    if (parsed->contains(std::string(c))) out.push_back(c);
+  }
+  return out;
+}
+
 // The columns `field` writes; a field of no entry writes its own column.
 std::span<const std::string_view> columns_of(std::string_view entity, const std::string_view& field) {
   for (const Writes& w : kWrites) {
@@ -75,6 +136,8 @@ std::span<const std::string_view> columns_of(std::string_view entity, const std:
 
 bool writes_column(std::string_view entity, const std::string& field, std::string_view column) {
   const std::string_view name(field);
+  // A keyed field's column, as the history query names it: "<field>.<column>".
+  if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) return name.substr(dot + 1) == column;
   for (std::string_view c : columns_of(entity, name)) {
     if (c == column) return true;
   }
@@ -132,7 +195,8 @@ bool blanked_by_delete(std::string_view entity, std::string_view field) {
 }
 
 EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::string_view uuid,
-                                  std::string_view field, std::string_view ts, bool null_passes) {
+                                  std::string_view field, std::string_view ts, bool null_passes,
+                                  std::optional<std::string_view> value) {
   const auto table = calyra_core::history::table_for_entity_type(entity);
   if (!table) return Verdict{};
   auto row = conn.query_opt(fmt::format("SELECT updated_at, deleted_at FROM {} WHERE uuid = ?1", *table),
@@ -142,7 +206,11 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   const calyra_core::SqlRow& cells = **row;
   Verdict verdict;
   if (const std::string* updated = cells[0].text()) verdict.updated = *updated;
-  const bool blanked = !cells[1].is_null() && blanked_by_delete(entity, field);
+  const Keyed* keyed = keyed_of(entity, field);
+  const bool deleted = !cells[1].is_null();
+  // A keyed field's blanks are tested per column below, where the history
+  // knows the row.
+  bool blanked = deleted && blanked_by_delete(entity, field);
   if (row_level_only.load(std::memory_order_relaxed)) {
     verdict.passes = !blanked && (verdict.updated ? calyra_core::util::older_than(*verdict.updated, ts) : null_passes);
     return verdict;
@@ -152,13 +220,25 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   // empty field) wrote every column.
   std::vector<std::pair<std::string, std::string>> last;
   // One row: "field<US>time" pairs joined by RS.
-  auto rows = conn.query_opt(
-      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT (CASE WHEN field = 'move_into' AND "
-      "json_valid(value) AND json_type(value, '$.parent_uuid') = 'null' THEN 'move_into_root' ELSE COALESCE(field, "
-      "'') END) AS f, MAX(op_timestamp) AS t FROM history_log WHERE entity_uuid = ?1 AND entity_type = ?2 AND "
-      "(operation = 'update' OR (operation = 'create' AND field IS NULL)) AND NOT " SELF_PARENT_MOVE("history_log")
-      " GROUP BY f)",
-      {SqlValue(uuid), SqlValue(entity)});
+  // A keyed field's writes count once more per column they name.
+#define FIELD_WRITES                                                                                          \
+  "SELECT (CASE WHEN field = 'move_into' AND json_valid(value) AND json_type(value, '$.parent_uuid') = 'null' " \
+  "THEN 'move_into_root' ELSE COALESCE(field, '') END) AS f, op_timestamp AS t FROM history_log WHERE "         \
+  "entity_uuid = ?1 AND entity_type = ?2 AND (operation = 'update' OR (operation = 'create' AND field IS "      \
+  "NULL)) AND NOT " SELF_PARENT_MOVE("history_log")
+  static constexpr std::string_view kPlain =
+      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT f, MAX(t) AS t FROM (" FIELD_WRITES
+      ") GROUP BY f)";
+  static constexpr std::string_view kWithKeys =
+      "SELECT group_concat(f || char(31) || t, char(30)) FROM (SELECT f, MAX(t) AS t FROM (" FIELD_WRITES
+      " UNION ALL SELECT h.field || '.' || COALESCE(j.key, h.field), h.op_timestamp FROM history_log h, "
+      "json_each(CASE WHEN json_valid(h.value) THEN h.value ELSE 'null' END) j WHERE h.entity_uuid = ?1 AND "
+      "h.entity_type = ?2 AND h.operation = 'update' AND h.field IN (SELECT value FROM json_each(?3))) GROUP BY f)";
+#undef FIELD_WRITES
+  const std::string_view keyed_fields = keyed_fields_json(entity);
+  auto rows = keyed_fields == "[]" ? conn.query_opt(kPlain, {SqlValue(uuid), SqlValue(entity)})
+                                   : conn.query_opt(kWithKeys, {SqlValue(uuid), SqlValue(entity),
+                                                                SqlValue(keyed_fields)});
   if (!rows) return engine_fail(std::move(rows.error()));
   const std::string* joined = *rows && !(*rows)->empty() ? (**rows)[0].text() : nullptr;
   for (std::size_t at = 0; joined && at <= joined->size();) {
@@ -170,24 +250,43 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
     }
     at = end + 1;
   }
+  if (keyed && !last.empty()) blanked = false;
   if (last.empty()) {
     verdict.passes = verdict.updated ? calyra_core::util::older_than(*verdict.updated, ts) : null_passes;
   } else {
     // Each column the update writes takes it only when no later write of
-    // that column is known; the others keep what they hold.
-    for (std::string_view column : columns_of(entity, field)) {
+    // that column is known; the others keep what they hold. A keyed field
+    // naming no column it knows writes only the row's time.
+    const std::vector<std::string_view> written =
+        keyed ? keyed_columns(*keyed, value) : std::vector<std::string_view>(columns_of(entity, field).begin(),
+                                                                            columns_of(entity, field).end());
+    if (keyed && written.empty()) verdict.passes = true;
+    bool blank_passed = false;
+    for (std::string_view column : written) {
       bool newer_known = false;
       for (const auto& [f, at] : last) {
+        // A keyed field counts through its columns ("<field>.<column>").
+        if (keyed_of(entity, f)) continue;
         if ((f.empty() || writes_column(entity, f, column)) && !calyra_core::util::older_than(at, ts)) {
           newer_known = true;
           break;
         }
+      }
+      if (!newer_known && keyed && deleted && contains(keyed->blanked, column)) {
+        // The delete's blank stays; the row's time is still the edit's.
+        blank_passed = true;
+        newer_known = true;
       }
       if (newer_known) {
         verdict.kept.emplace_back(column);
       } else {
         verdict.passes = true;
       }
+    }
+    if (blank_passed && !verdict.passes) {
+      blanked = true;
+      verdict.passes = true;
+      verdict.kept.clear();
     }
   }
   if (blanked && verdict.passes) {

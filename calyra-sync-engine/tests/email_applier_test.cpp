@@ -197,15 +197,20 @@ TEST_F(EmailApplier, UpdateGateAndUnknownFields) {
             "invalid argument: unknown email_message operation: Delete");
 }
 
-TEST_F(EmailApplier, CreatesUnderDeadParentsAreDropped) {
+// Stored, then tombstoned at the parent's delete time, as where the create
+// came before the delete.
+TEST_F(EmailApplier, CreatesUnderDeadParentsEndDeletedWithThem) {
   ASSERT_EQ(db.apply(apply_email_account, "AC2", "delete", {}, {}, kT1), "ok");
   ASSERT_EQ(db.apply(apply_email_message, "M", "delete", {}, {}, kT1), "ok");
   EXPECT_EQ(db.apply(apply_email_folder, "F2", "create", {}, R"({"account_uuid":"AC2"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_email_draft, "D2", "create", {}, R"({"account_uuid":"AC2"})", kT2), "ok");
   EXPECT_EQ(db.apply(apply_email_attachment, "A2", "create", {}, R"({"message_uuid":"M"})", kT2), "ok");
-  EXPECT_EQ(db.count("SELECT (SELECT COUNT(*) FROM email_folders WHERE uuid = 'F2') + (SELECT COUNT(*) FROM "
-                     "email_drafts WHERE uuid = 'D2') + (SELECT COUNT(*) FROM email_attachments WHERE uuid = 'A2')"),
-            0);
+  for (const char* table : {"email_folders", "email_drafts", "email_attachments"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(db.count("SELECT COUNT(*) FROM " + std::string(table) + " WHERE uuid IN ('F2', 'D2', 'A2') AND "
+                       "deleted_at = '" + std::string(kT1) + "'"),
+              1);
+  }
 }
 
 TEST_F(EmailApplier, DeletesCascadeDownTheMailTree) {
@@ -214,10 +219,11 @@ TEST_F(EmailApplier, DeletesCascadeDownTheMailTree) {
   EXPECT_EQ(row("email_messages", "M", "deleted_at, subject"), (SqlRow{SqlValue(kT1), SqlValue("Hi")}));
   EXPECT_EQ(row("email_attachments", "AT", "deleted_at")[0], SqlValue(kT1));
   EXPECT_EQ(row("email_drafts", "DR", "deleted_at")[0], SqlValue());
-  // An already tombstoned account still takes its live children along.
-  db.exec("UPDATE email_accounts SET deleted_at = 'first' WHERE uuid = 'AC'");
+  // An account tombstoned earlier still takes its live children along, and
+  // keeps its own earlier time.
+  db.exec("UPDATE email_accounts SET deleted_at = '" + std::string(kT0) + "' WHERE uuid = 'AC'");
   EXPECT_EQ(db.apply(apply_email_account, "AC", "delete", {}, {}, kT2), "ok");
-  EXPECT_EQ(row("email_accounts", "AC", "deleted_at")[0], SqlValue("first"));
+  EXPECT_EQ(row("email_accounts", "AC", "deleted_at")[0], SqlValue(kT0));
   EXPECT_EQ(row("email_folders", "AR", "deleted_at")[0], SqlValue(kT2));
   EXPECT_EQ(row("email_folders", "IN", "deleted_at")[0], SqlValue(kT1));
   EXPECT_EQ(row("email_drafts", "DR", "deleted_at, subject"), (SqlRow{SqlValue(kT2), SqlValue("Re")}));

@@ -57,6 +57,24 @@ constexpr const char* kTaskRow =
     "' @' || t.updated_at || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l ON "
     "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.uuid IN ('T', 'C', 'U') ORDER BY t.uuid)";
 
+// A deeper tree: T1 in the section S1 of L1, T3 below it and T5 below T3,
+// T2 a root of L1 without section; L2 another list.
+std::vector<Op> chain() {
+  return {create("list", "L1", R"({"name":"One"})"),
+          create("list", "L2", R"({"name":"Two"})"),
+          create("section", "S1", R"({"list_uuid":"L1","name":"s1"})"),
+          create("task", "T1", R"({"title":"t1","list_uuid":"L1","section_uuid":"S1"})"),
+          create("task", "T2", R"({"title":"t2","list_uuid":"L1"})"),
+          create("task", "T3", R"({"title":"t3","list_uuid":"L1","parent_uuid":"T1"})"),
+          create("task", "T5", R"({"title":"t5","list_uuid":"L1","parent_uuid":"T3"})")};
+}
+
+constexpr const char* kChainRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT t.uuid || ' in ' || l.uuid || '/' || COALESCE(s.uuid, '-') || "
+    "' under ' || COALESCE(p.uuid, '-') || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l "
+    "ON l.id = t.list_id LEFT JOIN sections s ON s.id = t.section_id LEFT JOIN tasks p ON p.id = t.parent_id ORDER "
+    "BY t.uuid)";
+
 // The items of the cases: I3 under I1, I2 beside them.
 std::vector<Op> items() {
   return {create("project", "PR", R"({"name":"pr"})"),
@@ -68,6 +86,22 @@ std::vector<Op> items() {
 constexpr const char* kItemRow =
     "SELECT i.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || i.position || COALESCE(' deleted ' || "
     "i.deleted_at, '') FROM project_items i LEFT JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = 'I3'";
+
+// The mail of the cases: the message M with the attachment AT in the folder
+// F of the account AC, and the draft DR.
+std::vector<Op> mail() {
+  return {create("email_account", "AC", R"({"provider":"gmail","email_address":"a@x"})"),
+          create("email_folder", "F", R"({"account_uuid":"AC","name":"Inbox"})"),
+          create("email_message", "M", R"({"account_uuid":"AC","folder_uuid":"F","provider_message_id":"m"})"),
+          create("email_attachment", "AT", R"({"message_uuid":"M","filename":"a.pdf"})"),
+          create("email_draft", "DR", R"({"account_uuid":"AC","subject":"Re"})")};
+}
+
+constexpr const char* kMailRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || ' deleted ' || deleted_at || ' @' || updated_at AS r FROM "
+    "(SELECT uuid, deleted_at, updated_at FROM email_messages UNION ALL SELECT uuid, deleted_at, updated_at FROM "
+    "email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts UNION ALL SELECT uuid, "
+    "deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
@@ -223,6 +257,82 @@ const std::vector<Case>& cases() {
        {deletion("list", "L1", fmt_ts(500))},
        "SELECT deleted_at || ' @' || updated_at FROM tasks WHERE uuid = 'U'",
        "2024-05-01 10:00:01.000 @2024-05-01 10:00:00.000"},
+      {"a task moved under its own child after the child's delete elsewhere",
+       {create("list", "L1", R"({"name":"One"})"), create("task", "A", R"({"title":"a","list_uuid":"L1"})"),
+        create("task", "B", R"({"title":"b","list_uuid":"L1","parent_uuid":"A"})")},
+       {update("task", "A", "move_into", R"({"parent_uuid":"B","position":1})", fmt_ts(500))},
+       {deletion("task", "B", fmt_ts(0))},
+       "SELECT group_concat(uuid || ' [' || title || '] ' || COALESCE(deleted_at, 'live'), ', ') FROM tasks WHERE "
+       "uuid IN ('A', 'B')", nullptr},
+      {"a task made a root after its parent's move to another list went there with it",
+       chain(),
+       {update("task", "T1", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(0))},
+       {update("task", "T5", "section_move", R"({"section_uuid":null,"position":2})", fmt_ts(500))},
+       kChainRows,
+       "T1 in L2/- under - | T2 in L1/- under - | T3 in L2/- under T1 | T5 in L2/- under -"},
+      {"a task made a root before its parent's move to another list stays where it was",
+       chain(),
+       {update("task", "T1", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(500))},
+       {update("task", "T3", "move_into", R"({"parent_uuid":null,"position":2})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L2/- under - | T2 in L1/- under - | T3 in L1/S1 under - | T5 in L1/S1 under T3"},
+      {"a list's delete takes a subtask moved out of it after its time",
+       chain(),
+       {deletion("list", "L1", fmt_ts(0))},
+       {update("task", "T5", "move", R"({"list_uuid":"L2","position":1})", fmt_ts(500))},
+       "SELECT deleted_at FROM tasks WHERE uuid = 'T5'",
+       "2024-05-01 10:00:01.000"},
+      {"a move closing a loop and an earlier move of the same task",
+       chain(),
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T2","position":1})", fmt_ts(0))},
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T3","position":2})", fmt_ts(500))},
+       kChainRows,
+       "T1 in L1/- under T3 | T2 in L1/- under - | T3 in L1/- under T1 | T5 in L1/- under T3"},
+      {"a move breaking a loop brings its head along",
+       chain(),
+       {update("task", "T1", "move_into", R"({"parent_uuid":"T3","position":1})", fmt_ts(500))},
+       {update("task", "T3", "move", R"({"list_uuid":"L2","position":2})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L2/- under T3 | T2 in L1/- under - | T3 in L2/- under - | T5 in L2/- under T3"},
+      {"crossing moves under each other leave the loop's head where it was",
+       chain(),
+       {update("task", "T2", "move_into", R"({"parent_uuid":"T3","position":1})", fmt_ts(500))},
+       {update("task", "T3", "move_into", R"({"parent_uuid":"T2","position":2})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L1/S1 under - | T2 in L1/- under T3 | T3 in L1/- under T2 | T5 in L1/- under T3"},
+      {"two settings of one note database table naming different columns both stay",
+       {create("note_page", "D", R"({"title":"d"})"), create("note_db_table", "DT", R"({"page_uuid":"D","name":"t"})")},
+       {update("note_db_table", "DT", "settings", R"({"name":"named"})", fmt_ts(0))},
+       {update("note_db_table", "DT", "settings", R"({"position":7})", fmt_ts(500))},
+       "SELECT name || ' at ' || position FROM note_db_tables WHERE uuid = 'DT'",
+       "named at 7"},
+      {"a note database row's later position stays after its delete, its data blank",
+       {create("note_page", "D", R"({"title":"d"})"), create("note_db_table", "DT", R"({"page_uuid":"D"})"),
+        create("note_db_row", "DR", R"({"table_uuid":"DT","data":"{}"})")},
+       {deletion("note_db_row", "DR", fmt_ts(0))},
+       {update("note_db_row", "DR", "data", R"({"position":7000})", fmt_ts(500)),
+        update("note_db_row", "DR", "data", R"("{\"F\":1}")", fmt_ts(600))},
+       "SELECT data || ' at ' || position || ' @' || updated_at FROM note_db_rows WHERE uuid = 'DR'",
+       "{} at 7000 @2024-05-01 10:00:01.600"},
+      {"a message moved out of its folder after the folder's delete goes with it",
+       [] {
+         std::vector<Op> base = mail();
+         base.push_back(create("email_folder", "F2", R"({"account_uuid":"AC","name":"Archive"})"));
+         return base;
+       }(),
+       {deletion("email_folder", "F", fmt_ts(0))},
+       {update("email_message", "M", "folder_uuid", R"("F2")", fmt_ts(500))},
+       "SELECT deleted_at FROM email_messages WHERE uuid = 'M'",
+       "2024-05-01 10:00:01.000"},
+      {"a message, its attachment and a draft deleted directly and with their folder or account",
+       mail(),
+       {update("email_message", "M", "is_read", "true", fmt_ts(100)), deletion("email_message", "M", fmt_ts(500)),
+        deletion("email_attachment", "AT", fmt_ts(600)), deletion("email_draft", "DR", fmt_ts(200))},
+       {deletion("email_folder", "F", fmt_ts(300)), deletion("email_account", "AC", fmt_ts(700))},
+       kMailRows,
+       "AT deleted 2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300 | DR deleted 2024-05-01 10:00:01.200 "
+       "@2024-05-01 10:00:01.200 | F deleted 2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300 | M deleted "
+       "2024-05-01 10:00:01.300 @2024-05-01 10:00:01.300"},
   };
   return all;
 }

@@ -43,7 +43,6 @@ TEST_F(NoteDbApplier, CreatesThatWriteNothing) {
     const char* uuid;
     const char* value;
   } cases[] = {
-      {apply_note_db_field, "F2", R"({"table_uuid":"T2"})"},  // tombstoned table
       {apply_note_db_row, "R2", R"({"table_uuid":"nope"})"},
       {apply_note_db_row, "R3", R"({"table_uuid":7})"},
       {apply_note_db_view, "V2", R"({})"},
@@ -59,6 +58,16 @@ TEST_F(NoteDbApplier, CreatesThatWriteNothing) {
             3);
   EXPECT_EQ(db.cell("SELECT name FROM note_db_views WHERE uuid = 'V'"), SqlValue("All"));
   EXPECT_EQ(db.apply(apply_note_db_table, "T3", "create", {}, "{", kT2).rfind("invalid argument: ", 0), 0u);
+}
+
+// Under a tombstoned table (or page) a create is stored and tombstoned with
+// it at its delete's time, as where the create came first.
+TEST_F(NoteDbApplier, CreatesUnderDeletedParentsEndDeletedWithThem) {
+  ASSERT_EQ(db.apply(apply_note_db_table, "T2", "create", {}, R"({"page_uuid":"D"})", kT0), "ok");
+  ASSERT_EQ(db.apply(apply_note_db_table, "T2", "delete", {}, {}, kT1), "ok");
+  EXPECT_EQ(db.apply(apply_note_db_field, "F2", "create", {}, R"({"table_uuid":"T2","name":"late"})", kT2), "ok");
+  EXPECT_EQ(db.row("SELECT name, deleted_at FROM note_db_fields WHERE uuid = 'F2'"),
+            (SqlRow{SqlValue(""), SqlValue(kT1)}));
 }
 
 TEST_F(NoteDbApplier, SettingsKeepWhatTheyDoNotName) {

@@ -3,10 +3,13 @@
 //
 // Each history starts from one shared state and lets two or three devices
 // edit it while apart: creates, field updates, reorders, completions,
-// deletes on every device, and links made and removed, over tasks, lists,
+// moves (tasks with their subtasks, into other lists, sections and under
+// other tasks), deletes on every device, and links made and removed, over
+// tasks, lists,
 // sections, note pages and blocks, tags with page and entity tags, projects
-// with items and links, calendars with events and reading lists with saved
-// pages. Every device applies its own edits and the others' through the
+// with items and links, calendars with events, reading lists with saved
+// pages, note databases (tables, fields, rows, views) and the mail store
+// (accounts, folders, messages, attachments, drafts). Every device applies its own edits and the others' through the
 // apply entry and records each in its history as the pull does, in a random
 // interleaving that keeps each device's own order; two such deliveries run
 // per history, and a late device receives everything in the server's order,
@@ -16,10 +19,10 @@
 // key, the live ones.
 //
 // Left out, as they still differ by arrival order (README, "Not yet
-// done"): task moves that carry subtasks along, archive and completion
-// cascades, a move out of a container made before another device's delete
-// of it, and a link removed while another device adds its key. The last
-// two are kept out of each history after it is made.
+// done"): archive and completion cascades, a move out of a container made
+// before another device's delete of it, and a link removed while another
+// device adds its key. The last two are kept out of each history after it
+// is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
@@ -104,6 +107,19 @@ std::vector<Operation> base_operations() {
   add("reading_list", "R2", R"({"name":"r2"})");
   add("saved_page", "SP1", R"({"reading_list_uuid":"R1","url":"https://a.example/","title":"sp1"})");
   add("saved_page", "SP2", R"({"reading_list_uuid":"R2","url":"https://b.example/","title":"sp2"})");
+  add("note_db_table", "DT1", R"({"page_uuid":"P1","name":"dt1","position":1000})");
+  add("note_db_table", "DT2", R"({"page_uuid":"P3","name":"dt2","position":1000})");
+  add("note_db_field", "DF1", R"({"table_uuid":"DT1","name":"df1","field_type":"text"})");
+  add("note_db_row", "DR1", R"({"table_uuid":"DT1","data":"{}"})");
+  add("note_db_row", "DR2", R"({"table_uuid":"DT2","data":"{}"})");
+  add("note_db_view", "DV1", R"({"page_uuid":"P1","name":"dv1"})");
+  add("email_account", "EA1", R"({"provider":"gmail","email_address":"a@x","display_name":"a"})");
+  add("email_folder", "EF1", R"({"account_uuid":"EA1","name":"Inbox","kind":"inbox"})");
+  add("email_folder", "EF2", R"({"account_uuid":"EA1","name":"Archive"})");
+  add("email_message", "EM1", R"({"account_uuid":"EA1","folder_uuid":"EF1","provider_message_id":"m1"})");
+  add("email_message", "EM2", R"({"account_uuid":"EA1","folder_uuid":"EF2","provider_message_id":"m2"})");
+  add("email_attachment", "EAT1", R"({"message_uuid":"EM1","filename":"a.pdf"})");
+  add("email_draft", "ED1", R"({"account_uuid":"EA1","subject":"re"})");
   return ops;
 }
 
@@ -112,7 +128,8 @@ struct Known {
   std::vector<std::string> lists{"L1", "L2", "L3"}, sections{"S1", "S2", "S3"}, tasks{"T1", "T2", "T3", "T4", "T5"},
       pages{"P1", "P2", "P3"}, blocks{"B1", "B2", "B3"}, page_tags{"PG1"}, entity_tags{"EG1"},
       items{"I1", "I2", "I3"}, links{"K1"}, calendars{"C1", "C2"}, events{"E1", "E2"}, reading_lists{"R1", "R2"},
-      saved_pages{"SP1", "SP2"};
+      saved_pages{"SP1", "SP2"}, db_tables{"DT1", "DT2"}, db_fields{"DF1"}, db_rows{"DR1", "DR2"}, db_views{"DV1"},
+      folders{"EF1", "EF2"}, messages{"EM1", "EM2"}, attachments{"EAT1"}, drafts{"ED1"};
 };
 
 class HistoryMaker {
@@ -136,6 +153,7 @@ class HistoryMaker {
       std::sort(times.begin(), times.end());
       for (int ms : times) {
         Operation o = edit(known, d);
+        if (o.op == "delete") forget(known, o.uuid);
         char buf[32];
         std::snprintf(buf, sizeof buf, "2024-06-01 12:00:%02d.%03d", ms / 1000, ms % 1000);
         o.ts = buf;
@@ -150,6 +168,16 @@ class HistoryMaker {
 
  private:
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  // A device names no row it deleted itself in its later edits, as its
+  // interface would not offer it (one row of each kind is always kept).
+  static void forget(Known& k, const std::string& uuid) {
+    for (auto* rows : {&k.lists, &k.sections, &k.tasks, &k.pages, &k.blocks, &k.page_tags, &k.entity_tags, &k.items,
+                       &k.links, &k.calendars, &k.events, &k.reading_lists, &k.saved_pages, &k.db_tables,
+                       &k.db_fields, &k.db_rows, &k.db_views, &k.folders, &k.messages, &k.attachments, &k.drafts}) {
+      if (rows->size() > 1) rows->erase(std::remove(rows->begin(), rows->end(), uuid), rows->end());
+    }
+  }
   const std::string& any(const std::vector<std::string>& v) { return v[pick(static_cast<int>(v.size()))]; }
   std::string word() { return "w" + std::to_string(pick(1000)); }
   std::string quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -185,6 +213,7 @@ class HistoryMaker {
         {"project_item", {"move"}, {"project_item"}},
         {"event", {"calendar_uuid"}, {"calendar"}},
         {"saved_page", {"reading_list_uuid"}, {"reading_list"}},
+        {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };
     for (Operation& o : ops) {
       for (const Move& m : moves) {
@@ -196,8 +225,9 @@ class HistoryMaker {
                  std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
         });
         if (crossed) {
-          o.field = o.type == "event" || o.type == "saved_page" ? "title" : "position";
-          o.value = o.type == "event" || o.type == "saved_page" ? "\"moved\"" : "1000";
+          const bool titled = o.type == "event" || o.type == "saved_page";
+          o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";
+          o.value = titled || o.type == "email_message" ? "\"moved\"" : "1000";
         }
       }
     }
@@ -220,7 +250,11 @@ class HistoryMaker {
   }
 
   Operation edit(Known& k, int device) {
-    switch (pick(9)) {
+    switch (pick(11)) {
+      case 9:
+        return note_db_edit(k, device);
+      case 10:
+        return mail_edit(k, device);
       case 0:
       case 1:
       case 2:
@@ -255,14 +289,17 @@ class HistoryMaker {
         return update("task", t, "completed_at", quoted("2024-06-0" + std::to_string(1 + pick(9))));
       case 5:
         return update("task", t, "position", position());
-      case 6:
+      case 6: {
+        const std::string parent = pick(3) ? quoted(any(k.tasks)) : "null";
+        return update("task", t, "move_into", R"({"parent_uuid":)" + parent + R"(,"position":)" + position() + "}");
+      }
       case 7:
-      case 8:
-        // Moves of tasks that carry their subtasks along are left to the
-        // table tests: a move under a task that closes a loop of parent
-        // links, crossing a delete of a task in that loop, still ends
-        // differently by arrival order.
-        return update("task", t, "position", position());
+        return update("task", t, "move", R"({"list_uuid":")" + any(k.lists) + R"(","position":)" + position() + "}");
+      case 8: {
+        const std::string section = pick(3) ? quoted(any(k.sections)) : "null";
+        return update("task", t, "section_move",
+                      R"({"section_uuid":)" + section + R"(,"position":)" + position() + "}");
+      }
       case 9:
         return update("task", t, "title", quoted(word()));
       case 10:
@@ -456,6 +493,103 @@ class HistoryMaker {
     }
   }
 
+  Operation note_db_edit(Known& k, int device) {
+    switch (pick(12)) {
+      case 0: {
+        const char* keys[] = {R"("name":")", R"("position":)", R"("visible":)"};
+        const int key = pick(3);
+        const std::string value = key == 0 ? word() + "\"" : key == 1 ? position() : (pick(2) ? "true" : "false");
+        return update("note_db_table", any(k.db_tables), "settings", "{" + std::string(keys[key]) + value + "}");
+      }
+      case 1:
+        return update("note_db_field", any(k.db_fields), "settings",
+                      pick(2) ? R"({"name":")" + word() + "\"}" : R"({"position":)" + position() + "}");
+      case 2:
+        return update("note_db_row", any(k.db_rows), "data", quoted(R"({\"DF1\":\")" + word() + R"(\"})"));
+      case 3:
+        return update("note_db_row", any(k.db_rows), "data", R"({"position":)" + position() + "}");
+      case 4:
+        return update("note_db_view", any(k.db_views), "settings",
+                      pick(2) ? R"({"name":")" + word() + "\"}" : R"({"is_default":true})");
+      case 5:
+        return remove("note_db_table", any(k.db_tables));
+      case 6:
+        return remove("note_db_row", any(k.db_rows));
+      case 7:
+        return pick(2) ? remove("note_db_field", any(k.db_fields)) : remove("note_db_view", any(k.db_views));
+      case 8: {
+        const std::string uuid = fresh(device, "dr");
+        k.db_rows.push_back(uuid);
+        return create("note_db_row", uuid, R"({"data":"{}","table_uuid":")" + any(k.db_tables) + "\"}");
+      }
+      case 9: {
+        const std::string uuid = fresh(device, "df");
+        k.db_fields.push_back(uuid);
+        return create("note_db_field", uuid, R"({"name":"new","table_uuid":")" + any(k.db_tables) + "\"}");
+      }
+      case 10: {
+        const std::string uuid = fresh(device, "dv");
+        k.db_views.push_back(uuid);
+        return create("note_db_view", uuid, R"({"name":"new","page_uuid":")" + any(k.pages) + "\"}");
+      }
+      default: {
+        const std::string uuid = fresh(device, "dt");
+        k.db_tables.push_back(uuid);
+        return create("note_db_table", uuid, R"({"name":"new","page_uuid":")" + any(k.pages) + "\"}");
+      }
+    }
+  }
+
+  Operation mail_edit(Known& k, int device) {
+    const std::string& m = any(k.messages);
+    switch (pick(14)) {
+      case 0:
+        return update("email_message", m, pick(2) ? "is_read" : "is_starred", pick(2) ? "true" : "false");
+      case 1:
+        return update("email_message", m, "snippet", quoted(word()));
+      case 2:
+        return update("email_message", m, "folder_uuid", quoted(any(k.folders)));
+      case 3:
+        return update("email_message", m, "body_state",
+                      R"({"body_status":"ready","body_size_bytes":)" + std::to_string(pick(9999)) + "}");
+      case 4:
+        return remove("email_message", m);
+      case 5:
+        return pick(2) ? update("email_folder", any(k.folders), "name", quoted(word()))
+                       : update("email_folder", any(k.folders), "position", position());
+      case 6:
+        return update("email_folder", any(k.folders), "counts",
+                      R"({"unread_count":)" + std::to_string(pick(9)) + R"(,"total_count":9})");
+      case 7:
+        return remove("email_folder", any(k.folders));
+      case 8:
+        return pick(4) ? update("email_account", "EA1", "display_name", quoted(word())) : remove("email_account", "EA1");
+      case 9:
+        return update("email_draft", any(k.drafts), "content", R"({"subject":")" + word() + "\"}");
+      case 10:
+        return pick(2) ? update("email_draft", any(k.drafts), "send_state", R"({"status":"queued"})")
+                       : remove("email_draft", any(k.drafts));
+      case 11: {
+        const std::string uuid = fresh(device, "em");
+        k.messages.push_back(uuid);
+        return create("email_message", uuid,
+                      R"({"account_uuid":"EA1","provider_message_id":")" + uuid + R"(","folder_uuid":")" +
+                          any(k.folders) + "\"}");
+      }
+      case 12: {
+        const std::string uuid = fresh(device, "eat");
+        k.attachments.push_back(uuid);
+        return pick(2) ? create("email_attachment", uuid, R"({"filename":"f","message_uuid":")" + m + "\"}")
+                       : remove("email_attachment", any(k.attachments));
+      }
+      default: {
+        const std::string uuid = fresh(device, "ed");
+        k.drafts.push_back(uuid);
+        return create("email_draft", uuid, R"({"account_uuid":"EA1","subject":"new"})");
+      }
+    }
+  }
+
   std::mt19937 rng_;
   int serial_ = 0;
 };
@@ -464,7 +598,9 @@ class HistoryMaker {
 constexpr const char* kTables[] = {"lists",         "sections",      "tasks",          "note_pages",
                                    "note_blocks",   "note_tags",     "note_page_tags", "entity_tags",
                                    "projects",      "project_items", "project_links",  "calendars",
-                                   "events",        "reading_lists", "saved_pages"};
+                                   "events",        "reading_lists", "saved_pages",   "note_db_tables",
+                                   "note_db_fields", "note_db_rows", "note_db_views",  "email_accounts",
+                                   "email_folders", "email_messages", "email_attachments", "email_drafts"};
 
 // A migrated database with the shared state, as bytes that each replica
 // opens a copy of.
@@ -535,7 +671,10 @@ class Template {
       // depending on the order: only the live links are compared.
       const std::string_view name(table);
       const bool link = name == "note_page_tags" || name == "entity_tags" || name == "project_links";
-      out.push_back(select + " FROM " + table + " x" + (link ? " WHERE deleted_at IS NULL" : "") + " ORDER BY uuid");
+      // One text per table: stepping through the rows one by one took most
+      // of the dump's time.
+      out.push_back("SELECT group_concat(line, char(10)) FROM (" + select + " AS line FROM " + table + " x" +
+                    (link ? " WHERE deleted_at IS NULL" : "") + " ORDER BY uuid)");
     }
     return out;
   }
@@ -583,12 +722,9 @@ class Replica {
     for (const std::string& sql : shared_template().dump_sql()) {
       auto stmt = conn_.prepare_cached(sql);
       if (!stmt) return "dump failed: " + stmt.error().display();
-      for (;;) {
-        auto more = (*stmt)->step();
-        if (!more) return "dump failed: " + more.error().display();
-        if (!*more) break;
-        out += (*stmt)->row().get<std::string>(0) + "\n";
-      }
+      auto more = (*stmt)->step();
+      if (!more) return "dump failed: " + more.error().display();
+      if (*more && !(*stmt)->row().is_null(0)) out += (*stmt)->row().get<std::string>(0) + "\n";
     }
     return out;
   }

@@ -169,7 +169,8 @@ EngineResult<void> follow_deleted_parents(SqlConn& conn, std::string_view parent
 // update that moves the row; `path` is an SQL expression over the history
 // row h giving the JSON path of the container's uuid in its value (a
 // create's included; NULL where the value names none). The query answers
-// one such row's uuid while any is left live.
+// one such row's uuid while any is left live or deleted after ?1 (a later
+// delete that reached the row first gives way to this earlier one).
 std::string moved_under_deleted_sql(std::string_view entity, std::string_view table, std::string_view container,
                                     std::string_view placing, std::string_view path, std::string_view moving);
 

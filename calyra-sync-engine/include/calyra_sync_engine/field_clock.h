@@ -69,10 +69,14 @@ struct Verdict {
 // is later than the group's last recorded write (or, with no record, than
 // updated_at; a NULL updated_at passes when `null_passes`). On a deleted row
 // it fails for the fields the delete blanks, after moving the row's
-// updated_at up to `ts` where it would have passed.
+// updated_at up to `ts` where it would have passed. Of a field whose value
+// is an object of columns (a note database's settings, a row's data;
+// `value`), each column present is tested as a field of its own, and the
+// delete's blanks hold per column.
 calyra_core::EngineResult<Verdict> test_update(calyra_core::SqlConn& conn, std::string_view entity,
                                                std::string_view uuid, std::string_view field, std::string_view ts,
-                                               bool null_passes);
+                                               bool null_passes,
+                                               std::optional<std::string_view> value = std::nullopt);
 
 // After an update that passed: the columns that hold a later write get
 // their values back, and the row's updated_at is the latest time applied to

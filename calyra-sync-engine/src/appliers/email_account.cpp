@@ -1,5 +1,6 @@
 // Mail accounts and folders.
 #include <array>
+#include <string>
 
 #include "try.h"
 #include "calyra_sync_engine/appliers/email.h"
@@ -11,6 +12,17 @@ using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
 using calyra_core::util::exists;
+
+// The two statements of a delete at ?1 that tombstone the messages whose
+// `column` names the row ?2 of `owner` (an account or a folder), their
+// attachments first, tombstoned messages' too. A row deleted already keeps
+// the earlier delete's time (TOMBSTONE_TIMES).
+#define MESSAGES_OF(column, owner)                                                                          \
+  "UPDATE email_attachments SET " TOMBSTONE_TIMES("email_attachments", "email_attachment", "?1") " WHERE " \
+  "(deleted_at IS NULL OR deleted_at > ?1) AND message_id IN (SELECT id FROM email_messages WHERE " column \
+  " IN (SELECT id FROM " owner " WHERE uuid = ?2))",                                                        \
+  "UPDATE email_messages SET " TOMBSTONE_TIMES("email_messages", "email_message", "?1") " WHERE "          \
+  "(deleted_at IS NULL OR deleted_at > ?1) AND " column " IN (SELECT id FROM " owner " WHERE uuid = ?2)"
 
 // ---- accounts
 
@@ -50,36 +62,41 @@ EngineResult<void> delete_account(SqlConn& conn, std::string_view uuid, std::str
   return run_all(
       conn,
       {
-          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-          "(SELECT id FROM email_messages WHERE account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2))",
-          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_drafts SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND account_id IN "
-          "(SELECT id FROM email_accounts WHERE uuid = ?2)",
-          "UPDATE email_accounts SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+          MESSAGES_OF("account_id", "email_accounts"),
+          "UPDATE email_folders SET " TOMBSTONE_TIMES("email_folders", "email_folder", "?1") " WHERE "
+          "(deleted_at IS NULL OR deleted_at > ?1) AND account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_drafts SET " TOMBSTONE_TIMES("email_drafts", "email_draft", "?1") " WHERE "
+          "(deleted_at IS NULL OR deleted_at > ?1) AND account_id IN (SELECT id FROM email_accounts WHERE uuid = ?2)",
+          "UPDATE email_accounts SET " TOMBSTONE_TIMES("email_accounts", "email_account", "?1") " WHERE uuid = ?2 "
+          "AND (deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }
 
 // ---- folders
 
+EngineResult<void> delete_folder_rows(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
 EngineResult<void> create_folder(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM email_folders WHERE uuid = ?1", uuid));
   if (found) return {};
-  LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1 AND deleted_at IS NULL",
-                                 string_member(obj, "account_uuid")));
+  // Under a deleted account the folder is stored, then tombstoned as the
+  // account's delete leaves its folders.
+  LET(account_id, resolve_id(conn, "SELECT id FROM email_accounts WHERE uuid = ?1", string_member(obj, "account_uuid")));
   if (!account_id) return {};
-  return run(conn,
+  TRY(run(conn,
              "INSERT INTO email_folders (uuid, account_id, provider_folder_id, name, kind, offline_policy, "
              "offline_limit, position, unread_count, total_count, updated_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
              {uuid, *account_id, text_or(obj, "provider_folder_id", ""), text_or(obj, "name", ""),
               text_or(obj, "kind", "user"), text_or(obj, "offline_policy", "online"),
               or_null(i64_member(obj, "offline_limit")), i64_member(obj, "position").value_or(0),
-              i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts});
+              i64_member(obj, "unread_count").value_or(0), i64_member(obj, "total_count").value_or(0), ts}));
+  return follow_deleted_parents(conn,
+                                "SELECT a.uuid, a.deleted_at FROM email_folders f JOIN email_accounts a ON a.id = f.account_id "
+                                "WHERE f.uuid = ?1",
+                                uuid, {apply_email_account});
 }
 
 EngineResult<void> set_folder_name(SqlConn& conn, const FieldUpdate& u) {
@@ -109,16 +126,28 @@ constexpr auto kFolderArms = std::to_array<FieldArm>({
     {"offline_policy", set_offline_policy},
 });
 
-// Drafts belong to the account, not to a folder, and stay.
+EngineResult<void> tombstone_message(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  return apply_email_message(conn, uuid, "delete", std::nullopt, std::nullopt, ts);
+}
+
+// Drafts belong to the account, not to a folder, and stay. A message moved
+// out of the folder after the delete's time goes too, as where the delete
+// came first.
 EngineResult<void> delete_folder(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  static const std::string kMovedAway = moved_under_deleted_sql(
+      "email_message", "email_messages", "email_folders", "'folder_uuid'",
+      "CASE WHEN h.field IS NULL THEN '$.folder_uuid' ELSE '$' END", "'folder_uuid'");
+  TRY(delete_folder_rows(conn, uuid, ts));
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_message);
+}
+
+EngineResult<void> delete_folder_rows(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   return run_all(
       conn,
       {
-          "UPDATE email_attachments SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND message_id IN "
-          "(SELECT id FROM email_messages WHERE folder_id IN (SELECT id FROM email_folders WHERE uuid = ?2))",
-          "UPDATE email_messages SET deleted_at = ?1, updated_at = ?1 WHERE deleted_at IS NULL AND folder_id IN "
-          "(SELECT id FROM email_folders WHERE uuid = ?2)",
-          "UPDATE email_folders SET deleted_at = ?1, updated_at = ?1 WHERE uuid = ?2 AND deleted_at IS NULL",
+          MESSAGES_OF("folder_id", "email_folders"),
+          "UPDATE email_folders SET " TOMBSTONE_TIMES("email_folders", "email_folder", "?1") " WHERE uuid = ?2 AND "
+          "(deleted_at IS NULL OR deleted_at > ?1)",
       },
       {ts, uuid});
 }

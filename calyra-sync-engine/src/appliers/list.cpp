@@ -113,7 +113,8 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
   if (!id) return {};
   TRY(tombstone_list_subtree(conn, *id, ts));
   TRY(reach_moved_away(conn, lists_moved_away(), ts, delete_list));
-  return reach_moved_away(conn, tasks_moved_away(), ts, task::tombstone_with_list);
+  TRY(reach_moved_away(conn, tasks_moved_away(), ts, task::tombstone_with_list));
+  return task::tombstone_moved_out_of_lists(conn, ts);
 }
 
 // The list ?1 (by id) with its sublists, their sections and tasks,

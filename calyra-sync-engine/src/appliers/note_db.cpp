@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "calyra_sync_engine/appliers/note.h"
 #include "try.h"
 #include "note_subtree.h"
 
@@ -14,12 +15,23 @@ using calyra_core::parse::i64_member;
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
 
-constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
-constexpr std::string_view kLiveTable = "SELECT id FROM note_db_tables WHERE uuid = ?1 AND deleted_at IS NULL";
+// A create names its page or table live or deleted: under a deleted one it
+// is stored, then tombstoned as that delete leaves what it finds
+// (follow_deleted_parents), so that it ends as where the create came first.
+constexpr std::string_view kPage = "SELECT id FROM note_pages WHERE uuid = ?1";
+constexpr std::string_view kTable = "SELECT id FROM note_db_tables WHERE uuid = ?1";
+constexpr std::string_view kPageOfTable =
+    "SELECT p.uuid, p.deleted_at FROM note_db_tables x JOIN note_pages p ON p.id = x.page_id WHERE x.uuid = ?1";
+constexpr std::string_view kPageOfView =
+    "SELECT p.uuid, p.deleted_at FROM note_db_views x JOIN note_pages p ON p.id = x.page_id WHERE x.uuid = ?1";
+constexpr std::string_view kTableOfField =
+    "SELECT t.uuid, t.deleted_at FROM note_db_fields x JOIN note_db_tables t ON t.id = x.table_id WHERE x.uuid = ?1";
+constexpr std::string_view kTableOfRow =
+    "SELECT t.uuid, t.deleted_at FROM note_db_rows x JOIN note_db_tables t ON t.id = x.table_id WHERE x.uuid = ?1";
 
-// A create's decoded value and the id of its live parent (the value's
+// A create's decoded value and the id of its parent (the value's
 // `parent_key` through `parent_sql`); nothing when the uuid exists already,
-// live or tombstoned, or the parent is not live.
+// live or tombstoned, or the parent is missing.
 struct Fresh {
   Json obj;
   std::int64_t parent_id;
@@ -38,41 +50,45 @@ EngineResult<std::optional<Fresh>> fresh_create(SqlConn& conn, std::string_view 
 std::int64_t position_of(const Json& obj) { return i64_member(obj, "position").value_or(0); }
 
 EngineResult<void> create_table(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_tables WHERE uuid = ?1", uuid, value, "page_uuid", kPage));
   if (!c) return {};
-  return run(
+  TRY(run(
       conn,
       "INSERT INTO note_db_tables (uuid, page_id, name, visible, position, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      {uuid, c->parent_id, text_or(c->obj, "name", ""), flag_or(c->obj, "visible", true), position_of(c->obj), ts});
+      {uuid, c->parent_id, text_or(c->obj, "name", ""), flag_or(c->obj, "visible", true), position_of(c->obj), ts}));
+  return follow_deleted_parents(conn, kPageOfTable, uuid, {note::apply_note_page});
 }
 
 EngineResult<void> create_field(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_fields WHERE uuid = ?1", uuid, value, "table_uuid", kTable));
   if (!c) return {};
-  return run(conn,
+  TRY(run(conn,
              "INSERT INTO note_db_fields (uuid, table_id, name, field_type, config, position, updated_at) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
              {uuid, c->parent_id, text_or(c->obj, "name", ""), text_or(c->obj, "field_type", "text"),
-              text_or(c->obj, "config", "{}"), position_of(c->obj), ts});
+              text_or(c->obj, "config", "{}"), position_of(c->obj), ts}));
+  return follow_deleted_parents(conn, kTableOfField, uuid, {apply_note_db_table});
 }
 
 EngineResult<void> create_row(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kLiveTable));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_rows WHERE uuid = ?1", uuid, value, "table_uuid", kTable));
   if (!c) return {};
-  return run(conn, "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-             {uuid, c->parent_id, text_or(c->obj, "data", "{}"), position_of(c->obj), ts});
+  TRY(run(conn, "INSERT INTO note_db_rows (uuid, table_id, data, position, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+             {uuid, c->parent_id, text_or(c->obj, "data", "{}"), position_of(c->obj), ts}));
+  return follow_deleted_parents(conn, kTableOfRow, uuid, {apply_note_db_table});
 }
 
 EngineResult<void> create_view(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
-  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_views WHERE uuid = ?1", uuid, value, "page_uuid", kLivePage));
+  LET(c, fresh_create(conn, "SELECT 1 FROM note_db_views WHERE uuid = ?1", uuid, value, "page_uuid", kPage));
   if (!c) return {};
-  return run(conn,
+  TRY(run(conn,
              "INSERT INTO note_db_views (uuid, page_id, name, view_type, config, visible, is_default, position, "
              "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
              {uuid, c->parent_id, text_or(c->obj, "name", ""), text_or(c->obj, "view_type", "table"),
               text_or(c->obj, "config", "{}"), flag_or(c->obj, "visible", true), flag_or(c->obj, "is_default", false),
-              position_of(c->obj), ts});
+              position_of(c->obj), ts}));
+  return follow_deleted_parents(conn, kPageOfView, uuid, {note::apply_note_page});
 }
 
 // "settings": each key binds its typed value or NULL, which keeps the stored

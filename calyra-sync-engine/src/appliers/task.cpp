@@ -1,6 +1,9 @@
 #include "calyra_sync_engine/appliers/task.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,6 +51,12 @@ constexpr std::string_view kListByUuid = "SELECT id FROM lists WHERE uuid = ?1";
 constexpr std::string_view kSectionByUuid = "SELECT id FROM sections WHERE uuid = ?1";
 constexpr std::string_view kTaskByUuid = "SELECT id FROM tasks WHERE uuid = ?1";
 
+// The list the task is in (0 for a missing task).
+EngineResult<std::int64_t> list_of(SqlConn& conn, std::string_view uuid) {
+  LET(row, conn.query_opt("SELECT list_id FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
+  return row && !row->empty() && (*row)[0].integer() ? *(*row)[0].integer() : 0;
+}
+
 // Where a walk down from the task stops, so that a loop of parent links is
 // broken at the same row as on every other device (tree_loops.h); NULL when
 // the walk needs no stop.
@@ -60,16 +69,57 @@ EngineResult<SqlValue> walk_stop(SqlConn& conn, std::string_view uuid) {
 // The inbox the migrations seed; a create without a list goes there.
 constexpr std::int64_t kInboxListId = 1;
 
-// The task's list, parent task and section, each as (uuid, deleted_at).
+// Whether the section `s` (an alias) was deleted by a delete of its own, as
+// its history tells; one that went with its list keeps its tasks, as the
+// list's delete leaves them. A section the history knows nothing of counts
+// by its deleted_at.
+#define SECTION_DELETED_ITSELF(s)                                                                           \
+  "(" s ".deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM history_log h WHERE h.entity_uuid = " s ".uuid " \
+  "AND h.entity_type = 'section' AND h.operation = 'delete') OR NOT EXISTS (SELECT 1 FROM history_log h "   \
+  "WHERE h.entity_uuid = " s ".uuid AND h.entity_type = 'section')))"
+
+// The task's list, parent task and section, each as (uuid, deleted_at); the
+// section's only where it was deleted by its own delete.
 constexpr std::string_view kTaskParents =
-    "SELECT l.uuid, l.deleted_at, p.uuid, p.deleted_at, s.uuid, s.deleted_at FROM tasks t JOIN lists l ON l.id = "
-    "t.list_id LEFT JOIN tasks p ON p.id = t.parent_id LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = ?1";
+    "SELECT l.uuid, l.deleted_at, p.uuid, p.deleted_at, s.uuid, CASE WHEN " SECTION_DELETED_ITSELF("s")
+    " THEN s.deleted_at END FROM tasks t JOIN lists l ON l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id "
+    "LEFT JOIN sections s ON s.id = t.section_id WHERE t.uuid = ?1";
+
+EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts);
+EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid);
 
 // A task created or moved into a deleted list, under a deleted task or into
 // a deleted section ends as that delete leaves the tasks it finds there:
 // tombstoned with the list or the parent, ungrouped by the section.
+//
+// A move under a task of its own subtree closes a loop of parent links, and
+// the task that heads the loop reads as having no parent, so the parent's
+// delete replayed here walks past it. Where the move came first, that
+// delete reached the task all the same, through its placement under the
+// deleted parent (moved_under_deleted_sql); so a task still live under a
+// deleted parent goes with it here too, whichever arrived first.
 EngineResult<void> follow_deleted_parents_of(SqlConn& conn, std::string_view uuid) {
-  return follow_deleted_parents(conn, kTaskParents, uuid, {list::apply_list, apply_task, section::apply_section});
+  TRY(follow_deleted_parents(conn, kTaskParents, uuid, {list::apply_list, apply_task, section::apply_section}));
+  // A section's own delete leaves no task in it, though another delete came
+  // earlier (the replay above runs the earliest one only).
+  LET(in_deleted_section, exists(conn, "SELECT 1 FROM tasks t JOIN sections s ON s.id = t.section_id WHERE t.uuid = "
+                                      "?1 AND s.deleted_at IS NOT NULL", uuid));
+  if (!in_deleted_section) return tombstone_under_deleted_parent(conn, uuid);
+  LET(stop, walk_stop(conn, uuid));
+  TRY(run(conn,
+          TASK_SUBTREE_TO("?2") "UPDATE tasks SET section_id = NULL WHERE id IN (SELECT id FROM subtree) AND "
+                                "section_id = (SELECT t.section_id FROM tasks t JOIN sections s ON s.id = t.section_id "
+                                "WHERE t.uuid = ?1 AND " SECTION_DELETED_ITSELF("s") ")",
+          {SqlValue(uuid), stop}));
+  return tombstone_under_deleted_parent(conn, uuid);
+}
+
+EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid) {
+  LET(parent, conn.query_opt("SELECT p.deleted_at FROM tasks t JOIN tasks p ON p.id = t.parent_id WHERE t.uuid = ?1 "
+                             "AND t.deleted_at IS NULL AND p.deleted_at IS NOT NULL",
+                             {SqlValue(uuid)}));
+  if (!parent || parent->empty() || !(*parent)[0].text()) return {};
+  return tombstone_subtree(conn, uuid, *(*parent)[0].text());
 }
 
 // The list of a create: the named list (deleted ones count), else the inbox
@@ -168,6 +218,217 @@ EngineResult<void> follow_parent_cascades(SqlConn& conn, std::string_view uuid, 
   return {};
 }
 
+// The subtree of the task takes its list and section.
+EngineResult<void> subtree_follows(SqlConn& conn, std::string_view uuid) {
+  LET(stop, walk_stop(conn, uuid));
+  return run(conn,
+             TASK_SUBTREE_TO("?2") "UPDATE tasks SET (list_id, section_id) = (SELECT list_id, section_id FROM tasks "
+                                   "WHERE uuid = ?1) WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
+             {SqlValue(uuid), stop});
+}
+
+// The uuids of a row of one text, joined by char(31) (group_concat).
+std::vector<std::string> uuids_of(const std::optional<SqlRow>& row) {
+  std::vector<std::string> out;
+  const std::string* joined = row && !row->empty() ? (*row)[0].text() : nullptr;
+  for (std::size_t at = 0; joined && at < joined->size();) {
+    std::size_t end = joined->find('\x1f', at);
+    if (end == std::string::npos) end = joined->size();
+    out.push_back(joined->substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A task's list and section (local ids; a NULL section for none).
+struct Placement {
+  SqlValue list_id, section_id;
+};
+
+// An operation of a task being applied, which its history does not hold
+// yet but which counts as held where a place is worked out from it.
+struct Pending {
+  std::string_view uuid, field, value, ts;
+};
+
+// The latest write of the task ?1 before ?2 of the fields in ?3 (a JSON
+// array; "" for its create) after ?4, as (field, value, time): of those its
+// history holds and the pending operation (?5 its task, ?6 field, ?7 value,
+// ?8 time).
+constexpr std::string_view kLatestPlacing =
+    "SELECT f, v, t FROM (SELECT COALESCE(field, '') AS f, value AS v, op_timestamp AS t, id FROM history_log "
+    "WHERE entity_uuid = ?1 AND entity_type = 'task' AND op_timestamp < ?2 AND op_timestamp > ?4 AND (operation = "
+    "'update' OR (operation = 'create' AND field IS NULL)) AND COALESCE(field, '') IN (SELECT value FROM "
+    "json_each(?3)) AND NOT " SELF_PARENT_MOVE("history_log") " UNION ALL SELECT ?6, ?7, ?8, 9e18 WHERE ?5 = ?1 AND "
+    "?8 < ?2 AND ?8 > ?4 AND ?6 IN (SELECT value FROM json_each(?3))) ORDER BY t DESC, id DESC LIMIT 1";
+
+EngineResult<std::optional<SqlRow>> latest_placing(SqlConn& conn, std::string_view uuid, std::string_view before,
+                                                   std::string_view fields, std::string_view after,
+                                                   const Pending* pending) {
+  return conn.query_opt(kLatestPlacing,
+                        {SqlValue(uuid), SqlValue(before), SqlValue(fields), SqlValue(after),
+                         pending ? SqlValue(pending->uuid) : SqlValue(), pending ? SqlValue(pending->field) : SqlValue(),
+                         pending ? SqlValue(pending->value) : SqlValue(), pending ? SqlValue(pending->ts) : SqlValue()});
+}
+
+// The local id of a row of `table` (lists or sections) named by `uuid`, or
+// NULL.
+EngineResult<SqlValue> id_of(SqlConn& conn, std::string_view sql, const std::string* uuid) {
+  LET(id, resolve_id(conn, sql, uuid));
+  return id ? SqlValue(*id) : SqlValue();
+}
+
+OptText text_cell(const SqlRow& row, std::size_t n) {
+  return n < row.size() && row[n].text() ? OptText(*row[n].text()) : OptText();
+}
+
+// The task's own writes of its list or section between `after` and
+// `before`, laid over `p` in their order (a list write leaves no section).
+EngineResult<Placement> own_list_writes(SqlConn& conn, std::string_view uuid, std::string_view after,
+                                        std::string_view before, Placement p, const Pending* pending) {
+  LET(list, latest_placing(conn, uuid, before, R"(["list_id"])", after, pending));
+  std::string list_at;
+  if (list && list->size() >= 3 && (*list)[2].text()) {
+    LET(named, parse_string_value(text_cell(*list, 1)));
+    LET(id, id_of(conn, kListByUuid, named ? &*named : nullptr));
+    if (!id.is_null()) p = Placement{id, SqlValue()};
+    list_at = *(*list)[2].text();
+  }
+  LET(section, latest_placing(conn, uuid, before, R"(["section_id"])", list_at.empty() ? after : list_at, pending));
+  if (section && section->size() >= 3) {
+    LET(named, parse_optional_string_value(text_cell(*section, 1)));
+    if (!named) {
+      p.section_id = SqlValue();
+    } else {
+      LET(id, id_of(conn, kSectionByUuid, &*named));
+      if (!id.is_null()) p.section_id = id;
+    }
+  }
+  return p;
+}
+
+EngineResult<Placement> placement_at(SqlConn& conn, std::string_view uuid, std::string_view ts,
+                                     const Pending* pending, std::vector<std::string>& chain);
+
+// Where the task's move at `at` left it when the move named no list (a move
+// to the top level or into a section, or one that made it the head of a
+// loop of parent links): where it was just before, and in the section the
+// move names. Its own list and section writes until `ts` are laid over.
+EngineResult<Placement> kept_placement(SqlConn& conn, std::string_view uuid, std::string_view at,
+                                       std::string_view ts, std::string_view field, const Json& obj,
+                                       const Pending* pending) {
+  std::vector<std::string> chain;
+  LET(p, placement_at(conn, uuid, at, pending, chain));
+  if (field == "section_move") {
+    LET(section, id_of(conn, kSectionByUuid, string_member(obj, "section_uuid")));
+    p.section_id = section;
+  }
+  return own_list_writes(conn, uuid, at, ts, p, pending);
+}
+
+// Where the task was just before `ts`, as its recorded history and its
+// parents' tell, whatever order that history arrived in: a subtask is
+// where its parent is; a root is where its last move made it one (a move to
+// the top level or into a section keeps the list it had then), its own list
+// and section writes since laid over. Where parent links close a loop, the
+// loop's head (tree_loops.h) reads as a root that its last move left where
+// it was. Where the history knows nothing, or a walk runs too deep, the
+// row's present place. `chain` holds the tasks walked up through so far.
+EngineResult<Placement> placement_at(SqlConn& conn, std::string_view uuid, std::string_view ts,
+                                     const Pending* pending, std::vector<std::string>& chain) {
+  LET(row, conn.query_opt("SELECT list_id, section_id FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
+  const Placement present = row && row->size() >= 2 ? Placement{(*row)[0], (*row)[1]} : Placement{};
+  if (chain.size() > 64) return present;
+  LET(last, latest_placing(conn, uuid, ts, R"(["", "move", "move_into", "section_move"])", "", pending));
+  if (!last || last->size() < 3 || !(*last)[0].text() || !(*last)[2].text()) return present;
+  const std::string field = *(*last)[0].text();
+  const std::string at = *(*last)[2].text();
+  auto obj = parse_obj(text_cell(*last, 1));
+  if (!obj) return present;
+  const Json* parent = member(*obj, "parent_uuid");
+  if ((field.empty() || field == "move_into") && parent && parent->is_string()) {
+    const std::string& parent_uuid = parent->get_ref<const std::string&>();
+    chain.emplace_back(uuid);
+    if (auto seen = std::find(chain.begin(), chain.end(), parent_uuid); seen != chain.end()) {
+      const std::string head = *std::min_element(seen, chain.end());
+      if (head != uuid) return placement_at(conn, head, ts, pending, chain);
+      return kept_placement(conn, uuid, at, ts, field, *obj, pending);
+    }
+    LET(found, exists(conn, "SELECT 1 FROM tasks WHERE uuid = ?1", parent_uuid));
+    if (!found) return present;
+    return placement_at(conn, parent_uuid, ts, pending, chain);
+  }
+  if (field.empty()) {
+    LET(list, create_list(conn, *obj));
+    LET(section, id_of(conn, kSectionByUuid, string_member(*obj, "section_uuid")));
+    return own_list_writes(conn, uuid, at, ts, list ? Placement{SqlValue(*list), section} : present, pending);
+  }
+  if (field == "move") {
+    LET(list, id_of(conn, kListByUuid, string_member(*obj, "list_uuid")));
+    return own_list_writes(conn, uuid, at, ts, list.is_null() ? present : Placement{list, SqlValue()}, pending);
+  }
+  return kept_placement(conn, uuid, at, ts, field, *obj, pending);
+}
+
+// Where the task is once the operation `pending` of it is applied, as its
+// history and that operation tell (placement_at, after every known time).
+EngineResult<Placement> placement_now(SqlConn& conn, const Pending& pending) {
+  std::vector<std::string> chain;
+  // "~" sorts after every timestamp.
+  return placement_at(conn, pending.uuid, "~", &pending, chain);
+}
+
+// After the move `pending` of a task out of the list `old_list`: the tasks
+// of that list moved after the move's time by moves that name no list (so
+// took the list they had then from the tasks above them: made roots, or
+// heads of a loop of parent links) take the place their history now gives
+// them, with the move counted, and what hangs below them follows. Where the
+// move came first, a row below the task then went along with it before it
+// was moved.
+EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pending, std::int64_t old_list) {
+  LET(roots, conn.query_opt("SELECT group_concat(t.uuid, char(31)) FROM tasks t WHERE t.list_id = ?1 AND t.uuid != ?3 "
+                            "AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = "
+                            "'task' AND a.op_timestamp > ?2 AND a.field IN ('move_into', 'section_move'))",
+                            {SqlValue(old_list), SqlValue(pending.ts), SqlValue(pending.uuid)}));
+  for (const std::string& uuid : uuids_of(roots)) {
+    std::vector<std::string> chain;
+    LET(place, placement_at(conn, uuid, "~", &pending, chain));
+    TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
+            {place.list_id, place.section_id, SqlValue(uuid)}));
+    TRY(subtree_follows(conn, uuid));
+    TRY(follow_deleted_parents_of(conn, uuid));
+  }
+  return {};
+}
+
+Pending pending_of(const FieldUpdate& u, std::string_view field) {
+  return Pending{u.uuid, field, u.value ? *u.value : std::string_view(), u.ts};
+}
+
+// The task and its subtree take the place its history gives it
+// (placement_now). Where the task now lies on a loop of parent links below
+// its head, the head takes its own place too, and the loop below it
+// follows: the move that closed the loop made that row a root as read.
+EngineResult<void> settle_placement(SqlConn& conn, const Pending& pending) {
+  LET(place, placement_now(conn, pending));
+  TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
+          {place.list_id, place.section_id, SqlValue(pending.uuid)}));
+  LET(head, walk_stop(conn, pending.uuid));
+  LET(head_uuid, conn.query_opt("SELECT uuid FROM tasks WHERE id = ?1", {head}));
+  if (head_uuid && !head_uuid->empty() && (*head_uuid)[0].text()) {
+    const std::string uuid = *(*head_uuid)[0].text();
+    std::vector<std::string> chain;
+    // "~" sorts after every timestamp.
+    LET(head_place, placement_at(conn, uuid, "~", &pending, chain));
+    TRY(run(conn, "UPDATE tasks SET list_id = ?1, section_id = ?2 WHERE uuid = ?3",
+            {head_place.list_id, head_place.section_id, SqlValue(uuid)}));
+    TRY(subtree_follows(conn, uuid));
+  } else {
+    TRY(subtree_follows(conn, pending.uuid));
+  }
+  return follow_deleted_parents_of(conn, pending.uuid);
+}
+
 // Fields that set one column of the task itself.
 
 EngineResult<void> set_title(SqlConn& conn, const FieldUpdate& u) {
@@ -249,16 +510,14 @@ EngineResult<void> move_to_list(SqlConn& conn, const FieldUpdate& u) {
   LET(obj, parse_obj(u.value));
   LET(list_id, resolve_id(conn, kListByUuid, string_member(obj, "list_uuid")));
   if (!list_id) return {};
-  LET(stop, walk_stop(conn, u.uuid));
-  TRY(run(conn,
-          TASK_SUBTREE_TO("?3") "UPDATE tasks SET list_id = ?2, section_id = NULL WHERE id IN (SELECT id FROM "
-                                "subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), SqlValue(*list_id), stop}));
+  LET(old_list, list_of(conn, u.uuid));
   TRY(run(conn,
           "UPDATE tasks SET list_id = ?1, section_id = NULL, position = ?2, parent_id = NULL, updated_at = ?3 "
           "WHERE uuid = ?4",
           {SqlValue(*list_id), SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts),
            SqlValue(u.uuid)}));
+  TRY(subtree_follows(conn, u.uuid));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "move"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -271,10 +530,13 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
   if (!parent_uuid) return {};
   const SqlValue position(i64_member(obj, "position").value_or(0));
   if (parent_uuid->is_null()) {
-    return run(conn,
-               "UPDATE tasks SET parent_id = NULL, position = ?1, auto_completed = 0, updated_at = ?2 WHERE "
-               "uuid = ?3",
-               {position, SqlValue(u.ts), SqlValue(u.uuid)});
+    LET(place, placement_now(conn, pending_of(u, "move_into")));
+    TRY(run(conn,
+            "UPDATE tasks SET parent_id = NULL, position = ?1, auto_completed = 0, list_id = ?4, section_id = ?5, "
+            "updated_at = ?2 WHERE uuid = ?3",
+            {position, SqlValue(u.ts), SqlValue(u.uuid), place.list_id, place.section_id}));
+    TRY(subtree_follows(conn, u.uuid));
+    return follow_deleted_parents_of(conn, u.uuid);
   }
   // A task under itself is refused (field_clock.h, SELF_PARENT_MOVE).
   if (!parent_uuid->is_string() || parent_uuid->get_ref<const std::string&>() == u.uuid) return {};
@@ -286,15 +548,16 @@ EngineResult<void> move_into(SqlConn& conn, const FieldUpdate& u) {
   // task there too: a move that ran here only while both shared a list would
   // leave this device with another tree than one that saw the moves the
   // other way round.
-  LET(stop, walk_stop(conn, u.uuid));
-  TRY(run(conn,
-          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2, list_id = ?4 WHERE id IN (SELECT id FROM subtree) "
-                                "AND uuid != ?1",
-          {SqlValue(u.uuid), p[2], stop, p[1]}));
+  LET(old_list, list_of(conn, u.uuid));
   TRY(run(conn,
           "UPDATE tasks SET parent_id = ?1, position = ?2, section_id = ?3, list_id = ?6, auto_completed = 0, "
           "updated_at = ?4 WHERE uuid = ?5",
           {p[0], position, p[2], SqlValue(u.ts), SqlValue(u.uuid), p[1]}));
+  // The subtree is read once the move has been made: a move that breaks a
+  // loop of parent links brings the loop's head below the task. A move that
+  // makes the task the head of a loop leaves it where it was.
+  TRY(settle_placement(conn, pending_of(u, "move_into")));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "move_into"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -310,13 +573,15 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
     if (!id) return {};
     section = SqlValue(*id);
   }
-  LET(stop, walk_stop(conn, u.uuid));
+  LET(old_list, list_of(conn, u.uuid));
+  LET(place, placement_now(conn, pending_of(u, "section_move")));
   TRY(run(conn,
-          TASK_SUBTREE_TO("?3") "UPDATE tasks SET section_id = ?2 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1",
-          {SqlValue(u.uuid), section, stop}));
-  TRY(run(conn,
-          "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, updated_at = ?3 WHERE uuid = ?4",
-          {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid)}));
+          "UPDATE tasks SET section_id = ?1, position = ?2, parent_id = NULL, list_id = ?5, updated_at = ?3 WHERE "
+          "uuid = ?4",
+          {section, SqlValue(i64_member(obj, "position").value_or(0)), SqlValue(u.ts), SqlValue(u.uuid),
+           place.list_id}));
+  TRY(subtree_follows(conn, u.uuid));
+  TRY(carry_rows_made_roots_since(conn, pending_of(u, "section_move"), old_list));
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
@@ -378,17 +643,35 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
   // The cascade tests each row it touches instead of the task once.
   if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
   LET(verdict, field_clock::test_update(conn, "task", uuid, clock_field(field, value), ts, false));
-  if (!verdict.passes) return {};
+  if (!verdict.passes) {
+    // A move older than the task's later moves still decides where a later
+    // move that kept the task's list and section left it.
+    // (Where the history holds no such later move, the test failed on the
+    // row's updated_at alone, and the history cannot tell the place.)
+    if (field != "move" && field != "move_into" && field != "section_move") return {};
+    LET(later, latest_placing(conn, uuid, "~", R"(["move", "move_into", "section_move"])", ts, nullptr));
+    if (!later) return {};
+    return settle_placement(conn, Pending{uuid, *field, value ? *value : std::string_view(), ts});
+  }
   if (!field) return engine_fail(update_requires_field());
   TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
-  return field_clock::keep_latest_updated_at(conn, "task", uuid, verdict, ts);
+  TRY(field_clock::keep_latest_updated_at(conn, "task", uuid, verdict, ts));
+  // A move whose list or section lost to a later write of the task has
+  // carried its subtree with the values it put back: the subtree takes the
+  // task's own again.
+  const bool kept_place = std::any_of(verdict.kept.begin(), verdict.kept.end(),
+                                      [](std::string_view c) { return c == "list_id" || c == "section_id"; });
+  if (!kept_place || (field != "move" && field != "move_into" && field != "section_move")) return {};
+  return subtree_follows(conn, uuid);
 }
 
 // The task and its subtree as the tree reads, tombstoned at `ts`; an
 // earlier delete's time stays. A task's delete leaves updated_at, but a
 // task that a list's delete reached later took that delete's time, which
 // this earlier delete takes back (TOMBSTONE_TIMES), as where it came first.
-static EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+namespace {
+
+EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(stop, walk_stop(conn, uuid));
   return run(conn,
              TASK_SUBTREE_TO("?3")
@@ -398,6 +681,8 @@ static EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid
              "> ?2)",
              {SqlValue(uuid), SqlValue(ts), stop});
 }
+
+}  // namespace
 
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   TRY(tombstone_subtree(conn, uuid, ts));
@@ -414,6 +699,24 @@ EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std
              TASK_SUBTREE_TO("?3") "UPDATE tasks SET " TOMBSTONE_TIMES("tasks", "task", "?2") ", title = '', notes = '' "
                                    "WHERE id IN (SELECT id FROM subtree) AND (deleted_at IS NULL OR deleted_at > ?2)",
              {SqlValue(uuid), SqlValue(ts), stop});
+}
+
+EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view ts) {
+  LET(moved, conn.query_opt("SELECT group_concat(uuid, char(31)) FROM (SELECT DISTINCT h.entity_uuid AS uuid FROM "
+                            "history_log h JOIN tasks t ON t.uuid = h.entity_uuid WHERE h.entity_type = 'task' AND "
+                            "(t.deleted_at IS NULL OR t.deleted_at > ?1) AND h.op_timestamp > ?1 AND h.field IN ('move', 'move_into', "
+                            "'section_move', 'list_id'))",
+                            {SqlValue(ts)}));
+  for (const std::string& uuid : uuids_of(moved)) {
+    LET(reachable, conn.query_opt("SELECT 1 FROM tasks WHERE uuid = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
+                                  {SqlValue(uuid), SqlValue(ts)}));
+    if (!reachable) continue;
+    std::vector<std::string> chain;
+    LET(place, placement_at(conn, uuid, ts, nullptr, chain));
+    LET(in_deleted, conn.query_opt("SELECT 1 FROM lists WHERE id = ?1 AND deleted_at = ?2", {place.list_id, SqlValue(ts)}));
+    if (in_deleted) TRY(tombstone_with_list(conn, uuid, ts));
+  }
+  return {};
 }
 
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,

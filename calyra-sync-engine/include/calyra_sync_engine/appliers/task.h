@@ -45,6 +45,13 @@ EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::
 // went with the list where the delete came first.
 EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
 
+// After the delete at `ts` of lists: the tasks, live or deleted later than
+// `ts`, that were in one of the lists deleted at `ts` just before that time, as their recorded history
+// tells, and have been moved out since (by their own move or one of a task
+// above them), each tombstoned with its subtree as by tombstone_with_list.
+// Where the delete came first, the move found them deleted already.
+EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view ts);
+
 // Completes (value {"completed": true, "completed_at": ...}) or reopens the
 // task when it is older than `ts`, and with it the open live descendants
 // older than `ts` (marked auto_completed), or reopens only the descendants a
