@@ -1,7 +1,7 @@
 // The settings dialog on the real road: the look applied and remembered, the
 // devices with the server failing, the server storage meter against the
 // stand-in's quota, a vault made and managed from its card, the export read
-// back by the import, the account deletion, and screenshots of every section
+// back by the import, the account deletion, and every section drawn
 // with real data.
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -206,10 +206,12 @@ describe("the settings dialog", { timeout: ROAD_TIMEOUT }, () => {
   });
 });
 
-describe("screenshots of the settings", { timeout: ROAD_TIMEOUT * 2 }, () => {
+// Every section with real data at both widths, kept inside the window;
+// pictures of them only when QIRO_SHOTS_DIR asks for them.
+describe("every section of the settings", { timeout: ROAD_TIMEOUT * 2 }, () => {
   const road = realRoad({ flags: ["email"] });
 
-  it.skipIf(!shotsDir)("draws every section with real data at both widths", async () => {
+  it("draws every section with real data at both widths", async () => {
     const a = await road.device();
     await a.signUp("ann.silva@example.com");
     await seedAccount(a, road.server);
@@ -221,7 +223,7 @@ describe("screenshots of the settings", { timeout: ROAD_TIMEOUT * 2 }, () => {
     await a.invoke("sync_now");
     const { usage_bytes } = await a.invoke<{ usage_bytes: number }>("fetch_storage_usage");
     await road.server.control("/_dev/quota", { quota_bytes: Math.ceil(usage_bytes * 4) });
-    mkdirSync(shotsDir!, { recursive: true });
+    if (shotsDir) mkdirSync(shotsDir, { recursive: true });
     for (const [viewport, width] of [
       [WIDE, 1280],
       [NARROW, 700],
@@ -237,10 +239,10 @@ describe("screenshots of the settings", { timeout: ROAD_TIMEOUT * 2 }, () => {
           body.scrollTop += el.getBoundingClientRect().top - body.getBoundingClientRect().top - 16;
         });
         const slug = section.toLowerCase().replace(/[^a-z]+/g, "-");
-        await page.screenshot({ path: join(shotsDir!, `settings-${slug}-${width}.png`) });
+        if (shotsDir) await page.screenshot({ path: join(shotsDir, `settings-${slug}-${width}.png`) });
       }
       await settings.getByRole("button", { name: "Delete account…" }).click();
-      await page.screenshot({ path: join(shotsDir!, `settings-delete-account-${width}.png`) });
+      if (shotsDir) await page.screenshot({ path: join(shotsDir, `settings-delete-account-${width}.png`) });
       await page.keyboard.press("Escape");
       // nothing of the dialog reaches past the window's edges
       const box = (await settings.boundingBox())!;
