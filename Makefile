@@ -71,12 +71,15 @@ build-test: deps frontend $(TEST_DIR)/build.ninja
 GTEST_REPORTS := $(CURDIR)/$(TEST_DIR)/gtest-reports
 # Every Vitest run of make test adds the cases it skipped here, with their notes.
 VITEST_SKIPS := $(CURDIR)/$(TEST_DIR)/vitest-skipped.txt
+# ... and what failed, which a failing run names as its last lines.
+VITEST_FAILS := $(CURDIR)/$(TEST_DIR)/vitest-failed.txt
 FUZZ_LOG := $(CURDIR)/$(TEST_DIR)/fuzz-run.log
 
 test: $(ENGINE_FIRST) build-test
 	@scripts/stage-time.sh native-tests
 	rm -rf $(GTEST_REPORTS)
 	: > $(VITEST_SKIPS)
+	: > $(VITEST_FAILS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_OUTPUT=xml:$(GTEST_REPORTS)/ \
 	  ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/report-gtest-skips.sh $(GTEST_REPORTS); exit 1; }
@@ -85,9 +88,10 @@ test: $(ENGINE_FIRST) build-test
 	@scripts/stage-time.sh interface-tests+fuzz
 	@# (its own make notes no stage: its set-up steps are inside this one)
 	@QIRO_STAGE_LOG= $(MAKE) --no-print-directory fuzz-run >$(FUZZ_LOG) 2>&1 & fuzz=$$!; \
-	  (cd frontend && QIRO_VITEST_SKIPS=$(VITEST_SKIPS) npm test); tests=$$?; \
+	  (cd frontend && QIRO_VITEST_SKIPS=$(VITEST_SKIPS) QIRO_VITEST_FAILS=$(VITEST_FAILS) npm test); tests=$$?; \
 	  wait $$fuzz; fuzzed=$$?; cat $(FUZZ_LOG); \
 	  if [ $$fuzzed != 0 ]; then echo "the fuzz run failed (above)" >&2; fi; \
+	  if [ $$tests != 0 ]; then scripts/report-vitest-failures.sh $(VITEST_FAILS); fi; \
 	  [ $$tests = 0 ] && [ $$fuzzed = 0 ]
 	@scripts/stage-time.sh web-engine-tests
 	@if [ "$(QIRO_WEB_ENGINE)" != 0 ]; then QIRO_STAGE_LOG= $(MAKE) --no-print-directory web-engine-test; \
@@ -190,8 +194,10 @@ web-engine: deps $(WASM_DIR)/build.ninja
 # the desktop's commands on a test bridge and the stand-in server.
 web-engine-test: web-engine $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qiro-test-bridge qiro-devserver
+	@: > $(VITEST_FAILS)
 	cd frontend && QIRO_ENGINE_DIR=$(CURDIR)/$(WASM_DIR) QIRO_BUILD_DIR=$(CURDIR)/$(TEST_DIR) \
-	  QIRO_VITEST_SKIPS=$${QIRO_VITEST_SKIPS:-$(VITEST_SKIPS)} npx vitest run --project engine
+	  QIRO_VITEST_SKIPS=$${QIRO_VITEST_SKIPS:-$(VITEST_SKIPS)} QIRO_VITEST_FAILS=$(VITEST_FAILS) \
+	  npx vitest run --project engine || { $(CURDIR)/scripts/report-vitest-failures.sh $(VITEST_FAILS); exit 1; }
 
 clean:
 	rm -rf build

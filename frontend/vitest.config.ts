@@ -4,8 +4,9 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   test: {
-    // make test ends by naming the skipped cases (QIRO_VITEST_SKIPS)
-    reporters: ["default", "./tests/support/skipped-reporter.ts"],
+    // make test ends by naming the skipped cases (QIRO_VITEST_SKIPS), and a
+    // failing run by naming what failed (QIRO_VITEST_FAILS)
+    reporters: ["default", "./tests/support/skipped-reporter.ts", "./tests/support/failed-reporter.ts"],
     projects: [
       {
         extends: true,
