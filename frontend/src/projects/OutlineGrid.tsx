@@ -399,7 +399,11 @@ export function OutlineGrid(props: OutlineGridProps) {
                 onPress={(column) => {
                   if (editing) void closeEdit(true);
                   onActive({ uuid, column });
-                  setTimeout(focusGrid);
+                  // after the press's own focus change; a key typed since may
+                  // have opened the cell, whose editor keeps the focus
+                  setTimeout(() => {
+                    if (!grid.current?.querySelector("input:focus")) focusGrid();
+                  });
                 }}
                 onOpen={(column) => open(uuid, column)}
                 onToggle={() => props.onToggle(uuid)}

@@ -156,6 +156,27 @@ describe("ProjectsModule", () => {
     expect(mockBridge().callsOf("add_project_item")[0]).toMatchObject({ projectId: 2, parentUuid: null, name: "", position: 1000 });
   });
 
+  it("keeps every key typed into a cell right after pressing it, however late the press's own focus change runs", async () => {
+    mockBridge().respond("set_project_item_percent", null);
+    renderModule();
+    const cell = (await screen.findByText("Go live")).closest('[role="row"]')!.querySelectorAll('[role="gridcell"]')[4];
+    vi.useFakeTimers();
+    try {
+      fireEvent.mouseDown(cell);
+      // the first key opens the cell before the press's deferred focus runs
+      fireEvent.keyDown(screen.getByRole("grid"), { key: "4" });
+      const input = within(cell as HTMLElement).getByRole("textbox");
+      expect(document.activeElement).toBe(input);
+      act(() => vi.runOnlyPendingTimers());
+      expect(document.activeElement).toBe(input);
+      fireEvent.change(input, { target: { value: "40%" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+    } finally {
+      vi.useRealTimers();
+    }
+    await vi.waitFor(() => expect(mockBridge().callsOf("set_project_item_percent")).toEqual([{ uuid: "m", percent: 40 }]));
+  });
+
   it("saves task-info notes 400 ms after the last keystroke, at once on leaving the area", async () => {
     localStorage.setItem(STORAGE_KEYS.infoPanel, "1");
     mockBridge().respond("set_project_item_notes", null);
