@@ -66,18 +66,32 @@ export const TaskTree = memo(function TaskTree(props: TaskTreeProps) {
   const [place, setPlace] = useState<TreePlace>({ offset: 0, near: false });
   const { offset, near } = place;
   const { rowHeight, track, measureRow } = scroll;
+  // Once the observer below has spoken, it alone says whether the tree is
+  // near: it tells only changes, so a measurement of the pane's taken in
+  // between (say while rows above were being sized) would otherwise stand
+  // until the next change, and a tree the user scrolled to stay empty.
+  const observed = useRef(false);
   useLayoutEffect(() => {
     if (!box.current) return;
     return track(box.current, (next) =>
-      setPlace((now) => (Math.abs(now.offset - next.offset) > 0.5 || now.near !== next.near ? next : now)),
+      setPlace((now) => {
+        const nextNear = observed.current ? now.near : next.near;
+        return Math.abs(now.offset - next.offset) > 0.5 || now.near !== nextNear ? { offset: next.offset, near: nextNear } : now;
+      }),
     );
   }, [track]);
   // scrolling brings a tree within reach without the pane measuring anything
   useEffect(() => {
     const element = scroll.element;
     if (!box.current || !element || typeof IntersectionObserver === "undefined") return;
+    // A busy page may hand over several changes at once, oldest first: only
+    // the newest says where the tree is now.
     const observer = new IntersectionObserver(
-      ([seen]) => setPlace((now) => (now.near === seen.isIntersecting ? now : { ...now, near: seen.isIntersecting })),
+      (seen) => {
+        observed.current = true;
+        const near = seen[seen.length - 1].isIntersecting;
+        setPlace((now) => (now.near === near ? now : { ...now, near }));
+      },
       { root: element, rootMargin: `${REACH}px 0px` },
     );
     observer.observe(box.current);
