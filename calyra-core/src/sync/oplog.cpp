@@ -24,9 +24,12 @@ namespace {
 // the blobs of the vaulted rows a delete takes along before the delete).
 CoreResult<std::string> operation_timestamp(const sql::Connection& conn, std::optional<std::string_view> given) {
   if (!given) return next_op_timestamp(conn);
-  auto last = conn.query_optional<std::string>("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1");
+  // Runs once per local operation: cached, like the log's insert below.
+  auto last = conn.prepare_cached("SELECT timestamp FROM sync_log ORDER BY id DESC LIMIT 1");
   if (!last) return fail(last.error());
-  if (*last && !util::older_than(**last, *given)) return next_op_timestamp(conn);
+  auto more = (*last)->step();
+  if (!more) return fail(more.error());
+  if (*more && !util::older_than((*last)->row().get<std::string>(0), *given)) return next_op_timestamp(conn);
   return std::string(*given);
 }
 
