@@ -369,6 +369,168 @@ const std::vector<Case>& cases() {
          mail_account(c, message);
          return [message](const Connection& c) { must(m::delete_email_message(c, message)); };
        }},
+      {"deletes of containers that rows left earlier",
+       [](const Connection& c) -> Step {
+         const std::int64_t list = list_in(c, std::nullopt, "Old");
+         const std::int64_t keep = list_in(c, std::nullopt, "Keep");
+         const std::int64_t sub = list_in(c, list, "Sub");
+         must(m::delete_task_list(c, sub));
+         const std::int64_t moved = list_in(c, list, "Moved");
+         must(m::move_list_into(c, moved, keep));
+         const std::int64_t parent = task_in(c, list, "Parent");
+         const std::int64_t child = must(m::add_subtask(c, parent, "Child"));
+         must(m::move_task_into(c, child, std::nullopt, 100));
+         must(m::move_task(c, child, keep));
+         std::int64_t page = 0;
+         const std::int64_t shelf = reading_list_with_page(c, page);
+         must(m::move_saved_page(c, page, must(m::add_reading_list(c, "Other"))));
+         const std::int64_t top = page_with_blocks(c, std::nullopt, "Top");
+         const std::int64_t leaving = page_with_blocks(c, top, "Leaving");
+         must(m::set_note_page_parent(c, leaving, std::nullopt));
+         std::int64_t first = 0, item_child = 0;
+         project_with_items(c, first, item_child);
+         must(m::move_project_item(c, item_child, std::nullopt, 3000));
+         return [=](const Connection& c) {
+           must(m::delete_task_list(c, list));
+           must(m::delete_reading_list(c, shelf));
+           must(m::delete_note_page(c, top));
+           must(m::delete_project_item(c, first));
+         };
+       }},
+      // Cascades, moves and reorders: the rows they reach besides their own.
+      {"task completion and reopening with subtasks",
+       [](const Connection& c) -> Step {
+         const std::int64_t parent = task_in(c, 1, "Trip");
+         must(m::add_subtask(c, must(m::add_subtask(c, parent, "Tickets")), "Seats"));
+         return [parent](const Connection& c) {
+           must(m::set_completed(c, parent, true, "2026-01-02"));
+           must(m::set_completed(c, parent, false, std::nullopt));
+           must(m::set_completed(c, parent, true, std::nullopt));
+         };
+       }},
+      {"recurring task completion with subtasks",
+       [](const Connection& c) -> Step {
+         const std::int64_t parent = must(m::add_task(c, 1, "Water", std::nullopt, "2026-01-01"));
+         must(m::set_recurrence(c, parent, R"({"freq":"daily","interval":1})"));
+         must(m::add_subtask(c, parent, "Fetch can"));
+         return [parent](const Connection& c) { must(m::complete_recurring(c, parent, "2026-01-02", std::nullopt)); };
+       }},
+      {"task archive with subtasks",
+       [](const Connection& c) -> Step {
+         const std::int64_t parent = task_in(c, 1, "Trip");
+         must(m::add_subtask(c, parent, "Tickets"));
+         return [parent](const Connection& c) {
+           must(m::set_archived(c, parent, true));
+           must(m::set_archived(c, parent, false));
+         };
+       }},
+      {"task moves and reorders with subtasks",
+       [](const Connection& c) -> Step {
+         const std::int64_t other = list_in(c, std::nullopt, "Other");
+         const std::int64_t section = must(m::add_section(c, other, "Soon"));
+         const std::int64_t parent = task_in(c, 1, "Trip");
+         must(m::add_subtask(c, parent, "Tickets"));
+         const std::int64_t next = task_in(c, 1, "Pack");
+         const std::int64_t last = task_in(c, 1, "Go");
+         return [=](const Connection& c) {
+           must(m::reorder_task(c, last, parent, true));
+           must(m::move_task_into(c, next, parent, 500));
+           must(m::move_task(c, parent, other));
+           must(m::set_task_section(c, parent, section));
+           must(m::move_task_into(c, next, std::nullopt, 3000));
+         };
+       }},
+      {"section archive and reorder",
+       [](const Connection& c) -> Step {
+         const std::int64_t list = list_in(c, std::nullopt, "Work");
+         const std::int64_t a = must(m::add_section(c, list, "A"));
+         const std::int64_t b = must(m::add_section(c, list, "B"));
+         task_in(c, list, "In A", a);
+         return [a, b](const Connection& c) {
+           must(m::set_section_archived(c, a, true));
+           must(m::reorder_section(c, b, a, true));
+         };
+       }},
+      {"list moves and reorders",
+       [](const Connection& c) -> Step {
+         const std::int64_t group = must(m::add_task_list(c, "Group", std::nullopt, "group"));
+         const std::int64_t a = list_in(c, std::nullopt, "A");
+         const std::int64_t b = list_in(c, std::nullopt, "B");
+         list_in(c, a, "Under A");
+         return [=](const Connection& c) {
+           must(m::move_list_into(c, a, group));
+           must(m::reorder_list(c, b, a, true));
+         };
+       }},
+      {"project item moves and link lag",
+       [](const Connection& c) -> Step {
+         std::int64_t first = 0, child = 0;
+         project_with_items(c, first, child);
+         return [first, child](const Connection& c) {
+           must(m::move_project_item(c, child, std::nullopt, 500));
+           must(m::set_project_item_na(c, first, true, 100));
+           must(m::set_project_item_dates(c, first, "2026-02-01", std::nullopt, true));
+         };
+       }},
+      {"saved page move, archive, completion and favicon",
+       [](const Connection& c) -> Step {
+         std::int64_t page = 0;
+         reading_list_with_page(c, page);
+         const std::int64_t other = must(m::add_reading_list(c, "Other"));
+         return [page, other](const Connection& c) {
+           must(m::move_saved_page(c, page, other));
+           must(m::set_page_archived(c, page, true));
+           must(m::set_page_completed(c, page, true, std::nullopt));
+           must(m::set_page_favicon(c, page, "data:image/png;base64,AA=="));
+         };
+       }},
+      {"note page moves and edits",
+       [](const Connection& c) -> Step {
+         const std::int64_t a = page_with_blocks(c, std::nullopt, "A");
+         const std::int64_t b = page_with_blocks(c, a, "B");
+         const std::int64_t block =
+             must(c.query_row<std::int64_t>("SELECT id FROM note_blocks WHERE page_id = ?1", {b}));
+         return [=](const Connection& c) {
+           must(m::set_note_page_parent(c, b, std::nullopt));
+           must(m::set_note_page_parent(c, a, b));
+           must(m::set_note_page_position(c, b, 4000));
+           must(m::set_note_page_favorite(c, a, true));
+           must(m::update_note_block(c, block, R"({"text":"y"})", "y", "heading", 2000));
+           must(m::update_note_tag(c, must(m::add_note_tag(c, "t", std::nullopt)), "u", "#111111"));
+         };
+       }},
+      {"note database edits",
+       [](const Connection& c) -> Step {
+         std::int64_t field = 0, row = 0, view = 0;
+         const std::int64_t table = table_on_page(c, field, row, view);
+         return [=](const Connection& c) {
+           must(m::update_note_db_table(c, table, {.name = "Stuff", .visible = false, .position = 3}));
+           must(m::update_note_db_field(c, field, {.name = "Title", .config = R"({"width":80})"}));
+           must(m::update_note_db_row(c, row, {.data = R"({"a":"c"})", .position = 5}));
+           must(m::update_note_db_view(c, view, {.name = "Board", .view_type = "board", .is_default = true}));
+         };
+       }},
+      {"email message and draft edits",
+       [](const Connection& c) -> Step {
+         std::int64_t message = 0;
+         const std::int64_t account = mail_account(c, message);
+         const std::int64_t archive = calyra_core::testing::insert_email_folder(c, account, "Archive");
+         return [=](const Connection& c) {
+           must(m::set_email_message_read(c, message, true));
+           must(m::set_email_message_starred(c, message, true));
+           must(m::move_email_message(c, message, archive));
+           must(m::set_email_folder_offline_policy(c, archive, "offline", 50));
+           m::NewEmailDraft draft;
+           draft.account_id = account;
+           draft.subject = "Hello";
+           const std::int64_t id = must(m::add_email_draft(c, draft));
+           calyra_core::models::email_draft::EmailDraftContent content;
+           content.to_addrs = "ann@example.org";
+           content.subject = "Hi";
+           must(m::update_email_draft_content(c, id, content));
+           must(m::queue_email_draft_send(c, id));
+         };
+       }},
   };
   return all;
 }
