@@ -48,22 +48,27 @@ using calyra_core::sql::Connection;
 using testing::must;
 namespace m = mutations;
 
-const std::vector<std::string_view> kTables = {
-    "lists",          "sections",       "tasks",          "note_pages",       "note_blocks",
-    "note_tags",      "note_page_tags", "entity_tags",    "note_attachments", "projects",
-    "project_items",  "project_links",  "calendars",      "events",           "reading_lists",
-    "saved_pages",    "note_db_tables", "note_db_fields", "note_db_rows",     "note_db_views",
-    "email_accounts", "email_folders",  "email_messages", "email_drafts"};
+const std::vector<std::string_view> kTables = {"lists",          "sections",       "tasks",
+                                               "note_pages",     "note_blocks",    "note_tags",
+                                               "note_page_tags", "entity_tags",    "note_attachments",
+                                               "projects",       "project_items",  "project_links",
+                                               "calendars",      "events",         "reading_lists",
+                                               "saved_pages",    "note_db_tables", "note_db_fields",
+                                               "note_db_rows",   "note_db_views",  "email_accounts",
+                                               "email_folders",  "email_messages", "email_attachments",
+                                               "email_drafts"};
 
 // Columns that no operation carries, each device keeping its own: the
 // creation time of the rows whose create brings none (each device stores
 // the time it applied it).
 const std::set<std::string_view> kLocalColumns = {
-    "lists.created_at",        "sections.created_at",       "note_pages.created_at",     "note_blocks.created_at",
-    "note_tags.created_at",    "note_page_tags.created_at", "entity_tags.created_at",    "note_attachments.created_at",
-    "projects.created_at",     "project_items.created_at",  "project_links.created_at",  "calendars.created_at",
-    "events.created_at",       "reading_lists.created_at",  "note_db_tables.created_at", "note_db_fields.created_at",
-    "note_db_rows.created_at", "note_db_views.created_at",  "email_accounts.created_at", "email_folders.created_at",
+    "lists.created_at",          "sections.created_at",          "note_pages.created_at",
+    "note_blocks.created_at",    "note_tags.created_at",         "note_page_tags.created_at",
+    "entity_tags.created_at",    "note_attachments.created_at",  "projects.created_at",
+    "project_items.created_at",  "project_links.created_at",     "calendars.created_at",
+    "events.created_at",         "reading_lists.created_at",     "note_db_tables.created_at",
+    "note_db_fields.created_at", "note_db_rows.created_at",      "note_db_views.created_at",
+    "email_accounts.created_at", "email_attachments.created_at", "email_folders.created_at",
     "email_drafts.created_at"};
 
 // The edit under test, made once the rows it needs are there.
@@ -395,6 +400,37 @@ const std::vector<Case>& cases() {
            must(m::delete_reading_list(c, shelf));
            must(m::delete_note_page(c, top));
            must(m::delete_project_item(c, first));
+         };
+       }},
+      {"field updates",
+       [](const Connection& c) -> Step {
+         const std::int64_t list = list_in(c, std::nullopt, "Home");
+         const std::int64_t section = must(m::add_section(c, list, "Soon"));
+         const std::int64_t task = task_in(c, list, "Paint", section);
+         std::int64_t first = 0, child = 0;
+         const std::int64_t project = project_with_items(c, first, child);
+         const std::int64_t link = must(c.query_row<std::int64_t>("SELECT id FROM project_links", {}));
+         std::int64_t page = 0;
+         const std::int64_t shelf = reading_list_with_page(c, page);
+         const std::int64_t note = page_with_blocks(c, std::nullopt, "Ideas");
+         return [=](const Connection& c) {
+           must(m::rename_task_list(c, list, "  House "));
+           must(m::rename_section(c, section, "Later"));
+           must(m::set_title(c, task, " Paint the fence "));
+           must(m::set_notes(c, task, "white"));
+           must(m::set_due_date(c, task, "2026-05-01"));
+           must(m::set_recurrence(c, task, R"({"freq":"weekly","interval":2})"));
+           must(m::set_recurrence(c, task, std::nullopt));
+           must(m::set_project_name(c, project, "Plan B"));
+           must(m::set_project_status(c, project, calyra_core::models::project::ProjectStatus::OnHold));
+           must(m::set_project_item_name(c, first, "Draw"));
+           must(m::set_project_item_percent(c, first, 55));
+           must(m::set_project_item_position(c, child, 7000));
+           must(m::set_project_link_lag(c, link, 4));
+           must(m::rename_reading_list(c, shelf, "Soon"));
+           must(m::set_note_page_title(c, note, "Thoughts"));
+           must(m::set_note_page_icon(c, note, "bulb"));
+           must(m::set_note_page_icon(c, note, std::nullopt));
          };
        }},
       // Cascades, moves and reorders: the rows they reach besides their own.
