@@ -215,6 +215,7 @@ TEST_F(NoteMutationTest, BlocksRecordTheirValuesAsSent) {
       must(mutations::add_note_block(conn(), kUuidA, p, "paragraph", content, " hi \"you\" ", 0, fake.hook()));
   must(mutations::update_note_block(conn(), id, content, " hi \"you\" ", "paragraph", -3000, fake.hook()));
   must(mutations::update_note_block(conn(), id, "not json", "", "heading", 7, fake.hook()));
+  EXPECT_EQ(must(note_block::get(conn(), id)).content, "not json");
   must(mutations::delete_note_block(conn(), id, fake.hook()));
   must(mutations::delete_note_block(conn(), id, fake.hook()));
   const std::string escaped = R"({\"id\":\"b1\",\"type\":\"paragraph\",\"content\":[{\"text\":\"hi \\\"you\\\"\"}]})";
@@ -229,7 +230,8 @@ TEST_F(NoteMutationTest, BlocksRecordTheirValuesAsSent) {
                   update("note_block", kUuidA, "content",
                          R"({"block_type":"heading","content":"not json","plain_text":"","position":7})"),
                   remove("note_block", kUuidA), remove("note_block", kUuidA)}));
-  EXPECT_EQ(must(note_block::get(conn(), id)).content, "not json");
+  // The tombstone keeps no content, as on the devices that apply the delete.
+  EXPECT_EQ(must(note_block::get(conn(), id)).content, "{}");
 }
 
 TEST_F(NoteMutationTest, ADuplicateBlockUuidFailsWithTheTextTheInterfaceReKeysOn) {

@@ -66,6 +66,21 @@ TEST_F(OpClockTest, EveryRowACascadeReachesCarriesItsOperationsTime) {
     const char* field;  // the operation's field ("" for a create or delete)
   };
   const std::vector<Case> cases = {
+      // A row made here is created at its create's time, as the devices
+      // that apply the create store it.
+      {"task create",
+       [this] {
+         must(mutations::add_subtask(conn(), must(mutations::add_task(conn(), work, "T", std::nullopt, std::nullopt)),
+                                     "S"));
+         return std::string("SELECT created_at FROM tasks WHERE parent_id IS NOT NULL");
+       },
+       ""},
+      {"saved page create",
+       [this] {
+         must(mutations::add_saved_page(conn(), must(reading_list::add(conn(), "Shelf")), "https://a.example", "A"));
+         return std::string("SELECT created_at FROM saved_pages UNION ALL SELECT updated_at FROM saved_pages");
+       },
+       ""},
       {"completion cascade",
        [this] {
          const auto parent = add("P");
@@ -101,7 +116,8 @@ TEST_F(OpClockTest, EveryRowACascadeReachesCarriesItsOperationsTime) {
          add("b", later);
          age_everything();
          must(mutations::delete_section(conn(), later));
-         return std::string("SELECT updated_at FROM tasks UNION ALL SELECT deleted_at FROM sections");
+         // Its tasks keep their own times: the ungrouping is no edit of theirs.
+         return std::string("SELECT updated_at FROM sections UNION ALL SELECT deleted_at FROM sections");
        },
        ""},
       {"list delete",

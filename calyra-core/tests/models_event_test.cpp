@@ -81,15 +81,16 @@ TEST_F(EventTest, ListsOrderByStartThenIdAndOmitDeleted) {
   EXPECT_EQ(in_range("2024-05-01", "2024-05-31"), (Ids{first, twin, other, late}));
 }
 
-TEST_F(EventTest, DeleteMarksOnceAndBlanksNothing) {
+TEST_F(EventTest, DeleteMarksOnceAndBlanksTitleAndNotes) {
   auto id = add(work_, "2024-05-01", "2024-05-01", true);
   must(conn().execute("UPDATE events SET notes = 'bring slides' WHERE id = ?1", {id}));
   must(event::delete_event(conn(), id, kOpTime));
   auto e = must(event::get_event(conn(), id));
   ASSERT_TRUE(e.deleted_at.has_value());
   EXPECT_EQ(e.updated_at, *e.deleted_at);
-  EXPECT_EQ(e.notes, "bring slides");
-  EXPECT_EQ(e.title, "e");
+  EXPECT_EQ(e.notes, "");
+  EXPECT_EQ(e.title, "");
+  EXPECT_EQ(e.start_at, "2024-05-01");
 
   must(conn().execute("UPDATE events SET deleted_at = '2000-01-01 00:00:00' WHERE id = ?1", {id}));
   must(event::delete_event(conn(), id, kOpTime));

@@ -90,7 +90,9 @@ TEST_F(Lists, RenameTrimsAndReadsReturnDeletedRows) {
   must(list::rename_list(conn(), 999, "nobody"));
   EXPECT_EQ(error_of(list::get_list(conn(), 999)), "sqlite: Query returned no rows");
   EXPECT_EQ(error_of(list::get_list_by_uuid(conn(), "nope")), "sqlite: Query returned no rows");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM lists WHERE updated_at IS NOT NULL"), 0);
+  // Only the delete stamps a time, its own.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM lists WHERE updated_at IS NOT NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM lists WHERE updated_at = '2001-01-01 00:00:00.000'"), 1);
 }
 
 TEST_F(Lists, ListListsReturnsLiveListsOfAllDepthsByPosition) {
@@ -188,11 +190,12 @@ TEST_F(Lists, MoveInto) {
   EXPECT_EQ(parent(child), a);
 }
 
-TEST_F(Lists, DeleteMarksTheSubtreeAndItsTasksButNotSections) {
+TEST_F(Lists, DeleteMarksAndBlanksTheSubtreeWithItsSectionsAndTasks) {
   auto g = add("G", std::nullopt, "group");
   auto a = add("A", g);
   auto deep = add("Deep", a);
   auto sec = must(section::add_section(conn(), deep, "S"));
+  auto kept_section = must(section::add_section(conn(), 1, "Kept"));
   auto t1 = must(task::add_task_with(conn(), a, "keep my title", std::nullopt, std::nullopt));
   must(task::set_task_notes(conn(), t1, "notes", kOpTime));
   auto t2 = add_task(deep, sec);
@@ -201,15 +204,24 @@ TEST_F(Lists, DeleteMarksTheSubtreeAndItsTasksButNotSections) {
   auto other = add_task(1);
 
   must(list::delete_list(conn(), g, kOpTime));
-  for (auto id : {g, a, deep}) EXPECT_TRUE(must(list::get_list(conn(), id)).deleted_at) << id;
+  for (auto id : {g, a, deep}) {
+    const auto row = must(list::get_list(conn(), id));
+    EXPECT_EQ(row.deleted_at, kOpTime) << id;
+    EXPECT_EQ(row.name, "") << id;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM lists WHERE updated_at = '2001-01-01 00:00:00.000'"), 3);
   auto t = must(task::get_task(conn(), t1));
-  EXPECT_TRUE(t.deleted_at);
-  EXPECT_EQ(t.title, "keep my title");
-  EXPECT_EQ(t.notes, "notes");
+  EXPECT_EQ(t.deleted_at, kOpTime);
+  EXPECT_EQ(t.title, "");
+  EXPECT_EQ(t.notes, "");
   EXPECT_TRUE(must(task::get_task(conn(), t2)).deleted_at);
   EXPECT_EQ(must(task::get_task(conn(), early)).deleted_at, "2000-01-01 00:00:00");
+  EXPECT_EQ(must(task::get_task(conn(), early)).title, "t");
   EXPECT_EQ(must(task::get_task(conn(), other)).deleted_at, std::nullopt);
-  EXPECT_EQ(must(section::get_section(conn(), sec)).deleted_at, std::nullopt);
+  const auto gone = must(section::get_section(conn(), sec));
+  EXPECT_EQ(gone.deleted_at, kOpTime);
+  EXPECT_EQ(gone.name, "");
+  EXPECT_EQ(must(section::get_section(conn(), kept_section)).deleted_at, std::nullopt);
 
   // Deleting again, or a missing list, still succeeds.
   must(list::delete_list(conn(), g, kOpTime));

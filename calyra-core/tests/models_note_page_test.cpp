@@ -216,14 +216,15 @@ TEST_F(NotePageTest, SubtreeDeleteMarksPagesAndWhatTheyHold) {
   must(note_page::delete_subtree(conn(), root, ts));
 
   for (auto id : {root, child, grandchild}) EXPECT_TRUE(get(id).deleted_at.has_value()) << id;
-  EXPECT_EQ(get(grandchild).title, "p");
+  EXPECT_EQ(get(grandchild).title, "");
   EXPECT_FALSE(get(bystander).deleted_at.has_value());
   EXPECT_FALSE(get(below_deleted).deleted_at.has_value());  // not reached through a deleted page
 
   auto b = must(note_block::get(conn(), block));
   EXPECT_TRUE(b.deleted_at.has_value());
-  EXPECT_EQ(b.content, "{\"a\":1}");
-  EXPECT_EQ(b.plain_text, "text");
+  EXPECT_EQ(b.content, "{}");
+  EXPECT_EQ(b.plain_text, "");
+  EXPECT_EQ(b.block_type, "paragraph");
   EXPECT_FALSE(must(note_block::get(conn(), kept_block)).deleted_at.has_value());
 
   auto att = must(note_attachment::get(conn(), attachment));

@@ -121,7 +121,7 @@ TEST_F(NoteTagTest, DeleteMarksTheTagItsPageTagsAndEntityTags) {
   must(note_tag::delete_tag(conn(), t, kOpTime));
   auto gone = must(note_tag::get(conn(), t));
   ASSERT_TRUE(gone.deleted_at.has_value());
-  EXPECT_EQ(gone.name, "Doomed");
+  EXPECT_EQ(gone.name, "");
   EXPECT_EQ(gone.color, "#123456");
   EXPECT_EQ(must(note_tag::get_page_tag(conn(), link)).deleted_at, gone.deleted_at);
   EXPECT_EQ(must(entity_tag::get(conn(), on_task)).deleted_at, gone.deleted_at);

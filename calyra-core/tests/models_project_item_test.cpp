@@ -222,6 +222,8 @@ TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
   auto inside = must(project_link::add_link(conn(), root, grandchild, 0));
   auto unrelated = must(project_link::add_link(conn(), other1, other2, 0));
 
+  must(conn().execute("UPDATE project_items SET start_date = '2026-01-05', end_date = '2026-01-09' WHERE id = ?1",
+                      {grandchild}));
   must(project_item::delete_item(conn(), root, kOpTime));
 
   for (auto id : {root, child, grandchild}) EXPECT_FALSE(live(id)) << id;
@@ -230,7 +232,11 @@ TEST_F(ProjectItemTest, DeleteMarksSubtreeAndTouchingLinksOnly) {
   EXPECT_TRUE(link_live(unrelated));
   EXPECT_EQ(get(early).deleted_at, kLongAgo);
   EXPECT_EQ(get(early).updated_at, kLongAgo);
-  EXPECT_EQ(get(grandchild).name, "grandchild");  // nothing is blanked
+  // Blanked: the name and the dates.
+  EXPECT_EQ(get(grandchild).name, "");
+  EXPECT_EQ(get(grandchild).start_date, std::nullopt);
+  EXPECT_EQ(get(grandchild).end_date, std::nullopt);
+  EXPECT_EQ(get(early).name, "early");
 }
 
 TEST_F(ProjectItemTest, DeleteOfDeletedItemStillMarksLiveChildren) {

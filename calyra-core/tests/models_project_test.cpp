@@ -107,9 +107,14 @@ TEST_F(ProjectTest, DeleteMarksItemsAndLinksAndKeepsEarlierMarks) {
   delete_long_ago("project_links", bc);
   delete_long_ago("project_items", c);
 
+  must(conn().execute("UPDATE projects SET description = 'why' WHERE id = ?1", {p}));
+  must(conn().execute("UPDATE project_items SET start_date = '2026-01-05', end_date = '2026-01-09' WHERE id = ?1", {a}));
   must(project::delete_project(conn(), p, kOpTime));
 
-  EXPECT_TRUE(must(project::get_project(conn(), p)).deleted_at.has_value());
+  const auto deleted = must(project::get_project(conn(), p));
+  EXPECT_TRUE(deleted.deleted_at.has_value());
+  EXPECT_EQ(deleted.name, "");
+  EXPECT_EQ(deleted.description, "");
   for (auto id : {a, b}) EXPECT_TRUE(must(project_item::get_item(conn(), id)).deleted_at.has_value());
   for (auto id : {ab, from_gone}) EXPECT_TRUE(must(project_link::get_link(conn(), id)).deleted_at.has_value());
   EXPECT_EQ(must(project_item::get_item(conn(), c)).deleted_at, kLongAgo);
@@ -117,8 +122,13 @@ TEST_F(ProjectTest, DeleteMarksItemsAndLinksAndKeepsEarlierMarks) {
   EXPECT_EQ(must(project_item::get_item(conn(), gone)).deleted_at, kLongAgo);
   EXPECT_EQ(must(project_link::get_link(conn(), bc)).deleted_at, kLongAgo);
   EXPECT_EQ(must(project_link::get_link(conn(), bc)).updated_at, kLongAgo);
-  // Nothing is blanked, and another project's outline is untouched.
-  EXPECT_EQ(must(project_item::get_item(conn(), a)).name, "a");
+  // The items are blanked, those deleted before kept; another project's
+  // outline is untouched.
+  const auto blanked = must(project_item::get_item(conn(), a));
+  EXPECT_EQ(blanked.name, "");
+  EXPECT_EQ(blanked.start_date, std::nullopt);
+  EXPECT_EQ(blanked.end_date, std::nullopt);
+  EXPECT_EQ(must(project_item::get_item(conn(), c)).name, "c");
   EXPECT_EQ(must(project_item::list_items(conn(), other)).size(), 2u);
   EXPECT_FALSE(must(project_link::get_link(conn(), xy)).deleted_at.has_value());
 }

@@ -71,7 +71,7 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
   auto l = must(reading_list::get(conn(), list));
   ASSERT_TRUE(l.deleted_at.has_value());
   EXPECT_EQ(l.updated_at, kLongAgo);
-  EXPECT_EQ(l.name, "list");
+  EXPECT_EQ(l.name, "");
   for (auto id : {p1, p2}) {
     auto p = page(id);
     ASSERT_TRUE(p.deleted_at.has_value());
@@ -81,7 +81,10 @@ TEST_F(ReadingListTest, DeleteMarksLivePagesButNotTheListsUpdateTime) {
   EXPECT_EQ(page(early).deleted_at, kLongAgo);
   EXPECT_EQ(page(early).updated_at, kLongAgo);
   EXPECT_FALSE(page(elsewhere).deleted_at.has_value());
-  EXPECT_EQ(page(p1).url, "https://a");  // nothing is blanked
+  // The live pages are blanked, the one deleted before kept.
+  EXPECT_EQ(page(p1).url, "");
+  EXPECT_EQ(page(p1).title, "");
+  EXPECT_EQ(page(early).url, "https://c");
 }
 
 TEST_F(ReadingListTest, DeletingADeletedListStillMarksItsLivePages) {

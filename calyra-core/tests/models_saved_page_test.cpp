@@ -158,14 +158,18 @@ TEST_F(SavedPageTest, UnreadCountsFollowFlagsAndMoves) {
   EXPECT_EQ(page(unread).uuid, uuid);
 }
 
-TEST_F(SavedPageTest, DeleteKeepsTheFirstMark) {
+TEST_F(SavedPageTest, DeleteBlanksAndKeepsTheFirstMark) {
   auto id = must(saved_page::add(conn(), list_, "https://a", "a"));
+  must(conn().execute("UPDATE saved_pages SET excerpt = 'e', favicon = 'f' WHERE id = ?1", {id}));
   must(saved_page::delete_(conn(), id, kOpTime));
+  EXPECT_EQ(page(id).url, "");
+  EXPECT_EQ(page(id).excerpt, "");
+  EXPECT_EQ(page(id).favicon, std::nullopt);
   must(conn().execute("UPDATE saved_pages SET deleted_at = ?1 WHERE id = ?2", {kLongAgo, id}));
   must(saved_page::delete_(conn(), id, kOpTime));
   must(saved_page::delete_(conn(), 999, kOpTime));
   EXPECT_EQ(page(id).deleted_at, kLongAgo);
-  EXPECT_EQ(page(id).title, "a");
+  EXPECT_EQ(page(id).title, "");
   EXPECT_TRUE(must(saved_page::list_all(conn())).empty());
 }
 

@@ -97,7 +97,7 @@ TEST_F(Sections, ReorderRefusals) {
   EXPECT_EQ(get(a).position, 1000);
 }
 
-TEST_F(Sections, DeleteDetachesLiveTasks) {
+TEST_F(Sections, DeleteDetachesItsTasksAndBlanksItsName) {
   auto s = add("S");
   auto live = must(task::add_task_with(conn(), kInbox, "live", s, std::nullopt));
   auto dead = must(task::add_task_with(conn(), kInbox, "dead", s, std::nullopt));
@@ -109,10 +109,11 @@ TEST_F(Sections, DeleteDetachesLiveTasks) {
   auto after = must(task::get_task(conn(), live));
   EXPECT_EQ(after.section_id, std::nullopt);
   EXPECT_EQ(after.position, before.position);
-  EXPECT_GT(after.updated_at, kLongAgo);
-  EXPECT_EQ(must(task::get_task(conn(), dead)).section_id, s);
+  // The ungrouping is no edit of the tasks': their update times stay.
+  EXPECT_EQ(after.updated_at, kLongAgo);
+  EXPECT_EQ(must(task::get_task(conn(), dead)).section_id, std::nullopt);
   auto row = get(s);
-  EXPECT_EQ(row.name, "S");
+  EXPECT_EQ(row.name, "");
   EXPECT_TRUE(row.deleted_at);
   EXPECT_TRUE(listed().empty());
 

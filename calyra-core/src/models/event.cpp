@@ -63,7 +63,8 @@ CoreResult<std::vector<Event>> list_events_in_range(const sql::Connection& conn,
 
 CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE events SET deleted_at = ?2, updated_at = ?2 "
+                       // Blanked as every other device's applier leaves it.
+                       "UPDATE events SET deleted_at = ?2, updated_at = ?2, title = '', notes = '' "
                        "WHERE id = ?1 AND deleted_at IS NULL",
                        {id, ts});
 }

@@ -200,20 +200,20 @@ CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id
 }
 
 CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
+  // The tombstones carry no names, and the sections go with their lists:
+  // the rows end as every other device's applier leaves them.
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = write(conn,
-                      with_prefix(kListSubtree,
-                                  "UPDATE tasks SET deleted_at = ?2, updated_at = MAX(updated_at, ?2) "
-                                  "WHERE list_id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-                      {id, ts});
-        !r) {
-      return r;
+    for (std::string_view statement : {
+             "UPDATE tasks SET deleted_at = ?2, updated_at = MAX(updated_at, ?2), title = '', notes = '' "
+             "WHERE list_id IN (SELECT id FROM subtree) AND deleted_at IS NULL",
+             "UPDATE sections SET deleted_at = ?2, updated_at = MAX(updated_at, ?2), name = '' "
+             "WHERE list_id IN (SELECT id FROM subtree) AND deleted_at IS NULL",
+             "UPDATE lists SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '' "
+             "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL",
+         }) {
+      if (auto r = write(conn, with_prefix(kListSubtree, statement), {id, ts}); !r) return r;
     }
-    return write(conn,
-                with_prefix(kListSubtree,
-                            "UPDATE lists SET deleted_at = ?2 "
-                            "WHERE id IN (SELECT id FROM subtree) AND deleted_at IS NULL"),
-                {id, ts});
+    return CoreResult<void>{};
   });
 }
 

@@ -100,7 +100,8 @@ CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::strin
 
 CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn, 
-      "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2 "
+      // Blanked as every other device's applier leaves it.
+      "UPDATE note_blocks SET deleted_at = ?2, updated_at = ?2, content = '{}', plain_text = '' "
       "WHERE id = ?1 AND deleted_at IS NULL",
       {id, ts});
 }

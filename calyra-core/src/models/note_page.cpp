@@ -68,7 +68,8 @@ CoreResult<std::vector<std::int64_t>> collect_subtree(const sql::Connection& con
 
 // The marking statements of a subtree delete, in order. Each binds the time
 // as ?1 and the page ids after it, between `head` and `tail`. A row keeps a
-// later update time it holds, as every other device's applier leaves it.
+// later update time it holds and loses its texts, as every other device's
+// applier leaves it.
 struct SubtreeMark {
   std::string_view head;
   std::string_view tail;
@@ -79,7 +80,8 @@ struct SubtreeMark {
   "WHERE deleted_at IS NULL AND table_id IN (SELECT id FROM note_db_tables WHERE page_id IN ("
 
 constexpr SubtreeMark kSubtreeMarks[] = {
-    {"UPDATE note_blocks SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) " LIVE_OF_PAGES, ")"},
+    {"UPDATE note_blocks SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), content = '{}', "
+     "plain_text = '' " LIVE_OF_PAGES, ")"},
     {"UPDATE note_attachments SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), data = X'' "
      LIVE_OF_PAGES, ")"},
     {"UPDATE note_page_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) " LIVE_OF_PAGES, ")"},
@@ -91,8 +93,8 @@ constexpr SubtreeMark kSubtreeMarks[] = {
      "config = '{}' " LIVE_OF_PAGES, ")"},
     {"UPDATE note_db_tables SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' "
      LIVE_OF_PAGES, ")"},
-    {"UPDATE note_pages SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE deleted_at IS "
-     "NULL AND id IN (", ")"},
+    {"UPDATE note_pages SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), title = '', "
+     "icon = NULL WHERE deleted_at IS NULL AND id IN (", ")"},
 };
 
 #undef LIVE_OF_PAGES

@@ -68,8 +68,8 @@ CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id, std::s
              "tag_id = ?2 AND deleted_at IS NULL",
              "UPDATE entity_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE "
              "tag_id = ?2 AND deleted_at IS NULL",
-             "UPDATE note_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE id = "
-             "?2 AND deleted_at IS NULL",
+             "UPDATE note_tags SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), name = '' "
+             "WHERE id = ?2 AND deleted_at IS NULL",
          }) {
       if (auto r = detail::write(conn, mark, {ts, id}); !r) return r;
     }

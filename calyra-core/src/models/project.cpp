@@ -84,9 +84,11 @@ CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id, st
        // their predecessor reaches all of them.
        "UPDATE project_links SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
        "WHERE deleted_at IS NULL AND pred_id IN ( SELECT id FROM project_items WHERE project_id = ?1)",
-       "UPDATE project_items SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
-       "WHERE project_id = ?1 AND deleted_at IS NULL",
-       "UPDATE projects SET deleted_at = ?2, updated_at = ?2 "
+       // The tombstones keep no names or dates, as every other device's
+       // applier leaves them.
+       "UPDATE project_items SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2), name = '', "
+       "start_date = NULL, end_date = NULL WHERE project_id = ?1 AND deleted_at IS NULL",
+       "UPDATE projects SET deleted_at = ?2, updated_at = ?2, name = '', description = '' "
        "WHERE id = ?1 AND deleted_at IS NULL"},
       {id, ts});
 }

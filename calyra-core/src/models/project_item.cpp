@@ -158,8 +158,9 @@ CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id, std::
         !r)
       return r;
     return detail::write(conn,
-                         "UPDATE project_items SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1) "
-                         "WHERE deleted_at IS NULL AND id IN " +
+                         // Blanked as every other device's applier leaves them.
+                         "UPDATE project_items SET deleted_at = ?1, updated_at = MAX(COALESCE(updated_at, ''), ?1), "
+                         "name = '', start_date = NULL, end_date = NULL WHERE deleted_at IS NULL AND id IN " +
                              in_list,
                          stamped_id_params(ts, *ids));
   });

@@ -54,10 +54,11 @@ CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::strin
 CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write_all(
       conn,
-      {"UPDATE saved_pages SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2) "
-       "WHERE reading_list_id = ?1 AND deleted_at IS NULL",
+      {// Blanked as every other device's applier leaves them.
+       "UPDATE saved_pages SET deleted_at = ?2, updated_at = MAX(COALESCE(updated_at, ''), ?2), url = '', "
+       "title = '', excerpt = '', favicon = NULL WHERE reading_list_id = ?1 AND deleted_at IS NULL",
        // The list's own update time is stamped when the caller records the delete.
-       "UPDATE reading_lists SET deleted_at = ?2 WHERE id = ?1 AND deleted_at IS NULL"},
+       "UPDATE reading_lists SET deleted_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL"},
       {id, ts});
 }
 

@@ -131,8 +131,9 @@ CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, boo
 
 CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE saved_pages SET deleted_at = ?2, updated_at = ?2 "
-                       "WHERE id = ?1 AND deleted_at IS NULL",
+                       // Blanked as every other device's applier leaves it.
+                       "UPDATE saved_pages SET deleted_at = ?2, updated_at = ?2, url = '', title = '', excerpt = '', "
+                       "favicon = NULL WHERE id = ?1 AND deleted_at IS NULL",
                        {id, ts});
 }
 

@@ -72,15 +72,12 @@ CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t 
 
 CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return in_transaction(conn, [&]() -> CoreResult<void> {
-    if (auto r = write(conn,
-                      "UPDATE tasks SET section_id = NULL, updated_at = MAX(updated_at, ?2) "
-                      "WHERE section_id = ?1 AND deleted_at IS NULL",
-                      {id, ts});
-        !r) {
-      return r;
-    }
+    // Its tasks, deleted ones too, leave it keeping their own update times,
+    // as on the devices that apply the delete: the ungrouping is no edit of
+    // theirs. The tombstone keeps no name.
+    if (auto r = write(conn, "UPDATE tasks SET section_id = NULL WHERE section_id = ?1", {id}); !r) return r;
     return write(conn,
-                "UPDATE sections SET deleted_at = ?2, updated_at = ?2 WHERE id = ?1 AND deleted_at IS NULL",
+                "UPDATE sections SET deleted_at = ?2, updated_at = ?2, name = '' WHERE id = ?1 AND deleted_at IS NULL",
                 {id, ts});
   });
 }

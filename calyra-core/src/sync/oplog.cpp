@@ -33,6 +33,17 @@ CoreResult<std::string> operation_timestamp(const sql::Connection& conn, std::op
   return std::string(*given);
 }
 
+// What the operation's own row takes from its timestamp, as other devices
+// store it: the update time, the clock that last-writer-wins compares; a
+// task's or saved page's creation time, which their creates carry; none for
+// a task's delete, which leaves the task's update time where it was.
+std::optional<std::string> stamp_sql(std::string_view table, std::string_view entity_type,
+                                     std::string_view operation) {
+  if (entity_type == "task" && operation == "delete") return std::nullopt;
+  const bool creation = operation == "create" && (entity_type == "task" || entity_type == "saved_page");
+  return fmt::format("UPDATE {} SET updated_at = ?1{} WHERE uuid = ?2", table, creation ? ", created_at = ?1" : "");
+}
+
 // The clock, the log row, the stamp and the history row, in the caller's
 // transaction or savepoint.
 CoreResult<void> write_local_op(const sql::Connection& conn, std::string_view entity_type,
@@ -52,11 +63,10 @@ CoreResult<void> write_local_op(const sql::Connection& conn, std::string_view en
     return fail(r.error());
   }
 
-  // The row's update time is its operation's timestamp: the clock that
-  // last-writer-wins compares on other devices.
   if (auto table = history::table_for_entity_type(entity_type)) {
-    const std::string bump = fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2", *table);
-    if (auto r = conn.execute_cached(bump, {*ts, entity_uuid}); !r) return fail(r.error());
+    if (auto stamp = stamp_sql(*table, entity_type, operation)) {
+      if (auto r = conn.execute_cached(*stamp, {*ts, entity_uuid}); !r) return fail(r.error());
+    }
   }
 
   auto recorded = history::record_history(

@@ -55,7 +55,8 @@ CoreResult<std::vector<Event>> list_events(const sql::Connection& conn, std::int
 CoreResult<std::vector<Event>> list_events_in_range(const sql::Connection& conn, std::string_view range_start,
                                                     std::string_view range_end);
 
-// Soft-deletes the event if it is live; nothing is blanked. A missing or
+// Soft-deletes the event if it is live, blanking its title and notes as the
+// devices that apply the delete do. A missing or
 // deleted event succeeds.
 CoreResult<void> delete_event(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 

@@ -13,11 +13,12 @@
 // every device: the loop's list with the byte-wise smallest uuid reads as
 // top level (its parent_id absent), whatever its stored link.
 //
-// Nothing here writes to the operation log or stamps a list's updated_at:
-// the caller records the change. delete_list takes `ts`, the timestamp of
-// the delete operation the caller records (sync::next_op_timestamp): the
-// lists and tasks it deletes take it as their delete time, and the tasks as
-// their update time unless they hold a later one.
+// Nothing here writes to the operation log or stamps a list's updated_at
+// but delete_list: the caller records the change. delete_list takes `ts`,
+// the timestamp of the delete operation the caller records
+// (sync::next_op_timestamp): the lists, sections and tasks it deletes take
+// it as their delete time, and as their update time unless they hold a
+// later one.
 #pragma once
 
 #include <cstdint>
@@ -79,8 +80,9 @@ CoreResult<void> move_list_into(const sql::Connection& conn, std::int64_t id,
 CoreResult<void> reorder_list(const sql::Connection& conn, std::int64_t moved_id,
                               std::int64_t target_id, bool before);
 
-// Soft-deletes the list, every list below it and all their live tasks in one
-// transaction. Sections are left alone; nothing is blanked.
+// Soft-deletes the list, every list below it and all their live sections and
+// tasks in one transaction, blanking their names, titles and notes: the
+// rows end as the devices that apply the delete leave them.
 CoreResult<void> delete_list(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Task counts by list id over live, unarchived tasks outside archived

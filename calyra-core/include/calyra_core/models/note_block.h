@@ -91,7 +91,8 @@ CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::strin
                         std::string_view plain_text, std::string_view block_type, std::int64_t position,
                             std::string_view ts);
 
-// Marks a live block deleted, keeping its content.
+// Marks a live block deleted, its content and plain text blanked as the
+// devices that apply the delete blank them; type and position stay.
 CoreResult<void> delete_block(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Every live block of a live page whose type is 'checkListItem' or whose

@@ -91,9 +91,11 @@ CoreResult<void> move_to(const sql::Connection& conn, std::int64_t id,
                          std::optional<std::int64_t> new_parent, std::string_view ts);
 
 // Soft-deletes the page and every page below it reached through live
-// children, with their blocks, attachments (data emptied), page tags and
-// note database parts (names, configs and row data blanked), in one
-// transaction. Rows deleted earlier keep their marks.
+// children, with their blocks (content blanked), attachments (data
+// emptied), page tags and note database parts (names, configs and row data
+// blanked), in one transaction; the pages lose their titles and icons. So
+// the rows end as the devices that apply the delete leave them. Rows
+// deleted earlier keep their marks.
 CoreResult<void> delete_subtree(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 }  // namespace calyra_core::models::note_page

@@ -70,7 +70,8 @@ CoreResult<void> update(const sql::Connection& conn, std::int64_t id, std::strin
                         std::optional<std::string_view> color, std::string_view ts);
 
 // Marks the tag and every live page tag and entity tag of it, in one
-// transaction. Nothing is blanked.
+// transaction. The tag's name is blanked, as the devices that apply the
+// delete do; its colour and position stay.
 CoreResult<void> delete_tag(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Links the page to the tag; nullopt, writing nothing, when a live link of

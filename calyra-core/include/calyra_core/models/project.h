@@ -61,7 +61,9 @@ CoreResult<void> set_project_status(const sql::Connection& conn, std::int64_t id
                                     std::string_view ts);
 
 // Soft-deletes the project with its live items and the live links that start
-// at any of its items, in one transaction; nothing is blanked. A missing or
+// at any of its items, in one transaction, blanking the project's name and
+// description and the items' names and dates (as the devices that apply the
+// delete do; an item's notes stay). A missing or
 // already deleted project succeeds.
 CoreResult<void> delete_project(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 

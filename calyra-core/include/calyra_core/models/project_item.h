@@ -77,7 +77,8 @@ CoreResult<void> move_item(const sql::Connection& conn, std::int64_t id, std::op
                            std::int64_t position, std::string_view ts);
 
 // Soft-deletes the item, its live descendants and every live link touching
-// any of them, in one transaction; nothing is blanked. A missing or already
+// any of them, in one transaction, blanking the items' names and dates (as
+// the devices that apply the delete do; notes stay). A missing or already
 // deleted item succeeds (its live children are still marked).
 CoreResult<void> delete_item(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 

@@ -48,7 +48,9 @@ CoreResult<void> rename(const sql::Connection& conn, std::int64_t id, std::strin
 
 // Soft-deletes the list and its live pages in one transaction. The pages get
 // `deleted_at` and `updated_at`; the list only `deleted_at` (recording the
-// operation stamps its update time). Nothing is blanked. A missing or already
+// operation stamps its update time). The list's name and the pages' url,
+// title, excerpt and favicon are blanked, as the devices that apply the
+// delete do. A missing or already
 // deleted list succeeds, and its live pages are still marked.
 // (`delete` itself is a C++ keyword.)
 CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);

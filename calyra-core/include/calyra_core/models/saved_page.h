@@ -99,7 +99,8 @@ CoreResult<void> set_favicon(const sql::Connection& conn, std::int64_t id, const
 CoreResult<void> set_completed(const sql::Connection& conn, std::int64_t id, bool completed,
                                const std::optional<std::string>& completed_at, std::string_view ts);
 
-// Soft-deletes the page if it is live; nothing is blanked.
+// Soft-deletes the page if it is live, blanking its url, title, excerpt and
+// favicon as the devices that apply the delete do.
 // (`delete` itself is a C++ keyword.)
 CoreResult<void> delete_(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 

@@ -61,8 +61,9 @@ CoreResult<void> rename_section(const sql::Connection& conn, std::int64_t id, st
 CoreResult<void> set_section_archived(const sql::Connection& conn, std::int64_t id, bool archived,
                                       std::string_view ts);
 
-// Detaches the section's live tasks (they keep their list and position) and
-// soft-deletes the section, in one transaction.
+// Detaches the section's tasks, deleted ones too (they keep their list,
+// position and update time), and soft-deletes the section with its name
+// blanked, in one transaction, as the devices that apply the delete do.
 CoreResult<void> delete_section(const sql::Connection& conn, std::int64_t id, std::string_view ts);
 
 // Places `moved_id` directly before or after `target_id` among the live

@@ -28,7 +28,9 @@ struct SyncLogEntry {
 // Records one local operation: takes the next operation timestamp
 // (util::now_ts), appends the log row, stamps the entity's row with that
 // timestamp as its updated_at (whether the row is live or deleted; a missing
-// row is fine) and writes the history row with its scope (none for vault and
+// row is fine; a task's delete leaves it, and a task's or saved page's
+// create also takes it as created_at, as the devices that apply them store
+// them) and writes the history row with its scope (none for vault and
 // vault-blob operations). All in one savepoint inside the caller's
 // transaction when there is one, else in a transaction of its own that takes
 // the write lock first: on any error nothing is queued, stamped or recorded.
