@@ -655,18 +655,22 @@ class Template {
       }
       auto columns = conn.query_map(std::string("PRAGMA table_info(") + table + ")", {},
                                     [](const auto& r) { return r.template get<std::string>(1); });
-      std::string select = std::string("SELECT '") + table + " ' || uuid";
+      // One JSON object a row: built in one buffer, where joining quoted
+      // columns with || copied the growing line once per column. It keeps
+      // NULL, numbers and texts apart as quote() did.
+      std::string object;
       for (const std::string& c : columns.value()) {
         if (c == "id" || c == "created_at") continue;
-        std::string read = "quote(x." + c + ")";
+        std::string read = "x." + c;
         if (auto f = foreign.find(c); f != foreign.end()) {
-          read = "COALESCE((SELECT quote(uuid) FROM " + f->second + " WHERE id = x." + c + "), quote(x." + c + "))";
+          read = "COALESCE((SELECT uuid FROM " + f->second + " WHERE id = x." + c + "), x." + c + ")";
           if (f->second == "lists") {
             read = "(CASE WHEN x." + c + " = 1 THEN 'inbox' ELSE " + read + " END)";
           }
         }
-        select += " || ' " + c + "=' || " + read;
+        object += (object.empty() ? "'" : ", '") + c + "', " + read;
       }
+      const std::string select = std::string("SELECT '") + table + " ' || uuid || ' ' || json_object(" + object + ")";
       // A link that lost its key to another is retired, or never stored,
       // depending on the order: only the live links are compared.
       const std::string_view name(table);
@@ -771,11 +775,18 @@ std::optional<std::string> diverges(const std::vector<Operation>& ops, int devic
   const std::string late_errors = late.errors();
   late.roll_back();
   if (!late_errors.empty()) return "the late device failed operations:\n" + late_errors;
+  // The orders of arrival, as the numbers of the history's lines.
+  const auto order = [](const std::vector<std::size_t>& arrival) {
+    std::string out;
+    for (std::size_t i : arrival) out += " " + std::to_string(i);
+    return out;
+  };
   for (int round = 0; round < kDeliveries; ++round) {
     for (int d = 0; d < devices; ++d) {
       Replica& device = replica(1 + static_cast<std::size_t>(round * kMaxDevices + d));
       device.begin();
-      for (std::size_t i : interleave(ops, devices, rng)) device.receive(ops[i], d, static_cast<std::int64_t>(i));
+      const std::vector<std::size_t> arrival = interleave(ops, devices, rng);
+      for (std::size_t i : arrival) device.receive(ops[i], d, static_cast<std::int64_t>(i));
       const std::string got = device.dump();
       const std::string errors = device.errors();
       device.roll_back();
@@ -785,8 +796,9 @@ std::optional<std::string> diverges(const std::vector<Operation>& ops, int devic
       std::string la, lb;
       while (std::getline(a, la) && std::getline(b, lb) && la == lb) {
       }
-      return "device " + std::to_string(d) + " (delivery " + std::to_string(round) + ") holds\n  " + lb +
-             "\nwhere the late device holds\n  " + la;
+      return "device " + std::to_string(d) + " (delivery " + std::to_string(round) + ", received" +
+             order(arrival) + ") holds\n  " + lb + "\nwhere the late device (received" + order(server) +
+             ") holds\n  " + la;
     }
   }
   return std::nullopt;
@@ -818,7 +830,7 @@ TEST(ReplicaConvergence, DevicesThatReceivedTheSameOperationsHoldTheSameData) {
     if (diverges(ops, devices, seed)) {
       const std::vector<Operation> smallest = shrink(ops, devices, seed);
       std::string text;
-      for (const Operation& o : smallest) text += "  " + describe(o) + "\n";
+      for (std::size_t i = 0; i < smallest.size(); ++i) text += "  " + std::to_string(i) + " " + describe(smallest[i]) + "\n";
       FAIL() << "seed " << seed << " (QIRO_CONVERGENCE_SEED=" << seed << " QIRO_CONVERGENCE_HISTORIES=1), "
              << "smallest history:\n"
              << text << *diverges(smallest, devices, seed);
