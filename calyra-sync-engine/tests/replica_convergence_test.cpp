@@ -638,13 +638,13 @@ class Template {
     return std::move(*conn);
   }
 
-  const std::vector<std::string>& dump_sql() const { return dump_sql_; }
+  const std::string& dump_sql() const { return dump_sql_; }
 
  private:
-  // One SELECT per table: its uuid and every column but the local id and
-  // the local creation time, a foreign key read as the uuid it names.
-  static std::vector<std::string> make_dump_sql(const Connection& conn) {
-    std::vector<std::string> out;
+  // A SELECT of every row of the tables by uuid: every column but the local
+  // id and the local creation time, a foreign key read as the uuid it names.
+  static std::string make_dump_sql(const Connection& conn) {
+    std::string out;
     for (const char* table : kTables) {
       std::map<std::string, std::string> foreign;
       auto fks = conn.query_map(std::string("PRAGMA foreign_key_list(") + table + ")", {}, [](const auto& r) {
@@ -675,16 +675,18 @@ class Template {
       // depending on the order: only the live links are compared.
       const std::string_view name(table);
       const bool link = name == "note_page_tags" || name == "entity_tags" || name == "project_links";
-      // One text per table: stepping through the rows one by one took most
-      // of the dump's time.
-      out.push_back("SELECT group_concat(line, char(10)) FROM (" + select + " AS line FROM " + table + " x" +
-                    (link ? " WHERE deleted_at IS NULL" : "") + " ORDER BY uuid)");
+      // One text for all tables, each table's lines and a line break (none
+      // for an empty table): stepping through the rows one by one took most
+      // of the dump's time, and a statement per table half of what was left.
+      out += std::string(out.empty() ? "SELECT " : " || ") + "COALESCE((SELECT group_concat(line, char(10)) FROM (" +
+             select + " AS line FROM " + table + " x" + (link ? " WHERE deleted_at IS NULL" : "") +
+             " ORDER BY uuid)) || char(10), '')";
     }
     return out;
   }
 
   std::vector<unsigned char> bytes_;
-  std::vector<std::string> dump_sql_;
+  std::string dump_sql_;
 };
 
 const Template& shared_template() {
@@ -723,13 +725,11 @@ class Replica {
   // statements anew for every delivery took a fifth of the run.
   std::string dump() const {
     std::string out;
-    for (const std::string& sql : shared_template().dump_sql()) {
-      auto stmt = conn_.prepare_cached(sql);
-      if (!stmt) return "dump failed: " + stmt.error().display();
-      auto more = (*stmt)->step();
-      if (!more) return "dump failed: " + more.error().display();
-      if (*more && !(*stmt)->row().is_null(0)) out += (*stmt)->row().get<std::string>(0) + "\n";
-    }
+    auto stmt = conn_.prepare_cached(shared_template().dump_sql());
+    if (!stmt) return "dump failed: " + stmt.error().display();
+    auto more = (*stmt)->step();
+    if (!more) return "dump failed: " + more.error().display();
+    if (*more && !(*stmt)->row().is_null(0)) out = (*stmt)->row().get<std::string>(0);
     return out;
   }
 
