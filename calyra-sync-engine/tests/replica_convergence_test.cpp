@@ -199,8 +199,9 @@ class HistoryMaker {
   }
 
   // A row moved out of its container before another device deleted that
-  // container, the move arriving after the delete, stays deleted there and
-  // live elsewhere (README, "Not yet done"): such a move becomes a reorder.
+  // container (or, for a subtask, moved it into a deleted list or under a
+  // deleted task), the move arriving after, stays deleted there and live
+  // elsewhere (README, "Not yet done"): such a move becomes a reorder.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
@@ -220,10 +221,24 @@ class HistoryMaker {
         if (o.type != m.type || !o.field || std::find(m.fields.begin(), m.fields.end(), *o.field) == m.fields.end()) {
           continue;
         }
-        const bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
-          return d.op == "delete" && d.device != o.device && d.ts > o.ts &&
-                 std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
+        const auto later_elsewhere = [&](const Operation& d) { return d.device != o.device && d.ts > o.ts; };
+        const auto names_container = [&](const Operation& d) {
+          return std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
+        };
+        bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+          return d.op == "delete" && later_elsewhere(d) && names_container(d);
         });
+        // The same for a subtask moved out from under a task that another
+        // device later moves into a deleted list or under a deleted task:
+        // any later task move elsewhere, where a list or task is deleted.
+        if (o.type == "task" && std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+              return d.op == "delete" && names_container(d);
+            })) {
+          crossed = crossed || std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+                      return d.type == "task" && d.field && later_elsewhere(d) &&
+                             std::find(m.fields.begin(), m.fields.end(), *d.field) != m.fields.end();
+                    });
+        }
         if (crossed) {
           const bool titled = o.type == "event" || o.type == "saved_page";
           o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";
