@@ -20,9 +20,9 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): archive and completion cascades, a move out of a container made
-// before another device's delete of it, and a link removed while another
-// device adds its key. The last two are kept out of each history after it
-// is made.
+// before another device's delete of it (or its move into a deleted one),
+// and a link removed while another device adds its key. The last two are
+// kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
