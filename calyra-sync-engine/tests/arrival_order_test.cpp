@@ -1,7 +1,8 @@
 // Two devices that receive the same operations in opposite orders must end
 // with the same rows: a cascade that keeps later edit times, children made
-// or moved under a parent that the other device deleted, crossing moves
-// that leave a loop of parent links, and operations that fail half-way.
+// or moved under a parent that the other device deleted (and moved on
+// since), crossing moves that leave a loop of parent links, and operations
+// that fail half-way.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
