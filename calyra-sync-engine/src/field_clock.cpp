@@ -206,6 +206,7 @@ EngineResult<Verdict> test_update(SqlConn& conn, std::string_view entity, std::s
   const calyra_core::SqlRow& cells = **row;
   Verdict verdict;
   if (const std::string* updated = cells[0].text()) verdict.updated = *updated;
+  if (const std::string* deleted_at = cells[1].text()) verdict.deleted = *deleted_at;
   const Keyed* keyed = keyed_of(entity, field);
   const bool deleted = !cells[1].is_null();
   // A keyed field's blanks are tested per column below, where the history
@@ -326,8 +327,16 @@ EngineResult<void> keep_latest_updated_at(SqlConn& conn, std::string_view entity
   if (!verdict.updated || !calyra_core::util::older_than(ts, *verdict.updated)) return {};
   const auto table = calyra_core::history::table_for_entity_type(entity);
   if (!table) return {};
-  auto done = conn.execute(fmt::format("UPDATE {} SET updated_at = ?1 WHERE uuid = ?2", *table),
-                           {SqlValue(*verdict.updated), SqlValue(uuid)});
+  // The time found may be that of a later delete, which the earlier one
+  // reached in the cascade took back (TOMBSTONE_TIMES, which cannot see
+  // this update in the history yet).
+  auto done = conn.execute(
+      fmt::format("UPDATE {} SET updated_at = CASE WHEN deleted_at < ?4 THEN MAX(COALESCE(updated_at, ''), MIN(?1, "
+                  "MAX(?3, COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE h.entity_uuid = ?2 AND "
+                  "h.entity_type = ?5 AND h.operation != 'delete'), '')))) ELSE ?1 END WHERE uuid = ?2",
+                  *table),
+      {SqlValue(*verdict.updated), SqlValue(uuid), SqlValue(ts),
+       verdict.deleted ? SqlValue(*verdict.deleted) : SqlValue(), SqlValue(entity)});
   if (!done) return engine_fail(std::move(done.error()));
   return {};
 }

@@ -1,7 +1,8 @@
 // Two devices that receive the same operations in opposite orders must end
 // with the same rows: a cascade that keeps later edit times, children made
-// or moved under a parent that the other device deleted, crossing moves
-// that leave a loop of parent links, and operations that fail half-way.
+// or moved under a parent that the other device deleted (and moved on
+// since), crossing moves that leave a loop of parent links, and operations
+// that fail half-way.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -147,6 +148,46 @@ TEST_F(BothOrders, ChildrenOfADeletedParentEndAsItsDeleteLeavesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run(kPlanning, {c.child}, {c.parent});
+    EXPECT_EQ(cell(c.check), c.expected);
+  }
+}
+
+// One device deletes a container at kT1 and later moves a task elsewhere;
+// the other, not knowing of the delete, moves the task into the container
+// or makes a subtask under a task that then leaves it. Where the move into
+// the deleted container comes first it tombstones the task, and the later
+// move finds it deleted; where it comes last it has lost to the later move,
+// and must still tombstone it.
+TEST_F(BothOrders, RowsPlacedInADeletedContainerStayDeletedAfterMovingOn) {
+  struct Case {
+    const char* name;
+    std::vector<Op> deleter, other;
+    const char* check;
+    std::string expected;
+  };
+  const std::string t1(kT1), t2(kT2), t3(kT3);
+  const std::string made = "2024-05-01 10:00:00.500";
+  const Case cases[] = {
+      {"a task moved into a deleted list, then into another",
+       {deletion("list", "M", kT1), update("task", "Q", "move", R"({"list_uuid":"L","position":7})", kT3)},
+       {update("task", "Q", "move", R"({"list_uuid":"M","position":5})", kT2)},
+       "SELECT group_concat(uuid || ' ' || deleted_at || ' ' || title || ' ' || updated_at, ',') FROM tasks WHERE "
+       "uuid IN ('Q', 'Q2')",
+       "Q " + t1 + "  " + t3 + ",Q2 " + t1 + "  " + t1},
+      {"a task moved under a deleted task, then into another list",
+       {deletion("task", "P", kT1), update("task", "Q", "move", R"({"list_uuid":"M","position":7})", kT3)},
+       {update("task", "Q", "move_into", R"({"parent_uuid":"P","position":5})", kT2)},
+       "SELECT group_concat(uuid || ' ' || deleted_at || ' ' || title || ' ' || updated_at, ',') FROM tasks WHERE "
+       "uuid IN ('Q', 'Q2')",
+       "Q " + t1 + "  " + t3 + ",Q2 " + t1 + "  " + std::string(kT0)},
+      {"a subtask made under a task that then leaves its deleted list",
+       {deletion("list", "L", kT1), update("task", "P", "move", R"({"list_uuid":"M","position":7})", kT3)},
+       {create("task", "N", R"({"list_uuid":"L","parent_uuid":"P","title":"n"})", made)},
+       "SELECT deleted_at || ' ' || title || ' ' || updated_at FROM tasks WHERE uuid = 'N'", t1 + "  " + t1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(kPlanning, c.deleter, c.other);
     EXPECT_EQ(cell(c.check), c.expected);
   }
 }

@@ -238,6 +238,13 @@ const std::vector<Case>& cases() {
        "SELECT (SELECT deleted_at FROM events WHERE uuid = 'E') || ', ' || (SELECT deleted_at FROM saved_pages "
        "WHERE uuid = 'SP')",
        "2024-05-01 10:00:01.000, 2024-05-01 10:00:01.100"},
+      {"an event moved into a deleted calendar and then deleted itself keeps the move's time",
+       {create("calendar", "C1", R"({"name":"c1"})"), create("calendar", "C2", R"({"name":"c2"})"),
+        create("event", "E", R"({"calendar_uuid":"C2","title":"e"})")},
+       {deletion("calendar", "C1", fmt_ts(0)), deletion("event", "E", fmt_ts(800))},
+       {update("event", "E", "calendar_uuid", R"("C1")", fmt_ts(400))},
+       "SELECT deleted_at || ' @' || updated_at || ' [' || title || ']' FROM events WHERE uuid = 'E'",
+       "2024-05-01 10:00:01.000 @2024-05-01 10:00:01.400 []"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

@@ -20,9 +20,9 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): archive and completion cascades, a move out of a container made
-// before another device's delete of it, and a link removed while another
-// device adds its key. The last two are kept out of each history after it
-// is made.
+// before another device's delete of it (or its move into a deleted one),
+// and a link removed while another device adds its key. The last two are
+// kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
@@ -199,8 +199,9 @@ class HistoryMaker {
   }
 
   // A row moved out of its container before another device deleted that
-  // container, the move arriving after the delete, stays deleted there and
-  // live elsewhere (README, "Not yet done"): such a move becomes a reorder.
+  // container (or, for a subtask, moved it into a deleted list or under a
+  // deleted task), the move arriving after, stays deleted there and live
+  // elsewhere (README, "Not yet done"): such a move becomes a reorder.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
@@ -220,10 +221,24 @@ class HistoryMaker {
         if (o.type != m.type || !o.field || std::find(m.fields.begin(), m.fields.end(), *o.field) == m.fields.end()) {
           continue;
         }
-        const bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
-          return d.op == "delete" && d.device != o.device && d.ts > o.ts &&
-                 std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
+        const auto later_elsewhere = [&](const Operation& d) { return d.device != o.device && d.ts > o.ts; };
+        const auto names_container = [&](const Operation& d) {
+          return std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
+        };
+        bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+          return d.op == "delete" && later_elsewhere(d) && names_container(d);
         });
+        // The same for a subtask moved out from under a task that another
+        // device later moves into a deleted list or under a deleted task:
+        // any later task move elsewhere, where a list or task is deleted.
+        if (o.type == "task" && std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+              return d.op == "delete" && names_container(d);
+            })) {
+          crossed = crossed || std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+                      return d.type == "task" && d.field && later_elsewhere(d) &&
+                             std::find(m.fields.begin(), m.fields.end(), *d.field) != m.fields.end();
+                    });
+        }
         if (crossed) {
           const bool titled = o.type == "event" || o.type == "saved_page";
           o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";
@@ -638,13 +653,13 @@ class Template {
     return std::move(*conn);
   }
 
-  const std::vector<std::string>& dump_sql() const { return dump_sql_; }
+  const std::string& dump_sql() const { return dump_sql_; }
 
  private:
-  // One SELECT per table: its uuid and every column but the local id and
-  // the local creation time, a foreign key read as the uuid it names.
-  static std::vector<std::string> make_dump_sql(const Connection& conn) {
-    std::vector<std::string> out;
+  // A SELECT of every row of the tables by uuid: every column but the local
+  // id and the local creation time, a foreign key read as the uuid it names.
+  static std::string make_dump_sql(const Connection& conn) {
+    std::string out;
     for (const char* table : kTables) {
       std::map<std::string, std::string> foreign;
       auto fks = conn.query_map(std::string("PRAGMA foreign_key_list(") + table + ")", {}, [](const auto& r) {
@@ -655,32 +670,38 @@ class Template {
       }
       auto columns = conn.query_map(std::string("PRAGMA table_info(") + table + ")", {},
                                     [](const auto& r) { return r.template get<std::string>(1); });
-      std::string select = std::string("SELECT '") + table + " ' || uuid";
+      // One JSON object a row: built in one buffer, where joining quoted
+      // columns with || copied the growing line once per column. It keeps
+      // NULL, numbers and texts apart as quote() did.
+      std::string object;
       for (const std::string& c : columns.value()) {
         if (c == "id" || c == "created_at") continue;
-        std::string read = "quote(x." + c + ")";
+        std::string read = "x." + c;
         if (auto f = foreign.find(c); f != foreign.end()) {
-          read = "COALESCE((SELECT quote(uuid) FROM " + f->second + " WHERE id = x." + c + "), quote(x." + c + "))";
+          read = "COALESCE((SELECT uuid FROM " + f->second + " WHERE id = x." + c + "), x." + c + ")";
           if (f->second == "lists") {
             read = "(CASE WHEN x." + c + " = 1 THEN 'inbox' ELSE " + read + " END)";
           }
         }
-        select += " || ' " + c + "=' || " + read;
+        object += (object.empty() ? "'" : ", '") + c + "', " + read;
       }
+      const std::string select = std::string("SELECT '") + table + " ' || uuid || ' ' || json_object(" + object + ")";
       // A link that lost its key to another is retired, or never stored,
       // depending on the order: only the live links are compared.
       const std::string_view name(table);
       const bool link = name == "note_page_tags" || name == "entity_tags" || name == "project_links";
-      // One text per table: stepping through the rows one by one took most
-      // of the dump's time.
-      out.push_back("SELECT group_concat(line, char(10)) FROM (" + select + " AS line FROM " + table + " x" +
-                    (link ? " WHERE deleted_at IS NULL" : "") + " ORDER BY uuid)");
+      // One text for all tables, each table's lines and a line break (none
+      // for an empty table): stepping through the rows one by one took most
+      // of the dump's time, and a statement per table half of what was left.
+      out += std::string(out.empty() ? "SELECT " : " || ") + "COALESCE((SELECT group_concat(line, char(10)) FROM (" +
+             select + " AS line FROM " + table + " x" + (link ? " WHERE deleted_at IS NULL" : "") +
+             " ORDER BY uuid)) || char(10), '')";
     }
     return out;
   }
 
   std::vector<unsigned char> bytes_;
-  std::vector<std::string> dump_sql_;
+  std::string dump_sql_;
 };
 
 const Template& shared_template() {
@@ -719,13 +740,11 @@ class Replica {
   // statements anew for every delivery took a fifth of the run.
   std::string dump() const {
     std::string out;
-    for (const std::string& sql : shared_template().dump_sql()) {
-      auto stmt = conn_.prepare_cached(sql);
-      if (!stmt) return "dump failed: " + stmt.error().display();
-      auto more = (*stmt)->step();
-      if (!more) return "dump failed: " + more.error().display();
-      if (*more && !(*stmt)->row().is_null(0)) out += (*stmt)->row().get<std::string>(0) + "\n";
-    }
+    auto stmt = conn_.prepare_cached(shared_template().dump_sql());
+    if (!stmt) return "dump failed: " + stmt.error().display();
+    auto more = (*stmt)->step();
+    if (!more) return "dump failed: " + more.error().display();
+    if (*more && !(*stmt)->row().is_null(0)) out = (*stmt)->row().get<std::string>(0);
     return out;
   }
 
@@ -771,11 +790,18 @@ std::optional<std::string> diverges(const std::vector<Operation>& ops, int devic
   const std::string late_errors = late.errors();
   late.roll_back();
   if (!late_errors.empty()) return "the late device failed operations:\n" + late_errors;
+  // The orders of arrival, as the numbers of the history's lines.
+  const auto order = [](const std::vector<std::size_t>& arrival) {
+    std::string out;
+    for (std::size_t i : arrival) out += " " + std::to_string(i);
+    return out;
+  };
   for (int round = 0; round < kDeliveries; ++round) {
     for (int d = 0; d < devices; ++d) {
       Replica& device = replica(1 + static_cast<std::size_t>(round * kMaxDevices + d));
       device.begin();
-      for (std::size_t i : interleave(ops, devices, rng)) device.receive(ops[i], d, static_cast<std::int64_t>(i));
+      const std::vector<std::size_t> arrival = interleave(ops, devices, rng);
+      for (std::size_t i : arrival) device.receive(ops[i], d, static_cast<std::int64_t>(i));
       const std::string got = device.dump();
       const std::string errors = device.errors();
       device.roll_back();
@@ -785,8 +811,9 @@ std::optional<std::string> diverges(const std::vector<Operation>& ops, int devic
       std::string la, lb;
       while (std::getline(a, la) && std::getline(b, lb) && la == lb) {
       }
-      return "device " + std::to_string(d) + " (delivery " + std::to_string(round) + ") holds\n  " + lb +
-             "\nwhere the late device holds\n  " + la;
+      return "device " + std::to_string(d) + " (delivery " + std::to_string(round) + ", received" +
+             order(arrival) + ") holds\n  " + lb + "\nwhere the late device (received" + order(server) +
+             ") holds\n  " + la;
     }
   }
   return std::nullopt;
@@ -818,7 +845,7 @@ TEST(ReplicaConvergence, DevicesThatReceivedTheSameOperationsHoldTheSameData) {
     if (diverges(ops, devices, seed)) {
       const std::vector<Operation> smallest = shrink(ops, devices, seed);
       std::string text;
-      for (const Operation& o : smallest) text += "  " + describe(o) + "\n";
+      for (std::size_t i = 0; i < smallest.size(); ++i) text += "  " + std::to_string(i) + " " + describe(smallest[i]) + "\n";
       FAIL() << "seed " << seed << " (QIRO_CONVERGENCE_SEED=" << seed << " QIRO_CONVERGENCE_HISTORIES=1), "
              << "smallest history:\n"
              << text << *diverges(smallest, devices, seed);

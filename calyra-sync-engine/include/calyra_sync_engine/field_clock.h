@@ -61,6 +61,7 @@ void use_row_level_test_for_benchmark(bool on);
 struct Verdict {
   bool passes = false;                 // the update is to be applied
   std::optional<std::string> updated;  // the row's updated_at before it
+  std::optional<std::string> deleted;  // the row's deleted_at before it
   std::vector<std::string_view> kept;  // columns it writes that hold a later write
   calyra_core::SqlRow held;            // their values before it
 };
@@ -80,7 +81,10 @@ calyra_core::EngineResult<Verdict> test_update(calyra_core::SqlConn& conn, std::
 
 // After an update that passed: the columns that hold a later write get
 // their values back, and the row's updated_at is the latest time applied to
-// it, so an older write that passed puts back the later time it found.
+// it, so an older write that passed puts back the later time it found. A
+// tombstone that the update's cascade gave an earlier delete's time keeps
+// no later delete's time: it takes the latest of that time and its own
+// writes, this one included, as where the earlier delete came last.
 calyra_core::EngineResult<void> keep_latest_updated_at(calyra_core::SqlConn& conn, std::string_view entity,
                                                        std::string_view uuid, const Verdict& verdict,
                                                        std::string_view ts);

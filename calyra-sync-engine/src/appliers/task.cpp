@@ -87,6 +87,7 @@ constexpr std::string_view kTaskParents =
 
 EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::string_view ts);
 EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid);
+EngineResult<void> tombstone_as_deleted_at(SqlConn& conn, std::string_view uuid, std::string_view ts);
 
 // A task created or moved into a deleted list, under a deleted task or into
 // a deleted section ends as that delete leaves the tasks it finds there:
@@ -119,7 +120,16 @@ EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_vie
                              "AND t.deleted_at IS NULL AND p.deleted_at IS NOT NULL",
                              {SqlValue(uuid)}));
   if (!parent || parent->empty() || !(*parent)[0].text()) return {};
-  return tombstone_subtree(conn, uuid, *(*parent)[0].text());
+  return tombstone_as_deleted_at(conn, uuid, *(*parent)[0].text());
+}
+
+// The task and its subtree tombstoned as the delete at `ts` that took a
+// task above them leaves its rows: where a list was deleted at that time,
+// that task went with the list, whose delete reached these rows too where
+// it came after them; else a task's delete did.
+EngineResult<void> tombstone_as_deleted_at(SqlConn& conn, std::string_view uuid, std::string_view ts) {
+  LET(with_list, exists(conn, "SELECT 1 FROM lists WHERE deleted_at = ?1", ts));
+  return with_list ? tombstone_with_list(conn, uuid, ts) : tombstone_subtree(conn, uuid, ts);
 }
 
 // The list of a create: the named list (deleted ones count), else the inbox
@@ -261,6 +271,14 @@ constexpr std::string_view kLatestPlacing =
     "'update' OR (operation = 'create' AND field IS NULL)) AND COALESCE(field, '') IN (SELECT value FROM "
     "json_each(?3)) AND NOT " SELF_PARENT_MOVE("history_log") " UNION ALL SELECT ?6, ?7, ?8, 9e18 WHERE ?5 = ?1 AND "
     "?8 < ?2 AND ?8 > ?4 AND ?6 IN (SELECT value FROM json_each(?3))) ORDER BY t DESC, id DESC LIMIT 1";
+
+// The deletion time of the container ?1 (of the table filled in) that a
+// move of the task ?3 at ?2 names, where it was deleted before ?2, or after
+// it with no move of the task (of the fields filled in) between the two.
+constexpr std::string_view kStaleTarget =
+    "SELECT deleted_at FROM {0} WHERE uuid = ?1 AND deleted_at IS NOT NULL AND (deleted_at < ?2 OR NOT EXISTS "
+    "(SELECT 1 FROM history_log n WHERE n.entity_uuid = ?3 AND n.entity_type = 'task' AND n.field IN ({1}) AND "
+    "n.op_timestamp > ?2 AND n.op_timestamp < {0}.deleted_at AND NOT " SELF_PARENT_MOVE("n") "))";
 
 EngineResult<std::optional<SqlRow>> latest_placing(SqlConn& conn, std::string_view uuid, std::string_view before,
                                                    std::string_view fields, std::string_view after,
@@ -427,6 +445,47 @@ EngineResult<void> settle_placement(SqlConn& conn, const Pending& pending) {
     TRY(subtree_follows(conn, pending.uuid));
   }
   return follow_deleted_parents_of(conn, pending.uuid);
+}
+
+// When the task's move `move`, which lost to a later move of the task, put
+// it into a deleted list or under a deleted task: that container's deletion
+// time, where the delete was earlier than the move or no other move of the
+// task came between the two (so the delete reaches the task where it comes
+// after both moves, moved_under_deleted_sql).
+EngineResult<std::optional<std::string>> stale_move_into_deleted(SqlConn& conn, const Pending& move) {
+  // A list's delete reaches the task until a move takes it to another list;
+  // a task's, until any move takes it from under the task.
+  static const std::string kList = fmt::format(
+      kStaleTarget, "lists", "'list_id', 'move', 'move_into'");
+  static const std::string kTask = fmt::format(
+      kStaleTarget, "tasks", "'list_id', 'section_id', 'move', 'move_into', 'section_move'");
+  const std::string* sql = &kList;
+  std::optional<std::string> target;
+  if (move.field == "list_id") {
+    LET(named, parse_string_value(move.value));
+    target = named;
+  } else {
+    LET(obj, parse_obj(move.value));
+    const bool under = move.field == "move_into";
+    const std::string* named = string_member(obj, under ? "parent_uuid" : "list_uuid");
+    if (named && !(under && *named == move.uuid)) target = *named;
+    if (under) sql = &kTask;
+  }
+  if (!target) return std::optional<std::string>();
+  LET(row, conn.query_opt(*sql, {SqlValue(*target), SqlValue(move.ts), SqlValue(move.uuid)}));
+  if (!row || row->empty() || !(*row)[0].text()) return std::optional<std::string>();
+  return std::optional<std::string>(*(*row)[0].text());
+}
+
+// Where a move of the task that lost to a later one came before it, it
+// found the list or task it names deleted and tombstoned the task (and its
+// subtree), which the later move then carried on deleted: it does the same
+// here.
+EngineResult<void> follow_stale_move(SqlConn& conn, const Pending& move) {
+  if (move.field != "move" && move.field != "move_into" && move.field != "list_id") return {};
+  LET(deleted_at, stale_move_into_deleted(conn, move));
+  if (!deleted_at) return {};
+  return tombstone_as_deleted_at(conn, move.uuid, *deleted_at);
 }
 
 // Fields that set one column of the task itself.
@@ -644,6 +703,9 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
   if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
   LET(verdict, field_clock::test_update(conn, "task", uuid, clock_field(field, value), ts, false));
   if (!verdict.passes) {
+    if (!field) return {};
+    const Pending stale{uuid, *field, value ? *value : std::string_view(), ts};
+    TRY(follow_stale_move(conn, stale));
     // A move older than the task's later moves still decides where a later
     // move that kept the task's list and section left it.
     // (Where the history holds no such later move, the test failed on the
@@ -651,7 +713,7 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
     if (field != "move" && field != "move_into" && field != "section_move") return {};
     LET(later, latest_placing(conn, uuid, "~", R"(["move", "move_into", "section_move"])", ts, nullptr));
     if (!later) return {};
-    return settle_placement(conn, Pending{uuid, *field, value ? *value : std::string_view(), ts});
+    return settle_placement(conn, stale);
   }
   if (!field) return engine_fail(update_requires_field());
   TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
@@ -685,12 +747,14 @@ EngineResult<void> tombstone_subtree(SqlConn& conn, std::string_view uuid, std::
 }  // namespace
 
 EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  TRY(tombstone_subtree(conn, uuid, ts));
+  // Replayed for a row placed under the task, a delete at a list's delete
+  // time is that list's, and leaves the rows as it does.
+  TRY(tombstone_as_deleted_at(conn, uuid, ts));
   // A task moved (or made) under one of the deleted tasks after the delete,
   // or under one of them by its last move before the delete, goes with them.
   static const std::string kMovedAway = moved_under_deleted_sql("task", "tasks", "tasks", "'move_into'", "'$.parent_uuid'",
                               "'list_id', 'section_id', 'move', 'move_into', 'section_move'");
-  return reach_moved_away(conn, kMovedAway, ts, tombstone_subtree);
+  return reach_moved_away(conn, kMovedAway, ts, tombstone_as_deleted_at);
 }
 
 EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {

@@ -21,8 +21,14 @@
 // finds: the list's or parent's delete is applied again at its own time
 // (tombstoning the task and its subtree), the section's ungroups the task.
 //
+// A move that loses to a later move of the task still tombstones it where it
+// names a list or task deleted before its time, as it did where it came
+// before the later move.
+//
 // A delete soft-deletes the task and its live descendants, blanking title and
-// notes; updated_at is left as it was.
+// notes; updated_at is left as it was. Applied again at a time at which a
+// list was deleted (for a row placed under a task that went with that list),
+// it leaves the rows as the list's delete does (tombstone_with_list).
 #pragma once
 
 #include <string_view>
