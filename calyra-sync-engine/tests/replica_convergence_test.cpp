@@ -25,20 +25,25 @@
 // kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
+// The histories run on every core the process may use.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
 // QIRO_CONVERGENCE_SEED starts from another seed.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calyra_core/db.h"
@@ -773,8 +778,9 @@ std::vector<std::size_t> interleave(const std::vector<Operation>& ops, int devic
 constexpr int kDeliveries = 2;
 constexpr int kMaxDevices = 3;
 
+// Each thread that runs histories has replicas of its own.
 Replica& replica(std::size_t n) {
-  static std::vector<std::unique_ptr<Replica>> pool;
+  thread_local std::vector<std::unique_ptr<Replica>> pool;
   while (pool.size() <= n) pool.push_back(std::make_unique<Replica>());
   return *pool[n];
 }
@@ -829,28 +835,55 @@ std::vector<Operation> shrink(std::vector<Operation> ops, int devices, std::uint
   return ops;
 }
 
+// Two devices for an even seed, three for an odd one.
+int devices_of(std::uint32_t seed) { return 2 + static_cast<int>(seed % 2); }
+
 std::uint32_t env_number(const char* name, std::uint32_t fallback) {
   const char* text = std::getenv(name);
   return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// The cores this process may run on (taskset and cgroups included).
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+// The histories are independent, so they run on every usable core; the
+// failure reported is still the first seed that diverges, as a run on one
+// core would find it: every history before it is run, none after it taken.
 TEST(ReplicaConvergence, DevicesThatReceivedTheSameOperationsHoldTheSameData) {
   const std::uint32_t histories = env_number("QIRO_CONVERGENCE_HISTORIES", 2000);
   const std::uint32_t first_seed = env_number("QIRO_CONVERGENCE_SEED", 1);
+  // SQLite counts its memory under one lock by default, which the threads
+  // would queue on; it takes the setting only before its first use.
+  (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)shared_template();
-  for (std::uint32_t n = 0; n < histories; ++n) {
-    const std::uint32_t seed = first_seed + n;
-    const int devices = 2 + static_cast<int>(seed % 2);
-    std::vector<Operation> ops = HistoryMaker(seed).make(devices);
-    if (diverges(ops, devices, seed)) {
-      const std::vector<Operation> smallest = shrink(ops, devices, seed);
-      std::string text;
-      for (std::size_t i = 0; i < smallest.size(); ++i) text += "  " + std::to_string(i) + " " + describe(smallest[i]) + "\n";
-      FAIL() << "seed " << seed << " (QIRO_CONVERGENCE_SEED=" << seed << " QIRO_CONVERGENCE_HISTORIES=1), "
-             << "smallest history:\n"
-             << text << *diverges(smallest, devices, seed);
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::atomic<std::uint32_t> next{0}, first_failure{kNone};
+  const auto work = [&] {
+    for (std::uint32_t n; (n = next.fetch_add(1)) < histories && n < first_failure.load();) {
+      const std::uint32_t seed = first_seed + n;
+      if (!diverges(HistoryMaker(seed).make(devices_of(seed)), devices_of(seed), seed)) continue;
+      for (std::uint32_t seen = first_failure.load(); n < seen && !first_failure.compare_exchange_weak(seen, n);) {
+      }
     }
+  };
+  {
+    std::vector<std::jthread> threads(std::min(usable_cores(), std::max<std::uint32_t>(histories, 1)));
+    for (auto& t : threads) t = std::jthread(work);
   }
+  if (first_failure.load() == kNone) return;
+  const std::uint32_t seed = first_seed + first_failure.load();
+  const int devices = devices_of(seed);
+  const std::vector<Operation> smallest = shrink(HistoryMaker(seed).make(devices), devices, seed);
+  std::string text;
+  for (std::size_t i = 0; i < smallest.size(); ++i) text += "  " + std::to_string(i) + " " + describe(smallest[i]) + "\n";
+  FAIL() << "seed " << seed << " (QIRO_CONVERGENCE_SEED=" << seed << " QIRO_CONVERGENCE_HISTORIES=1), "
+         << "smallest history:\n"
+         << text << *diverges(smallest, devices, seed);
 }
 
 TEST(ReplicaConvergence, TheSharedStateAppliesWithoutError) {
