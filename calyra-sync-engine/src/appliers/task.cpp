@@ -115,9 +115,11 @@ EngineResult<void> follow_deleted_parents_of(SqlConn& conn, std::string_view uui
   return tombstone_under_deleted_parent(conn, uuid);
 }
 
+// A task deleted later than the parent it is now under takes the parent's
+// earlier time, as the parent's delete gives it where that comes last.
 EngineResult<void> tombstone_under_deleted_parent(SqlConn& conn, std::string_view uuid) {
   LET(parent, conn.query_opt("SELECT p.deleted_at FROM tasks t JOIN tasks p ON p.id = t.parent_id WHERE t.uuid = ?1 "
-                             "AND t.deleted_at IS NULL AND p.deleted_at IS NOT NULL",
+                             "AND p.deleted_at IS NOT NULL AND (t.deleted_at IS NULL OR t.deleted_at > p.deleted_at)",
                              {SqlValue(uuid)}));
   if (!parent || parent->empty() || !(*parent)[0].text()) return {};
   return tombstone_as_deleted_at(conn, uuid, *(*parent)[0].text());
@@ -280,9 +282,19 @@ constexpr std::string_view kStaleTarget =
     "(SELECT 1 FROM history_log n WHERE n.entity_uuid = ?3 AND n.entity_type = 'task' AND n.field IN ({1}) AND "
     "n.op_timestamp > ?2 AND n.op_timestamp < {0}.deleted_at AND NOT " SELF_PARENT_MOVE("n") "))";
 
+// Whether the move names the task as its own parent (SELF_PARENT_MOVE).
+bool is_self_parent_move(const Pending& move) {
+  if (move.field != "move" && move.field != "move_into") return false;
+  auto obj = parse_obj(move.value);
+  const std::string* parent = obj ? string_member(*obj, "parent_uuid") : nullptr;
+  return parent && *parent == move.uuid;
+}
+
 EngineResult<std::optional<SqlRow>> latest_placing(SqlConn& conn, std::string_view uuid, std::string_view before,
                                                    std::string_view fields, std::string_view after,
                                                    const Pending* pending) {
+  // A refused move under itself placed nothing, as in the history.
+  if (pending && is_self_parent_move(*pending)) pending = nullptr;
   return conn.query_opt(kLatestPlacing,
                         {SqlValue(uuid), SqlValue(before), SqlValue(fields), SqlValue(after),
                          pending ? SqlValue(pending->uuid) : SqlValue(), pending ? SqlValue(pending->field) : SqlValue(),
