@@ -141,6 +141,25 @@ EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::st
   }
 }
 
+std::string stale_move_target_sql(std::string_view entity, std::string_view container, std::string_view path,
+                                  std::string_view moving) {
+  return fmt::format(
+      "SELECT c.deleted_at FROM {1} c WHERE json_valid(?1) AND c.uuid = json_extract(?1, '{2}') AND "
+      "c.deleted_at IS NOT NULL AND (c.deleted_at < ?2 OR NOT EXISTS (SELECT 1 FROM history_log n WHERE "
+      "n.entity_uuid = ?3 AND n.entity_type = '{0}' AND n.field IN ({3}) AND n.op_timestamp > ?2 AND "
+      "n.op_timestamp < c.deleted_at AND NOT " SELF_PARENT_MOVE("n") "))",
+      entity, container, path, moving);
+}
+
+EngineResult<void> follow_stale_move(SqlConn& conn, const StaleMove& stale, std::string_view uuid, OptText field,
+                                     OptText value, std::string_view ts) {
+  if (field != stale.field || !value) return {};
+  auto row = conn.query_opt(*stale.target_sql, {SqlValue(*value), SqlValue(ts), SqlValue(uuid)});
+  if (!row) return engine_fail(std::move(row.error()));
+  if (!*row || (*row)->empty() || !(**row)[0].text()) return {};
+  return stale.tombstone(conn, uuid, *(**row)[0].text());
+}
+
 EngineResult<void> set_string(SqlConn& conn, std::string_view sql, const FieldUpdate& update) {
   auto text = calyra_core::parse::parse_string_value(update.value);
   if (!text) return engine_fail(std::move(text.error()));
@@ -185,9 +204,19 @@ EngineResult<void> apply_update(SqlConn& conn, std::string_view, Gate gate, std:
     if (!verdict->passes) return {};
     return engine_fail(update_requires_field());
   }
+  return apply_update(conn, gate, entity, arms, StaleMove{}, uuid, field, value, ts);
+}
+
+EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entity, std::span<const FieldArm> arms,
+                                const StaleMove& stale, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts) {
+  if (!field) return apply_update(conn, "", gate, entity, arms, uuid, field, value, ts);
   auto verdict = field_clock::test_update(conn, entity, uuid, *field, ts, gate == Gate::Nullable, value);
   if (!verdict) return engine_fail(std::move(verdict.error()));
-  if (!verdict->passes) return {};
+  if (!verdict->passes) {
+    if (!stale.target_sql) return {};
+    return follow_stale_move(conn, stale, uuid, field, value, ts);
+  }
   if (auto applied = apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts}); !applied) return applied;
   return field_clock::keep_latest_updated_at(conn, entity, uuid, *verdict, ts);
 }

@@ -181,6 +181,33 @@ EngineResult<void> reach_moved_away(SqlConn& conn, std::string_view sql, std::st
                                     EngineResult<void> (*tombstone)(SqlConn& conn, std::string_view uuid,
                                                                     std::string_view ts));
 
+// How a family's placing update that lost to a later one still follows a
+// container it named that was deleted: where it came before the later move,
+// it found the container deleted and tombstoned the row, which the later
+// move then carried on deleted.
+struct StaleMove {
+  // The update that places the row.
+  std::string_view field;
+  // stale_move_target_sql's query for the family.
+  const std::string* target_sql;
+  // The row's own tombstone, at the container's deletion time.
+  EngineResult<void> (*tombstone)(SqlConn& conn, std::string_view uuid, std::string_view ts);
+};
+
+// The deletion time of the row of `container` that the value ?1 of a
+// placing update (`path` its JSON path there) of the `entity` row ?3 at ?2
+// names, where it was deleted before ?2, or after it with no update of
+// `moving` (an SQL list of field names) of the row between the two (so
+// the delete reaches the row where it comes after both, as
+// moved_under_deleted_sql finds).
+std::string stale_move_target_sql(std::string_view entity, std::string_view container, std::string_view path,
+                                  std::string_view moving);
+
+// Tombstones the row as `stale` says when the update (`field`, `value` at
+// `ts`) is its placing update and names such a container.
+EngineResult<void> follow_stale_move(SqlConn& conn, const StaleMove& stale, std::string_view uuid, OptText field,
+                                     OptText value, std::string_view ts);
+
 // One update of an operation whose test passed, handed to a field's arm.
 struct FieldUpdate {
   std::string_view uuid;
@@ -224,6 +251,12 @@ enum class Gate { Standard, Nullable };
 // then apply_field, then the row's latest updated_at.
 EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, Gate gate, std::string_view entity,
                                 std::span<const FieldArm> arms, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts);
+
+// The same, for a family whose placing update, where it loses the test,
+// still follows a deleted container (follow_stale_move).
+EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entity, std::span<const FieldArm> arms,
+                                const StaleMove& stale, std::string_view uuid, OptText field, OptText value,
                                 std::string_view ts);
 
 }  // namespace calyra_sync_engine

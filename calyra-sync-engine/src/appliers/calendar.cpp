@@ -142,10 +142,14 @@ constexpr auto kEventArms = std::to_array<FieldArm>({
     {"calendar_uuid", set_event_calendar},
 });
 
+// A move into a calendar deleted before it (or after it, with no move
+// between) that lost to a later move still takes the event with the
+// calendar.
 EngineResult<void> update_event(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                 std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM events WHERE uuid = ?1", Gate::Standard, "event", kEventArms, uuid,
-                      field, value, ts);
+  static const std::string kStaleTarget = stale_move_target_sql("event", "calendars", "$", "'calendar_uuid'");
+  static const StaleMove kStale{"calendar_uuid", &kStaleTarget, delete_event};
+  return apply_update(conn, Gate::Standard, "event", kEventArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_event(SqlConn& conn, std::string_view uuid, std::string_view ts) {

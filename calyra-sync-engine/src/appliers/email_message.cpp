@@ -169,10 +169,15 @@ constexpr auto kDraftArms = std::to_array<FieldArm>({
     {"send_state", set_send_state},
 });
 
+// A move into a folder deleted before it (or after it, with no move
+// between) that lost to a later move still takes the message with the
+// folder.
 EngineResult<void> update_email_message(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                         std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM email_messages WHERE uuid = ?1", Gate::Standard, "email_message",
-                      kMessageArms, uuid, field, value, ts);
+  static const std::string kStaleTarget =
+      stale_move_target_sql("email_message", "email_folders", "$", "'folder_uuid'");
+  static const StaleMove kStale{"folder_uuid", &kStaleTarget, delete_message};
+  return apply_update(conn, Gate::Standard, "email_message", kMessageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {

@@ -80,13 +80,16 @@ constexpr auto kListArms = std::to_array<FieldArm>({
   "WITH RECURSIVE subtree(id) AS ( SELECT id FROM lists WHERE id = ?1 UNION SELECT l.id FROM lists l JOIN " \
   "subtree s ON l.parent_id = s.id ) SELECT id FROM subtree"
 
+EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
+
+// A move under a list deleted before it (or after it, with no move between)
+// that lost to a later move still takes the list and what it holds with it.
 EngineResult<void> update_list(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM lists WHERE uuid = ?1", Gate::Nullable, "list", kListArms, uuid,
-                      field, value, ts);
+  static const std::string kStaleTarget = stale_move_target_sql("list", "lists", "$", "'parent_uuid'");
+  static const StaleMove kStale{"parent_uuid", &kStaleTarget, delete_list};
+  return apply_update(conn, Gate::Nullable, "list", kListArms, kStale, uuid, field, value, ts);
 }
-
-EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string_view ts);
 EngineResult<void> tombstone_list_subtree(SqlConn& conn, std::int64_t id, std::string_view ts);
 
 // Lists and tasks moved out of a list tombstoned at ?1 after its delete's

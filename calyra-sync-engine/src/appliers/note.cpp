@@ -215,10 +215,13 @@ EngineResult<void> update_note_tag(SqlConn& conn, std::string_view uuid, OptText
                       uuid, field, value, ts);
 }
 
+// A move under a page deleted before it (or after it, with no move between)
+// that lost to a later move still takes the page and its subtree with it.
 EngineResult<void> update_note_page(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                     std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM note_pages WHERE uuid = ?1", Gate::Standard, "note_page", kPageArms,
-                      uuid, field, value, ts);
+  static const std::string kStaleTarget = stale_move_target_sql("note_page", "note_pages", "$", "'parent_uuid'");
+  static const StaleMove kStale{"parent_uuid", &kStaleTarget, note_page_delete_by_uuid};
+  return apply_update(conn, Gate::Standard, "note_page", kPageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptText field, OptText value,

@@ -279,10 +279,15 @@ EngineResult<void> update_project(SqlConn& conn, std::string_view uuid, OptText 
                       uuid, field, value, ts);
 }
 
+// A move under an item deleted before it (or after it, with no move
+// between) that lost to a later move still takes the item and its subtree
+// with it.
 EngineResult<void> update_project_item(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                        std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM project_items WHERE uuid = ?1", Gate::Standard, "project_item",
-                      kItemArms, uuid, field, value, ts);
+  static const std::string kStaleTarget =
+      stale_move_target_sql("project_item", "project_items", "$.parent_uuid", "'move'");
+  static const StaleMove kStale{"move", &kStaleTarget, project_item_delete_by_uuid};
+  return apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, OptText field, OptText value,

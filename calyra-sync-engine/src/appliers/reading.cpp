@@ -185,10 +185,14 @@ EngineResult<void> update_reading_list(SqlConn& conn, std::string_view uuid, Opt
                       kListArms, uuid, field, value, ts);
 }
 
+// A move into a reading list deleted before it (or after it, with no move
+// between) that lost to a later move still takes the page with the list.
 EngineResult<void> update_saved_page(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                      std::string_view ts) {
-  return apply_update(conn, "SELECT updated_at FROM saved_pages WHERE uuid = ?1", Gate::Standard, "saved_page",
-                      kPageArms, uuid, field, value, ts);
+  static const std::string kStaleTarget =
+      stale_move_target_sql("saved_page", "reading_lists", "$", "'reading_list_uuid'");
+  static const StaleMove kStale{"reading_list_uuid", &kStaleTarget, delete_saved_page};
+  return apply_update(conn, Gate::Standard, "saved_page", kPageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts) {
