@@ -117,7 +117,10 @@ EngineResult<void> delete_list(SqlConn& conn, std::string_view uuid, std::string
   TRY(tombstone_list_subtree(conn, *id, ts));
   TRY(reach_moved_away(conn, lists_moved_away(), ts, delete_list));
   TRY(reach_moved_away(conn, tasks_moved_away(), ts, task::tombstone_with_list));
-  return task::tombstone_moved_out_of_lists(conn, ts);
+  TRY(task::tombstone_moved_out_of_lists(conn, ts));
+  // A subtask made under a task of the list after its time and moved out
+  // since went with the list where the delete came first.
+  return task::tombstone_placed_under_list_tasks(conn, ts);
 }
 
 // The list ?1 (by id) with its sublists, their sections and tasks,

@@ -769,6 +769,17 @@ EngineResult<void> apply_task_delete(SqlConn& conn, std::string_view uuid, std::
   return reach_moved_away(conn, kMovedAway, ts, tombstone_as_deleted_at);
 }
 
+EngineResult<void> tombstone_placed_under_list_tasks(SqlConn& conn, std::string_view ts) {
+  static const std::string kPlacedUnder =
+      "SELECT h.entity_uuid FROM history_log h JOIN tasks t ON t.uuid = h.entity_uuid WHERE h.entity_type = 'task' "
+      "AND (t.deleted_at IS NULL OR t.deleted_at > ?1) AND (h.field = 'move_into' OR (h.operation = 'create' AND "
+      "h.field IS NULL)) AND h.op_timestamp > ?1 AND json_valid(h.value) AND json_extract(h.value, '$.parent_uuid') "
+      "IN (SELECT x.uuid FROM tasks x WHERE x.deleted_at = ?1 AND NOT EXISTS (SELECT 1 FROM history_log m WHERE "
+      "m.entity_uuid = x.uuid AND m.entity_type = 'task' AND m.field IN ('list_id', 'section_id', 'move', "
+      "'move_into', 'section_move') AND m.op_timestamp > h.op_timestamp AND NOT " SELF_PARENT_MOVE("m") ")) LIMIT 1";
+  return reach_moved_away(conn, kPlacedUnder, ts, tombstone_with_list);
+}
+
 EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std::string_view ts) {
   LET(stop, walk_stop(conn, uuid));
   return run(conn,

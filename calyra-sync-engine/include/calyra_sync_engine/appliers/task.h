@@ -58,6 +58,13 @@ EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std
 // Where the delete came first, the move found them deleted already.
 EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view ts);
 
+// After the delete at `ts` of lists: the tasks, live or deleted later than
+// `ts`, made or moved after that time under a task tombstoned at `ts` that
+// has not moved since, so was in the deleted list then, each tombstoned with
+// its subtree as the list's delete leaves them. Where the delete came first,
+// the create or move found that task deleted already.
+EngineResult<void> tombstone_placed_under_list_tasks(SqlConn& conn, std::string_view ts);
+
 // Completes (value {"completed": true, "completed_at": ...}) or reopens the
 // task when it is older than `ts`, and with it the open live descendants
 // older than `ts` (marked auto_completed), or reopens only the descendants a
