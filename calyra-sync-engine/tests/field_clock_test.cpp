@@ -307,6 +307,17 @@ const std::vector<Case>& cases() {
         update("task", "N", "move_into", R"({"parent_uuid":"T2","position":8000})", fmt_ts(600))},
        "SELECT deleted_at || ' @' || updated_at || ' [' || title || ']' FROM tasks WHERE uuid = 'N'",
        "2024-05-01 10:00:01.000 @2024-05-01 10:00:01.600 []"},
+      {"a subtask carried into a deleted list by its parent, then moved out, goes with the list",
+       [] {
+         std::vector<Op> base = chain();
+         base.push_back(create("task", "T4", R"({"title":"t4","list_uuid":"L2"})"));
+         return base;
+       }(),
+       {deletion("list", "L2", fmt_ts(0))},
+       {update("task", "T3", "move_into", R"({"parent_uuid":"T4","position":7000})", fmt_ts(300)),
+        update("task", "T5", "move_into", R"({"parent_uuid":"T2","position":1000})", fmt_ts(600))},
+       "SELECT deleted_at || ' @' || updated_at || ' [' || title || ']' FROM tasks WHERE uuid = 'T5'",
+       "2024-05-01 10:00:01.000 @2024-05-01 10:00:01.600 []"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

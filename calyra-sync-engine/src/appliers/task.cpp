@@ -794,14 +794,27 @@ EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view 
                             "(t.deleted_at IS NULL OR t.deleted_at > ?1) AND h.op_timestamp > ?1 AND h.field IN ('move', 'move_into', "
                             "'section_move', 'list_id'))",
                             {SqlValue(ts)}));
+  // Just after each move since `ts` of a task the delete took: a row below
+  // it then went into the deleted list with it where the delete came first.
+  // ("~" sorts after the time itself and before the next one.)
+  LET(carried, conn.query_opt("SELECT group_concat(t, char(31)) FROM (SELECT DISTINCT h.op_timestamp || '~' AS t "
+                              "FROM history_log h JOIN tasks x ON x.uuid = h.entity_uuid WHERE h.entity_type = "
+                              "'task' AND x.deleted_at = ?1 AND h.op_timestamp > ?1 AND h.field IN ('move', "
+                              "'move_into', 'list_id'))",
+                              {SqlValue(ts)}));
+  std::vector<std::string> times = uuids_of(carried);
+  times.insert(times.begin(), std::string(ts));
   for (const std::string& uuid : uuids_of(moved)) {
-    LET(reachable, conn.query_opt("SELECT 1 FROM tasks WHERE uuid = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
-                                  {SqlValue(uuid), SqlValue(ts)}));
-    if (!reachable) continue;
-    std::vector<std::string> chain;
-    LET(place, placement_at(conn, uuid, ts, nullptr, chain));
-    LET(in_deleted, conn.query_opt("SELECT 1 FROM lists WHERE id = ?1 AND deleted_at = ?2", {place.list_id, SqlValue(ts)}));
-    if (in_deleted) TRY(tombstone_with_list(conn, uuid, ts));
+    for (const std::string& at : times) {
+      LET(reachable, conn.query_opt("SELECT 1 FROM tasks WHERE uuid = ?1 AND (deleted_at IS NULL OR deleted_at > ?2)",
+                                    {SqlValue(uuid), SqlValue(ts)}));
+      if (!reachable) break;
+      std::vector<std::string> chain;
+      LET(place, placement_at(conn, uuid, at, nullptr, chain));
+      LET(in_deleted,
+          conn.query_opt("SELECT 1 FROM lists WHERE id = ?1 AND deleted_at = ?2", {place.list_id, SqlValue(ts)}));
+      if (in_deleted) TRY(tombstone_with_list(conn, uuid, ts));
+    }
   }
   return {};
 }

@@ -54,8 +54,10 @@ EngineResult<void> tombstone_with_list(SqlConn& conn, std::string_view uuid, std
 // After the delete at `ts` of lists: the tasks, live or deleted later than
 // `ts`, that were in one of the lists deleted at `ts` just before that time, as their recorded history
 // tells, and have been moved out since (by their own move or one of a task
-// above them), each tombstoned with its subtree as by tombstone_with_list.
-// Where the delete came first, the move found them deleted already.
+// above them), each tombstoned with its subtree as by tombstone_with_list;
+// also those that were in one of them just after a move since `ts` of a
+// task the delete took (below it as it went in). Where the delete came
+// first, the move found them deleted already.
 EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view ts);
 
 // After the delete at `ts` of lists: the tasks, live or deleted later than
