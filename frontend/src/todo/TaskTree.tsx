@@ -1,10 +1,10 @@
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { TaskDto } from "../client/types";
 import { acceptsDrop } from "./dropChoice";
 import { startDrag, useDrag } from "./dragState";
 import { thirdZone, type Zone } from "./dropZone";
-import { REACH, usePaneScroll, type TreePlace } from "./paneScroll";
+import { usePaneScroll, type TreePlace } from "./paneScroll";
 import { buildTree, flattenTree, sameTask, type TaskRowEntry } from "./taskTree";
 import { TaskRow, type TaskRowProps } from "./TaskRow";
 
@@ -59,44 +59,20 @@ export const TaskTree = memo(function TaskTree(props: TaskTreeProps) {
   const scroll = usePaneScroll();
   const box = useRef<HTMLDivElement>(null);
   // Where the tree starts in the pane's content and whether it is within
-  // reach of the view, as the pane last measured them: a virtualizer gives
+  // reach of the view, as the pane last measured them (after every render,
+  // resize and scroll frame of the pane's): a virtualizer gives
   // a tree far above or below the view its first or last rows all the same.
   // Not near until the pane says where the tree is: forty trees far from
   // the view would otherwise each render a page of rows once.
   const [place, setPlace] = useState<TreePlace>({ offset: 0, near: false });
   const { offset, near } = place;
   const { rowHeight, track, measureRow } = scroll;
-  // Once the observer below has spoken, it alone says whether the tree is
-  // near: it tells only changes, so a measurement of the pane's taken in
-  // between (say while rows above were being sized) would otherwise stand
-  // until the next change, and a tree the user scrolled to stay empty.
-  const observed = useRef(false);
   useLayoutEffect(() => {
     if (!box.current) return;
     return track(box.current, (next) =>
-      setPlace((now) => {
-        const nextNear = observed.current ? now.near : next.near;
-        return Math.abs(now.offset - next.offset) > 0.5 || now.near !== nextNear ? { offset: next.offset, near: nextNear } : now;
-      }),
+      setPlace((now) => (Math.abs(now.offset - next.offset) > 0.5 || now.near !== next.near ? next : now)),
     );
   }, [track]);
-  // scrolling brings a tree within reach without the pane measuring anything
-  useEffect(() => {
-    const element = scroll.element;
-    if (!box.current || !element || typeof IntersectionObserver === "undefined") return;
-    // A busy page may hand over several changes at once, oldest first: only
-    // the newest says where the tree is now.
-    const observer = new IntersectionObserver(
-      (seen) => {
-        observed.current = true;
-        const near = seen[seen.length - 1].isIntersecting;
-        setPlace((now) => (now.near === near ? now : { ...now, near }));
-      },
-      { root: element, rootMargin: `${REACH}px 0px` },
-    );
-    observer.observe(box.current);
-    return () => observer.disconnect();
-  }, [scroll.element]);
 
   // the dragged row stays in the page: a drag whose source left the page never ends there
   const draggedIndex = draggedTask === null ? -1 : entries.findIndex((e) => e.task.id === draggedTask.id);

@@ -47,10 +47,11 @@ export const withinReach = (top: number, bottom: number, viewTop: number, viewBo
 
 /**
  * The pane's scroll state for `element`, whose first child holds the
- * content. After every render of the pane, and whenever its content changes
- * size, the pane reads where each tree stands in one pass, after every
- * write of the commit, and hands each tree its place: a tree reading its
- * own place laid a long list's page out again for each of its forty trees.
+ * content. After every render of the pane, whenever its content changes
+ * size and at every frame of a scroll, the pane reads where each tree
+ * stands in one pass, after every write of the commit, and hands each tree
+ * its place: a tree reading its own place laid a long list's page out again
+ * for each of its forty trees.
  */
 export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
   // a resize of the content (a section renamed, the window narrowed) moves the
@@ -68,9 +69,8 @@ export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
     return () => observer.disconnect();
   }, [element]);
 
-  // a parent's layout effect runs after its children's: every tree of this
-  // commit has written its rows and registered its box by now
-  useLayoutEffect(() => {
+  // Every tree's place, read in one pass after every write of the commit.
+  const measure = useCallback(() => {
     if (!element || trees.current.size === 0) return;
     const view = element.getBoundingClientRect();
     const contentTop = view.top - element.scrollTop;
@@ -87,7 +87,28 @@ export function usePaneScrollState(element: HTMLElement | null): PaneScroll {
       setRowHeight(height);
     }
     for (const [onPlace, place] of places) onPlace(place);
-  });
+  }, [element]);
+
+  // a parent's layout effect runs after its children's: every tree of this
+  // commit has written its rows and registered its box by now
+  useLayoutEffect(measure);
+
+  // Scrolling brings trees within reach without a render of the pane: it is
+  // measured again once a frame while the view moves. The pane alone says
+  // where each tree is, so its last measurement, taken after the last
+  // change of the content or the view, always holds.
+  useEffect(() => {
+    if (!element) return;
+    let frame = 0;
+    const onScroll = () => {
+      if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), measure()));
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      element.removeEventListener("scroll", onScroll);
+      cancelAnimationFrame(frame);
+    };
+  }, [element, measure]);
 
   const track = useCallback((box: HTMLElement, onPlace: (place: TreePlace) => void) => {
     trees.current.set(box, onPlace);
