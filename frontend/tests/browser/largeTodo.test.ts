@@ -21,6 +21,18 @@ const rowsInPage = (page: Page) => pane(page).locator("[data-task-id]").count();
 const section = (page: Page, name: string) => page.getByRole("region", { name, exact: true });
 const rowOf = (page: Page, id: number) => pane(page).locator(`[data-task-id="${id}"]`);
 
+/** Where the pane is scrolled and what its last sections hold, for a failure's first line. */
+const paneState = (page: Page) =>
+  pane(page).evaluate((el) => {
+    const view = el.getBoundingClientRect();
+    const sections = [...el.querySelectorAll("section")].slice(-3).map((s) => {
+      const r = s.getBoundingClientRect();
+      return `${s.getAttribute("aria-label")} at ${Math.round(r.top - view.top)} (${Math.round(r.height)} px, ${s.querySelectorAll("[data-task-id]").length} rows)`;
+    });
+    const focused = document.activeElement;
+    return `scrolled ${Math.round(el.scrollTop)} of ${el.scrollHeight} (view ${el.clientHeight}), ${el.querySelectorAll("[data-task-id]").length} rows in the page; ${sections.join("; ")}; focus on ${focused?.tagName ?? "nothing"}${focused?.getAttribute("data-task-id") ? ` task ${focused.getAttribute("data-task-id")}` : ""}`;
+  });
+
 describe("a list of 10,000 tasks", () => {
   const road = realRoad();
 
@@ -47,7 +59,10 @@ describe("a list of 10,000 tasks", () => {
         await pane(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
         return last.locator("[data-task-id]").count();
       }, POLL)
-      .toBeGreaterThan(2);
+      .toBeGreaterThan(2)
+      .catch(async (e: unknown) => {
+        throw new Error(`the last section shows no rows at the bottom of the pane: ${await paneState(page)}`, { cause: e });
+      });
     expect(await rowsInPage(page)).toBeLessThan(200);
     const ids = (await last.locator("[data-task-id]").evaluateAll((rows) => rows.map((r) => Number((r as HTMLElement).dataset.taskId)))).slice(-2);
     const [above, lowest] = ids;

@@ -20,6 +20,27 @@ async function registerInWindow(road: Road, narrow = false): Promise<{ page: Pag
 const card = (page: Page) => page.getByTestId("tour-card");
 const counter = (page: Page) => page.getByTestId("tour-counter");
 
+// The card takes the keys once it is placed and has the focus, which a
+// step waiting for its module's screen gives it only when that screen is there;
+// on the way the card shows and takes the focus for a moment before the screen
+// opens and hides it again, so a step is ready once its screen is shown and its
+// spotlight is on its anchor (or, where the screen has none, the card is centred).
+const stepReady = (page: Page, step: (typeof STEPS)[number]) =>
+  page.evaluate(
+    ({ anchor, path }) => {
+      const card = document.querySelector<HTMLElement>('[data-testid="tour-card"]');
+      if (!card?.contains(document.activeElement) || getComputedStyle(card).visibility !== "visible") return false;
+      if (path !== null && !location.hash.startsWith(`#${path}`)) return false;
+      const spot = document.querySelector('[data-testid="tour-spotlight"]');
+      const target = anchor === null ? null : document.querySelector(`[data-tour="${anchor}"]`);
+      if (!target) return spot === null;
+      if (!spot) return false;
+      const [s, a] = [spot.getBoundingClientRect(), target.getBoundingClientRect()];
+      return Math.round(a.left - s.left) === 6 && Math.round(a.top - s.top) === 6;
+    },
+    { anchor: anchorOf(step, false), path: step.module ? moduleById(step.module)!.path : null },
+  );
+
 async function boxOf(page: Page, selector: string) {
   return page.locator(selector).first().evaluate((el) => {
     const r = el.getBoundingClientRect();
@@ -56,28 +77,8 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
 
     await page.keyboard.press("ArrowLeft");
     await page.getByRole("heading", { name: "Your apps" }).waitFor();
-    // the card takes the keys once it is placed and has the focus, which a
-    // step waiting for its module's screen gives it only when that screen is there;
-    // on the way the card shows and takes the focus for a moment before the screen
-    // opens and hides it again, so a step is ready once its screen is shown and its
-    // spotlight is on its anchor (or, where the screen has none, the card is centred)
-    const stepReady = (step: (typeof STEPS)[number]) =>
-      page.evaluate(
-        ({ anchor, path }) => {
-          const card = document.querySelector<HTMLElement>('[data-testid="tour-card"]');
-          if (!card?.contains(document.activeElement) || getComputedStyle(card).visibility !== "visible") return false;
-          if (path !== null && !location.hash.startsWith(`#${path}`)) return false;
-          const spot = document.querySelector('[data-testid="tour-spotlight"]');
-          const target = anchor === null ? null : document.querySelector(`[data-tour="${anchor}"]`);
-          if (!target) return spot === null;
-          if (!spot) return false;
-          const [s, a] = [spot.getBoundingClientRect(), target.getBoundingClientRect()];
-          return Math.round(a.left - s.left) === 6 && Math.round(a.top - s.top) === 6;
-        },
-        { anchor: anchorOf(step, false), path: step.module ? moduleById(step.module)!.path : null },
-      );
     for (let i = 3; i <= 11; i++) {
-      await expect.poll(() => stepReady(STEPS[i - 2]), { timeout: ROAD_TIMEOUT }).toBe(true);
+      await expect.poll(() => stepReady(page, STEPS[i - 2]), { timeout: ROAD_TIMEOUT }).toBe(true);
       await page.keyboard.press("ArrowRight");
       await counter(page).filter({ hasText: `${i} / 11` }).waitFor({ timeout: ROAD_TIMEOUT });
     }
@@ -102,12 +103,25 @@ describe("guided tour", { timeout: ROAD_TIMEOUT }, () => {
     });
     // one step at a time: a key pressed while a step is still being placed is not taken
     for (let step = 2; step <= 7; step++) {
+      await expect.poll(() => stepReady(page, STEPS[step - 2]), { timeout: ROAD_TIMEOUT }).toBe(true);
+      if (step === 7) {
+        // The page notes the dimming itself: it lasts only while the anchor is
+        // looked for, which a busy machine can end before a wait from here starts.
+        await page.evaluate(() => {
+          const seen = window as unknown as { dimmed?: boolean };
+          seen.dimmed = false;
+          const look = () => {
+            if (document.querySelector('[data-testid="tour-backdrop"]')) seen.dimmed = true;
+          };
+          new MutationObserver(look).observe(document.body, { subtree: true, childList: true });
+        });
+      }
       await page.keyboard.press("ArrowRight");
-      await counter(page).filter({ hasText: `${step} / 11` }).waitFor();
+      await counter(page).filter({ hasText: `${step} / 11` }).waitFor({ timeout: ROAD_TIMEOUT });
     }
     // dimmed only while the anchor is looked for, then the centred card
-    await page.getByTestId("tour-backdrop").waitFor();
     await expect.poll(() => card(page).evaluate((el) => getComputedStyle(el).visibility), { timeout: 6_000 }).toBe("visible");
+    expect(await page.evaluate(() => (window as unknown as { dimmed?: boolean }).dimmed)).toBe(true);
     const box = await boxOf(page, '[data-testid="tour-card"]');
     expect(Math.abs(box.left + box.width / 2 - 640)).toBeLessThan(2);
     expect(Math.abs(box.top + box.height / 2 - 400)).toBeLessThan(2);

@@ -13,7 +13,7 @@ const root = fileURLToPath(new URL("../../", import.meta.url));
 /** The first line of an error's message, cut to fit one line of a log. */
 function firstLine(error: SerializedError | undefined): string {
   const text = (error?.message ?? String(error ?? "no error given")).split("\n")[0] ?? "";
-  return text.length > 200 ? `${text.slice(0, 200)}…` : text;
+  return text.length > 400 ? `${text.slice(0, 400)}…` : text;
 }
 
 export default class FailedReporter implements Reporter {
