@@ -5,7 +5,11 @@ import { DownloadPage } from "./DownloadPage";
 import { CHECKING, UNAVAILABLE } from "./links";
 
 const promos = vi.hoisted(() => ({ on: true }));
-vi.mock("../client/getClient", () => ({ getClient: () => ({ capabilities: { downloadPromos: promos.on } }) }));
+// A link opens through the client wherever an earlier file of this worker
+// left a desktop bridge behind (the unit tests share one DOM per worker).
+vi.mock("../client/getClient", () => ({
+  getClient: () => ({ capabilities: { downloadPromos: promos.on }, openPageUrl: () => Promise.resolve() }),
+}));
 const track = vi.hoisted(() => vi.fn());
 vi.mock("../shell/analytics", () => ({ track }));
 

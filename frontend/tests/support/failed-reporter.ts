@@ -30,7 +30,12 @@ export default class FailedReporter implements Reporter {
         lines.push(`  ${test.project.name}: ${file} > ${test.fullName}: ${firstLine(result.errors?.[0])}\n`);
       }
     }
-    for (const error of unhandledErrors) lines.push(`  unhandled: ${firstLine(error)}\n`);
+    for (const error of unhandledErrors) {
+      // Vitest notes the file and case that were running when the error came
+      const during = error as SerializedError & { VITEST_TEST_PATH?: string; VITEST_TEST_NAME?: string };
+      const where = during.VITEST_TEST_PATH ? ` in ${relative(root, during.VITEST_TEST_PATH)}${during.VITEST_TEST_NAME ? ` > ${during.VITEST_TEST_NAME}` : ""}` : "";
+      lines.push(`  unhandled${where}: ${firstLine(error)}\n`);
+    }
     mkdirSync(dirname(out), { recursive: true });
     appendFileSync(out, lines.join(""));
   }
