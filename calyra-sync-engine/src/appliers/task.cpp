@@ -415,11 +415,12 @@ EngineResult<Placement> placement_now(SqlConn& conn, const Pending& pending) {
 // them, with the move counted, and what hangs below them follows. Where the
 // move came first, a row below the task then went along with it before it
 // was moved.
-EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pending, std::int64_t old_list) {
+EngineResult<void> carry_rows_of_list_made_roots_since(SqlConn& conn, const Pending& pending,
+                                                       const SqlValue& old_list) {
   LET(roots, conn.query_opt("SELECT group_concat(t.uuid, char(31)) FROM tasks t WHERE t.list_id = ?1 AND t.uuid != ?3 "
                             "AND EXISTS (SELECT 1 FROM history_log a WHERE a.entity_uuid = t.uuid AND a.entity_type = "
                             "'task' AND a.op_timestamp > ?2 AND a.field IN ('move_into', 'section_move'))",
-                            {SqlValue(old_list), SqlValue(pending.ts), SqlValue(pending.uuid)}));
+                            {old_list, SqlValue(pending.ts), SqlValue(pending.uuid)}));
   for (const std::string& uuid : uuids_of(roots)) {
     std::vector<std::string> chain;
     LET(place, placement_at(conn, uuid, "~", &pending, chain));
@@ -429,6 +430,18 @@ EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pen
     TRY(follow_deleted_parents_of(conn, uuid));
   }
   return {};
+}
+
+// The same for the list the task stood in before the move and for the one
+// it stood in at the move's time: a later move of it or of its parents that
+// came first here has taken it elsewhere since, while the rows made roots
+// from under it keep the list it had then.
+EngineResult<void> carry_rows_made_roots_since(SqlConn& conn, const Pending& pending, std::int64_t old_list) {
+  TRY(carry_rows_of_list_made_roots_since(conn, pending, SqlValue(old_list)));
+  std::vector<std::string> chain;
+  LET(then, placement_at(conn, pending.uuid, pending.ts, nullptr, chain));
+  if (then.list_id.is_null() || then.list_id == SqlValue(old_list)) return {};
+  return carry_rows_of_list_made_roots_since(conn, pending, then.list_id);
 }
 
 Pending pending_of(const FieldUpdate& u, std::string_view field) {
