@@ -333,7 +333,8 @@ EngineResult<void> keep_latest_updated_at(SqlConn& conn, std::string_view entity
   auto done = conn.execute(
       fmt::format("UPDATE {} SET updated_at = CASE WHEN deleted_at < ?4 THEN MAX(COALESCE(updated_at, ''), MIN(?1, "
                   "MAX(?3, COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE h.entity_uuid = ?2 AND "
-                  "h.entity_type = ?5 AND h.operation != 'delete'), '')))) ELSE ?1 END WHERE uuid = ?2",
+                  "h.entity_type = ?5 AND h.operation != 'delete' AND NOT " SELF_PARENT_MOVE("h") "), '')))) ELSE ?1 "
+                  "END WHERE uuid = ?2",
                   *table),
       {SqlValue(*verdict.updated), SqlValue(uuid), SqlValue(ts),
        verdict.deleted ? SqlValue(*verdict.deleted) : SqlValue(), SqlValue(entity)});

@@ -35,6 +35,7 @@
 #include "calyra_core/sql_value.h"
 #include "calyra_core/sync/apply.h"
 #include "calyra_core/util.h"
+#include "calyra_sync_engine/field_clock.h"
 
 namespace calyra_sync_engine {
 
@@ -118,11 +119,11 @@ SqlValue or_null(const std::optional<T>& v) {
 
 // The latest time of the writes of a row of `table` (of entity type
 // `entity`) other than deletes, as its history records them: every
-// operation made here and every pulled one. A row of which the history
-// knows nothing gives its updated_at.
+// operation made here and every pulled one, a refused move under itself
+// aside. A row of which the history knows nothing gives its updated_at.
 #define OWN_WRITES_OF(table, entity)                                                                        \
   "COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE h.entity_uuid = " table ".uuid AND "     \
-  "h.entity_type = '" entity "' AND h.operation != 'delete'), updated_at)"
+  "h.entity_type = '" entity "' AND h.operation != 'delete' AND NOT " SELF_PARENT_MOVE("h") "), updated_at)"
 
 // The times a delete at the parameter `ts` leaves on a row of `table` it
 // reaches (with its statement kept to live rows and rows deleted later):
