@@ -104,7 +104,8 @@ const std::vector<KeyCase>& key_cases() {
 }
 
 Op key_op(const KeyFamily& f, const KeyStep& s) {
-  return s.kind == KeyStep::Create ? create(f.type, s.uuid, f.key, fmt_ts(s.ms)) : deletion(f.type, s.uuid, fmt_ts(s.ms));
+  const std::string ts = fmt_ts(s.ms);
+  return s.kind == KeyStep::Create ? create(f.type, s.uuid, f.key, ts) : deletion(f.type, s.uuid, ts);
 }
 
 // Every interleaving of the devices' operations that keeps each device's order.

@@ -28,8 +28,8 @@ struct Statements {
     "SELECT " parents_live ", MAX(COALESCE((SELECT MAX(MAX(h.op_timestamp, x.created_at)) FROM " table " x "    \
     "JOIN history_log h ON h.entity_uuid = x.uuid AND h.entity_type = '" entity "' AND h.operation = 'delete' " \
     "WHERE " same_key "), ''), COALESCE(MAX(?2, k.created_at), '')) FROM " table " k WHERE k.uuid = ?1",        \
-        "SELECT x.uuid, x.created_at FROM " table " k JOIN " table " x ON " same_key " WHERE k.uuid = ?1 AND x.created_at > ?2 " \
-        "ORDER BY x.uuid LIMIT 1",                                                                               \
+        "SELECT x.uuid, x.created_at FROM " table " k JOIN " table " x ON " same_key " WHERE k.uuid = ?1 "      \
+        "AND x.created_at > ?2 ORDER BY x.uuid LIMIT 1",                                                         \
         "UPDATE " table " SET deleted_at = MAX(created_at, ?2), updated_at = MAX(updated_at, created_at, ?2) "     \
         "WHERE deleted_at IS NULL AND uuid IS NOT ?3 AND id IN (SELECT x.id FROM " table " k JOIN " table        \
         " x ON " same_key " WHERE k.uuid = ?1)",                                                                 \
