@@ -22,12 +22,15 @@ struct Statements {
 };
 
 // The statements of a family from its table, entity type, the test that x
-// has k's key, and the test that the key's parents are live.
+// has k's key, and the test that the key's parents are live. The removal
+// time reads the key's links first and their deletes through the history's
+// uuid index (CROSS JOIN keeps that order): the planner otherwise read
+// every delete in the history for each settle.
 #define LINK_KEY_STATEMENTS(table, entity, same_key, parents_live)                                              \
   Statements {                                                                                                   \
     "SELECT " parents_live ", MAX(COALESCE((SELECT MAX(MAX(h.op_timestamp, x.created_at)) FROM " table " x "    \
-    "JOIN history_log h ON h.entity_uuid = x.uuid AND h.entity_type = '" entity "' AND h.operation = 'delete' " \
-    "WHERE " same_key "), ''), COALESCE(MAX(?2, k.created_at), '')) FROM " table " k WHERE k.uuid = ?1",        \
+    "CROSS JOIN history_log h ON h.entity_uuid = x.uuid AND h.entity_type = '" entity "' AND h.operation = "    \
+    "'delete' WHERE " same_key "), ''), COALESCE(MAX(?2, k.created_at), '')) FROM " table " k WHERE k.uuid = ?1", \
         "SELECT x.uuid, x.created_at FROM " table " k JOIN " table " x ON " same_key " WHERE k.uuid = ?1 "      \
         "AND x.created_at > ?2 ORDER BY x.uuid LIMIT 1",                                                         \
         "UPDATE " table " SET deleted_at = MAX(created_at, ?2), updated_at = MAX(updated_at, created_at, ?2) "     \
