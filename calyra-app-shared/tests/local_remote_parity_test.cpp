@@ -60,12 +60,11 @@ const std::vector<std::string_view> kTables = {"lists",          "sections",    
 
 // Columns that no operation carries, each device keeping its own: the
 // creation time of the rows whose create brings none (each device stores
-// the time it applied it).
+// the time it applied it; a link's is its create's time everywhere).
 const std::set<std::string_view> kLocalColumns = {
     "lists.created_at",          "sections.created_at",          "note_pages.created_at",
-    "note_blocks.created_at",    "note_tags.created_at",         "note_page_tags.created_at",
-    "entity_tags.created_at",    "note_attachments.created_at",  "projects.created_at",
-    "project_items.created_at",  "project_links.created_at",     "calendars.created_at",
+    "note_blocks.created_at",    "note_tags.created_at",         "note_attachments.created_at",
+    "projects.created_at",       "project_items.created_at",     "calendars.created_at",
     "events.created_at",         "reading_lists.created_at",     "note_db_tables.created_at",
     "note_db_fields.created_at", "note_db_rows.created_at",      "note_db_views.created_at",
     "email_accounts.created_at", "email_attachments.created_at", "email_folders.created_at",
@@ -130,6 +129,17 @@ std::int64_t tag_on_page_and_task(const Connection& c, std::int64_t& page, std::
   task = must(m::add_task(c, 1, "Tagged task", std::nullopt, std::nullopt));
   must(m::add_entity_tag(c, "task", uuid_of(c, "tasks", task), tag));
   return tag;
+}
+
+// An operation of another device, applied on A as the pull does, at a time
+// ahead of A's clock.
+constexpr const char* kAhead = "2099-01-01 00:00:00.000";
+void pulled(const Connection& c, std::string_view type, std::string_view uuid, std::string_view op,
+            std::optional<std::string_view> value) {
+  auto applied = calyra_sync_engine::apply_incoming_op(c, type, uuid, op, std::nullopt, value, kAhead);
+  ASSERT_TRUE(applied) << (applied ? "" : applied.error().display());
+  must(calyra_core::history::record_remote_history(c, type, uuid, op, std::nullopt, value, kAhead, "device-c",
+                                                   std::nullopt));
 }
 
 std::int64_t table_on_page(const Connection& c, std::int64_t& field, std::int64_t& row, std::int64_t& view) {
@@ -328,6 +338,41 @@ const std::vector<Case>& cases() {
          return [tag, page, task](const Connection& c) {
            must(m::remove_note_page_tag(c, page, tag));
            must(m::remove_entity_tag(c, "task", uuid_of(c, "tasks", task), tag));
+         };
+       }},
+      {"page tag and entity tag added after another device removed the pair at a later time",
+       [](const Connection& c) -> Step {
+         std::int64_t page = 0, task = 0;
+         const std::int64_t tag = tag_on_page_and_task(c, page, task);
+         pulled(c, "note_page_tag", must(c.query_row<std::string>("SELECT uuid FROM note_page_tags", {})), "delete",
+                std::nullopt);
+         pulled(c, "entity_tag", must(c.query_row<std::string>("SELECT uuid FROM entity_tags", {})), "delete",
+                std::nullopt);
+         return [tag, page, task](const Connection& c) {
+           must(m::add_note_page_tag(c, page, tag));
+           must(m::add_entity_tag(c, "task", uuid_of(c, "tasks", task), tag));
+         };
+       }},
+      {"page tag, entity tag and project link removed by a clock behind their creates",
+       [](const Connection& c) -> Step {
+         const std::int64_t tag = must(m::add_note_tag(c, "work", "#ff0000"));
+         const std::int64_t page = must(m::add_note_page(c, std::nullopt, "P", "page", std::nullopt));
+         const std::int64_t task = task_in(c, 1, "T");
+         std::int64_t first = 0, child = 0;
+         project_with_items(c, first, child);
+         const std::string tag_uuid = uuid_of(c, "note_tags", tag), task_uuid = uuid_of(c, "tasks", task);
+         pulled(c, "note_page_tag", "pt-ahead",
+                "create", R"({"page_uuid":")" + uuid_of(c, "note_pages", page) + R"(","tag_uuid":")" + tag_uuid + "\"}");
+         pulled(c, "entity_tag", "et-ahead", "create",
+                R"({"entity_kind":"task","entity_uuid":")" + task_uuid + R"(","tag_uuid":")" + tag_uuid + "\"}");
+         pulled(c, "project_link", "pl-ahead", "create",
+                R"({"pred_uuid":")" + uuid_of(c, "project_items", first) + R"(","succ_uuid":")" +
+                    uuid_of(c, "project_items", child) + "\"}");
+         return [tag, page, task_uuid](const Connection& c) {
+           must(m::remove_note_page_tag(c, page, tag));
+           must(m::remove_entity_tag(c, "task", task_uuid, tag));
+           must(m::delete_project_link(
+               c, must(c.query_row<std::int64_t>("SELECT id FROM project_links WHERE uuid = 'pl-ahead'", {}))));
          };
        }},
       {"note database create",

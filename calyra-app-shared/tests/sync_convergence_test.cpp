@@ -689,11 +689,8 @@ constexpr Edit kData{"data"};
 // and for the links these:
 // - a key (page and tag, entity and tag, predecessor and successor) may be
 //   linked on both devices at once, and both keep the link of the smaller
-//   uuid; but a link is removed only once both devices hold that same link,
-//   and its key is never linked again: a removal tombstones only the links
-//   its device holds, and the tombstone shuts out every older link of the
-//   key that arrives later, so a link the other device made meanwhile
-//   would stay there alone;
+//   uuid; a device removes the link it holds, also while the other device
+//   holds another or links the key again, and may link a removed key again;
 // - links are compared on their live rows, and a link's lag is only
 //   compared between the devices, since an edit of a link that then loses
 //   to another of its key is lost with it;
@@ -710,8 +707,6 @@ class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
   // writes notes (a database's tables, fields, rows and views, attachments,
   // page tags); both tag entities with note tags they make and edit.
   static bool notes() { return GetParam() % 2 == 1; }
-
-  Device& other(const Device& d) { return &d == &devices[0] ? devices[1] : devices[0]; }
 
   // The smallest live link of `key`, or "".
   static std::string live_link(const Connection& c, const Link& link, const std::string& key) {
@@ -758,7 +753,7 @@ class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
       const std::string key = family == 0   ? page + " " + tag.second
                               : family == 1 ? kind + " " + entity + " " + tag.second
                                             : pred.second + " " + succ.second;
-      if (retired.contains({family, key}) || pred.first == succ.first) return;
+      if (pred.first == succ.first) return;
       on(d, [&](const Connection& c) {
         if (!live_link(c, link, key).empty()) return;
         if (family == 0) must(m::add_note_page_tag(c, id_of(c, "note_pages", page), tag.first));
@@ -775,7 +770,6 @@ class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
     const std::string key = any(rng, *keys);
     const std::string mine = live_link(*lock_db(*d.slot).conn(), link, key);
     const bool edit_lag = family == 2 && rng() % 2;
-    if (!edit_lag && mine != live_link(*lock_db(*other(d).slot).conn(), link, key)) return;
     std::vector<std::string> parts;
     for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 1) {
       end = key.find(' ', at);
@@ -791,7 +785,6 @@ class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
         must(edit_lag ? m::set_project_link_lag(c, id, lag) : m::delete_project_link(c, id));
       }
     });
-    if (!edit_lag) retired.insert({family, key});
   }
 
   // What a mutation does: create a row of a table, make or undo a link, or
@@ -966,7 +959,6 @@ class MoreFamiliesConvergenceTest : public SyncConvergenceTest {
   std::vector<std::string> fixed_pages;  // fixed_page, a database, and another
   std::string fixed_project;
   std::string fixed_table;
-  std::set<std::pair<int, std::string>> retired;  // (family, key) of the links removed
 };
 
 TEST_P(MoreFamiliesConvergenceTest, TwoDevicesEndWithTheSameRowsAndLinksAndEveryLatestEdit) {
@@ -1003,11 +995,10 @@ TEST_P(MoreFamiliesConvergenceTest, TwoDevicesEndWithTheSameRowsAndLinksAndEvery
       ASSERT_TRUE(doubled) << doubled.error().display();
       EXPECT_EQ(*doubled, std::vector<std::string>{}) << link.table;
     }
-    for (const auto& [family, key] : retired) EXPECT_EQ(live_link(conn, kLinks[family], key), "") << key;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1007u, 1008u));
+INSTANTIATE_TEST_SUITE_P(Seeds, MoreFamiliesConvergenceTest, ::testing::Values(1007u, 1008u, 1017u, 1022u));
 
 // Vaults across two devices. Both know the password; the first makes a
 // vault and secures a list with tasks and a note page with blocks in it,

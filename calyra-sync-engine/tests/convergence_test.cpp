@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "calyra_core/history.h"
 #include "calyra_core/models/list.h"
 #include "calyra_core/models/note_page.h"
 #include "calyra_core/models/project_item.h"
@@ -309,15 +310,27 @@ std::string apply_all(ApplyDb& db, const std::vector<Operation>& ops) {
   return "ok";
 }
 
+// apply_all, each operation then recorded in the history as the pull does:
+// a link's key is settled from the removals the history holds.
+std::string apply_and_record(ApplyDb& db, const std::vector<Operation>& ops) {
+  for (const Operation& o : ops) {
+    if (std::string done = apply_all(db, {o}); done != "ok") return done;
+    auto recorded = calyra_core::history::record_remote_history(db.raw(), o.type, o.uuid, o.op, o.field, o.value,
+                                                                o.ts, "other", std::nullopt);
+    if (!recorded) return o.type + " " + o.uuid + ": " + recorded.error().display();
+  }
+  return "ok";
+}
+
 TEST(Convergence, TwoOrdersOfTheSameOperationsLeaveTheSameLiveRows) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Generator g(seed);
     const auto devices = device_operations(g);
     ApplyDb first, second;
-    for (ApplyDb* db : {&first, &second}) ASSERT_EQ(apply_all(*db, base_operations()), "ok");
-    ASSERT_EQ(apply_all(first, interleave(devices, g.rng())), "ok");
-    ASSERT_EQ(apply_all(second, interleave(devices, g.rng())), "ok");
+    for (ApplyDb* db : {&first, &second}) ASSERT_EQ(apply_and_record(*db, base_operations()), "ok");
+    ASSERT_EQ(apply_and_record(first, interleave(devices, g.rng())), "ok");
+    ASSERT_EQ(apply_and_record(second, interleave(devices, g.rng())), "ok");
     const std::string rows = live_rows(first);
     EXPECT_EQ(live_rows(second), rows);
     const std::string read = trees(first);

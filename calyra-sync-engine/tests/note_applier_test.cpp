@@ -203,28 +203,33 @@ TEST_F(NoteApplier, BlockCreatesAndDelete) {
 }
 
 TEST_F(NoteApplier, PageTagsConvergeOnTheSmallestUuid) {
-  // "PT" (at kT0) is live for (C, T); "PS" sorts before it and displaces it.
-  EXPECT_EQ(db.apply(apply_note_page_tag, "PU", "create", {}, R"({"page_uuid":"C","tag_uuid":"T"})", kT1), "ok");
-  EXPECT_EQ(db.cell("SELECT COUNT(*) FROM note_page_tags WHERE uuid = 'PU'"), SqlValue(0));
-  EXPECT_EQ(db.apply(apply_note_page_tag, "PS", "create", {}, R"({"page_uuid":"C","tag_uuid":"T"})", kT1), "ok");
-  EXPECT_EQ(db.row("SELECT uuid FROM note_page_tags WHERE deleted_at IS NULL"), (SqlRow{SqlValue("PS")}));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM note_page_tags WHERE uuid = 'PT'"), SqlValue(kT1));
-  // That tombstone (kT1) now stops every create of the pair not newer than it.
-  EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "create", {}, R"({"page_uuid":"C","tag_uuid":"T"})", kT1), "ok");
-  EXPECT_EQ(db.cell("SELECT COUNT(*) FROM note_page_tags WHERE uuid = 'PA'"), SqlValue(0));
-  EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "create", {}, R"({"page_uuid":"C","tag_uuid":"T"})",
-                     "2024-05-01 10:00:01.001"),
-            "ok");
-  EXPECT_EQ(db.row("SELECT uuid FROM note_page_tags WHERE deleted_at IS NULL"), (SqlRow{SqlValue("PA")}));
-  // A tombstoned uuid is never revived; missing page or tag: dropped.
+  // "PT" (at kT0) is live for (C, T). Every create of the pair is stored; the
+  // smallest uuid is live and the others are retired at the later of their
+  // own create and the live link's.
+  const struct {
+    const char* uuid;
+    std::string_view ts;
+    const char* live;
+  } creates[] = {{"PU", kT1, "PT"}, {"PS", kT1, "PS"}, {"PA", kT2, "PA"}};
+  for (const auto& c : creates) {
+    SCOPED_TRACE(c.uuid);
+    EXPECT_EQ(db.apply(apply_note_page_tag, c.uuid, "create", {}, R"({"page_uuid":"C","tag_uuid":"T"})", c.ts), "ok");
+    EXPECT_EQ(db.row("SELECT uuid FROM note_page_tags WHERE deleted_at IS NULL"), (SqlRow{SqlValue(c.live)}));
+  }
+  EXPECT_EQ(db.cell("SELECT group_concat(uuid || ' ' || deleted_at, ', ') FROM (SELECT uuid, deleted_at FROM "
+                    "note_page_tags WHERE deleted_at IS NOT NULL ORDER BY uuid)"),
+            SqlValue("PS 2024-05-01 10:00:02.000, PT 2024-05-01 10:00:01.000, PU 2024-05-01 10:00:01.000"));
+  // A removal of the live link leaves none created before it.
+  EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "delete", {}, {}, kT3), "ok");
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_page_tags WHERE deleted_at IS NULL"), 0);
+  // A stored uuid is never created again; missing page or tag: dropped.
   EXPECT_EQ(db.apply(apply_note_page_tag, "PT", "create", {}, R"({"page_uuid":"Q","tag_uuid":"T"})", kT3), "ok");
   EXPECT_EQ(db.apply(apply_note_page_tag, "X1", "create", {}, R"({"page_uuid":"nope","tag_uuid":"T"})", kT3), "ok");
   EXPECT_EQ(db.apply(apply_note_page_tag, "X2", "create", {}, R"({"page_uuid":"Q","tag_uuid":5})", kT3), "ok");
-  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_page_tags"), 3);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_page_tags"), 4);
   // Updates are accepted and change nothing.
   EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "update", {}, "{x", kT3), "ok");
   EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "update", "tag_uuid", R"("Z")", kT3), "ok");
-  EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "delete", {}, {}, kT3), "ok");
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_page_tags WHERE deleted_at IS NULL"), 0);
 }
 

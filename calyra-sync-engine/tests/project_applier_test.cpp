@@ -146,10 +146,9 @@ TEST_F(ProjectApplier, LinksConvergeOnTheOrderedPair) {
     const char* ts;
     bool inserted;
   } cases[] = {
-      {"L9", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.000", false},  // larger uuid
+      {"L9", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.000", true},   // larger uuid: retired
       {"L3", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.000", true},   // smaller: L5 retired
-      {"L1", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.000", false},  // L5's tombstone is as new
-      {"L2", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.001", true},   // newer than it
+      {"L2", R"({"pred_uuid":"A","succ_uuid":"D"})", "2024-05-01 10:00:01.001", true},   // smaller still
       {"R1", R"({"pred_uuid":"D","succ_uuid":"A"})", "2024-05-01 10:00:01.000", true},   // the reverse pair
       {"S1", R"({"pred_uuid":"A","succ_uuid":"A"})", "2024-05-01 10:00:01.000", false},  // self-link
       {"S2", R"({"pred_uuid":"A","succ_uuid":"X"})", "2024-05-01 10:00:01.000", false},  // across projects
@@ -165,6 +164,7 @@ TEST_F(ProjectApplier, LinksConvergeOnTheOrderedPair) {
                    "ORDER BY uuid)"),
             (SqlRow{SqlValue("L2,R1")}));
   EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L5'"), SqlValue("2024-05-01 10:00:01.000"));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L3'"), SqlValue("2024-05-01 10:00:01.001"));
   EXPECT_EQ(db.apply(apply_project_link, "L2", "update", "lag_days", "3", kT3), "ok");
   EXPECT_EQ(db.apply(apply_project_link, "L2", "update", "pred_uuid", R"("D")", "2024-05-01 10:00:04.000"),
             "unknown project_link update field: pred_uuid");
@@ -199,9 +199,8 @@ TEST_F(EntityTagApplier, CreatesSettleTheirTriple) {
       {"E5", tag_task, "2024-05-01 10:00:01.000", "E5"},
       {"E7", tag_task, "2024-05-01 10:00:01.000", "E5"},
       {"E3", tag_task, "2024-05-01 10:00:01.000", "E3"},
-      {"E1", tag_task, "2024-05-01 10:00:01.000", "E3"},  // E5's tombstone is as recent
       {"E2", tag_task, "2024-05-01 10:00:01.001", "E2"},
-      {"E5", tag_task, "2024-05-01 10:00:09.000", "E2"},  // a tombstoned uuid stays dead
+      {"E5", tag_task, "2024-05-01 10:00:09.000", "E2"},  // a stored uuid is not created again
       {"F1", R"({"entity_kind":"list","entity_uuid":"t1","tag_uuid":"T"})", "2024-05-01 10:00:01.000", "E2,F1"},
       {"F0", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":"DEAD"})", kT1.data(), "E2,F1"},
       {"F2", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":"nope"})", kT1.data(), "E2,F1"},
@@ -213,7 +212,9 @@ TEST_F(EntityTagApplier, CreatesSettleTheirTriple) {
     EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, c.uuid, "create", {}, c.value, c.ts), "ok");
     EXPECT_EQ(live(), c.live_after);
   }
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM entity_tags"), 5);
   EXPECT_EQ(db.cell("SELECT deleted_at FROM entity_tags WHERE uuid = 'E3'"), SqlValue("2024-05-01 10:00:01.001"));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM entity_tags WHERE uuid = 'E7'"), SqlValue("2024-05-01 10:00:01.000"));
   EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "X", "create", {}, "{", kT1).rfind("invalid argument: ", 0), 0u);
 }
 

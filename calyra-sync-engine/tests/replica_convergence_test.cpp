@@ -19,10 +19,9 @@
 // key, the live ones.
 //
 // Left out, as they still differ by arrival order (README, "Not yet
-// done"): archive and completion cascades, a move out of a container made
-// before another device's delete of it (or its move into a deleted one),
-// and a link removed while another device adds its key. The last two are
-// kept out of each history after it is made.
+// done"): archive and completion cascades, and a move out of a container
+// made before another device's delete of it (or its move into a deleted
+// one), which is kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // The histories run on every core the process may use.
@@ -167,7 +166,6 @@ class HistoryMaker {
       }
     }
     keep_moves_after_deletes_elsewhere(all);
-    keep_link_removals_from_adds_elsewhere(all);
     return all;
   }
 
@@ -250,22 +248,6 @@ class HistoryMaker {
           o.value = titled || o.type == "email_message" ? "\"moved\"" : "1000";
         }
       }
-    }
-  }
-
-  // A link removed on one device while another adds its key later: where
-  // the add came first it lost to the live link and was not stored, so the
-  // removal leaves no link there (README, "Not yet done"). Such a removal
-  // becomes a rename of a tag.
-  static void keep_link_removals_from_adds_elsewhere(std::vector<Operation>& ops) {
-    for (Operation& o : ops) {
-      if (o.op != "delete" || (o.type != "note_page_tag" && o.type != "entity_tag" && o.type != "project_link")) {
-        continue;
-      }
-      const bool added = std::any_of(ops.begin(), ops.end(), [&](const Operation& c) {
-        return c.op == "create" && c.type == o.type && c.device != o.device;
-      });
-      if (added) o = {"note_tag", "G2", "update", std::string("name"), std::string("\"renamed\""), o.ts, o.device};
     }
   }
 
@@ -691,8 +673,8 @@ class Template {
         object += (object.empty() ? "'" : ", '") + c + "', " + read;
       }
       const std::string select = std::string("SELECT '") + table + " ' || uuid || ' ' || json_object(" + object + ")";
-      // A link that lost its key to another is retired, or never stored,
-      // depending on the order: only the live links are compared.
+      // A link that lost its key to another is stored retired, at a time
+      // that depends on the order: only the live links are compared.
       const std::string_view name(table);
       const bool link = name == "note_page_tags" || name == "entity_tags" || name == "project_links";
       // One text for all tables, each table's lines and a line break (none

@@ -2,6 +2,7 @@
 
 #include "calyra_core/models/entity_tag.h"
 #include "calyra_core/try.h"
+#include "mutations/link_key.h"
 #include "mutations/note_refs.h"
 
 namespace calyra_app_shared::mutations {
@@ -11,6 +12,7 @@ namespace entity_tag = calyra_core::models::entity_tag;
 using calyra_core::sql::Connection;
 
 constexpr EntityType kEntityTag = EntityType::EntityTag;
+constexpr auto kEntityTagKey = calyra_sync_engine::link_key::Family::EntityTag;
 
 }  // namespace
 
@@ -21,9 +23,9 @@ MutationResult<void> add_entity_tag(const Connection& conn, std::string_view ent
     if (!id) return {};  // the entity carries the tag already
     LET(row, entity_tag::get(conn, *id));
     LET(tag_uuid, refs::tag_uuid(conn, tag_id));
-    return record_create_op(conn, kEntityTag, row.uuid,
-                            {{"entity_kind", entity_kind}, {"entity_uuid", entity_uuid}, {"tag_uuid", tag_uuid}},
-                            hook);
+    TRY(record_create_op(conn, kEntityTag, row.uuid,
+                         {{"entity_kind", entity_kind}, {"entity_uuid", entity_uuid}, {"tag_uuid", tag_uuid}}, hook));
+    return settle_link_key(conn, kEntityTagKey, row.uuid);
   });
 }
 
@@ -33,7 +35,8 @@ MutationResult<void> remove_entity_tag(const Connection& conn, std::string_view 
     LET(ts, op_time(conn));
     LET(smallest, entity_tag::remove(conn, entity_kind, entity_uuid, tag_id, ts));
     if (!smallest) return {};  // the entity does not carry the tag
-    return record_delete_op(conn, kEntityTag, *smallest, hook, ts);
+    TRY(record_delete_op(conn, kEntityTag, *smallest, hook, ts));
+    return settle_link_key(conn, kEntityTagKey, *smallest);
   });
 }
 

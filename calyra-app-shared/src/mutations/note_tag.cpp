@@ -2,6 +2,7 @@
 
 #include "calyra_core/models/note_tag.h"
 #include "calyra_core/try.h"
+#include "mutations/link_key.h"
 #include "mutations/note_refs.h"
 
 namespace calyra_app_shared::mutations {
@@ -12,6 +13,7 @@ using calyra_core::sql::Connection;
 
 constexpr EntityType kNoteTag = EntityType::NoteTag;
 constexpr EntityType kNotePageTag = EntityType::NotePageTag;
+constexpr auto kPageTagKey = calyra_sync_engine::link_key::Family::PageTag;
 
 }  // namespace
 
@@ -55,8 +57,8 @@ MutationResult<void> add_note_page_tag(const Connection& conn, std::int64_t page
     LET(link, note_tag::get_page_tag(conn, *link_id));
     LET(page_uuid, refs::page_uuid(conn, page_id));
     LET(tag_uuid, refs::tag_uuid(conn, tag_id));
-    return record_create_op(conn, kNotePageTag, link.uuid, {{"page_uuid", page_uuid}, {"tag_uuid", tag_uuid}},
-                            hook);
+    TRY(record_create_op(conn, kNotePageTag, link.uuid, {{"page_uuid", page_uuid}, {"tag_uuid", tag_uuid}}, hook));
+    return settle_link_key(conn, kPageTagKey, link.uuid);
   });
 }
 
@@ -66,7 +68,8 @@ MutationResult<void> remove_note_page_tag(const Connection& conn, std::int64_t p
     LET(ts, op_time(conn));
     LET(smallest, note_tag::untag_page(conn, page_id, tag_id, ts));
     if (!smallest) return {};  // no live link of the pair
-    return record_delete_op(conn, kNotePageTag, *smallest, hook, ts);
+    TRY(record_delete_op(conn, kNotePageTag, *smallest, hook, ts));
+    return settle_link_key(conn, kPageTagKey, *smallest);
   });
 }
 

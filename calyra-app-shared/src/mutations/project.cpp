@@ -3,6 +3,7 @@
 #include "calyra_core/models/project_item.h"
 #include "calyra_core/models/project_link.h"
 #include "calyra_core/try.h"
+#include "mutations/link_key.h"
 
 namespace calyra_app_shared::mutations {
 namespace {
@@ -16,6 +17,7 @@ using nlohmann::json;
 constexpr EntityType kProject = EntityType::Project;
 constexpr EntityType kItem = EntityType::ProjectItem;
 constexpr EntityType kLink = EntityType::ProjectLink;
+constexpr auto kLinkKey = calyra_sync_engine::link_key::Family::ProjectLink;
 
 template <class Write, class ValueOf>
 MutationResult<void> update_project(const Connection& conn, std::int64_t id, std::string_view field,
@@ -191,6 +193,7 @@ MutationResult<std::int64_t> add_project_link(const Connection& conn, std::int64
     LET(succ, item::get_item(conn, row.succ_id));
     TRY(record_create_op(conn, kLink, row.uuid,
                          {{"lag_days", row.lag_days}, {"pred_uuid", pred.uuid}, {"succ_uuid", succ.uuid}}, hook));
+    TRY(settle_link_key(conn, kLinkKey, row.uuid));
     return id;
   });
 }
@@ -203,9 +206,13 @@ MutationResult<void> set_project_link_lag(const Connection& conn, std::int64_t i
 }
 
 MutationResult<void> delete_project_link(const Connection& conn, std::int64_t id, const ResealHook& hook) {
-  return record_row_delete(
-      conn, kLink, hook, [&] { return link::get_link(conn, id); },
-      [&](std::string_view ts) { return link::delete_link(conn, id, ts); });
+  return in_transaction(conn, [&]() -> MutationResult<void> {
+    LET(row, link::get_link(conn, id));
+    LET(ts, op_time(conn));
+    TRY(link::delete_link(conn, id, ts));
+    TRY(record_delete_op(conn, kLink, row.uuid, hook, ts));
+    return settle_link_key(conn, kLinkKey, row.uuid);
+  });
 }
 
 }  // namespace calyra_app_shared::mutations

@@ -42,7 +42,7 @@ CoreResult<std::optional<std::string>> remove(const sql::Connection& conn, std::
   return detail::unlink_all(conn,
                            "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-                           "UPDATE entity_tags SET deleted_at = ?4, updated_at = ?4 "
+                           "UPDATE entity_tags SET deleted_at = ?4, updated_at = MAX(updated_at, ?4) "
                            "WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 AND deleted_at IS NULL",
                            {entity_kind, entity_uuid, tag_id}, ts);
 }

@@ -90,7 +90,7 @@ CoreResult<std::optional<std::string>> untag_page(const sql::Connection& conn, s
   return detail::unlink_all(conn,
                            "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 "
                            "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-                           "UPDATE note_page_tags SET deleted_at = ?3, updated_at = ?3 "
+                           "UPDATE note_page_tags SET deleted_at = ?3, updated_at = MAX(updated_at, ?3) "
                            "WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NULL",
                            {page_id, tag_id}, ts);
 }

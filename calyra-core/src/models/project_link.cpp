@@ -77,7 +77,7 @@ CoreResult<void> set_lag_days(const sql::Connection& conn, std::int64_t id, std:
 
 CoreResult<void> delete_link(const sql::Connection& conn, std::int64_t id, std::string_view ts) {
   return detail::write(conn,
-                       "UPDATE project_links SET deleted_at = ?2, updated_at = ?2 "
+                       "UPDATE project_links SET deleted_at = ?2, updated_at = MAX(updated_at, ?2) "
                        "WHERE id = ?1 AND deleted_at IS NULL",
                        {id, ts});
 }

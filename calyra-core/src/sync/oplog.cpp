@@ -33,14 +33,24 @@ CoreResult<std::string> operation_timestamp(const sql::Connection& conn, std::op
   return std::string(*given);
 }
 
+bool is_link(std::string_view entity_type) {
+  return entity_type == "note_page_tag" || entity_type == "entity_tag" || entity_type == "project_link";
+}
+
 // What the operation's own row takes from its timestamp, as other devices
 // store it: the update time, the clock that last-writer-wins compares; a
-// task's or saved page's creation time, which their creates carry; none for
-// a task's delete, which leaves the task's update time where it was.
+// task's, saved page's or link's creation time, which their creates carry
+// (a link's key is settled by it); none for a task's delete, which leaves
+// the task's update time where it was; a link's delete keeps a later update
+// time, as a delete applied elsewhere does.
 std::optional<std::string> stamp_sql(std::string_view table, std::string_view entity_type,
                                      std::string_view operation) {
   if (entity_type == "task" && operation == "delete") return std::nullopt;
-  const bool creation = operation == "create" && (entity_type == "task" || entity_type == "saved_page");
+  if (operation == "delete" && is_link(entity_type)) {
+    return fmt::format("UPDATE {} SET updated_at = MAX(COALESCE(updated_at, ''), ?1) WHERE uuid = ?2", table);
+  }
+  const bool creation =
+      operation == "create" && (entity_type == "task" || entity_type == "saved_page" || is_link(entity_type));
   return fmt::format("UPDATE {} SET updated_at = ?1{} WHERE uuid = ?2", table, creation ? ", created_at = ?1" : "");
 }
 

@@ -1,24 +1,13 @@
 #include "calyra_sync_engine/appliers/entity_tag.h"
 
-#include <array>
-
 #include "try.h"
-#include "link_key.h"
+#include "calyra_sync_engine/link_key.h"
 
 namespace calyra_sync_engine::entity_tag {
 namespace {
 
 using calyra_core::parse::parse_obj;
 using calyra_core::parse::string_member;
-
-constexpr link_key::Statements kTripleKey{
-    "SELECT MAX(updated_at) FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
-    "AND deleted_at IS NOT NULL",
-    "SELECT uuid FROM entity_tags WHERE entity_kind = ?1 AND entity_uuid = ?2 AND tag_id = ?3 "
-    "AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE entity_tags SET deleted_at = ?4, updated_at = MAX(COALESCE(updated_at, ''), ?4) WHERE entity_kind = ?1 AND entity_uuid = ?2 "
-    "AND tag_id = ?3 AND deleted_at IS NULL",
-};
 
 EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
@@ -30,17 +19,17 @@ EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, s
   if (!kind || !entity || !tag) return {};
   LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL", tag));
   if (!tag_id) return {};
-  const std::array<SqlValue, 3> key{SqlValue(*kind), SqlValue(*entity), SqlValue(*tag_id)};
-  LET(wins, link_key::claim(conn, kTripleKey, key, uuid, ts));
-  if (!wins) return {};
-  return run(conn,
-             "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-             {uuid, *kind, *entity, *tag_id, ts});
+  TRY(run(conn,
+          "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, created_at, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
+          {uuid, *kind, *entity, *tag_id, ts}));
+  return link_key::settle(conn, link_key::Family::EntityTag, uuid);
 }
 
 EngineResult<void> delete_entity_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE entity_tags SET " TOMBSTONE_TIMES("entity_tags", "entity_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
-             {ts, uuid});
+  TRY(run(conn, "UPDATE entity_tags SET " TOMBSTONE_TIMES("entity_tags", "entity_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+          {ts, uuid}));
+  return link_key::settle(conn, link_key::Family::EntityTag, uuid, ts);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Page tags and attachments: rows that are only ever created and deleted.
-#include <array>
 #include <string>
 
 #include "try.h"
 #include "calyra_core/base64.h"
 #include "calyra_sync_engine/appliers/note.h"
-#include "link_key.h"
+#include "calyra_sync_engine/link_key.h"
 
 namespace calyra_sync_engine::note {
 namespace {
@@ -16,13 +15,6 @@ using calyra_core::util::exists;
 
 constexpr std::string_view kLivePage = "SELECT id FROM note_pages WHERE uuid = ?1 AND deleted_at IS NULL";
 
-constexpr link_key::Statements kPageTagKey{
-    "SELECT MAX(updated_at) FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NOT NULL",
-    "SELECT uuid FROM note_page_tags WHERE page_id = ?1 AND tag_id = ?2 AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE note_page_tags SET deleted_at = ?3, updated_at = MAX(COALESCE(updated_at, ''), ?3) WHERE page_id = ?1 AND tag_id = ?2 "
-    "AND deleted_at IS NULL",
-};
-
 EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
@@ -32,11 +24,10 @@ EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText
   LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
                              string_member(obj, "tag_uuid")));
   if (!tag_id) return {};
-  const std::array<SqlValue, 2> key{SqlValue(*page_id), SqlValue(*tag_id)};
-  LET(wins, link_key::claim(conn, kPageTagKey, key, uuid, ts));
-  if (!wins) return {};
-  return run(conn, "INSERT INTO note_page_tags (uuid, page_id, tag_id, updated_at) VALUES (?1, ?2, ?3, ?4)",
-             {uuid, *page_id, *tag_id, ts});
+  TRY(run(conn,
+          "INSERT INTO note_page_tags (uuid, page_id, tag_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)",
+          {uuid, *page_id, *tag_id, ts}));
+  return link_key::settle(conn, link_key::Family::PageTag, uuid);
 }
 
 EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
@@ -60,8 +51,9 @@ EngineResult<void> create_attachment(SqlConn& conn, std::string_view uuid, OptTe
 }
 
 EngineResult<void> delete_note_page_tag(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE note_page_tags SET " TOMBSTONE_TIMES("note_page_tags", "note_page_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
-             {ts, uuid});
+  TRY(run(conn, "UPDATE note_page_tags SET " TOMBSTONE_TIMES("note_page_tags", "note_page_tag", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+          {ts, uuid}));
+  return link_key::settle(conn, link_key::Family::PageTag, uuid, ts);
 }
 
 EngineResult<void> delete_note_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {

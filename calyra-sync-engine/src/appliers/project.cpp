@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "try.h"
-#include "link_key.h"
+#include "calyra_sync_engine/link_key.h"
 
 namespace calyra_sync_engine::project {
 namespace {
@@ -234,13 +234,6 @@ constexpr auto kItemArms = std::to_array<FieldArm>({
 
 // ---- links
 
-constexpr link_key::Statements kPairKey{
-    "SELECT MAX(updated_at) FROM project_links WHERE pred_id = ?1 AND succ_id = ?2 AND deleted_at IS NOT NULL",
-    "SELECT uuid FROM project_links WHERE pred_id = ?1 AND succ_id = ?2 AND deleted_at IS NULL ORDER BY uuid LIMIT 1",
-    "UPDATE project_links SET deleted_at = ?3, updated_at = MAX(COALESCE(updated_at, ''), ?3) WHERE pred_id = ?1 AND succ_id = ?2 "
-    "AND deleted_at IS NULL",
-};
-
 // The live item named by the value's text `key`.
 EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item_of(SqlConn& conn, const Json& obj,
                                                                                 std::string_view key) {
@@ -259,12 +252,11 @@ EngineResult<void> create_link(SqlConn& conn, std::string_view uuid, OptText val
   if (!succ) return {};
   if (pred->second != succ->second || pred->first == succ->first) return {};
   const std::int64_t lag = i64_member(obj, "lag_days").value_or(0);
-  const std::array<SqlValue, 2> key{SqlValue(pred->first), SqlValue(succ->first)};
-  LET(wins, link_key::claim(conn, kPairKey, key, uuid, ts));
-  if (!wins) return {};
-  return run(conn,
-             "INSERT INTO project_links (uuid, pred_id, succ_id, lag_days, updated_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-             {uuid, pred->first, succ->first, lag, ts});
+  TRY(run(conn,
+          "INSERT INTO project_links (uuid, pred_id, succ_id, lag_days, created_at, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
+          {uuid, pred->first, succ->first, lag, ts}));
+  return link_key::settle(conn, link_key::Family::ProjectLink, uuid);
 }
 
 EngineResult<void> set_lag(SqlConn& conn, const FieldUpdate& u) {
@@ -297,8 +289,9 @@ EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, Opt
 }
 
 EngineResult<void> delete_project_link(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  return run(conn, "UPDATE project_links SET " TOMBSTONE_TIMES("project_links", "project_link", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
-             {ts, uuid});
+  TRY(run(conn, "UPDATE project_links SET " TOMBSTONE_TIMES("project_links", "project_link", "?1") " WHERE uuid = ?2 AND (deleted_at IS NULL OR deleted_at > ?1)",
+          {ts, uuid}));
+  return link_key::settle(conn, link_key::Family::ProjectLink, uuid, ts);
 }
 
 }  // namespace

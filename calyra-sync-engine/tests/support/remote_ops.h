@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "calyra_core/history.h"
+#include "calyra_sync_engine/dispatcher.h"
 #include "support/apply_fixture.h"
 
 namespace calyra_sync_engine::testing {
@@ -25,6 +28,19 @@ inline Op update(std::string type, std::string uuid, std::string field, std::str
 }
 inline Op deletion(std::string type, std::string uuid, std::string_view ts) {
   return {std::move(type), std::move(uuid), "delete", std::nullopt, std::nullopt, std::string(ts)};
+}
+
+// Applies each operation as the pull does, the apply entry and then its
+// history row: "ok", or the first failure's text.
+inline std::string deliver_as_pulled(ApplyDb& db, const std::vector<Op>& ops) {
+  for (const Op& o : ops) {
+    auto r = apply_incoming_op(db.raw(), o.type, o.uuid, o.op, o.field, o.value, o.ts);
+    if (!r) return o.uuid + ": " + r.error().display();
+    auto recorded = calyra_core::history::record_remote_history(db.raw(), o.type, o.uuid, o.op, o.field, o.value,
+                                                                o.ts, "other", std::nullopt);
+    if (!recorded) return o.uuid + ": " + recorded.error().display();
+  }
+  return "ok";
 }
 
 }  // namespace calyra_sync_engine::testing
