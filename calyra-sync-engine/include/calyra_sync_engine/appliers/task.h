@@ -12,7 +12,11 @@
 // completed, archived_at (with the subtree), list_id (the task alone),
 // section_id, move (with the subtree into another list), move_into (under
 // another task of the same list), section_move, complete_recurring and
-// complete_cascade (tested row by row instead of once). A subtree is every
+// complete_cascade (tested row by row instead of once). After a create, a
+// completion, an archive or a move, the completion and archive of the tasks
+// it may change are settled from the history (task_cascades.h), so that a
+// cascade reaches the tasks that were below the task at its time, whatever
+// the arrival order; it leaves their updated_at. A subtree is every
 // task reachable through parent_id, deleted ones included in the walk; a
 // cycle in the links ends the walk.
 //
