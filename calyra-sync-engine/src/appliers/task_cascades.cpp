@@ -135,8 +135,8 @@ EngineResult<std::vector<std::string>> closure(SqlConn& conn, std::string_view s
 EngineResult<std::vector<std::string>> ever_below(SqlConn& conn, std::string_view uuid) {
   static constexpr std::string_view kChildren =
       "SELECT json_group_array(c) FROM (SELECT entity_uuid AS c FROM history_log WHERE entity_type = 'task' AND "
-      "((operation = 'create' AND field IS NULL) OR field = 'move_into') AND json_valid(value) AND "
-      "json_extract(value, '$.parent_uuid') = ?1 UNION SELECT t.uuid FROM tasks t JOIN tasks p ON p.id = "
+      "((operation = 'create' AND field IS NULL) OR field = 'move_into') AND instr(value, ?1) > 0 AND "
+      "json_valid(value) AND json_extract(value, '$.parent_uuid') = ?1 UNION SELECT t.uuid FROM tasks t JOIN tasks p ON p.id = "
       "t.parent_id WHERE p.uuid = ?1)";
   return closure(conn, uuid, kChildren, {});
 }
@@ -167,16 +167,18 @@ struct Event {
   bool null_value = false;
 };
 
-constexpr std::string_view kEventColumns =
-    "SELECT json_group_array(json_array(COALESCE(field, ''), value, op_timestamp, id, value IS NULL)) FROM "
-    "history_log WHERE entity_uuid = ?1 AND entity_type = 'task' AND ";
+constexpr std::string_view kEventRows =
+    "SELECT json_group_array(json_array(COALESCE(field, ''), value, op_timestamp, id, value IS NULL, entity_uuid)) "
+    "FROM history_log WHERE entity_type = 'task' AND ";
 
-EngineResult<void> read_events(SqlConn& conn, std::string_view sql, std::string_view uuid, std::string_view by,
+// The events `sql` selects with the one parameter `param`: the task's own
+// where `own`, else writes of the tasks they name.
+EngineResult<void> read_events(SqlConn& conn, std::string_view sql, std::string_view param, bool own,
                                std::vector<Event>& out) {
-  LET(rows, json_rows(conn, sql, {SqlValue(uuid)}));
+  LET(rows, json_rows(conn, sql, {SqlValue(param)}));
   for (const Json& r : rows) {
-    out.push_back(Event{text_of(r[0]), text_of(r[1]), text_of(r[2]), r[3].get<std::int64_t>(), std::string(by),
-                        r[4].get<std::int64_t>() != 0});
+    out.push_back(Event{text_of(r[0]), text_of(r[1]), text_of(r[2]), r[3].get<std::int64_t>(),
+                        own ? std::string() : text_of(r[5]), r[4].get<std::int64_t>() != 0});
   }
   return {};
 }
@@ -268,9 +270,10 @@ EngineResult<std::optional<Event>> create_of(SqlConn& conn, std::string_view uui
   if (pending.uuid == uuid && pending.field.empty()) {
     return std::optional<Event>(Event{"", std::string(pending.value), std::string(pending.ts), kPendingId, "", false});
   }
-  static const std::string kCreate = std::string(kEventColumns) + "operation = 'create' AND field IS NULL";
+  static const std::string kCreate =
+      std::string(kEventRows) + "entity_uuid = ?1 AND operation = 'create' AND field IS NULL";
   std::vector<Event> creates;
-  TRY(read_events(conn, kCreate, uuid, "", creates));
+  TRY(read_events(conn, kCreate, uuid, true, creates));
   if (creates.empty()) return std::optional<Event>();
   return std::optional<Event>(*std::min_element(creates.begin(), creates.end(), [](const Event& a, const Event& b) {
     return a.ts < b.ts || (a.ts == b.ts && a.id < b.id);
@@ -287,15 +290,16 @@ State state_of_create(const Event& create) {
 // order: its own, the cascades and archives of every task ever above it,
 // and `pending` where it is one of these.
 EngineResult<std::vector<Event>> events_of(SqlConn& conn, std::string_view uuid, const PendingOp& pending) {
-  static const std::string kOwn = std::string(kEventColumns) +
-                                  "field IN ('completed', 'completed_at', 'complete_cascade', 'complete_recurring', "
-                                  "'move_into', 'archived_at')";
-  static const std::string kCascades =
-      std::string(kEventColumns) + "field IN ('complete_cascade', 'complete_recurring', 'archived_at')";
+  static const std::string kOwn = std::string(kEventRows) +
+                                  "entity_uuid = ?1 AND field IN ('completed', 'completed_at', 'complete_cascade', "
+                                  "'complete_recurring', 'move_into', 'archived_at')";
+  static const std::string kCascades = std::string(kEventRows) +
+                                       "entity_uuid IN (SELECT value FROM json_each(?1)) AND field IN "
+                                       "('complete_cascade', 'complete_recurring', 'archived_at')";
   std::vector<Event> events;
-  TRY(read_events(conn, kOwn, uuid, "", events));
+  TRY(read_events(conn, kOwn, uuid, true, events));
   LET(above, ever_above(conn, uuid, pending));
-  for (const std::string& a : above) TRY(read_events(conn, kCascades, a, a, events));
+  if (!above.empty()) TRY(read_events(conn, kCascades, Json(above).dump(), false, events));
   const bool own = pending.uuid == uuid && !pending.field.empty();
   const bool from_above =
       std::find(above.begin(), above.end(), pending.uuid) != above.end() && is_cascade(pending.field);
@@ -334,6 +338,8 @@ EngineResult<void> settle_task(SqlConn& conn, std::string_view uuid, const Pendi
 EngineResult<void> settle_cascades_after(SqlConn& conn, const PendingOp& op) {
   const bool reaches_below = is_cascade(op.field) || is_move(op.field);
   if (!reaches_below && !is_one_of(op.field, {"", "completed", "completed_at"})) return {};
+  // A task made at the top level is under no task whose cascade could reach it.
+  if (op.field.empty() && !placing_of(op.uuid, op.field, op.value).parent) return {};
   std::vector<std::string> rows{std::string(op.uuid)};
   if (reaches_below) {
     LET(below, ever_below(conn, op.uuid));
