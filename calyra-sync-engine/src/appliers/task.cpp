@@ -616,8 +616,8 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
-// Completes this occurrence and ends its recurrence; the open live
-// descendants older than the operation are completed by cascade.
+// Completes this occurrence and ends its recurrence; the open descendants
+// older than the operation, deleted ones too, are completed by cascade.
 EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
   LET(obj, parse_obj(u.value));
   const SqlValue completed_at = text_or_null(obj, "completed_at");

@@ -72,9 +72,11 @@ EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view 
 EngineResult<void> tombstone_placed_under_list_tasks(SqlConn& conn, std::string_view ts);
 
 // Completes (value {"completed": true, "completed_at": ...}) or reopens the
-// task when it is older than `ts`, and with it the open live descendants
-// older than `ts` (marked auto_completed), or reopens only the descendants a
-// cascade completed.
+// task when it is older than `ts`, and with it the open descendants older
+// than `ts`, deleted ones too (marked auto_completed, their updated_at left),
+// or reopens only the descendants a cascade completed. These are the tasks
+// below it now; apply_task_update then settles, from the history, those that
+// were below it at `ts`.
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
                                                std::string_view ts);
 
