@@ -535,6 +535,13 @@ const std::vector<Case>& cascade_cases() {
        {update("task", "T", "complete_recurring", R"({"completed_at":"2024-05-02"})", fmt_ts(500))},
        "SELECT completed || ' auto ' || auto_completed || ' on ' || completed_at FROM tasks WHERE uuid = 'X'",
        "1 auto 1 on 2024-05-02"},
+      {"a subtask's parent moved under a task before its completion, and out after, takes it with the subtask",
+       tasks(), {under("T", "\"U\"", 0)},
+       {update("task", "U", "complete_cascade", R"({"completed":true,"completed_at":"2024-05-02"})", fmt_ts(300)),
+        update("task", "T", "move", R"({"list_uuid":"L1","position":1})", fmt_ts(600))},
+       "SELECT group_concat(uuid || ' done ' || completed || ' auto ' || auto_completed, ', ') FROM (SELECT * FROM "
+       "tasks WHERE uuid IN ('C', 'T') ORDER BY uuid)",
+       "C done 1 auto 1, T done 1 auto 1"},
       {"a subtask made before its parent's archive takes it",
        tasks(), {made_under_t(0)}, {archive_t(500)}, kCascadeRows,
        "C done 0 auto 0 on - archived 2024-05-02 09:00:00 @2024-05-01 10:00:00.000 | "

@@ -113,18 +113,23 @@ EngineResult<std::vector<std::string>> ancestors_at(SqlConn& conn, std::string_v
 }
 
 // Walks the tasks linked to `start` by `step` (a query of one uuid giving
-// a JSON array of uuids), `start` included.
+// a JSON array of uuids), `start` included. Where `pending` is given, the
+// parent its placing names counts as a step up from its task.
 EngineResult<std::vector<std::string>> closure(SqlConn& conn, std::string_view start, std::string_view step,
-                                               const std::vector<std::string>& extra) {
+                                               const PendingOp* pending) {
   std::vector<std::string> out{std::string(start)};
   std::set<std::string> seen{std::string(start)};
-  for (const std::string& e : extra) {
-    if (seen.insert(e).second) out.push_back(e);
-  }
+  auto add = [&](const std::string& uuid) {
+    if (seen.insert(uuid).second) out.push_back(uuid);
+  };
   for (std::size_t at = 0; at < out.size(); ++at) {
     LET(next, json_rows(conn, step, {SqlValue(out[at])}));
     for (const Json& n : next) {
-      if (n.is_string() && seen.insert(n.get<std::string>()).second) out.push_back(n.get<std::string>());
+      if (n.is_string()) add(n.get<std::string>());
+    }
+    if (pending && pending->uuid == out[at]) {
+      const Placing p = placing_of(pending->uuid, pending->field, pending->value);
+      if (p.parent) add(*p.parent);
     }
   }
   return out;
@@ -136,24 +141,20 @@ EngineResult<std::vector<std::string>> ever_below(SqlConn& conn, std::string_vie
   static constexpr std::string_view kChildren =
       "SELECT json_group_array(c) FROM (SELECT entity_uuid AS c FROM history_log WHERE entity_type = 'task' AND "
       "((operation = 'create' AND field IS NULL) OR field = 'move_into') AND instr(value, ?1) > 0 AND "
-      "json_valid(value) AND json_extract(value, '$.parent_uuid') = ?1 UNION SELECT t.uuid FROM tasks t JOIN tasks p ON p.id = "
-      "t.parent_id WHERE p.uuid = ?1)";
-  return closure(conn, uuid, kChildren, {});
+      "json_valid(value) AND json_extract(value, '$.parent_uuid') = ?1 UNION SELECT t.uuid FROM tasks t JOIN "
+      "tasks p ON p.id = t.parent_id WHERE p.uuid = ?1)";
+  return closure(conn, uuid, kChildren, nullptr);
 }
 
-// Every task that is or ever was above the task; `pending` may name one more.
+// Every task that is or ever was above the task, `pending` counted (it may
+// place the task or one above it).
 EngineResult<std::vector<std::string>> ever_above(SqlConn& conn, std::string_view uuid, const PendingOp& pending) {
   static constexpr std::string_view kParents =
       "SELECT json_group_array(p) FROM (SELECT json_extract(value, '$.parent_uuid') AS p FROM history_log WHERE "
       "entity_uuid = ?1 AND entity_type = 'task' AND ((operation = 'create' AND field IS NULL) OR field = "
       "'move_into') AND json_valid(value) UNION SELECT p.uuid FROM tasks t JOIN tasks p ON p.id = t.parent_id "
       "WHERE t.uuid = ?1) WHERE p IS NOT NULL";
-  std::vector<std::string> extra;
-  if (pending.uuid == uuid) {
-    const Placing p = placing_of(uuid, pending.field, pending.value);
-    if (p.parent) extra.push_back(*p.parent);
-  }
-  LET(all, closure(conn, uuid, kParents, extra));
+  LET(all, closure(conn, uuid, kParents, &pending));
   all.erase(all.begin());
   return all;
 }
