@@ -687,7 +687,11 @@ EngineResult<void> apply_task_field(SqlConn& conn, std::string_view uuid, OptTex
     if (field != "move" && field != "move_into" && field != "section_move") return {};
     LET(later, latest_placing(conn, uuid, "~", R"(["move", "move_into", "section_move"])", ts, nullptr));
     if (!later) return {};
-    return settle_placement(conn, stale);
+    LET(old_list, list_of(conn, uuid));
+    TRY(settle_placement(conn, stale));
+    // A row made a root below it since then took its place from it, as
+    // where the move came first.
+    return carry_rows_made_roots_since(conn, stale, old_list);
   }
   if (!field) return engine_fail(update_requires_field());
   TRY(apply_field(conn, kFieldArms, "task", *field, FieldUpdate{uuid, value, ts}));
