@@ -489,6 +489,19 @@ const std::vector<Case>& cases() {
            must(m::set_completed(c, parent, true, std::nullopt));
          };
        }},
+      {"task completion over a deleted subtask and one moved out and back",
+       [](const Connection& c) -> Step {
+         const std::int64_t parent = task_in(c, 1, "Trip");
+         must(m::delete_task(c, must(m::add_subtask(c, parent, "Old"))));
+         const std::int64_t out = must(m::add_subtask(c, parent, "Tickets"));
+         return [parent, out](const Connection& c) {
+           must(m::set_completed(c, parent, true, "2026-01-02"));
+           must(m::move_task_into(c, out, std::nullopt, 3000));
+           must(m::set_completed(c, parent, false, std::nullopt));
+           must(m::move_task_into(c, out, parent, 500));
+           must(m::set_completed(c, parent, true, std::nullopt));
+         };
+       }},
       {"recurring task completion with subtasks",
        [](const Connection& c) -> Step {
          const std::int64_t parent = must(m::add_task(c, 1, "Water", std::nullopt, "2026-01-01"));

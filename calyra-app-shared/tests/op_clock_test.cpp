@@ -87,7 +87,10 @@ TEST_F(OpClockTest, EveryRowACascadeReachesCarriesItsOperationsTime) {
          sub(sub(parent));
          age_everything();
          must(mutations::set_completed(conn(), parent, true, std::nullopt));
-         return std::string("SELECT updated_at FROM tasks WHERE list_id = ") + std::to_string(work);
+         // The tasks below keep their own times: the cascade is the parent's
+         // write, as every device that applies it counts it.
+         return std::string("SELECT updated_at FROM tasks WHERE parent_id IS NULL AND list_id = ") +
+                std::to_string(work);
        },
        "complete_cascade"},
       {"reopening cascade",
@@ -96,7 +99,8 @@ TEST_F(OpClockTest, EveryRowACascadeReachesCarriesItsOperationsTime) {
          sub(sub(parent));
          must(mutations::set_completed(conn(), parent, true, std::nullopt));
          must(mutations::set_completed(conn(), parent, false, std::nullopt));
-         return std::string("SELECT updated_at FROM tasks WHERE list_id = ") + std::to_string(work);
+         return std::string("SELECT updated_at FROM tasks WHERE parent_id IS NULL AND list_id = ") +
+                std::to_string(work);
        },
        "complete_cascade"},
       {"recurring completion",
@@ -106,7 +110,7 @@ TEST_F(OpClockTest, EveryRowACascadeReachesCarriesItsOperationsTime) {
          must(mutations::set_recurrence(conn(), parent, R"({"freq":"daily"})"));
          age_everything();
          must(mutations::complete_recurring(conn(), parent, "2030-01-02", std::nullopt));
-         return std::string("SELECT updated_at FROM tasks WHERE completed = 1");
+         return std::string("SELECT updated_at FROM tasks WHERE completed = 1 AND parent_id IS NULL");
        },
        "complete_recurring"},
       {"section delete",
@@ -170,15 +174,18 @@ TEST_F(OpClockTest, TwoEditsWithinOneSecondOrderByMilliseconds) {
   const auto child = sub(parent);
   // All within far less than a second: second-precision times would tie.
   must(mutations::set_completed(conn(), parent, true, std::nullopt));
-  const std::string completed = must(task::get_task(conn(), child)).updated_at;
+  const std::string completed = must(task::get_task(conn(), parent)).updated_at;
   must(mutations::set_title(conn(), child, "renamed"));
   const std::string renamed = must(task::get_task(conn(), child)).updated_at;
   must(mutations::set_completed(conn(), parent, false, std::nullopt));
-  const std::string reopened = must(task::get_task(conn(), child)).updated_at;
+  const std::string reopened = must(task::get_task(conn(), parent)).updated_at;
   for (const std::string& t : {completed, renamed, reopened}) EXPECT_TRUE(std::regex_match(t, kMillis)) << t;
   EXPECT_LT(completed, renamed);
   EXPECT_LT(renamed, reopened);
   EXPECT_EQ(reopened, last_timestamp());
+  // The reopening reached the child and left its own time.
+  EXPECT_FALSE(must(task::get_task(conn(), child)).completed);
+  EXPECT_EQ(must(task::get_task(conn(), child)).updated_at, renamed);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
   //     under_user (open)
   //   open_child
   //     open_grandchild
-  //   deleted_child (open, deleted)
+  //   deleted_child (open, deleted: reached as a live one, as every device
+  //   that works the cascade out from the history reaches it)
   //   archived_child (open, archived)
   auto parent = add("parent");
   auto by_user = sub(parent);
@@ -72,7 +73,7 @@ TEST_F(Completion, CascadeCompletesOpenDescendantsAndReopensOnlyThoseItCompleted
   };
   for (const auto& [id, state] : {Expect{parent, direct}, Expect{by_user, {true, "2024-01-01", false}},
                                   Expect{under_user, cascaded}, Expect{open_child, cascaded},
-                                  Expect{open_grandchild, cascaded}, Expect{deleted_child, kOpen},
+                                  Expect{open_grandchild, cascaded}, Expect{deleted_child, cascaded},
                                   Expect{archived_child, cascaded}}) {
     EXPECT_EQ(state_of(get(id)), state) << id;
   }

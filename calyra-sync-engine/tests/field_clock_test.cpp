@@ -416,6 +416,13 @@ const std::vector<Case>& cases() {
         update("task", "T3", "move_into", R"({"parent_uuid":"T5","position":3})", fmt_ts(200))},
        kChainRows,
        "T1 in L1/- under - | T2 in L1/- under - | T3 in L1/- under T5 | T5 in L1/- under T3"},
+      {"a subtask made a root after its parent's move out of its section, which arrives after a later move",
+       chain(),
+       {update("task", "T3", "move_into", R"({"parent_uuid":null,"position":8})", fmt_ts(100)),
+        update("task", "T1", "move_into", R"({"parent_uuid":"T2","position":1})", fmt_ts(300))},
+       {update("task", "T1", "section_move", R"({"section_uuid":null,"position":4})", fmt_ts(0))},
+       kChainRows,
+       "T1 in L1/- under T2 | T2 in L1/- under - | T3 in L1/- under - | T5 in L1/- under T3"},
       {"two settings of one note database table naming different columns both stay",
        {create("note_page", "D", R"({"title":"d"})"), create("note_db_table", "DT", R"({"page_uuid":"D","name":"t"})")},
        {update("note_db_table", "DT", "settings", R"({"name":"named"})", fmt_ts(0))},
@@ -453,8 +460,8 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-TEST(FieldClock, EachCaseEndsTheSameInBothArrivalOrders) {
-  for (const Case& c : cases()) {
+void expect_both_orders_agree(const std::vector<Case>& all) {
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     auto ab = std::make_unique<ApplyDb>();
     auto ba = std::make_unique<ApplyDb>();
@@ -471,6 +478,120 @@ TEST(FieldClock, EachCaseEndsTheSameInBothArrivalOrders) {
     }
   }
 }
+
+TEST(FieldClock, EachCaseEndsTheSameInBothArrivalOrders) { expect_both_orders_agree(cases()); }
+
+// Completion and archive cascades of T (the parent of C) against subtasks
+// made, moved in and moved out, deleted, and their own edits, on the other
+// device: a cascade reaches the tasks below T at its time.
+constexpr const char* kCascadeRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || ' done ' || completed || ' auto ' || auto_completed || "
+    "' on ' || COALESCE(completed_at, '-') || ' archived ' || COALESCE(archived_at, '-') || ' @' || updated_at AS r "
+    "FROM tasks WHERE uuid IN ('C', 'U', 'X') ORDER BY uuid)";
+
+Op complete_t(int ms) {
+  return update("task", "T", "complete_cascade", R"({"completed":true,"completed_at":"2024-05-02"})", fmt_ts(ms));
+}
+Op reopen_t(int ms) {
+  return update("task", "T", "complete_cascade", R"({"completed":false,"completed_at":null})", fmt_ts(ms));
+}
+Op archive_t(int ms) { return update("task", "T", "archived_at", R"("2024-05-02 09:00:00")", fmt_ts(ms)); }
+Op under(const char* uuid, const char* parent, int ms) {
+  return update("task", uuid, "move_into", std::string(R"({"parent_uuid":)") + parent + R"(,"position":1})",
+                fmt_ts(ms));
+}
+Op made_under_t(int ms) {
+  return create("task", "X", R"({"title":"x","list_uuid":"L1","parent_uuid":"T"})", fmt_ts(ms));
+}
+
+const std::vector<Case>& cascade_cases() {
+  static const std::vector<Case> all = {
+      {"a subtask made before its parent's completion is completed by it",
+       tasks(), {made_under_t(0)}, {complete_t(500)}, kCascadeRows,
+       "C done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:00.000 | U done 0 auto 0 on - archived - "
+       "@2024-05-01 10:00:00.000 | X done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:01.000"},
+      {"a subtask made after its parent's completion stays open",
+       tasks(), {complete_t(0)}, {made_under_t(500)}, kCascadeRows,
+       "C done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:00.000 | U done 0 auto 0 on - archived - "
+       "@2024-05-01 10:00:00.000 | X done 0 auto 0 on - archived - @2024-05-01 10:00:01.500"},
+      {"a task moved under the parent before its completion is completed by it",
+       tasks(), {under("U", "\"T\"", 0)}, {complete_t(500)}, kCascadeRows,
+       "C done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:00.000 | "
+       "U done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:01.000"},
+      {"a task moved under the parent after its completion stays open",
+       tasks(), {complete_t(0)}, {under("U", "\"T\"", 500)}, kCascadeRows,
+       "C done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:00.000 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:01.500"},
+      {"a subtask moved out before its parent's completion stays open",
+       tasks(), {under("C", "null", 0)}, {complete_t(500)}, kCascadeRows,
+       "C done 0 auto 0 on - archived - @2024-05-01 10:00:01.000 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask moved out after its parent's completion keeps it, as its own",
+       tasks(), {complete_t(0)}, {under("C", "null", 500)}, kCascadeRows,
+       "C done 1 auto 0 on 2024-05-02 archived - @2024-05-01 10:00:01.500 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask moved out before its parent's reopening stays completed",
+       tasks(), {complete_t(0), under("C", "null", 300)}, {reopen_t(500)}, kCascadeRows,
+       "C done 1 auto 0 on 2024-05-02 archived - @2024-05-01 10:00:01.300 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask's earlier completion date gives way to its parent's later completion",
+       tasks(), {update("task", "C", "completed_at", R"("2024-04-01")", fmt_ts(0))}, {complete_t(500)}, kCascadeRows,
+       "C done 1 auto 1 on 2024-05-02 archived - @2024-05-01 10:00:01.000 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask's later completion date stays on its parent's completion",
+       tasks(), {complete_t(0)}, {update("task", "C", "completed_at", R"("2024-04-01")", fmt_ts(500))}, kCascadeRows,
+       "C done 1 auto 1 on 2024-04-01 archived - @2024-05-01 10:00:01.500 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask's later reopening wins over its parent's completion",
+       tasks(), {complete_t(0)},
+       {update("task", "C", "complete_cascade", R"({"completed":false,"completed_at":null})", fmt_ts(500))},
+       kCascadeRows,
+       "C done 0 auto 0 on - archived - @2024-05-01 10:00:01.500 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a subtask's earlier completion stays its own under its parent's completion",
+       tasks(), {update("task", "C", "complete_cascade", R"({"completed":true,"completed_at":"2024-04-01"})",
+                        fmt_ts(0))},
+       {complete_t(500)}, kCascadeRows,
+       "C done 1 auto 0 on 2024-04-01 archived - @2024-05-01 10:00:01.000 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+      {"a deleted subtask is completed by its parent's later completion",
+       tasks(), {deletion("task", "C", fmt_ts(0))}, {complete_t(500)},
+       "SELECT completed || ' auto ' || auto_completed || ' deleted ' || deleted_at FROM tasks WHERE uuid = 'C'",
+       "1 auto 1 deleted 2024-05-01 10:00:01.000"},
+      {"a subtask made before its parent's recurring completion is completed by it",
+       tasks(), {made_under_t(0)},
+       {update("task", "T", "complete_recurring", R"({"completed_at":"2024-05-02"})", fmt_ts(500))},
+       "SELECT completed || ' auto ' || auto_completed || ' on ' || completed_at FROM tasks WHERE uuid = 'X'",
+       "1 auto 1 on 2024-05-02"},
+      {"a subtask's parent moved under a task before its completion, and out after, takes it with the subtask",
+       tasks(), {under("T", "\"U\"", 0)},
+       {update("task", "U", "complete_cascade", R"({"completed":true,"completed_at":"2024-05-02"})", fmt_ts(300)),
+        update("task", "T", "move", R"({"list_uuid":"L1","position":1})", fmt_ts(600))},
+       "SELECT group_concat(uuid || ' done ' || completed || ' auto ' || auto_completed, ', ') FROM (SELECT * FROM "
+       "tasks WHERE uuid IN ('C', 'T') ORDER BY uuid)",
+       "C done 1 auto 1, T done 1 auto 1"},
+      {"a subtask made before its parent's archive takes it",
+       tasks(), {made_under_t(0)}, {archive_t(500)}, kCascadeRows,
+       "C done 0 auto 0 on - archived 2024-05-02 09:00:00 @2024-05-01 10:00:00.000 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000 | "
+       "X done 0 auto 0 on - archived 2024-05-02 09:00:00 @2024-05-01 10:00:01.000"},
+      {"a task moved under the parent before its archive takes it, one moved after does not",
+       tasks(), {under("U", "\"T\"", 0), archive_t(300)}, {under("C", "null", 200), under("X", "\"T\"", 600)},
+       kCascadeRows, nullptr},
+      {"a subtask moved out before its parent's archive keeps its own, one moved out after keeps the archive",
+       tasks(), {under("C", "null", 0), archive_t(300)}, {under("U", "\"T\"", 100), under("U", "null", 500)},
+       kCascadeRows,
+       "C done 0 auto 0 on - archived - @2024-05-01 10:00:01.000 | U done 0 auto 0 on - archived 2024-05-02 "
+       "09:00:00 @2024-05-01 10:00:01.500"},
+      {"a subtask's own later unarchive wins over its parent's archive, an earlier one does not",
+       tasks(), {update("task", "C", "archived_at", "null", fmt_ts(600))}, {archive_t(300)}, kCascadeRows,
+       "C done 0 auto 0 on - archived - @2024-05-01 10:00:01.600 | "
+       "U done 0 auto 0 on - archived - @2024-05-01 10:00:00.000"},
+  };
+  return all;
+}
+
+TEST(FieldClock, CascadesReachTheSameSubtasksInBothArrivalOrders) { expect_both_orders_agree(cascade_cases()); }
 
 }  // namespace
 }  // namespace calyra_sync_engine

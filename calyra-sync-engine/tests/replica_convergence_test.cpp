@@ -2,7 +2,8 @@
 // whatever order they received them in.
 //
 // Each history starts from one shared state and lets two or three devices
-// edit it while apart: creates, field updates, reorders, completions,
+// edit it while apart: creates, field updates, reorders, completions with
+// their cascades, archives,
 // moves (tasks with their subtasks, into other lists, sections and under
 // other tasks), deletes on every device, and links made and removed, over
 // tasks, lists,
@@ -19,9 +20,9 @@
 // key, the live ones.
 //
 // Left out, as they still differ by arrival order (README, "Not yet
-// done"): archive and completion cascades, and a move out of a container
-// made before another device's delete of it (or its move into a deleted
-// one), which is kept out of each history after it is made.
+// done"): a move out of a container made before another device's delete of
+// it (or its move into a deleted one), which is kept out of each history
+// after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // The histories run on every core the process may use.
@@ -278,7 +279,7 @@ class HistoryMaker {
 
   Operation task_edit(Known& k, int device) {
     const std::string& t = any(k.tasks);
-    switch (pick(14)) {
+    switch (pick(17)) {
       case 0:
         return update("task", t, "title", quoted(word()));
       case 1:
@@ -308,6 +309,18 @@ class HistoryMaker {
         return remove("task", t);
       case 11:
         return update("task", t, "recurrence", pick(2) ? quoted("FREQ=DAILY") : "null");
+      // Completions and archives as the task mutations send them: the
+      // cascade's value names the date the task took, an archive the time
+      // to the second.
+      case 14:
+        return update("task", t, "complete_cascade",
+                      pick(2) ? R"({"completed":true,"completed_at":")" + date() + R"("})"
+                              : R"({"completed":false,"completed_at":null})");
+      case 15:
+        return update("task", t, "archived_at",
+                      pick(2) ? quoted(date() + " 12:00:0" + std::to_string(pick(10))) : "null");
+      case 16:
+        return update("task", t, "complete_recurring", R"({"completed_at":")" + date() + R"("})");
       default: {
         const std::string uuid = fresh(device, "t");
         const std::string parent = pick(2) ? R"(,"parent_uuid":")" + any(k.tasks) + "\"" : "";

@@ -311,12 +311,13 @@ TEST_F(TaskApplierTest, CompletionCascades) {
   create("task", kD,
          R"({"title":"D","list_uuid":")" + std::string(kList) + R"(","parent_uuid":")" + std::string(kA) +
              R"(","completed":true,"completed_at":"2026-02-01"})");
-  // A is newer than the operation: it stays open, while its open live
-  // descendants older than the operation complete by cascade.
+  // A is newer than the operation: it stays open, while its open
+  // descendants older than the operation complete by cascade, keeping their
+  // own update times (the cascade is A's write).
   exec("UPDATE tasks SET updated_at = '" + std::string(kT3) + "' WHERE uuid = '" + std::string(kA) + "'");
   ASSERT_EQ(apply("task", kA, "update", "complete_cascade", R"({"completed":true})", kT1), "applied");
   EXPECT_EQ(task(kA, "completed, updated_at"), "0|" + std::string(kT3));
-  EXPECT_EQ(task(kB, "completed, completed_at, auto_completed, updated_at"), "1|2026-03-01|1|" + std::string(kT1));
+  EXPECT_EQ(task(kB, "completed, completed_at, auto_completed, updated_at"), "1|2026-03-01|1|" + std::string(kT0));
   EXPECT_EQ(task(kC, "completed, auto_completed"), "1|1");
   EXPECT_EQ(task(kD, "completed_at, auto_completed, updated_at"), "2026-02-01|0|" + std::string(kT0));
 

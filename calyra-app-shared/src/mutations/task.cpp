@@ -115,12 +115,11 @@ MutationResult<void> set_archived(const Connection& conn, std::int64_t id, bool 
 
 MutationResult<void> set_completed(const Connection& conn, std::int64_t id, bool completed,
                                    std::optional<std::string_view> completed_at, const ResealHook& hook) {
+  // Always with the cascade, which reaches deleted subtasks too, as on the
+  // other devices: they run it themselves from the one field.
   auto write = [&](std::string_view ts) -> calyra_core::CoreResult<void> {
-    LET(cascade, task::has_live_subtasks(conn, id));
-    return cascade ? task::set_completed_cascade(conn, id, completed, completed_at, ts)
-                   : task::set_task_completed(conn, id, completed, completed_at, ts);
+    return task::set_completed_cascade(conn, id, completed, completed_at, ts);
   };
-  // One field for both: other devices run the cascade themselves.
   return update_field(conn, id, "complete_cascade", hook, write, [&](const task::Task& t) {
     return json{{"completed", completed}, {"completed_at", nullable(t.completed_at)}};
   });

@@ -15,18 +15,18 @@ constexpr std::string_view kCompleteTask =
 constexpr std::string_view kReopenTask =
     "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = ?2 WHERE id = ?1";
 
-// The open live descendants of ?1 are completed as by their ancestor, at the
-// time ?4, as every other device's applier stamps them (a later time that a
-// descendant already holds stays).
+// The open descendants of ?1 are completed as by their ancestor. Deleted
+// ones too, and their update time stays: every other device works a task's
+// completion out from the history, which reaches the tasks that were below
+// the ancestor then, deleted or not, and counts the cascade as the
+// ancestor's write only.
 constexpr std::string_view kCascadeComplete =
-    "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), auto_completed = 1, "
-    "updated_at = MAX(updated_at, ?4) "
-    "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND completed = 0 AND deleted_at IS NULL";
-// Only the descendants the cascade completed are reopened, at the time ?3.
+    "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date('now')), auto_completed = 1 "
+    "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND completed = 0";
+// Only the descendants the cascade completed are reopened.
 constexpr std::string_view kCascadeReopen =
-    "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, "
-    "updated_at = MAX(updated_at, ?3) "
-    "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND auto_completed = 1 AND deleted_at IS NULL";
+    "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0 "
+    "WHERE id IN (SELECT id FROM subtree) AND id != ?1 AND auto_completed = 1";
 
 CoreResult<void> set_own_completion(const sql::Connection& conn, std::int64_t id, bool completed,
                                     std::optional<std::string_view> completed_at, std::string_view ts) {
@@ -35,10 +35,10 @@ CoreResult<void> set_own_completion(const sql::Connection& conn, std::int64_t id
 }
 
 CoreResult<void> complete_descendants(const sql::Connection& conn, std::int64_t id,
-                                      std::optional<std::string_view> completed_at, std::string_view ts) {
+                                      std::optional<std::string_view> completed_at) {
   auto stop = task_walk_stop(conn, id);
   if (!stop) return fail(stop.error());
-  return write(conn, with_prefix(task_subtree(3), kCascadeComplete), {id, completed_at, *stop, ts});
+  return write(conn, with_prefix(task_subtree(3), kCascadeComplete), {id, completed_at, *stop});
 }
 
 // Where the next occurrence goes: after every live task of the list with the
@@ -88,12 +88,12 @@ CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t
       if (auto r = set_own_completion(conn, id, false, std::nullopt, ts); !r) return r;
       auto stop = task_walk_stop(conn, id);
       if (!stop) return fail(stop.error());
-      return write(conn, with_prefix(task_subtree(2), kCascadeReopen), {id, *stop, ts});
+      return write(conn, with_prefix(task_subtree(2), kCascadeReopen), {id, *stop});
     }
     auto date = cascade_date(conn, completed_at);
     if (!date) return fail(date.error());
     if (auto r = set_own_completion(conn, id, true, *date, ts); !r) return r;
-    return complete_descendants(conn, id, *date, ts);
+    return complete_descendants(conn, id, *date);
   });
 }
 
@@ -125,7 +125,7 @@ CoreResult<std::int64_t> complete_recurring(const sql::Connection& conn, std::in
         !r) {
       return fail(r.error());
     }
-    if (auto r = complete_descendants(conn, id, *date, ts); !r) return fail(r.error());
+    if (auto r = complete_descendants(conn, id, *date); !r) return fail(r.error());
     auto position = next_task_position(conn, task->list_id, task->parent_id);
     if (!position) return fail(position.error());
     return insert(conn,

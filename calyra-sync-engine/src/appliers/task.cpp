@@ -9,6 +9,7 @@
 
 #include "calyra_core/tree_loops.h"
 #include "calyra_sync_engine/appliers/list.h"
+#include "appliers/task_cascades.h"
 #include "calyra_sync_engine/field_clock.h"
 #include "try.h"
 
@@ -144,8 +145,6 @@ EngineResult<std::optional<std::int64_t>> create_list(SqlConn& conn, const Json&
   return inbox ? std::optional<std::int64_t>(kInboxListId) : std::nullopt;
 }
 
-EngineResult<void> follow_parent_cascades(SqlConn& conn, std::string_view uuid, std::string_view ts);
-
 // The parent a create names: its id, list and section.
 struct ParentRow {
   SqlValue id;
@@ -187,47 +186,8 @@ EngineResult<void> apply_task_create(SqlConn& conn, std::string_view uuid, OptTe
            text_or_null(obj, "completed_at"), SqlValue(text_or(obj, "notes", "")), text_or_null(obj, "archived_at"),
            section_id, text_or_null(obj, "recurrence"), parent,
            SqlValue(flag_or(obj, "auto_completed", false)), SqlValue(ts), SqlValue(ts)}));
-  if (parent_row) TRY(follow_parent_cascades(conn, uuid, ts));
-  return follow_deleted_parents_of(conn, uuid);
-}
-
-// A subtask made before its parent's archive or completion cascade, which
-// arrived here first, ends as the cascade would have left it had it come
-// second: the parent's latest write of each, if later than the create, is
-// applied again, and reaches the new row alone among rows it reached before.
-EngineResult<void> follow_parent_cascades(SqlConn& conn, std::string_view uuid, std::string_view ts) {
-  static constexpr std::string_view kLatest =
-      "SELECT h.field, h.value, h.op_timestamp FROM history_log h JOIN tasks c ON c.uuid = ?1 JOIN tasks p ON "
-      "p.id = c.parent_id WHERE h.entity_uuid = p.uuid AND h.entity_type = 'task' AND h.field IN ({}) AND "
-      "h.op_timestamp > ?2 ORDER BY h.op_timestamp DESC LIMIT 1";
-  static const std::string kArchive = fmt::format(kLatest, "'archived_at'");
-  static const std::string kCompletion = fmt::format(
-      kLatest, "'completed', 'completed_at', 'complete_cascade', 'complete_recurring', 'recurrence'");
-  LET(archive, conn.query_opt(kArchive, {SqlValue(uuid), SqlValue(ts)}));
-  if (archive && archive->size() >= 3) {
-    LET(archived, parse_optional_string_value((*archive)[1].text() ? OptText(*(*archive)[1].text()) : OptText()));
-    TRY(run(conn, "UPDATE tasks SET archived_at = ?1 WHERE uuid = ?2", {opt_text(archived), SqlValue(uuid)}));
-  }
-  LET(completion, conn.query_opt(kCompletion, {SqlValue(uuid), SqlValue(ts)}));
-  if (!completion || completion->size() < 3 || !(*completion)[0].text() || !(*completion)[2].text()) return {};
-  const std::string field = *(*completion)[0].text();
-  const std::string at = *(*completion)[2].text();
-  const OptText value = (*completion)[1].text() ? OptText(*(*completion)[1].text()) : OptText();
-  if (field == "complete_cascade" || field == "complete_recurring") {
-    LET(obj, parse_obj(value));
-    const bool completes = field == "complete_recurring" || flag_or(obj, "completed", false);
-    if (completes) {
-      return run(conn,
-                 "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed = 1, "
-                 "updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE uuid = ?1 AND completed = 0",
-                 {SqlValue(uuid), text_or_null(obj, "completed_at"), SqlValue(at)});
-    }
-    return run(conn,
-               "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-               LATER_OF_UPDATED_AT_AND("?2") " WHERE uuid = ?1 AND auto_completed = 1",
-               {SqlValue(uuid), SqlValue(at)});
-  }
-  return {};
+  TRY(follow_deleted_parents_of(conn, uuid));
+  return settle_cascades_after(conn, PendingOp{uuid, "", value ? *value : std::string_view(), ts});
 }
 
 // The subtree of the task takes its list and section.
@@ -669,8 +629,8 @@ EngineResult<void> move_to_section(SqlConn& conn, const FieldUpdate& u) {
   return follow_deleted_parents_of(conn, u.uuid);
 }
 
-// Completes this occurrence and ends its recurrence; the open live
-// descendants older than the operation are completed by cascade.
+// Completes this occurrence and ends its recurrence; the open descendants
+// older than the operation, deleted ones too, are completed by cascade.
 EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
   LET(obj, parse_obj(u.value));
   const SqlValue completed_at = text_or_null(obj, "completed_at");
@@ -682,8 +642,8 @@ EngineResult<void> complete_recurring(SqlConn& conn, const FieldUpdate& u) {
   return run(conn,
              TASK_SUBTREE_TO("?4")
              "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), auto_completed "
-             "= 1, updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE id IN (SELECT id FROM subtree) AND "
-             "uuid != ?1 AND completed = 0 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?3"),
+             "= 1 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = 0 AND "
+             COMPLETION_OLDER_THAN("?3"),
              {SqlValue(u.uuid), completed_at, SqlValue(u.ts), stop});
 }
 
@@ -719,8 +679,10 @@ static std::string_view clock_field(const OptText& field, const OptText& value) 
   return parent && parent->is_null() ? field_clock::kTaskToRoot : std::string_view(*field);
 }
 
-EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
-                                     std::string_view ts) {
+namespace {
+
+EngineResult<void> apply_task_field(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                    std::string_view ts) {
   LET(stored, conn.query_opt("SELECT updated_at FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
   const std::string* updated_at = stored && !stored->empty() ? (*stored)[0].text() : nullptr;
   if (!updated_at) return {};
@@ -753,6 +715,17 @@ EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptTe
                                       [](std::string_view c) { return c == "list_id" || c == "section_id"; });
   if (!kept_place || (field != "move" && field != "move_into" && field != "section_move")) return {};
   return subtree_follows(conn, uuid);
+}
+
+}  // namespace
+
+// The field's own arm, then the completion and archive it may change below
+// the task (task_cascades.h), which no arrival order decides.
+EngineResult<void> apply_task_update(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                                     std::string_view ts) {
+  TRY(apply_task_field(conn, uuid, field, value, ts));
+  if (!field) return {};
+  return settle_cascades_after(conn, PendingOp{uuid, *field, value ? *value : std::string_view(), ts});
 }
 
 // The task and its subtree as the tree reads, tombstoned at `ts`; an
@@ -848,8 +821,8 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
     return run(conn,
                TASK_SUBTREE_TO("?4")
                "UPDATE tasks SET completed = 1, completed_at = COALESCE(?2, date(?3)), "
-               "auto_completed = 1, updated_at = " LATER_OF_UPDATED_AT_AND("?3") " WHERE id IN (SELECT id FROM "
-               "subtree) AND uuid != ?1 AND completed = 0 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?3"),
+               "auto_completed = 1 WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND completed = 0 AND "
+               COMPLETION_OLDER_THAN("?3"),
                {SqlValue(uuid), completed_at, SqlValue(ts), stop});
   }
   TRY(run(conn,
@@ -858,9 +831,8 @@ EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view u
           {SqlValue(uuid), SqlValue(ts)}));
   return run(conn,
              TASK_SUBTREE_TO("?3")
-             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0, updated_at = "
-             LATER_OF_UPDATED_AT_AND("?2") " WHERE id IN (SELECT id FROM subtree) AND uuid != ?1 AND "
-             "auto_completed = 1 AND deleted_at IS NULL AND " COMPLETION_OLDER_THAN("?2"),
+             "UPDATE tasks SET completed = 0, completed_at = NULL, auto_completed = 0 WHERE id IN (SELECT id "
+             "FROM subtree) AND uuid != ?1 AND auto_completed = 1 AND " COMPLETION_OLDER_THAN("?2"),
              {SqlValue(uuid), SqlValue(ts), stop});
 }
 

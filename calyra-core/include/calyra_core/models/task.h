@@ -149,9 +149,9 @@ CoreResult<std::vector<Task>> list_tasks_completed_in_range(const sql::Connectio
 
 // --- Completion, recurrence and archive ---------------------------------------
 //
-// A completion toggle asks has_live_subtasks first and calls
-// set_completed_cascade when it is true, set_task_completed otherwise. A
-// completion date left out is today's UTC date, "YYYY-MM-DD".
+// A completion toggle calls set_completed_cascade, whose cascade reaches
+// deleted subtasks too, as every other device's does. A completion date
+// left out is today's UTC date, "YYYY-MM-DD".
 
 // Whether any live task lies below the task (also below a deleted child).
 CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id);
@@ -160,9 +160,11 @@ CoreResult<bool> has_live_subtasks(const sql::Connection& conn, std::int64_t id)
 CoreResult<void> set_task_completed(const sql::Connection& conn, std::int64_t id, bool completed,
                                     std::optional<std::string_view> completed_at, std::string_view ts);
 
-// Completes the task and, marking them auto_completed, its open live
-// descendants; or reopens the task and exactly the live descendants that
-// were auto-completed, leaving those the user completed alone.
+// Completes the task and, marking them auto_completed, its open
+// descendants; or reopens the task and exactly the descendants that were
+// auto-completed, leaving those the user completed alone. Deleted
+// descendants count as live ones, and the descendants keep their update
+// times: the cascade is the task's write, not theirs.
 CoreResult<void> set_completed_cascade(const sql::Connection& conn, std::int64_t id,
                                        bool completed, std::optional<std::string_view> completed_at,
                                        std::string_view ts);

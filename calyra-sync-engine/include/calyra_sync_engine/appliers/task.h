@@ -12,7 +12,11 @@
 // completed, archived_at (with the subtree), list_id (the task alone),
 // section_id, move (with the subtree into another list), move_into (under
 // another task of the same list), section_move, complete_recurring and
-// complete_cascade (tested row by row instead of once). A subtree is every
+// complete_cascade (tested row by row instead of once). After a create, a
+// completion, an archive or a move, the completion and archive of the tasks
+// it may change are settled from the history (task_cascades.h), so that a
+// cascade reaches the tasks that were below the task at its time, whatever
+// the arrival order; it leaves their updated_at. A subtree is every
 // task reachable through parent_id, deleted ones included in the walk; a
 // cycle in the links ends the walk.
 //
@@ -68,9 +72,11 @@ EngineResult<void> tombstone_moved_out_of_lists(SqlConn& conn, std::string_view 
 EngineResult<void> tombstone_placed_under_list_tasks(SqlConn& conn, std::string_view ts);
 
 // Completes (value {"completed": true, "completed_at": ...}) or reopens the
-// task when it is older than `ts`, and with it the open live descendants
-// older than `ts` (marked auto_completed), or reopens only the descendants a
-// cascade completed.
+// task when it is older than `ts`, and with it the open descendants older
+// than `ts`, deleted ones too (marked auto_completed, their updated_at left),
+// or reopens only the descendants a cascade completed. These are the tasks
+// below it now; apply_task_update then settles, from the history, those that
+// were below it at `ts`.
 EngineResult<void> apply_task_complete_cascade(SqlConn& conn, std::string_view uuid, OptText value,
                                                std::string_view ts);
 
