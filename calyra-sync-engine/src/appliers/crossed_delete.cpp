@@ -1,0 +1,149 @@
+#include "crossed_delete.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "calyra_core/history.h"
+#include "calyra_sync_engine/appliers/list.h"
+#include "calyra_sync_engine/appliers/task.h"
+#include "calyra_sync_engine/field_clock.h"
+#include "try.h"
+
+namespace calyra_sync_engine::crossed_delete {
+namespace {
+
+// A text column a delete blanks, and how its writes read in the history:
+// the create's key (with the create's default) and the update's field
+// (an update whose value is not a JSON string writes `update_default`, or
+// nothing where that is empty).
+struct Blanked {
+  std::string_view table, entity, column, create_default, update_default;
+};
+
+constexpr std::array<Blanked, 4> kBlanked{{
+    {"tasks", "task", "title", "'Untitled'", ""},
+    {"tasks", "task", "notes", "''", "''"},
+    {"lists", "list", "name", "'Untitled'", ""},
+    {"sections", "section", "name", "'Untitled'", ""},
+}};
+
+// The families whose rows a container's delete reaches, in the order their
+// tombstones are taken back.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kTables{{
+    {"lists", "list"},
+    {"sections", "section"},
+    {"tasks", "task"},
+}};
+
+std::string restore_text_sql(const Blanked& b) {
+  const std::string update_value =
+      b.update_default.empty() ? "json_extract(h.value, '$')"
+                               : fmt::format("(CASE WHEN json_type(h.value) = 'text' THEN json_extract(h.value, '$') "
+                                             "ELSE {} END)",
+                                             b.update_default);
+  return fmt::format(
+      "UPDATE {0} SET {2} = COALESCE((SELECT CASE WHEN h.operation = 'create' THEN COALESCE(CASE WHEN "
+      "json_type(h.value, '$.{2}') = 'text' THEN json_extract(h.value, '$.{2}') END, {3}) ELSE {4} END FROM "
+      "history_log h WHERE h.entity_uuid = {0}.uuid AND h.entity_type = '{1}' AND json_valid(h.value) AND "
+      "((h.operation = 'create' AND h.field IS NULL) OR (h.operation = 'update' AND h.field = '{2}'{5})) ORDER BY "
+      "h.op_timestamp DESC, h.id DESC LIMIT 1), {2}) WHERE deleted_at = ?1",
+      b.table, b.entity, b.column, b.create_default, update_value,
+      b.update_default.empty() ? " AND json_type(h.value) = 'text'" : "");
+}
+
+std::string revive_sql(std::string_view table, std::string_view entity) {
+  return fmt::format(
+      "UPDATE {0} SET deleted_at = NULL, updated_at = COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE "
+      "h.entity_uuid = {0}.uuid AND h.entity_type = '{1}' AND h.operation != 'delete' AND NOT " SELF_PARENT_MOVE("h")
+      "), updated_at) WHERE "
+      "deleted_at = ?1",
+      table, entity);
+}
+
+// The rows tombstoned at `ts`, live again with their latest texts.
+EngineResult<void> revive(SqlConn& conn, std::string_view ts) {
+  for (const Blanked& b : kBlanked) {
+    TRY(run(conn, restore_text_sql(b), {SqlValue(ts)}));
+  }
+  for (const auto& [table, entity] : kTables) {
+    TRY(run(conn, revive_sql(table, entity), {SqlValue(ts)}));
+  }
+  return {};
+}
+
+// The earliest recorded delete of each list, section and task.
+#define EARLIEST_DELETES                                                                                        \
+  "SELECT entity_type, entity_uuid, MIN(op_timestamp) AS t FROM history_log WHERE operation = 'delete' AND "  \
+  "entity_type IN ('list', 'section', 'task') GROUP BY entity_type, entity_uuid"
+
+// Whether one of them is at ?1.
+constexpr std::string_view kRecordedDeleteAt = "SELECT 1 FROM (" EARLIEST_DELETES ") WHERE t = ?1";
+
+// Every recorded delete of a list, section or task, at its earliest time,
+// applied again in time order (a list before a task, a task before a
+// section at one time).
+EngineResult<void> replay_deletes(SqlConn& conn, std::string_view since) {
+  // One row: "type<US>uuid<US>time" records joined by RS, in order.
+  LET(row, conn.query_opt("SELECT group_concat(entity_type || char(31) || entity_uuid || char(31) || t, char(30)) "
+                          "FROM (" EARLIEST_DELETES " HAVING MIN(op_timestamp) >= ?1 ORDER BY t, CASE entity_type "
+                          "WHEN 'list' THEN 0 WHEN 'task' THEN 1 ELSE 2 END, entity_uuid)",
+                          {SqlValue(since)}));
+  const std::string joined = row && !row->empty() && (*row)[0].text() ? *(*row)[0].text() : std::string();
+  for (std::size_t at = 0; at < joined.size();) {
+    std::size_t end = joined.find('\x1e', at);
+    if (end == std::string::npos) end = joined.size();
+    const std::string_view record(joined.data() + at, end - at);
+    at = end + 1;
+    const std::size_t a = record.find('\x1f');
+    const std::size_t b = a == std::string_view::npos ? a : record.find('\x1f', a + 1);
+    if (b == std::string_view::npos) continue;
+    const std::string_view entity = record.substr(0, a);
+    const Applier apply = entity == "list" ? list::apply_list
+                          : entity == "task" ? task::apply_task
+                                             : section::apply_section;
+    TRY(apply(conn, record.substr(a + 1, b - a - 1), "delete", std::nullopt, std::nullopt, record.substr(b + 1)));
+  }
+  return {};
+}
+
+}  // namespace
+
+EngineResult<std::optional<std::string>> deleted_at(SqlConn& conn, std::string_view entity, std::string_view uuid) {
+  const auto table = calyra_core::history::table_for_entity_type(entity);
+  if (!table) return std::optional<std::string>();
+  LET(row, conn.query_opt(fmt::format("SELECT deleted_at FROM {} WHERE uuid = ?1", *table), {SqlValue(uuid)}));
+  if (!row || row->empty() || !(*row)[0].text()) return std::optional<std::string>();
+  return std::optional<std::string>(*(*row)[0].text());
+}
+
+EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<std::string>& before) {
+  LET(after, deleted_at(conn, move.entity, move.uuid));
+  if (!before && !after) return {};
+  // The deletes settle from the history, which holds the move only once it
+  // is applied: it is held there meanwhile, and taken out before the pull
+  // records it.
+  TRY(run(conn,
+          "INSERT INTO history_log (entity_type, entity_uuid, operation, field, value, op_timestamp, origin) VALUES "
+          "(?1, ?2, 'update', ?3, ?4, ?5, 'pending')",
+          {SqlValue(move.entity), SqlValue(move.uuid), SqlValue(move.field),
+           move.value ? SqlValue(*move.value) : SqlValue(), SqlValue(move.ts)}));
+  LET(held, conn.query_opt("SELECT last_insert_rowid()", {}));
+  const SqlValue held_id = held && !held->empty() ? (*held)[0] : SqlValue();
+  EngineResult<void> settled;
+  for (const std::optional<std::string>& at : {before, after}) {
+    if (!at || !settled) continue;
+    // Only a tombstone that a recorded delete will give again is taken
+    // back; one the history knows nothing of stays.
+    auto recorded = calyra_core::util::exists(conn, kRecordedDeleteAt, *at);
+    if (!recorded) settled = engine_fail(std::move(recorded.error()));
+    else if (*recorded) settled = revive(conn, *at);
+  }
+  const std::string since = before && after ? std::min(*before, *after) : before ? *before : *after;
+  if (settled) settled = replay_deletes(conn, since);
+  TRY(run(conn, "DELETE FROM history_log WHERE id = ?1", {held_id}));
+  return settled;
+}
+
+}  // namespace calyra_sync_engine::crossed_delete
