@@ -81,15 +81,32 @@ EngineResult<void> revive(SqlConn& conn, std::string_view ts) {
 // Whether one of them is at ?1.
 constexpr std::string_view kRecordedDeleteAt = "SELECT 1 FROM (" EARLIEST_DELETES ") WHERE t = ?1";
 
-// Every recorded delete of a list, section or task, at its earliest time,
-// applied again in time order (a list before a task, a task before a
-// section at one time).
-EngineResult<void> replay_deletes(SqlConn& conn, std::string_view since) {
+// The uuids (a JSON array) of the rows tombstoned at ?1 or ?2 and of every
+// row that could reach them through a delete: what their history names (a
+// list, section or parent a create or move gave) and their present list,
+// section and parent, and so on upwards. A delete reaches nothing else.
+constexpr std::string_view kReaching =
+    "WITH RECURSIVE named(uuid) AS (SELECT uuid FROM tasks WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM "
+    "lists WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM sections WHERE deleted_at IN (?1, ?2) UNION SELECT "
+    "j.atom FROM named n JOIN history_log h ON h.entity_uuid = n.uuid JOIN json_tree(CASE WHEN json_valid(h.value) "
+    "THEN h.value ELSE 'null' END) j WHERE j.type = 'text' UNION SELECT p.uuid FROM named n JOIN tasks t ON t.uuid = "
+    "n.uuid JOIN tasks p ON p.id = t.parent_id UNION SELECT l.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN "
+    "lists l ON l.id = t.list_id UNION SELECT s.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN sections s ON "
+    "s.id = t.section_id UNION SELECT p.uuid FROM named n JOIN lists t ON t.uuid = n.uuid JOIN lists p ON p.id = "
+    "t.parent_id UNION SELECT l.uuid FROM named n JOIN sections s ON s.uuid = n.uuid JOIN lists l ON l.id = "
+    "s.list_id) SELECT json_group_array(uuid) FROM named";
+
+// Every recorded delete since `since` of a list, section or task among
+// `reaching` (a JSON array of uuids), at its earliest time, applied again
+// in time order (a list before a task, a task before a section at one
+// time).
+EngineResult<void> replay_deletes(SqlConn& conn, std::string_view since, const SqlValue& reaching) {
   // One row: "type<US>uuid<US>time" records joined by RS, in order.
   LET(row, conn.query_opt("SELECT group_concat(entity_type || char(31) || entity_uuid || char(31) || t, char(30)) "
-                          "FROM (" EARLIEST_DELETES " HAVING MIN(op_timestamp) >= ?1 ORDER BY t, CASE entity_type "
+                          "FROM (" EARLIEST_DELETES " HAVING MIN(op_timestamp) >= ?1 AND entity_uuid IN (SELECT value FROM "
+                          "json_each(?2)) ORDER BY t, CASE entity_type "
                           "WHEN 'list' THEN 0 WHEN 'task' THEN 1 ELSE 2 END, entity_uuid)",
-                          {SqlValue(since)}));
+                          {SqlValue(since), reaching}));
   const std::string joined = row && !row->empty() && (*row)[0].text() ? *(*row)[0].text() : std::string();
   for (std::size_t at = 0; at < joined.size();) {
     std::size_t end = joined.find('\x1e', at);
@@ -131,6 +148,8 @@ EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<s
            move.value ? SqlValue(*move.value) : SqlValue(), SqlValue(move.ts)}));
   LET(held, conn.query_opt("SELECT last_insert_rowid()", {}));
   const SqlValue held_id = held && !held->empty() ? (*held)[0] : SqlValue();
+  LET(reaching, conn.query_opt(kReaching, {before ? SqlValue(*before) : SqlValue(), after ? SqlValue(*after) : SqlValue()}));
+  const SqlValue reached = reaching && !reaching->empty() ? (*reaching)[0] : SqlValue("[]");
   EngineResult<void> settled;
   for (const std::optional<std::string>& at : {before, after}) {
     if (!at || !settled) continue;
@@ -141,7 +160,7 @@ EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<s
     else if (*recorded) settled = revive(conn, *at);
   }
   const std::string since = before && after ? std::min(*before, *after) : before ? *before : *after;
-  if (settled) settled = replay_deletes(conn, since);
+  if (settled) settled = replay_deletes(conn, since, reached);
   TRY(run(conn, "DELETE FROM history_log WHERE id = ?1", {held_id}));
   return settled;
 }
