@@ -20,7 +20,7 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): archive and completion cascades, a move out of a container made
-// before another device's delete of it (tasks and lists aside), and a link
+// before another device's delete of it (tasks, lists and events aside), and a link
 // removed while another device adds its key. The last two are
 // kept out of each history after it is made.
 //
@@ -205,8 +205,8 @@ class HistoryMaker {
 
   // A row moved out of its container before another device deleted that
   // container, the move arriving after, stays deleted there and live
-  // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks
-  // and lists settle it, and are left in.
+  // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
+  // lists and events settle it, and are left in.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
@@ -215,7 +215,6 @@ class HistoryMaker {
     static const std::vector<Move> moves{
         {"note_page", {"parent_uuid"}, {"note_page"}},
         {"project_item", {"move"}, {"project_item"}},
-        {"event", {"calendar_uuid"}, {"calendar"}},
         {"saved_page", {"reading_list_uuid"}, {"reading_list"}},
         {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };

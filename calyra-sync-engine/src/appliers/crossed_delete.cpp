@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "calyra_core/history.h"
+#include "calyra_sync_engine/appliers/calendar.h"
 #include "calyra_sync_engine/appliers/list.h"
 #include "calyra_sync_engine/appliers/task.h"
 #include "calyra_sync_engine/field_clock.h"
@@ -22,20 +24,67 @@ struct Blanked {
   std::string_view table, entity, column, create_default, update_default;
 };
 
-constexpr std::array<Blanked, 4> kBlanked{{
+constexpr std::array<Blanked, 4> kPlanningTexts{{
     {"tasks", "task", "title", "'Untitled'", ""},
     {"tasks", "task", "notes", "''", "''"},
     {"lists", "list", "name", "'Untitled'", ""},
     {"sections", "section", "name", "'Untitled'", ""},
 }};
-
-// The families whose rows a container's delete reaches, in the order their
-// tombstones are taken back.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kTables{{
-    {"lists", "list"},
-    {"sections", "section"},
-    {"tasks", "task"},
+constexpr std::array<Blanked, 2> kEventTexts{{
+    {"events", "event", "title", "'Untitled'", ""},
+    {"events", "event", "notes", "''", "''"},
 }};
+
+// The tables whose tombstones are taken back, and their entity types.
+using Table = std::pair<std::string_view, std::string_view>;
+constexpr std::array<Table, 3> kPlanningTables{{{"lists", "list"}, {"sections", "section"}, {"tasks", "task"}}};
+constexpr std::array<Table, 1> kEventTables{{{"events", "event"}}};
+
+// The uuids (a JSON array) of the rows of a family tombstoned at ?1 or ?2
+// (`seeds`) and of every row that could reach them through a delete: what
+// their history names (a container or parent a create or move gave) and
+// their present containers (`parents`), and so on upwards. A delete
+// reaches nothing else.
+#define REACHING(seeds, parents)                                                                                \
+  "WITH RECURSIVE named(uuid) AS (" seeds " UNION SELECT j.atom FROM named n JOIN history_log h ON "           \
+  "h.entity_uuid = n.uuid JOIN json_tree(CASE WHEN json_valid(h.value) THEN h.value ELSE 'null' END) j WHERE "  \
+  "j.type = 'text'" parents ") SELECT json_group_array(uuid) FROM named"
+
+constexpr std::string_view kPlanningReaching = REACHING(
+    "SELECT uuid FROM tasks WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM lists WHERE deleted_at IN (?1, ?2) "
+    "UNION SELECT uuid FROM sections WHERE deleted_at IN (?1, ?2)",
+    " UNION SELECT p.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN tasks p ON p.id = t.parent_id UNION "
+    "SELECT l.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN lists l ON l.id = t.list_id UNION SELECT s.uuid "
+    "FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN sections s ON s.id = t.section_id UNION SELECT p.uuid FROM "
+    "named n JOIN lists t ON t.uuid = n.uuid JOIN lists p ON p.id = t.parent_id UNION SELECT l.uuid FROM named n "
+    "JOIN sections s ON s.uuid = n.uuid JOIN lists l ON l.id = s.list_id");
+constexpr std::string_view kEventReaching = REACHING(
+    "SELECT uuid FROM events WHERE deleted_at IN (?1, ?2)",
+    " UNION SELECT c.uuid FROM named n JOIN events e ON e.uuid = n.uuid JOIN calendars c ON c.id = e.calendar_id");
+
+Applier planning_applier(std::string_view entity) {
+  return entity == "list" ? list::apply_list : entity == "task" ? task::apply_task : section::apply_section;
+}
+Applier calendar_applier(std::string_view entity) {
+  return entity == "calendar" ? calendar::apply_calendar : calendar::apply_event;
+}
+
+// A family whose containers' deletes reach rows moved across: the texts
+// and tables taken back, the rows that may reach them, and the entity
+// types whose deletes are applied again (a JSON array, containers first at
+// one time) with their appliers.
+struct Family {
+  std::span<const Blanked> texts;
+  std::span<const Table> tables;
+  std::string_view reaching_sql, deleted_types;
+  Applier (*applier)(std::string_view entity);
+};
+
+constexpr Family kPlanning{kPlanningTexts, kPlanningTables, kPlanningReaching, R"(["list", "task", "section"])",
+                           planning_applier};
+constexpr Family kCalendars{kEventTexts, kEventTables, kEventReaching, R"(["calendar", "event"])", calendar_applier};
+
+const Family& family_of(std::string_view entity) { return entity == "event" ? kCalendars : kPlanning; }
 
 std::string restore_text_sql(const Blanked& b) {
   const std::string update_value =
@@ -62,51 +111,38 @@ std::string revive_sql(std::string_view table, std::string_view entity) {
       table, entity);
 }
 
-// The rows tombstoned at `ts`, live again with their latest texts.
-EngineResult<void> revive(SqlConn& conn, std::string_view ts) {
-  for (const Blanked& b : kBlanked) {
+// The family's rows tombstoned at `ts`, live again with their latest texts.
+EngineResult<void> revive(SqlConn& conn, const Family& family, std::string_view ts) {
+  for (const Blanked& b : family.texts) {
     TRY(run(conn, restore_text_sql(b), {SqlValue(ts)}));
   }
-  for (const auto& [table, entity] : kTables) {
+  for (const auto& [table, entity] : family.tables) {
     TRY(run(conn, revive_sql(table, entity), {SqlValue(ts)}));
   }
   return {};
 }
 
-// The earliest recorded delete of each list, section and task.
+// The earliest recorded delete of each row of the entity types ?3 (a JSON
+// array).
 #define EARLIEST_DELETES                                                                                        \
   "SELECT entity_type, entity_uuid, MIN(op_timestamp) AS t FROM history_log WHERE operation = 'delete' AND "  \
-  "entity_type IN ('list', 'section', 'task') GROUP BY entity_type, entity_uuid"
+  "entity_type IN (SELECT value FROM json_each(?3)) GROUP BY entity_type, entity_uuid"
 
-// Whether one of them is at ?1.
-constexpr std::string_view kRecordedDeleteAt = "SELECT 1 FROM (" EARLIEST_DELETES ") WHERE t = ?1";
+// Whether one of them is at ?1 (?2 unused).
+constexpr std::string_view kRecordedDeleteAt =
+    "SELECT 1 FROM (" EARLIEST_DELETES ") WHERE t = ?1 AND ?2 IS NULL";
 
-// The uuids (a JSON array) of the rows tombstoned at ?1 or ?2 and of every
-// row that could reach them through a delete: what their history names (a
-// list, section or parent a create or move gave) and their present list,
-// section and parent, and so on upwards. A delete reaches nothing else.
-constexpr std::string_view kReaching =
-    "WITH RECURSIVE named(uuid) AS (SELECT uuid FROM tasks WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM "
-    "lists WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM sections WHERE deleted_at IN (?1, ?2) UNION SELECT "
-    "j.atom FROM named n JOIN history_log h ON h.entity_uuid = n.uuid JOIN json_tree(CASE WHEN json_valid(h.value) "
-    "THEN h.value ELSE 'null' END) j WHERE j.type = 'text' UNION SELECT p.uuid FROM named n JOIN tasks t ON t.uuid = "
-    "n.uuid JOIN tasks p ON p.id = t.parent_id UNION SELECT l.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN "
-    "lists l ON l.id = t.list_id UNION SELECT s.uuid FROM named n JOIN tasks t ON t.uuid = n.uuid JOIN sections s ON "
-    "s.id = t.section_id UNION SELECT p.uuid FROM named n JOIN lists t ON t.uuid = n.uuid JOIN lists p ON p.id = "
-    "t.parent_id UNION SELECT l.uuid FROM named n JOIN sections s ON s.uuid = n.uuid JOIN lists l ON l.id = "
-    "s.list_id) SELECT json_group_array(uuid) FROM named";
-
-// Every recorded delete since `since` of a list, section or task among
+// Every recorded delete since `since` of a row of the family among
 // `reaching` (a JSON array of uuids), at its earliest time, applied again
-// in time order (a list before a task, a task before a section at one
-// time).
-EngineResult<void> replay_deletes(SqlConn& conn, std::string_view since, const SqlValue& reaching) {
+// in time order (a container before what it holds at one time).
+EngineResult<void> replay_deletes(SqlConn& conn, const Family& family, std::string_view since,
+                                  const SqlValue& reaching) {
   // One row: "type<US>uuid<US>time" records joined by RS, in order.
   LET(row, conn.query_opt("SELECT group_concat(entity_type || char(31) || entity_uuid || char(31) || t, char(30)) "
-                          "FROM (" EARLIEST_DELETES " HAVING MIN(op_timestamp) >= ?1 AND entity_uuid IN (SELECT value FROM "
-                          "json_each(?2)) ORDER BY t, CASE entity_type "
-                          "WHEN 'list' THEN 0 WHEN 'task' THEN 1 ELSE 2 END, entity_uuid)",
-                          {SqlValue(since), reaching}));
+                          "FROM (" EARLIEST_DELETES " HAVING MIN(op_timestamp) >= ?1 AND entity_uuid IN (SELECT value "
+                          "FROM json_each(?2)) ORDER BY t, (SELECT key FROM json_each(?3) WHERE value = entity_type), "
+                          "entity_uuid)",
+                          {SqlValue(since), reaching, SqlValue(family.deleted_types)}));
   const std::string joined = row && !row->empty() && (*row)[0].text() ? *(*row)[0].text() : std::string();
   for (std::size_t at = 0; at < joined.size();) {
     std::size_t end = joined.find('\x1e', at);
@@ -116,10 +152,7 @@ EngineResult<void> replay_deletes(SqlConn& conn, std::string_view since, const S
     const std::size_t a = record.find('\x1f');
     const std::size_t b = a == std::string_view::npos ? a : record.find('\x1f', a + 1);
     if (b == std::string_view::npos) continue;
-    const std::string_view entity = record.substr(0, a);
-    const Applier apply = entity == "list" ? list::apply_list
-                          : entity == "task" ? task::apply_task
-                                             : section::apply_section;
+    const Applier apply = family.applier(record.substr(0, a));
     TRY(apply(conn, record.substr(a + 1, b - a - 1), "delete", std::nullopt, std::nullopt, record.substr(b + 1)));
   }
   return {};
@@ -148,19 +181,20 @@ EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<s
            move.value ? SqlValue(*move.value) : SqlValue(), SqlValue(move.ts)}));
   LET(held, conn.query_opt("SELECT last_insert_rowid()", {}));
   const SqlValue held_id = held && !held->empty() ? (*held)[0] : SqlValue();
-  LET(reaching, conn.query_opt(kReaching, {before ? SqlValue(*before) : SqlValue(), after ? SqlValue(*after) : SqlValue()}));
+  const Family& family = family_of(move.entity);
+  LET(reaching, conn.query_opt(family.reaching_sql, {before ? SqlValue(*before) : SqlValue(), after ? SqlValue(*after) : SqlValue()}));
   const SqlValue reached = reaching && !reaching->empty() ? (*reaching)[0] : SqlValue("[]");
   EngineResult<void> settled;
   for (const std::optional<std::string>& at : {before, after}) {
     if (!at || !settled) continue;
     // Only a tombstone that a recorded delete will give again is taken
     // back; one the history knows nothing of stays.
-    auto recorded = calyra_core::util::exists(conn, kRecordedDeleteAt, *at);
+    auto recorded = conn.query_opt(kRecordedDeleteAt, {SqlValue(*at), SqlValue(), SqlValue(family.deleted_types)});
     if (!recorded) settled = engine_fail(std::move(recorded.error()));
-    else if (*recorded) settled = revive(conn, *at);
+    else if (*recorded) settled = revive(conn, family, *at);
   }
   const std::string since = before && after ? std::min(*before, *after) : before ? *before : *after;
-  if (settled) settled = replay_deletes(conn, since, reached);
+  if (settled) settled = replay_deletes(conn, family, since, reached);
   TRY(run(conn, "DELETE FROM history_log WHERE id = ?1", {held_id}));
   return settled;
 }
