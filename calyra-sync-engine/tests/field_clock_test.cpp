@@ -378,6 +378,14 @@ const std::vector<Case>& cases() {
        "SELECT title || '/' || notes || ' @' || updated_at || COALESCE(' deleted ' || deleted_at, '') FROM events "
        "WHERE uuid = 'E'",
        "e/n @2024-05-01 10:00:01.300"},
+      {"a saved page moved to another reading list before its old list's delete elsewhere stays live with its texts",
+       {create("reading_list", "R1", R"({"name":"r1"})"), create("reading_list", "R2", R"({"name":"r2"})"),
+        create("saved_page", "SP", R"({"reading_list_uuid":"R1","url":"u","title":"sp"})")},
+       {update("saved_page", "SP", "reading_list_uuid", R"("R2")", fmt_ts(0))},
+       {update("saved_page", "SP", "excerpt", R"("x")", fmt_ts(300)), deletion("reading_list", "R1", fmt_ts(500))},
+       "SELECT url || '/' || title || '/' || excerpt || ' @' || updated_at || COALESCE(' deleted ' || deleted_at, '') "
+       "FROM saved_pages WHERE uuid = 'SP'",
+       "u/sp/x @2024-05-01 10:00:01.300"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

@@ -20,9 +20,9 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): archive and completion cascades, a move out of a container made
-// before another device's delete of it (tasks, lists and events aside), and a link
-// removed while another device adds its key. The last two are
-// kept out of each history after it is made.
+// before another device's delete of it (tasks, lists, events and saved
+// pages aside), and a link removed while another device adds its key. The
+// last two are kept out of each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // The histories run on every core the process may use.
@@ -206,7 +206,7 @@ class HistoryMaker {
   // A row moved out of its container before another device deleted that
   // container, the move arriving after, stays deleted there and live
   // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
-  // lists and events settle it, and are left in.
+  // lists, events and saved pages settle it, and are left in.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
@@ -215,7 +215,6 @@ class HistoryMaker {
     static const std::vector<Move> moves{
         {"note_page", {"parent_uuid"}, {"note_page"}},
         {"project_item", {"move"}, {"project_item"}},
-        {"saved_page", {"reading_list_uuid"}, {"reading_list"}},
         {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };
     for (Operation& o : ops) {

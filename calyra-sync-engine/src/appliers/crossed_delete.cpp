@@ -9,6 +9,7 @@
 #include "calyra_core/history.h"
 #include "calyra_sync_engine/appliers/calendar.h"
 #include "calyra_sync_engine/appliers/list.h"
+#include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
 #include "calyra_sync_engine/field_clock.h"
 #include "try.h"
@@ -19,7 +20,7 @@ namespace {
 // A text column a delete blanks, and how its writes read in the history:
 // the create's key (with the create's default) and the update's field
 // (an update whose value is not a JSON string writes `update_default`, or
-// nothing where that is empty).
+// nothing where that is empty; "-": no update writes the column).
 struct Blanked {
   std::string_view table, entity, column, create_default, update_default;
 };
@@ -34,11 +35,20 @@ constexpr std::array<Blanked, 2> kEventTexts{{
     {"events", "event", "title", "'Untitled'", ""},
     {"events", "event", "notes", "''", "''"},
 }};
+// A saved page's address is written by its create alone ("-": no update
+// counts).
+constexpr std::array<Blanked, 4> kSavedPageTexts{{
+    {"saved_pages", "saved_page", "url", "''", "-"},
+    {"saved_pages", "saved_page", "title", "'Untitled'", ""},
+    {"saved_pages", "saved_page", "excerpt", "''", "''"},
+    {"saved_pages", "saved_page", "favicon", "NULL", "NULL"},
+}};
 
 // The tables whose tombstones are taken back, and their entity types.
 using Table = std::pair<std::string_view, std::string_view>;
 constexpr std::array<Table, 3> kPlanningTables{{{"lists", "list"}, {"sections", "section"}, {"tasks", "task"}}};
 constexpr std::array<Table, 1> kEventTables{{{"events", "event"}}};
+constexpr std::array<Table, 1> kSavedPageTables{{{"saved_pages", "saved_page"}}};
 
 // The uuids (a JSON array) of the rows of a family tombstoned at ?1 or ?2
 // (`seeds`) and of every row that could reach them through a delete: what
@@ -61,12 +71,19 @@ constexpr std::string_view kPlanningReaching = REACHING(
 constexpr std::string_view kEventReaching = REACHING(
     "SELECT uuid FROM events WHERE deleted_at IN (?1, ?2)",
     " UNION SELECT c.uuid FROM named n JOIN events e ON e.uuid = n.uuid JOIN calendars c ON c.id = e.calendar_id");
+constexpr std::string_view kSavedPageReaching = REACHING(
+    "SELECT uuid FROM saved_pages WHERE deleted_at IN (?1, ?2)",
+    " UNION SELECT r.uuid FROM named n JOIN saved_pages p ON p.uuid = n.uuid JOIN reading_lists r ON r.id = "
+    "p.reading_list_id");
 
 Applier planning_applier(std::string_view entity) {
   return entity == "list" ? list::apply_list : entity == "task" ? task::apply_task : section::apply_section;
 }
 Applier calendar_applier(std::string_view entity) {
   return entity == "calendar" ? calendar::apply_calendar : calendar::apply_event;
+}
+Applier reading_applier(std::string_view entity) {
+  return entity == "reading_list" ? reading::apply_reading_list : reading::apply_saved_page;
 }
 
 // A family whose containers' deletes reach rows moved across: the texts
@@ -84,11 +101,16 @@ constexpr Family kPlanning{kPlanningTexts, kPlanningTables, kPlanningReaching, R
                            planning_applier};
 constexpr Family kCalendars{kEventTexts, kEventTables, kEventReaching, R"(["calendar", "event"])", calendar_applier};
 
-const Family& family_of(std::string_view entity) { return entity == "event" ? kCalendars : kPlanning; }
+constexpr Family kReading{kSavedPageTexts, kSavedPageTables, kSavedPageReaching, R"(["reading_list", "saved_page"])",
+                          reading_applier};
+
+const Family& family_of(std::string_view entity) {
+  return entity == "event" ? kCalendars : entity == "saved_page" ? kReading : kPlanning;
+}
 
 std::string restore_text_sql(const Blanked& b) {
   const std::string update_value =
-      b.update_default.empty() ? "json_extract(h.value, '$')"
+      b.update_default.empty() || b.update_default == "-" ? "json_extract(h.value, '$')"
                                : fmt::format("(CASE WHEN json_type(h.value) = 'text' THEN json_extract(h.value, '$') "
                                              "ELSE {} END)",
                                              b.update_default);
@@ -99,7 +121,7 @@ std::string restore_text_sql(const Blanked& b) {
       "((h.operation = 'create' AND h.field IS NULL) OR (h.operation = 'update' AND h.field = '{2}'{5})) ORDER BY "
       "h.op_timestamp DESC, h.id DESC LIMIT 1), {2}) WHERE deleted_at = ?1",
       b.table, b.entity, b.column, b.create_default, update_value,
-      b.update_default.empty() ? " AND json_type(h.value) = 'text'" : "");
+      b.update_default.empty() ? " AND json_type(h.value) = 'text'" : b.update_default == "-" ? " AND 0" : "");
 }
 
 std::string revive_sql(std::string_view table, std::string_view entity) {
