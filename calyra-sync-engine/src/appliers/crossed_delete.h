@@ -30,12 +30,14 @@ struct Move {
 EngineResult<std::optional<std::string>> deleted_at(SqlConn& conn, std::string_view entity, std::string_view uuid);
 
 // After `move` was applied to a row that was tombstoned at `before` (none
-// for a live row) or is now: the lists, sections and tasks tombstoned at
-// either time are made live again, their blanked texts taken back from the
-// latest write their history records and their update time that of their
-// latest write; then every recorded delete of a list, section or task at
-// the earlier of those times or later is applied again in the order of its
-// time, the move counted as held, so that each row that some delete still
+// for a live row) or is now: the rows of its family (lists, sections and
+// tasks; events; saved pages) tombstoned at either time, where a recorded
+// delete was made then, are made live again, their blanked texts taken
+// back from the latest write their history records and their update time
+// that of their latest write; then every recorded delete of the family
+// (their containers' included) at the earlier of those times or later, of
+// a row that could reach them, is applied again in the order of its time,
+// the move counted as held, so that each row that some delete still
 // reaches is tombstoned again, at the earliest such delete's time. Earlier
 // deletes need no second look: what the move changed for them its own
 // arrival settled (a move into a deleted container or an older move).
