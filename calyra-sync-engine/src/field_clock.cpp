@@ -329,12 +329,14 @@ EngineResult<void> keep_latest_updated_at(SqlConn& conn, std::string_view entity
   if (!table) return {};
   // The time found may be that of a later delete, which the earlier one
   // reached in the cascade took back (TOMBSTONE_TIMES, which cannot see
-  // this update in the history yet).
+  // this update in the history yet). A delete that the update's cascade
+  // applied to the row just now (a move into a deleted list) keeps the
+  // later time it gave the row.
   auto done = conn.execute(
       fmt::format("UPDATE {} SET updated_at = CASE WHEN deleted_at < ?4 THEN MAX(COALESCE(updated_at, ''), MIN(?1, "
                   "MAX(?3, COALESCE((SELECT MAX(h.op_timestamp) FROM history_log h WHERE h.entity_uuid = ?2 AND "
-                  "h.entity_type = ?5 AND h.operation != 'delete' AND NOT " SELF_PARENT_MOVE("h") "), '')))) ELSE ?1 "
-                  "END WHERE uuid = ?2",
+                  "h.entity_type = ?5 AND h.operation != 'delete' AND NOT " SELF_PARENT_MOVE("h") "), '')))) ELSE "
+                  "MAX(?1, COALESCE(updated_at, '')) END WHERE uuid = ?2",
                   *table),
       {SqlValue(*verdict.updated), SqlValue(uuid), SqlValue(ts),
        verdict.deleted ? SqlValue(*verdict.deleted) : SqlValue(), SqlValue(entity)});

@@ -21,8 +21,8 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): a move out of a container made before another device's delete of
-// it (or its move into a deleted one), which is kept out of each history
-// after it is made.
+// it (tasks, lists, events and saved pages aside), which is kept out of
+// each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
 // The histories run on every core the process may use.
@@ -203,21 +203,17 @@ class HistoryMaker {
   }
 
   // A row moved out of its container before another device deleted that
-  // container (or, for a subtask, moved it into a deleted list or under a
-  // deleted task), the move arriving after, stays deleted there and live
-  // elsewhere (README, "Not yet done"): such a move becomes a reorder.
+  // container, the move arriving after, stays deleted there and live
+  // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
+  // lists, events and saved pages settle it, and are left in.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
       std::vector<std::string> fields, containers;
     };
     static const std::vector<Move> moves{
-        {"task", {"move", "move_into", "section_move", "list_id"}, {"task", "list"}},
-        {"list", {"parent_uuid"}, {"list"}},
         {"note_page", {"parent_uuid"}, {"note_page"}},
         {"project_item", {"move"}, {"project_item"}},
-        {"event", {"calendar_uuid"}, {"calendar"}},
-        {"saved_page", {"reading_list_uuid"}, {"reading_list"}},
         {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };
     for (Operation& o : ops) {
@@ -229,20 +225,9 @@ class HistoryMaker {
         const auto names_container = [&](const Operation& d) {
           return std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
         };
-        bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
+        const bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
           return d.op == "delete" && later_elsewhere(d) && names_container(d);
         });
-        // The same for a subtask moved out from under a task that another
-        // device later moves into a deleted list or under a deleted task:
-        // any later task move elsewhere, where a list or task is deleted.
-        if (o.type == "task" && std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
-              return d.op == "delete" && names_container(d);
-            })) {
-          crossed = crossed || std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
-                      return d.type == "task" && d.field && later_elsewhere(d) &&
-                             std::find(m.fields.begin(), m.fields.end(), *d.field) != m.fields.end();
-                    });
-        }
         if (crossed) {
           const bool titled = o.type == "event" || o.type == "saved_page";
           o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";

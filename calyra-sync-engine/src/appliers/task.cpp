@@ -11,6 +11,7 @@
 #include "calyra_sync_engine/appliers/list.h"
 #include "appliers/task_cascades.h"
 #include "calyra_sync_engine/field_clock.h"
+#include "crossed_delete.h"
 #include "try.h"
 
 namespace calyra_sync_engine::task {
@@ -681,11 +682,29 @@ static std::string_view clock_field(const OptText& field, const OptText& value) 
 
 namespace {
 
+bool is_placing(const OptText& field) {
+  return field == "move" || field == "move_into" || field == "section_move" || field == "list_id";
+}
+
+EngineResult<void> update_task(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                               std::string_view ts);
+
+// The field's own arm, then, for a move, the tombstones of deletes it took
+// the task away from undone (crossed_delete.h).
 EngineResult<void> apply_task_field(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
                                     std::string_view ts) {
-  LET(stored, conn.query_opt("SELECT updated_at FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
+  LET(stored, conn.query_opt("SELECT updated_at, deleted_at FROM tasks WHERE uuid = ?1", {SqlValue(uuid)}));
   const std::string* updated_at = stored && !stored->empty() ? (*stored)[0].text() : nullptr;
   if (!updated_at) return {};
+  const std::optional<std::string> deleted_at =
+      stored->size() > 1 && (*stored)[1].text() ? std::optional<std::string>(*(*stored)[1].text()) : std::nullopt;
+  TRY(update_task(conn, uuid, field, value, ts));
+  if (!is_placing(field)) return {};
+  return crossed_delete::settle(conn, {"task", uuid, *field, value, ts}, deleted_at);
+}
+
+EngineResult<void> update_task(SqlConn& conn, std::string_view uuid, OptText field, OptText value,
+                               std::string_view ts) {
   // The cascade tests each row it touches instead of the task once.
   if (field == "complete_cascade") return apply_task_complete_cascade(conn, uuid, value, ts);
   LET(verdict, field_clock::test_update(conn, "task", uuid, clock_field(field, value), ts, false));
