@@ -671,15 +671,11 @@ class Template {
         object += (object.empty() ? "'" : ", '") + c + "', " + read;
       }
       const std::string select = std::string("SELECT '") + table + " ' || uuid || ' ' || json_object(" + object + ")";
-      // A link that lost its key to another is stored retired, at a time
-      // that depends on the order: only the live links are compared.
-      const std::string_view name(table);
-      const bool link = name == "note_page_tags" || name == "entity_tags" || name == "project_links";
       // One text for all tables, each table's lines and a line break (none
       // for an empty table): stepping through the rows one by one took most
       // of the dump's time, and a statement per table half of what was left.
       out += std::string(out.empty() ? "SELECT " : " || ") + "COALESCE((SELECT group_concat(line, char(10)) FROM (" +
-             select + " AS line FROM " + table + " x" + (link ? " WHERE deleted_at IS NULL" : "") +
+             select + " AS line FROM " + table + " x" +
              " ORDER BY uuid)) || char(10), '')";
     }
     return out;

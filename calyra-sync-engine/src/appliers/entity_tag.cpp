@@ -17,7 +17,9 @@ EngineResult<void> create(SqlConn& conn, std::string_view uuid, OptText value, s
   const std::string* entity = string_member(obj, "entity_uuid");
   const std::string* tag = string_member(obj, "tag_uuid");
   if (!kind || !entity || !tag) return {};
-  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL", tag));
+  // Stored under a tag deleted meanwhile too, as on the devices where it
+  // came first: settling the key then ends it with the tag.
+  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1", tag));
   if (!tag_id) return {};
   TRY(run(conn,
           "INSERT INTO entity_tags (uuid, entity_kind, entity_uuid, tag_id, created_at, updated_at) "

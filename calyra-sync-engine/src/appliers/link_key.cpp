@@ -5,60 +5,63 @@
 namespace calyra_sync_engine::link_key {
 namespace {
 
-// The statements of one family. Each names the settled link as k and the
-// links of its key as x; ?1 is the settled link's uuid.
-struct Statements {
-  // Whether the key's parents are live, and its removal time ('' for none),
-  // with ?2 the removal being applied now (NULL for none).
-  std::string_view state;
-  // The uuid and create time of the live link, with ?2 the removal time.
-  std::string_view winner;
-  // Retires every other live link of the key (?3 the winner, NULL for none)
-  // at the later of its create and ?2: the winner's create, or the removal
-  // time where none is left.
-  std::string_view retire;
-  // Makes the link ?1 live again, at the time of its latest own write.
-  std::string_view revive;
-};
+// The deletes of the key's link x, as the history holds them, with ?2 the
+// delete of the settled link ?1 being applied now (not recorded yet).
+#define OWN_DELETES(entity)                                                                                \
+  "SELECT h.op_timestamp AS t FROM history_log h WHERE h.entity_uuid = x.uuid AND h.entity_type = '" entity \
+  "' AND h.operation = 'delete' UNION ALL SELECT ?2 WHERE ?2 IS NOT NULL AND x.uuid = ?1"
 
-// The statements of a family from its table, entity type, the test that x
-// has k's key, and the test that the key's parents are live. The removal
-// time reads the key's links first and their deletes through the history's
-// uuid index (CROSS JOIN keeps that order): the planner otherwise read
-// every delete in the history for each settle.
-#define LINK_KEY_STATEMENTS(table, entity, same_key, parents_live)                                              \
-  Statements {                                                                                                   \
-    "SELECT " parents_live ", MAX(COALESCE((SELECT MAX(MAX(h.op_timestamp, x.created_at)) FROM " table " x "    \
-    "CROSS JOIN history_log h ON h.entity_uuid = x.uuid AND h.entity_type = '" entity "' AND h.operation = "    \
-    "'delete' WHERE " same_key "), ''), COALESCE(MAX(?2, k.created_at), '')) FROM " table " k WHERE k.uuid = ?1", \
-        "SELECT x.uuid, x.created_at FROM " table " k JOIN " table " x ON " same_key " WHERE k.uuid = ?1 "      \
-        "AND x.created_at > ?2 ORDER BY x.uuid LIMIT 1",                                                         \
-        "UPDATE " table " SET deleted_at = MAX(created_at, ?2), updated_at = MAX(updated_at, created_at, ?2) "     \
-        "WHERE deleted_at IS NULL AND uuid IS NOT ?3 AND id IN (SELECT x.id FROM " table " k JOIN " table        \
-        " x ON " same_key " WHERE k.uuid = ?1)",                                                                 \
-        "UPDATE " table " SET deleted_at = NULL, updated_at = " OWN_WRITES_OF(table, entity) " WHERE uuid = ?1 "  \
-        "AND deleted_at IS NOT NULL",                                                                            \
-  }
+// One statement sets every link of the key from what is recorded, so that
+// the order of arrival decides nothing:
+//   - removal time: the newest delete of any of the key's links, each
+//     counted from its own link's create at the earliest;
+//   - the live link: the smallest uuid among those created after it;
+//   - a link with deletes of its own ends at its earliest one (from its
+//     create on); any other link that is not live at the later of its create
+//     and the live link's, or at the removal time where none is live;
+//   - where the key's page, tag or items are gone, no link ends later than
+//     the earliest of their deletes, which cascaded to every link of the key
+//     at that time;
+//   - a link not live keeps the latest of its own writes and its end; the
+//     live one keeps its time, or takes its latest own write when it comes
+//     back.
+// The key's links are read first and their deletes through the history's
+// uuid index: the planner otherwise read every delete in the history.
+#define LINK_KEY_SETTLE(table, entity, same_key, parents_removed)                                              \
+  "WITH x AS (SELECT x.id, x.uuid, x.created_at AS c, (SELECT MIN(t) FROM (" OWN_DELETES(entity) ")) AS first, " \
+  "(SELECT MAX(t) FROM (" OWN_DELETES(entity) ")) AS last FROM " table " k CROSS JOIN " table " x ON " same_key  \
+  " WHERE k.uuid = ?1), removal AS (SELECT COALESCE(MAX(MAX(last, c)), '') AS r FROM x WHERE last IS NOT NULL), " \
+  "winner AS (SELECT x.uuid, x.c FROM x, removal WHERE x.c > removal.r ORDER BY x.uuid LIMIT 1), "              \
+  "parents AS (SELECT " parents_removed " AS p FROM " table " k WHERE k.uuid = ?1), "                         \
+  "settled AS (SELECT x.id, CASE WHEN x.uuid = w.uuid THEN NULL WHEN x.first IS NOT NULL THEN MAX(x.c, x.first) " \
+  "WHEN w.uuid IS NOT NULL THEN MAX(x.c, w.c) ELSE MAX(x.c, removal.r) END AS d FROM x CROSS JOIN removal "       \
+  "LEFT JOIN winner w), ends AS (SELECT s.id, CASE WHEN p.p IS NULL THEN s.d WHEN s.d IS NULL THEN p.p "         \
+  "ELSE MIN(s.d, p.p) END AS d FROM settled s CROSS JOIN parents p) "                                           \
+  "UPDATE " table " SET deleted_at = ends.d, updated_at = CASE WHEN ends.d IS NOT NULL THEN "                   \
+  "MAX(" OWN_WRITES_OF(table, entity) ", ends.d) WHEN " table ".deleted_at IS NULL THEN " table ".updated_at "  \
+  "ELSE " OWN_WRITES_OF(table, entity) " END FROM ends WHERE " table ".id = ends.id"
 
-#define LIVE_TAG "EXISTS(SELECT 1 FROM note_tags t WHERE t.id = k.tag_id AND t.deleted_at IS NULL)"
-#define LIVE_ITEM(column) \
-  "EXISTS(SELECT 1 FROM project_items i WHERE i.id = k." column " AND i.deleted_at IS NULL)"
+// The earliest delete time among the named parent rows (NULL while all are
+// live).
+#define EARLIEST_DELETE_OF(rows) "(SELECT MIN(deleted_at) FROM (" rows "))"
 
-constexpr Statements kPageTags = LINK_KEY_STATEMENTS(
+constexpr std::string_view kPageTags = LINK_KEY_SETTLE(
     "note_page_tags", "note_page_tag", "x.page_id = k.page_id AND x.tag_id = k.tag_id",
-    "(EXISTS(SELECT 1 FROM note_pages p WHERE p.id = k.page_id AND p.deleted_at IS NULL) AND " LIVE_TAG ")");
-constexpr Statements kEntityTags = LINK_KEY_STATEMENTS(
+    EARLIEST_DELETE_OF("SELECT deleted_at FROM note_pages WHERE id = k.page_id UNION ALL SELECT deleted_at FROM "
+                       "note_tags WHERE id = k.tag_id"));
+constexpr std::string_view kEntityTags = LINK_KEY_SETTLE(
     "entity_tags", "entity_tag",
-    "x.entity_kind = k.entity_kind AND x.entity_uuid = k.entity_uuid AND x.tag_id = k.tag_id", LIVE_TAG);
-constexpr Statements kProjectLinks =
-    LINK_KEY_STATEMENTS("project_links", "project_link", "x.pred_id = k.pred_id AND x.succ_id = k.succ_id",
-                        "(" LIVE_ITEM("pred_id") " AND " LIVE_ITEM("succ_id") ")");
+    "x.entity_kind = k.entity_kind AND x.entity_uuid = k.entity_uuid AND x.tag_id = k.tag_id",
+    EARLIEST_DELETE_OF("SELECT deleted_at FROM note_tags WHERE id = k.tag_id"));
+constexpr std::string_view kProjectLinks = LINK_KEY_SETTLE(
+    "project_links", "project_link", "x.pred_id = k.pred_id AND x.succ_id = k.succ_id",
+    EARLIEST_DELETE_OF("SELECT deleted_at FROM project_items WHERE id IN (k.pred_id, k.succ_id)"));
 
-#undef LIVE_ITEM
-#undef LIVE_TAG
-#undef LINK_KEY_STATEMENTS
+#undef EARLIEST_DELETE_OF
+#undef LINK_KEY_SETTLE
+#undef OWN_DELETES
 
-const Statements& statements_of(Family family) {
+std::string_view statement_of(Family family) {
   switch (family) {
     case Family::PageTag:
       return kPageTags;
@@ -73,20 +76,7 @@ const Statements& statements_of(Family family) {
 }  // namespace
 
 EngineResult<void> settle(SqlConn& conn, Family family, std::string_view uuid, OptText removed_at) {
-  const Statements& sql = statements_of(family);
-  LET(state, conn.query_opt(sql.state, {SqlValue(uuid), removed_at ? SqlValue(*removed_at) : SqlValue()}));
-  // A link not stored, or one whose page, tag or items went: their deletes
-  // took every link of the key for good.
-  const std::int64_t* parents_live = state && state->size() >= 2 ? state->at(0).integer() : nullptr;
-  if (!parents_live || *parents_live == 0) return {};
-  const std::string* removal = state->at(1).text();
-  const SqlValue removed = SqlValue(removal ? *removal : std::string());
-  LET(found, conn.query_opt(sql.winner, {SqlValue(uuid), removed}));
-  const std::string* winner = found && found->size() >= 2 ? found->at(0).text() : nullptr;
-  const SqlValue live = winner ? SqlValue(*winner) : SqlValue();
-  TRY(run(conn, sql.retire, {SqlValue(uuid), winner ? found->at(1) : removed, live}));
-  if (!winner) return {};
-  return run(conn, sql.revive, {live});
+  return run(conn, statement_of(family), {SqlValue(uuid), removed_at ? SqlValue(*removed_at) : SqlValue()});
 }
 
 }  // namespace calyra_sync_engine::link_key

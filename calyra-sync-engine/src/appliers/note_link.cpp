@@ -19,10 +19,11 @@ EngineResult<void> create_page_tag(SqlConn& conn, std::string_view uuid, OptText
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM note_page_tags WHERE uuid = ?1", uuid));
   if (found) return {};
-  LET(page_id, resolve_id(conn, kLivePage, string_member(obj, "page_uuid")));
+  // Stored under a page or tag deleted meanwhile too, as on the devices
+  // where it came first: settling the key then ends it with them.
+  LET(page_id, resolve_id(conn, "SELECT id FROM note_pages WHERE uuid = ?1", string_member(obj, "page_uuid")));
   if (!page_id) return {};
-  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1 AND deleted_at IS NULL",
-                             string_member(obj, "tag_uuid")));
+  LET(tag_id, resolve_id(conn, "SELECT id FROM note_tags WHERE uuid = ?1", string_member(obj, "tag_uuid")));
   if (!tag_id) return {};
   TRY(run(conn,
           "INSERT INTO note_page_tags (uuid, page_id, tag_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)",

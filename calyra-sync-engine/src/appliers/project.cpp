@@ -234,21 +234,28 @@ constexpr auto kItemArms = std::to_array<FieldArm>({
 
 // ---- links
 
-// The live item named by the value's text `key`.
-EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> live_item_of(SqlConn& conn, const Json& obj,
-                                                                                std::string_view key) {
+// The stored item named by the value's text `key`, with its project, live
+// or deleted: a link made before another device deleted one of its items is
+// stored there too, and settling its key ends it with the item.
+EngineResult<std::optional<std::pair<std::int64_t, std::int64_t>>> item_of(SqlConn& conn, const Json& obj,
+                                                                           std::string_view key) {
+  using Item = std::optional<std::pair<std::int64_t, std::int64_t>>;
   const std::string* uuid = string_member(obj, key);
-  if (!uuid) return std::optional<std::pair<std::int64_t, std::int64_t>>();
-  return live_item(conn, *uuid);
+  if (!uuid) return Item();
+  LET(row, conn.query_opt("SELECT id, project_id FROM project_items WHERE uuid = ?1", {SqlValue(*uuid)}));
+  if (!row || row->size() < 2) return Item();
+  const std::int64_t* id = (*row)[0].integer();
+  const std::int64_t* project_id = (*row)[1].integer();
+  return id && project_id ? Item(std::pair(*id, *project_id)) : Item();
 }
 
 EngineResult<void> create_link(SqlConn& conn, std::string_view uuid, OptText value, std::string_view ts) {
   LET(obj, parse_obj(value));
   LET(found, exists(conn, "SELECT 1 FROM project_links WHERE uuid = ?1", uuid));
   if (found) return {};
-  LET(pred, live_item_of(conn, obj, "pred_uuid"));
+  LET(pred, item_of(conn, obj, "pred_uuid"));
   if (!pred) return {};
-  LET(succ, live_item_of(conn, obj, "succ_uuid"));
+  LET(succ, item_of(conn, obj, "succ_uuid"));
   if (!succ) return {};
   if (pred->second != succ->second || pred->first == succ->first) return {};
   const std::int64_t lag = i64_member(obj, "lag_days").value_or(0);
