@@ -218,7 +218,7 @@ TEST_F(NoteApplier, PageTagsConvergeOnTheSmallestUuid) {
   }
   EXPECT_EQ(db.cell("SELECT group_concat(uuid || ' ' || deleted_at, ', ') FROM (SELECT uuid, deleted_at FROM "
                     "note_page_tags WHERE deleted_at IS NOT NULL ORDER BY uuid)"),
-            SqlValue("PS 2024-05-01 10:00:02.000, PT 2024-05-01 10:00:01.000, PU 2024-05-01 10:00:01.000"));
+            SqlValue("PS 2024-05-01 10:00:02.000, PT 2024-05-01 10:00:02.000, PU 2024-05-01 10:00:02.000"));
   // A removal of the live link leaves none created before it.
   EXPECT_EQ(db.apply(apply_note_page_tag, "PA", "delete", {}, {}, kT3), "ok");
   EXPECT_EQ(db.count("SELECT COUNT(*) FROM note_page_tags WHERE deleted_at IS NULL"), 0);

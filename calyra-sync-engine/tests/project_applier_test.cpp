@@ -5,6 +5,7 @@
 #include "calyra_sync_engine/appliers/note.h"
 #include "calyra_sync_engine/appliers/project.h"
 #include "support/apply_fixture.h"
+#include "support/remote_ops.h"
 
 namespace calyra_sync_engine {
 namespace {
@@ -163,8 +164,11 @@ TEST_F(ProjectApplier, LinksConvergeOnTheOrderedPair) {
   EXPECT_EQ(db.row("SELECT group_concat(uuid) FROM (SELECT uuid FROM project_links WHERE deleted_at IS NULL "
                    "ORDER BY uuid)"),
             (SqlRow{SqlValue("L2,R1")}));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L5'"), SqlValue("2024-05-01 10:00:01.000"));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM project_links WHERE uuid = 'L3'"), SqlValue("2024-05-01 10:00:01.001"));
+  // Each link of the pair that is not live ends at the later of its own
+  // create and the live link's, whichever live link it lost to first.
+  EXPECT_EQ(db.cell("SELECT group_concat(uuid || ' ' || deleted_at, ', ') FROM (SELECT uuid, deleted_at FROM "
+                    "project_links WHERE deleted_at IS NOT NULL ORDER BY uuid)"),
+            SqlValue("L3 2024-05-01 10:00:01.001, L5 2024-05-01 10:00:01.001, L9 2024-05-01 10:00:01.001"));
   EXPECT_EQ(db.apply(apply_project_link, "L2", "update", "lag_days", "3", kT3), "ok");
   EXPECT_EQ(db.apply(apply_project_link, "L2", "update", "pred_uuid", R"("D")", "2024-05-01 10:00:04.000"),
             "unknown project_link update field: pred_uuid");
@@ -202,6 +206,7 @@ TEST_F(EntityTagApplier, CreatesSettleTheirTriple) {
       {"E2", tag_task, "2024-05-01 10:00:01.001", "E2"},
       {"E5", tag_task, "2024-05-01 10:00:09.000", "E2"},  // a stored uuid is not created again
       {"F1", R"({"entity_kind":"list","entity_uuid":"t1","tag_uuid":"T"})", "2024-05-01 10:00:01.000", "E2,F1"},
+      // Made on a tag deleted meanwhile: stored, ended with the tag.
       {"F0", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":"DEAD"})", kT1.data(), "E2,F1"},
       {"F2", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":"nope"})", kT1.data(), "E2,F1"},
       {"F3", R"({"entity_kind":"task","entity_uuid":"t1","tag_uuid":5})", kT1.data(), "E2,F1"},
@@ -212,9 +217,11 @@ TEST_F(EntityTagApplier, CreatesSettleTheirTriple) {
     EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, c.uuid, "create", {}, c.value, c.ts), "ok");
     EXPECT_EQ(live(), c.live_after);
   }
-  EXPECT_EQ(db.count("SELECT COUNT(*) FROM entity_tags"), 5);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM entity_tags"), 6);
   EXPECT_EQ(db.cell("SELECT deleted_at FROM entity_tags WHERE uuid = 'E3'"), SqlValue("2024-05-01 10:00:01.001"));
-  EXPECT_EQ(db.cell("SELECT deleted_at FROM entity_tags WHERE uuid = 'E7'"), SqlValue("2024-05-01 10:00:01.000"));
+  EXPECT_EQ(db.cell("SELECT deleted_at FROM entity_tags WHERE uuid = 'E7'"), SqlValue("2024-05-01 10:00:01.001"));
+  EXPECT_EQ(db.row("SELECT deleted_at, updated_at FROM entity_tags WHERE uuid = 'F0'"),
+            (SqlRow{SqlValue(kT0), SqlValue(kT1)}));
   EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "X", "create", {}, "{", kT1).rfind("invalid argument: ", 0), 0u);
 }
 
@@ -224,8 +231,11 @@ TEST_F(EntityTagApplier, UpdatesAndDeletes) {
             "ok");
   EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "E", "update", {}, {}, kT2), "ok");
   EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "E", "update", "tag_uuid", "{", kT2), "ok");
-  EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "E", "delete", {}, {}, kT2), "ok");
-  EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "E", "delete", {}, {}, kT3), "ok");
+  // Recorded as the pull records them: a link ends at its earliest delete,
+  // read from the history.
+  EXPECT_EQ(testing::deliver_as_pulled(db, {testing::deletion("entity_tag", "E", kT2),
+                                            testing::deletion("entity_tag", "E", kT3)}),
+            "ok");
   EXPECT_EQ(db.apply(entity_tag::apply_entity_tag, "nope", "delete", {}, {}, kT3), "ok");
   EXPECT_EQ(db.row("SELECT entity_kind, entity_uuid, deleted_at, updated_at FROM entity_tags WHERE uuid = 'E'"),
             (SqlRow{SqlValue("event"), SqlValue("missing"), SqlValue(kT2), SqlValue(kT2)}));
