@@ -16,8 +16,7 @@
 // per history, and a late device receives everything in the server's order,
 // as a new device signing in would. Every synced column of every row, live
 // or deleted, is compared by uuid, foreign keys read as the uuid they name
-// (local ids and the local creation time aside); of the links on a natural
-// key, the live ones.
+// (local ids and the local creation time aside).
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): a move out of a container made before another device's delete of

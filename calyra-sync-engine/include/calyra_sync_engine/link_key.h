@@ -11,7 +11,14 @@
 //     stamped by a clock behind that create still removes the link;
 //   - the live link is the one with the smallest uuid among the links
 //     created after that time, while the key's page, tag or items are live;
-//   - every other link of the key is not live.
+//   - every other link of the key is not live: it ends at its earliest own
+//     delete (from its create on), else at the later of its create and the
+//     live link's, or at the removal time where none is live;
+//   - no link ends after the key's page, tag or items were deleted (their
+//     deletes cascade to the key's links at their time), and a link created
+//     on them after that is stored ended with them;
+//   - a link that is not live takes the latest of its own writes and its end
+//     as its update time.
 // A link's created_at is its create's time on every device, for this test.
 #pragma once
 

@@ -11,20 +11,9 @@ namespace {
   "SELECT h.op_timestamp AS t FROM history_log h WHERE h.entity_uuid = x.uuid AND h.entity_type = '" entity \
   "' AND h.operation = 'delete' UNION ALL SELECT ?2 WHERE ?2 IS NOT NULL AND x.uuid = ?1"
 
-// One statement sets every link of the key from what is recorded, so that
-// the order of arrival decides nothing:
-//   - removal time: the newest delete of any of the key's links, each
-//     counted from its own link's create at the earliest;
-//   - the live link: the smallest uuid among those created after it;
-//   - a link with deletes of its own ends at its earliest one (from its
-//     create on); any other link that is not live at the later of its create
-//     and the live link's, or at the removal time where none is live;
-//   - where the key's page, tag or items are gone, no link ends later than
-//     the earliest of their deletes, which cascaded to every link of the key
-//     at that time;
-//   - a link not live keeps the latest of its own writes and its end; the
-//     live one keeps its time, or takes its latest own write when it comes
-//     back.
+// One statement sets every link of the key as the header says, from its
+// links (x), the removal time, the live link, the settled end of each link
+// without its parents, and that end capped by the parents' earliest delete.
 // The key's links are read first and their deletes through the history's
 // uuid index: the planner otherwise read every delete in the history.
 #define LINK_KEY_SETTLE(table, entity, same_key, parents_removed)                                              \
