@@ -79,9 +79,9 @@ constexpr const char* kNoteRows =
     "COALESCE(icon, '-') || ' @' || updated_at ELSE '-' END || " NOTE_GONE " AS r FROM note_pages UNION ALL SELECT "
     "2, uuid || ' ' || content || '/' || plain_text || CASE WHEN deleted_at IS NULL THEN ' @' || updated_at ELSE '' "
     "END || " NOTE_GONE " FROM note_blocks UNION ALL SELECT 3, uuid || ' ' || hex(data) || " NOTE_GONE " FROM "
-    "note_attachments UNION ALL SELECT 4, 'tags ' || count(*) FROM note_page_tags WHERE deleted_at IS NULL UNION ALL "
-    "SELECT 5, uuid || ' ' || name || " NOTE_GONE " FROM note_db_tables UNION ALL SELECT 6, uuid || ' ' || name || "
-    "' ' || config || " NOTE_GONE " FROM note_db_fields UNION ALL SELECT 7, uuid || ' ' || data || CASE WHEN "
+    "note_attachments UNION ALL SELECT 4, 'tags ' || COALESCE(group_concat(uuid), '-') FROM note_page_tags WHERE "
+    "deleted_at IS NULL UNION ALL SELECT 5, uuid || ' ' || name || " NOTE_GONE " FROM note_db_tables UNION ALL "
+    "SELECT 6, uuid || ' ' || name || ' ' || config || " NOTE_GONE " FROM note_db_fields UNION ALL SELECT 7, uuid || ' ' || data || CASE WHEN "
     "deleted_at IS NULL THEN ' @' || updated_at ELSE '' END || " NOTE_GONE " FROM note_db_rows UNION ALL SELECT 8, "
     "uuid || ' ' || name || ' ' || config || " NOTE_GONE " FROM note_db_views ORDER BY k, r)";
 #undef NOTE_GONE
@@ -420,11 +420,13 @@ const std::vector<Case>& cases() {
        {update("note_page", "P2", "parent_uuid", "null", fmt_ts(0))},
        {update("note_block", "B", "content", R"({"content":"{\"x\":1}","plain_text":"edited"})", fmt_ts(300)),
         update("note_db_row", "DR", "data", R"({"data":"{\"DF\":\"v\"}"})", fmt_ts(300)),
-        deletion("note_page", "P1", fmt_ts(500)), deletion("note_block", "B2", fmt_ts(700)),
+        deletion("note_page_tag", "PG", fmt_ts(450)), deletion("note_page", "P1", fmt_ts(500)),
+        deletion("note_block", "B2", fmt_ts(700)),
+        create("note_page_tag", "PG2", R"({"page_uuid":"P2","tag_uuid":"G"})", fmt_ts(600)),
         create("note_attachment", "A2", R"({"page_uuid":"P2","filename":"b","data_base64":"aG8="})", fmt_ts(400))},
        kNoteRows,
        "P1 - deleted 2024-05-01 10:00:01.500 | P2 p2/i @2024-05-01 10:00:01.000 | B {\"x\":1}/edited @2024-05-01 "
-       "10:00:01.300 | B2 {}/ deleted 2024-05-01 10:00:01.700 | A 6869 | A2 686F | tags 1 | DT dt | DF df {\"w\":1} "
+       "10:00:01.300 | B2 {}/ deleted 2024-05-01 10:00:01.700 | A 6869 | A2 686F | tags PG2 | DT dt | DF df {\"w\":1} "
        "| DR {\"DF\":\"v\"} @2024-05-01 10:00:01.300 | DV dv {\"v\":2}"},
       {"a page moved under another parent before its old parent's delete elsewhere stays live with its subpage",
        [] {
@@ -450,9 +452,10 @@ const std::vector<Case>& cases() {
        {deletion("note_page", "P1", fmt_ts(500)), deletion("note_page", "P3", fmt_ts(800))},
        kNoteRows,
        "P1 - deleted 2024-05-01 10:00:01.500 | P2 /- @2024-05-01 10:00:01.800 deleted 2024-05-01 10:00:01.800 | P3 - "
-       "deleted 2024-05-01 10:00:01.800 | B {}/ deleted 2024-05-01 10:00:01.800 | B2 {}/ deleted 2024-05-01 10:00:01.800 | A  deleted 2024-05-01 10:00:01.800 | tags 0 | DT  "
-       "deleted 2024-05-01 10:00:01.800 | DF  {} deleted 2024-05-01 10:00:01.800 | DR {} deleted 2024-05-01 "
-       "10:00:01.800 | DV  {} deleted 2024-05-01 10:00:01.800"},
+       "deleted 2024-05-01 10:00:01.800 | B {}/ deleted 2024-05-01 10:00:01.800 | B2 {}/ deleted 2024-05-01 "
+       "10:00:01.800 | A  deleted 2024-05-01 10:00:01.800 | tags - | DT  deleted 2024-05-01 10:00:01.800 | DF  {} "
+       "deleted 2024-05-01 10:00:01.800 | DR {} deleted 2024-05-01 10:00:01.800 | DV  {} deleted 2024-05-01 "
+       "10:00:01.800"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

@@ -135,21 +135,25 @@ EngineResult<void> restore_attachment_data(SqlConn& conn, std::string_view ts) {
   });
 }
 
-// An attachment's create under a deleted page stores nothing; once the
-// page is live again it is applied, as where it came before the delete.
-EngineResult<void> store_missed_attachments(SqlConn& conn) {
-  LET(ids, conn.query_opt("SELECT group_concat(h.id, char(30)) FROM history_log h JOIN note_pages p ON p.uuid = "
-                          "json_extract(h.value, '$.page_uuid') WHERE h.entity_type = 'note_attachment' AND "
-                          "h.operation = 'create' AND json_valid(h.value) AND p.deleted_at IS NULL AND NOT EXISTS "
-                          "(SELECT 1 FROM note_attachments a WHERE a.uuid = h.entity_uuid)",
-                          {}));
+// An attachment's or tag link's create under a deleted page stores
+// nothing; once the page is live again it is applied, as where it came
+// before the delete (a link's then settles its key).
+std::string missed_creates_sql(std::string_view entity, std::string_view table) {
+  return fmt::format(
+      "SELECT group_concat(h.id, char(30)) FROM history_log h JOIN note_pages p ON p.uuid = json_extract(h.value, "
+      "'$.page_uuid') WHERE h.entity_type = '{}' AND h.operation = 'create' AND json_valid(h.value) AND "
+      "p.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM {} x WHERE x.uuid = h.entity_uuid)",
+      entity, table);
+}
+
+EngineResult<void> store_missed(SqlConn& conn, std::string_view entity, std::string_view table, Applier apply) {
+  LET(ids, conn.query_opt(missed_creates_sql(entity, table), {}));
   return each_record(ids, [&](std::string_view id) -> EngineResult<void> {
     LET(create, conn.query_opt("SELECT entity_uuid, value, op_timestamp FROM history_log WHERE id = ?1",
                                {SqlValue(std::string(id))}));
     if (!create || create->size() < 3 || !(*create)[0].text() || !(*create)[2].text()) return {};
     const OptText value = (*create)[1].text() ? OptText(*(*create)[1].text()) : std::nullopt;
-    return note::apply_note_attachment(conn, *(*create)[0].text(), "create", std::nullopt, value,
-                                       *(*create)[2].text());
+    return apply(conn, *(*create)[0].text(), "create", std::nullopt, value, *(*create)[2].text());
   });
 }
 
@@ -187,7 +191,8 @@ EngineResult<void> revive(SqlConn& conn, std::string_view ts) {
     TRY(run(conn, revive_sql(t), {SqlValue(ts)}));
   }
   TRY(settle_page_tags(conn, ts));
-  return store_missed_attachments(conn);
+  TRY(store_missed(conn, "note_attachment", "note_attachments", note::apply_note_attachment));
+  return store_missed(conn, "note_page_tag", "note_page_tags", note::apply_note_page_tag);
 }
 
 }  // namespace calyra_sync_engine::crossed_delete::note_pages
