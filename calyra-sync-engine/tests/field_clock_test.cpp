@@ -57,6 +57,35 @@ constexpr const char* kTaskRow =
     "' @' || t.updated_at || COALESCE(' deleted ' || t.deleted_at, '') AS r FROM tasks t JOIN lists l ON "
     "l.id = t.list_id LEFT JOIN tasks p ON p.id = t.parent_id WHERE t.uuid IN ('T', 'C', 'U') ORDER BY t.uuid)";
 
+// The note pages of the cases: P2 under P1, holding two blocks, an
+// attachment, a tag link and a note database (table, field, row, view).
+std::vector<Op> notes() {
+  return {create("note_page", "P1", R"({"title":"p1"})"),
+          create("note_page", "P2", R"({"title":"p2","icon":"i","parent_uuid":"P1"})"),
+          create("note_block", "B", R"({"page_uuid":"P2","content":"{}","plain_text":"b"})"),
+          create("note_block", "B2", R"({"page_uuid":"P2","plain_text":"b2"})"),
+          create("note_attachment", "A", R"({"page_uuid":"P2","filename":"a","data_base64":"aGk="})"),
+          create("note_tag", "G", R"({"name":"g"})"),
+          create("note_page_tag", "PG", R"({"page_uuid":"P2","tag_uuid":"G"})"),
+          create("note_db_table", "DT", R"({"page_uuid":"P2","name":"dt"})"),
+          create("note_db_field", "DF", R"({"table_uuid":"DT","name":"df","config":"{\"w\":1}"})"),
+          create("note_db_row", "DR", R"({"table_uuid":"DT","data":"{}"})"),
+          create("note_db_view", "DV", R"({"page_uuid":"P2","name":"dv","config":"{\"v\":2}"})")};
+}
+
+#define NOTE_GONE "COALESCE(' deleted ' || deleted_at, '')"
+constexpr const char* kNoteRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT 1 AS k, uuid || ' ' || CASE WHEN uuid = 'P2' THEN title || '/' || "
+    "COALESCE(icon, '-') || ' @' || updated_at ELSE '-' END || " NOTE_GONE " AS r FROM note_pages UNION ALL SELECT "
+    "2, uuid || ' ' || content || '/' || plain_text || CASE WHEN deleted_at IS NULL THEN ' @' || updated_at ELSE '' "
+    "END || " NOTE_GONE " FROM note_blocks UNION ALL SELECT 3, uuid || ' ' || hex(data) || " NOTE_GONE " FROM "
+    "note_attachments UNION ALL SELECT 4, 'tags ' || COALESCE(group_concat(uuid), '-') FROM note_page_tags WHERE "
+    "deleted_at IS NULL UNION ALL SELECT 5, uuid || ' ' || name || " NOTE_GONE " FROM note_db_tables UNION ALL "
+    "SELECT 6, uuid || ' ' || name || ' ' || config || " NOTE_GONE " FROM note_db_fields UNION ALL SELECT 7, uuid || ' ' || data || CASE WHEN "
+    "deleted_at IS NULL THEN ' @' || updated_at ELSE '' END || " NOTE_GONE " FROM note_db_rows UNION ALL SELECT 8, "
+    "uuid || ' ' || name || ' ' || config || " NOTE_GONE " FROM note_db_views ORDER BY k, r)";
+#undef NOTE_GONE
+
 // A deeper tree: T1 in the section S1 of L1, T3 below it and T5 below T3,
 // T2 a root of L1 without section; L2 another list.
 std::vector<Op> chain() {
@@ -386,6 +415,47 @@ const std::vector<Case>& cases() {
        "SELECT url || '/' || title || '/' || excerpt || ' @' || updated_at || COALESCE(' deleted ' || deleted_at, '') "
        "FROM saved_pages WHERE uuid = 'SP'",
        "u/sp/x @2024-05-01 10:00:01.300"},
+      {"a page made a root before its old parent's delete elsewhere stays live with what it holds",
+       notes(),
+       {update("note_page", "P2", "parent_uuid", "null", fmt_ts(0))},
+       {update("note_block", "B", "content", R"({"content":"{\"x\":1}","plain_text":"edited"})", fmt_ts(300)),
+        update("note_db_row", "DR", "data", R"({"data":"{\"DF\":\"v\"}"})", fmt_ts(300)),
+        deletion("note_page_tag", "PG", fmt_ts(450)), deletion("note_page", "P1", fmt_ts(500)),
+        deletion("note_block", "B2", fmt_ts(700)),
+        create("note_page_tag", "PG2", R"({"page_uuid":"P2","tag_uuid":"G"})", fmt_ts(600)),
+        create("note_attachment", "A2", R"({"page_uuid":"P2","filename":"b","data_base64":"aG8="})", fmt_ts(400))},
+       kNoteRows,
+       "P1 - deleted 2024-05-01 10:00:01.500 | P2 p2/i @2024-05-01 10:00:01.000 | B {\"x\":1}/edited @2024-05-01 "
+       "10:00:01.300 | B2 {}/ deleted 2024-05-01 10:00:01.700 | A 6869 | A2 686F | tags PG2 | DT dt | DF df {\"w\":1} "
+       "| DR {\"DF\":\"v\"} @2024-05-01 10:00:01.300 | DV dv {\"v\":2}"},
+      {"a page moved under another parent before its old parent's delete elsewhere stays live with its subpage",
+       [] {
+         std::vector<Op> base = notes();
+         base.push_back(create("note_page", "P3", R"({"title":"p3"})"));
+         base.push_back(create("note_page", "P4", R"({"title":"p4","parent_uuid":"P2"})"));
+         return base;
+       }(),
+       {update("note_page", "P2", "parent_uuid", R"("P3")", fmt_ts(0)), update("note_page", "P4", "title",
+                                                                               R"("renamed")", fmt_ts(200))},
+       {deletion("note_page", "P1", fmt_ts(500))},
+       "SELECT group_concat(p.uuid || ' ' || p.title || ' under ' || COALESCE(q.uuid, '-') || COALESCE(' deleted ' || "
+       "p.deleted_at, ''), ' | ') FROM note_pages p LEFT JOIN note_pages q ON q.id = p.parent_id WHERE p.uuid IN "
+       "('P2', 'P4')",
+       "P2 p2 under P3 | P4 renamed under P2"},
+      {"a page moved out of a page deleted elsewhere still goes with a later delete of its new parent",
+       [] {
+         std::vector<Op> base = notes();
+         base.push_back(create("note_page", "P3", R"({"title":"p3"})"));
+         return base;
+       }(),
+       {update("note_page", "P2", "parent_uuid", R"("P3")", fmt_ts(0))},
+       {deletion("note_page", "P1", fmt_ts(500)), deletion("note_page", "P3", fmt_ts(800))},
+       kNoteRows,
+       "P1 - deleted 2024-05-01 10:00:01.500 | P2 /- @2024-05-01 10:00:01.800 deleted 2024-05-01 10:00:01.800 | P3 - "
+       "deleted 2024-05-01 10:00:01.800 | B {}/ deleted 2024-05-01 10:00:01.800 | B2 {}/ deleted 2024-05-01 "
+       "10:00:01.800 | A  deleted 2024-05-01 10:00:01.800 | tags - | DT  deleted 2024-05-01 10:00:01.800 | DF  {} "
+       "deleted 2024-05-01 10:00:01.800 | DR {} deleted 2024-05-01 10:00:01.800 | DV  {} deleted 2024-05-01 "
+       "10:00:01.800"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

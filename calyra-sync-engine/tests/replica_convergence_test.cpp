@@ -204,14 +204,13 @@ class HistoryMaker {
   // A row moved out of its container before another device deleted that
   // container, the move arriving after, stays deleted there and live
   // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
-  // lists, events and saved pages settle it, and are left in.
+  // lists, events, saved pages and note pages settle it, and are left in.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
       std::vector<std::string> fields, containers;
     };
     static const std::vector<Move> moves{
-        {"note_page", {"parent_uuid"}, {"note_page"}},
         {"project_item", {"move"}, {"project_item"}},
         {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };

@@ -12,6 +12,7 @@
 #include "calyra_sync_engine/appliers/reading.h"
 #include "calyra_sync_engine/appliers/task.h"
 #include "calyra_sync_engine/field_clock.h"
+#include "crossed_delete_note.h"
 #include "try.h"
 
 namespace calyra_sync_engine::crossed_delete {
@@ -71,6 +72,7 @@ constexpr std::string_view kPlanningReaching = REACHING(
 constexpr std::string_view kEventReaching = REACHING(
     "SELECT uuid FROM events WHERE deleted_at IN (?1, ?2)",
     " UNION SELECT c.uuid FROM named n JOIN events e ON e.uuid = n.uuid JOIN calendars c ON c.id = e.calendar_id");
+constexpr std::string_view kNotePageReaching = REACHING(NOTE_PAGE_SEEDS, NOTE_PAGE_PARENTS);
 constexpr std::string_view kSavedPageReaching = REACHING(
     "SELECT uuid FROM saved_pages WHERE deleted_at IN (?1, ?2)",
     " UNION SELECT r.uuid FROM named n JOIN saved_pages p ON p.uuid = n.uuid JOIN reading_lists r ON r.id = "
@@ -95,6 +97,8 @@ struct Family {
   std::span<const Table> tables;
   std::string_view reaching_sql, deleted_types;
   Applier (*applier)(std::string_view entity);
+  // Where set, takes the rows back in place of the texts and tables.
+  EngineResult<void> (*revive)(SqlConn& conn, std::string_view ts) = nullptr;
 };
 
 constexpr Family kPlanning{kPlanningTexts, kPlanningTables, kPlanningReaching, R"(["list", "task", "section"])",
@@ -104,7 +108,11 @@ constexpr Family kCalendars{kEventTexts, kEventTables, kEventReaching, R"(["cale
 constexpr Family kReading{kSavedPageTexts, kSavedPageTables, kSavedPageReaching, R"(["reading_list", "saved_page"])",
                           reading_applier};
 
+constexpr Family kNotePages{{}, {}, kNotePageReaching, note_pages::kDeletedTypes, note_pages::applier,
+                            note_pages::revive};
+
 const Family& family_of(std::string_view entity) {
+  if (entity == "note_page") return kNotePages;
   return entity == "event" ? kCalendars : entity == "saved_page" ? kReading : kPlanning;
 }
 
@@ -213,7 +221,7 @@ EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<s
     // back; one the history knows nothing of stays.
     auto recorded = conn.query_opt(kRecordedDeleteAt, {SqlValue(*at), SqlValue(), SqlValue(family.deleted_types)});
     if (!recorded) settled = engine_fail(std::move(recorded.error()));
-    else if (*recorded) settled = revive(conn, family, *at);
+    else if (*recorded) settled = family.revive ? family.revive(conn, *at) : revive(conn, family, *at);
   }
   const std::string since = before && after ? std::min(*before, *after) : before ? *before : *after;
   if (settled) settled = replay_deletes(conn, family, since, reached);
