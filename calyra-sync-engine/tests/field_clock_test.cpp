@@ -87,6 +87,25 @@ constexpr const char* kItemRow =
     "SELECT i.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || i.position || COALESCE(' deleted ' || "
     "i.deleted_at, '') FROM project_items i LEFT JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = 'I3'";
 
+// The items with links: I4 under I3 (dated), K1 and K2 both from I3 to I2
+// (one key), K3 from I4 to I1.
+std::vector<Op> linked_items() {
+  std::vector<Op> ops = items();
+  ops[3] = create("project_item", "I3",
+                  R"({"project_uuid":"PR","name":"i3","parent_uuid":"I1","position":1000,"start_date":"2024-05-20"})");
+  ops.push_back(create("project_item", "I4", R"({"project_uuid":"PR","name":"i4","parent_uuid":"I3"})"));
+  ops.push_back(create("project_link", "K1", R"({"pred_uuid":"I3","succ_uuid":"I2"})"));
+  ops.push_back(create("project_link", "K2", R"({"pred_uuid":"I3","succ_uuid":"I2"})"));
+  ops.push_back(create("project_link", "K3", R"({"pred_uuid":"I4","succ_uuid":"I1"})"));
+  return ops;
+}
+
+constexpr const char* kLinkedItemRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || ' [' || name || '] ' || COALESCE(start_date, '-') || "
+    "COALESCE(' deleted ' || deleted_at, ' @' || updated_at) AS r FROM project_items WHERE uuid IN ('I1', 'I3', "
+    "'I4') UNION ALL SELECT uuid || COALESCE(' deleted' || substr(deleted_at, 0, 0), ' live') FROM project_links "
+    "ORDER BY 1)";
+
 // The mail of the cases: the message M with the attachment AT in the folder
 // F of the account AC, and the draft DR.
 std::vector<Op> mail() {
@@ -386,6 +405,21 @@ const std::vector<Case>& cases() {
        "SELECT url || '/' || title || '/' || excerpt || ' @' || updated_at || COALESCE(' deleted ' || deleted_at, '') "
        "FROM saved_pages WHERE uuid = 'SP'",
        "u/sp/x @2024-05-01 10:00:01.300"},
+      {"a project item made a root before its old parent's delete elsewhere stays live with its texts and links",
+       linked_items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":null,"position":5})", fmt_ts(0))},
+       {update("project_item", "I3", "dates", R"({"start_date":"2024-06-01"})", fmt_ts(200)),
+        update("project_item", "I3", "name", R"("renamed")", fmt_ts(300)), deletion("project_item", "I1", fmt_ts(500))},
+       kLinkedItemRows,
+       "I1 [] - deleted 2024-05-01 10:00:01.500 | I3 [renamed] 2024-06-01 @2024-05-01 10:00:01.300 | I4 [i4] - @"
+       "2024-05-01 10:00:00.000 | K1 live | K2 deleted | K3 deleted"},
+      {"a link removed before an item's old parent's delete elsewhere stays removed when the item comes back",
+       linked_items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I2","position":5})", fmt_ts(0))},
+       {deletion("project_link", "K1", fmt_ts(400)), deletion("project_item", "I1", fmt_ts(500))},
+       kLinkedItemRows,
+       "I1 [] - deleted 2024-05-01 10:00:01.500 | I3 [i3] 2024-05-20 @2024-05-01 10:00:01.000 | I4 [i4] - @"
+       "2024-05-01 10:00:00.000 | K1 deleted | K2 deleted | K3 deleted"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},
