@@ -122,6 +122,19 @@ constexpr const char* kMailRows =
     "email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts UNION ALL SELECT uuid, "
     "deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
 
+// The mail with a second folder F2 to move into.
+std::vector<Op> moved_mail() {
+  std::vector<Op> ops = mail();
+  ops.push_back(create("email_folder", "F2", R"({"account_uuid":"AC","name":"Archive"})"));
+  return ops;
+}
+
+constexpr const char* kMovedMailRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || COALESCE(' deleted ' || deleted_at, ' live') || ' @' || "
+    "updated_at AS r FROM (SELECT uuid, deleted_at, updated_at FROM email_messages UNION ALL SELECT uuid, "
+    "deleted_at, updated_at FROM email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts "
+    "UNION ALL SELECT uuid, deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"a rename and a later due date both stay",
@@ -420,6 +433,22 @@ const std::vector<Case>& cases() {
        kLinkedItemRows,
        "I1 [] - deleted 2024-05-01 10:00:01.500 | I3 [i3] 2024-05-20 @2024-05-01 10:00:01.000 | I4 [i4] - @"
        "2024-05-01 10:00:00.000 | K1 deleted | K2 deleted | K3 deleted"},
+      {"a message moved to another folder before its old folder's delete elsewhere stays live with its attachment",
+       moved_mail(),
+       {update("email_message", "M", "folder_uuid", R"("F2")", fmt_ts(0))},
+       {update("email_message", "M", "snippet", R"("s")", fmt_ts(300)), deletion("email_folder", "F", fmt_ts(500))},
+       kMovedMailRows,
+       "AT live @2024-05-01 10:00:00.000 | DR live @2024-05-01 10:00:00.000 | F deleted 2024-05-01 10:00:01.500 @"
+       "2024-05-01 10:00:01.500 | F2 live @2024-05-01 10:00:00.000 | M live @2024-05-01 10:00:01.300"},
+      {"a message moved out before its old folder's delete elsewhere still goes with its account's later delete",
+       moved_mail(),
+       {update("email_message", "M", "folder_uuid", R"("F2")", fmt_ts(0))},
+       {deletion("email_attachment", "AT", fmt_ts(400)), deletion("email_folder", "F", fmt_ts(500)),
+        deletion("email_account", "AC", fmt_ts(700))},
+       kMovedMailRows,
+       "AT deleted 2024-05-01 10:00:01.400 @2024-05-01 10:00:01.400 | DR deleted 2024-05-01 10:00:01.700 @2024-05-01 "
+       "10:00:01.700 | F deleted 2024-05-01 10:00:01.500 @2024-05-01 10:00:01.500 | F2 deleted 2024-05-01 "
+       "10:00:01.700 @2024-05-01 10:00:01.700 | M deleted 2024-05-01 10:00:01.700 @2024-05-01 10:00:01.700"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

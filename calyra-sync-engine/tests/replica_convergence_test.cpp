@@ -21,7 +21,7 @@
 //
 // Left out, as they still differ by arrival order (README, "Not yet
 // done"): a move out of a container made before another device's delete of
-// it (tasks, lists, events, saved pages and project items aside), which is kept out of
+// it (note pages; the other families settle it), which is kept out of
 // each history after it is made.
 //
 // A failure prints its seed and the smallest history it shrinks to.
@@ -205,7 +205,8 @@ class HistoryMaker {
   // A row moved out of its container before another device deleted that
   // container, the move arriving after, stays deleted there and live
   // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
-  // lists, events, saved pages and project items settle it, and are left in.
+  // lists, events, saved pages, project items and mail messages settle it,
+  // and are left in.
   static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
     struct Move {
       const char* type;
@@ -213,7 +214,6 @@ class HistoryMaker {
     };
     static const std::vector<Move> moves{
         {"note_page", {"parent_uuid"}, {"note_page"}},
-        {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
     };
     for (Operation& o : ops) {
       for (const Move& m : moves) {

@@ -1,6 +1,7 @@
 #include "crossed_delete.h"
 #include "crossed_delete_family.h"
 #include "crossed_delete_items.h"
+#include "crossed_delete_mail.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,7 @@ constexpr Family kReading{kSavedPageTexts, kSavedPageTables, kSavedPageReaching,
 
 const Family& family_of(std::string_view entity) {
   if (entity == "project_item") return project_items();
+  if (entity == "email_message") return mail_messages();
   return entity == "event" ? kCalendars : entity == "saved_page" ? kReading : kPlanning;
 }
 
