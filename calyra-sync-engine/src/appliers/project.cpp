@@ -280,7 +280,9 @@ EngineResult<void> update_project_item(SqlConn& conn, std::string_view uuid, Opt
   static const std::string kStaleTarget =
       stale_move_target_sql("project_item", "project_items", "$.parent_uuid", "'move'");
   static const StaleMove kStale{"move", &kStaleTarget, project_item_delete_by_uuid};
-  if (field != "move") return apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts);
+  if (field != "move") {
+    return apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts);
+  }
   // A move may have taken the item out from under an item whose delete
   // came first (crossed_delete.h).
   LET(deleted_at, crossed_delete::deleted_at(conn, "project_item", uuid));
