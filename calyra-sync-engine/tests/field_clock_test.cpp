@@ -116,6 +116,25 @@ constexpr const char* kItemRow =
     "SELECT i.uuid || ' under ' || COALESCE(p.uuid, '-') || ' at ' || i.position || COALESCE(' deleted ' || "
     "i.deleted_at, '') FROM project_items i LEFT JOIN project_items p ON p.id = i.parent_id WHERE i.uuid = 'I3'";
 
+// The items with links: I4 under I3 (dated), K1 and K2 both from I3 to I2
+// (one key), K3 from I4 to I1.
+std::vector<Op> linked_items() {
+  std::vector<Op> ops = items();
+  ops[3] = create("project_item", "I3",
+                  R"({"project_uuid":"PR","name":"i3","parent_uuid":"I1","position":1000,"start_date":"2024-05-20"})");
+  ops.push_back(create("project_item", "I4", R"({"project_uuid":"PR","name":"i4","parent_uuid":"I3"})"));
+  ops.push_back(create("project_link", "K1", R"({"pred_uuid":"I3","succ_uuid":"I2"})"));
+  ops.push_back(create("project_link", "K2", R"({"pred_uuid":"I3","succ_uuid":"I2"})"));
+  ops.push_back(create("project_link", "K3", R"({"pred_uuid":"I4","succ_uuid":"I1"})"));
+  return ops;
+}
+
+constexpr const char* kLinkedItemRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || ' [' || name || '] ' || COALESCE(start_date, '-') || "
+    "COALESCE(' deleted ' || deleted_at, ' @' || updated_at) AS r FROM project_items WHERE uuid IN ('I1', 'I3', "
+    "'I4') UNION ALL SELECT uuid || COALESCE(' deleted' || substr(deleted_at, 0, 0), ' live') FROM project_links "
+    "ORDER BY 1)";
+
 // The mail of the cases: the message M with the attachment AT in the folder
 // F of the account AC, and the draft DR.
 std::vector<Op> mail() {
@@ -131,6 +150,19 @@ constexpr const char* kMailRows =
     "(SELECT uuid, deleted_at, updated_at FROM email_messages UNION ALL SELECT uuid, deleted_at, updated_at FROM "
     "email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts UNION ALL SELECT uuid, "
     "deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
+
+// The mail with a second folder F2 to move into.
+std::vector<Op> moved_mail() {
+  std::vector<Op> ops = mail();
+  ops.push_back(create("email_folder", "F2", R"({"account_uuid":"AC","name":"Archive"})"));
+  return ops;
+}
+
+constexpr const char* kMovedMailRows =
+    "SELECT group_concat(r, ' | ') FROM (SELECT uuid || COALESCE(' deleted ' || deleted_at, ' live') || ' @' || "
+    "updated_at AS r FROM (SELECT uuid, deleted_at, updated_at FROM email_messages UNION ALL SELECT uuid, "
+    "deleted_at, updated_at FROM email_attachments UNION ALL SELECT uuid, deleted_at, updated_at FROM email_drafts "
+    "UNION ALL SELECT uuid, deleted_at, updated_at FROM email_folders) ORDER BY uuid)";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
@@ -456,6 +488,37 @@ const std::vector<Case>& cases() {
        "10:00:01.800 | A  deleted 2024-05-01 10:00:01.800 | tags - | DT  deleted 2024-05-01 10:00:01.800 | DF  {} "
        "deleted 2024-05-01 10:00:01.800 | DR {} deleted 2024-05-01 10:00:01.800 | DV  {} deleted 2024-05-01 "
        "10:00:01.800"},
+      {"a project item made a root before its old parent's delete elsewhere stays live with its texts and links",
+       linked_items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":null,"position":5})", fmt_ts(0))},
+       {update("project_item", "I3", "dates", R"({"start_date":"2024-06-01"})", fmt_ts(200)),
+        update("project_item", "I3", "name", R"("renamed")", fmt_ts(300)), deletion("project_item", "I1", fmt_ts(500))},
+       kLinkedItemRows,
+       "I1 [] - deleted 2024-05-01 10:00:01.500 | I3 [renamed] 2024-06-01 @2024-05-01 10:00:01.300 | I4 [i4] - @"
+       "2024-05-01 10:00:00.000 | K1 live | K2 deleted | K3 deleted"},
+      {"a link removed before an item's old parent's delete elsewhere stays removed when the item comes back",
+       linked_items(),
+       {update("project_item", "I3", "move", R"({"parent_uuid":"I2","position":5})", fmt_ts(0))},
+       {deletion("project_link", "K1", fmt_ts(400)), deletion("project_item", "I1", fmt_ts(500))},
+       kLinkedItemRows,
+       "I1 [] - deleted 2024-05-01 10:00:01.500 | I3 [i3] 2024-05-20 @2024-05-01 10:00:01.000 | I4 [i4] - @"
+       "2024-05-01 10:00:00.000 | K1 deleted | K2 deleted | K3 deleted"},
+      {"a message moved to another folder before its old folder's delete elsewhere stays live with its attachment",
+       moved_mail(),
+       {update("email_message", "M", "folder_uuid", R"("F2")", fmt_ts(0))},
+       {update("email_message", "M", "snippet", R"("s")", fmt_ts(300)), deletion("email_folder", "F", fmt_ts(500))},
+       kMovedMailRows,
+       "AT live @2024-05-01 10:00:00.000 | DR live @2024-05-01 10:00:00.000 | F deleted 2024-05-01 10:00:01.500 @"
+       "2024-05-01 10:00:01.500 | F2 live @2024-05-01 10:00:00.000 | M live @2024-05-01 10:00:01.300"},
+      {"a message moved out before its old folder's delete elsewhere still goes with its account's later delete",
+       moved_mail(),
+       {update("email_message", "M", "folder_uuid", R"("F2")", fmt_ts(0))},
+       {deletion("email_attachment", "AT", fmt_ts(400)), deletion("email_folder", "F", fmt_ts(500)),
+        deletion("email_account", "AC", fmt_ts(700))},
+       kMovedMailRows,
+       "AT deleted 2024-05-01 10:00:01.400 @2024-05-01 10:00:01.400 | DR deleted 2024-05-01 10:00:01.700 @2024-05-01 "
+       "10:00:01.700 | F deleted 2024-05-01 10:00:01.500 @2024-05-01 10:00:01.500 | F2 deleted 2024-05-01 "
+       "10:00:01.700 @2024-05-01 10:00:01.700 | M deleted 2024-05-01 10:00:01.700 @2024-05-01 10:00:01.700"},
       {"two deletes of one section keep the earlier one's times",
        {create("list", "L", R"({"name":"L"})"), create("section", "S", R"({"list_uuid":"L","name":"s"})")},
        {deletion("section", "S", fmt_ts(0))},

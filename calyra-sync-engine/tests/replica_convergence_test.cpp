@@ -18,11 +18,6 @@
 // or deleted, is compared by uuid, foreign keys read as the uuid they name
 // (local ids and the local creation time aside).
 //
-// Left out, as they still differ by arrival order (README, "Not yet
-// done"): a move out of a container made before another device's delete of
-// it (tasks, lists, events and saved pages aside), which is kept out of
-// each history after it is made.
-//
 // A failure prints its seed and the smallest history it shrinks to.
 // The histories run on every core the process may use.
 // QIRO_CONVERGENCE_HISTORIES runs more histories (2,000 by default),
@@ -165,7 +160,6 @@ class HistoryMaker {
         all.push_back(std::move(o));
       }
     }
-    keep_moves_after_deletes_elsewhere(all);
     return all;
   }
 
@@ -199,40 +193,6 @@ class HistoryMaker {
   }
   static Operation remove(const char* type, const std::string& uuid) {
     return {type, uuid, "delete", std::nullopt, std::nullopt, "", 0};
-  }
-
-  // A row moved out of its container before another device deleted that
-  // container, the move arriving after, stays deleted there and live
-  // elsewhere (README, "Not yet done"): such a move becomes a reorder. Tasks,
-  // lists, events, saved pages and note pages settle it, and are left in.
-  static void keep_moves_after_deletes_elsewhere(std::vector<Operation>& ops) {
-    struct Move {
-      const char* type;
-      std::vector<std::string> fields, containers;
-    };
-    static const std::vector<Move> moves{
-        {"project_item", {"move"}, {"project_item"}},
-        {"email_message", {"folder_uuid"}, {"email_folder", "email_account"}},
-    };
-    for (Operation& o : ops) {
-      for (const Move& m : moves) {
-        if (o.type != m.type || !o.field || std::find(m.fields.begin(), m.fields.end(), *o.field) == m.fields.end()) {
-          continue;
-        }
-        const auto later_elsewhere = [&](const Operation& d) { return d.device != o.device && d.ts > o.ts; };
-        const auto names_container = [&](const Operation& d) {
-          return std::find(m.containers.begin(), m.containers.end(), d.type) != m.containers.end();
-        };
-        const bool crossed = std::any_of(ops.begin(), ops.end(), [&](const Operation& d) {
-          return d.op == "delete" && later_elsewhere(d) && names_container(d);
-        });
-        if (crossed) {
-          const bool titled = o.type == "event" || o.type == "saved_page";
-          o.field = titled ? "title" : o.type == "email_message" ? "snippet" : "position";
-          o.value = titled || o.type == "email_message" ? "\"moved\"" : "1000";
-        }
-      }
-    }
   }
 
   Operation edit(Known& k, int device) {

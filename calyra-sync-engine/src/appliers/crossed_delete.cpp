@@ -1,4 +1,7 @@
 #include "crossed_delete.h"
+#include "crossed_delete_family.h"
+#include "crossed_delete_items.h"
+#include "crossed_delete_mail.h"
 
 #include <algorithm>
 #include <array>
@@ -17,14 +20,6 @@
 
 namespace calyra_sync_engine::crossed_delete {
 namespace {
-
-// A text column a delete blanks, and how its writes read in the history:
-// the create's key (with the create's default) and the update's field
-// (an update whose value is not a JSON string writes `update_default`, or
-// nothing where that is empty; "-": no update writes the column).
-struct Blanked {
-  std::string_view table, entity, column, create_default, update_default;
-};
 
 constexpr std::array<Blanked, 4> kPlanningTexts{{
     {"tasks", "task", "title", "'Untitled'", ""},
@@ -45,21 +40,9 @@ constexpr std::array<Blanked, 4> kSavedPageTexts{{
     {"saved_pages", "saved_page", "favicon", "NULL", "NULL"},
 }};
 
-// The tables whose tombstones are taken back, and their entity types.
-using Table = std::pair<std::string_view, std::string_view>;
 constexpr std::array<Table, 3> kPlanningTables{{{"lists", "list"}, {"sections", "section"}, {"tasks", "task"}}};
 constexpr std::array<Table, 1> kEventTables{{{"events", "event"}}};
 constexpr std::array<Table, 1> kSavedPageTables{{{"saved_pages", "saved_page"}}};
-
-// The uuids (a JSON array) of the rows of a family tombstoned at ?1 or ?2
-// (`seeds`) and of every row that could reach them through a delete: what
-// their history names (a container or parent a create or move gave) and
-// their present containers (`parents`), and so on upwards. A delete
-// reaches nothing else.
-#define REACHING(seeds, parents)                                                                                \
-  "WITH RECURSIVE named(uuid) AS (" seeds " UNION SELECT j.atom FROM named n JOIN history_log h ON "           \
-  "h.entity_uuid = n.uuid JOIN json_tree(CASE WHEN json_valid(h.value) THEN h.value ELSE 'null' END) j WHERE "  \
-  "j.type = 'text'" parents ") SELECT json_group_array(uuid) FROM named"
 
 constexpr std::string_view kPlanningReaching = REACHING(
     "SELECT uuid FROM tasks WHERE deleted_at IN (?1, ?2) UNION SELECT uuid FROM lists WHERE deleted_at IN (?1, ?2) "
@@ -88,19 +71,6 @@ Applier reading_applier(std::string_view entity) {
   return entity == "reading_list" ? reading::apply_reading_list : reading::apply_saved_page;
 }
 
-// A family whose containers' deletes reach rows moved across: the texts
-// and tables taken back, the rows that may reach them, and the entity
-// types whose deletes are applied again (a JSON array, containers first at
-// one time) with their appliers.
-struct Family {
-  std::span<const Blanked> texts;
-  std::span<const Table> tables;
-  std::string_view reaching_sql, deleted_types;
-  Applier (*applier)(std::string_view entity);
-  // Where set, takes the rows back in place of the texts and tables.
-  EngineResult<void> (*revive)(SqlConn& conn, std::string_view ts) = nullptr;
-};
-
 constexpr Family kPlanning{kPlanningTexts, kPlanningTables, kPlanningReaching, R"(["list", "task", "section"])",
                            planning_applier};
 constexpr Family kCalendars{kEventTexts, kEventTables, kEventReaching, R"(["calendar", "event"])", calendar_applier};
@@ -108,11 +78,13 @@ constexpr Family kCalendars{kEventTexts, kEventTables, kEventReaching, R"(["cale
 constexpr Family kReading{kSavedPageTexts, kSavedPageTables, kSavedPageReaching, R"(["reading_list", "saved_page"])",
                           reading_applier};
 
-constexpr Family kNotePages{{}, {}, kNotePageReaching, note_pages::kDeletedTypes, note_pages::applier,
-                            note_pages::revive};
+constexpr Family kNotePages{{},      {},      kNotePageReaching, note_pages::kDeletedTypes, note_pages::applier,
+                            nullptr, nullptr, note_pages::revive};
 
 const Family& family_of(std::string_view entity) {
   if (entity == "note_page") return kNotePages;
+  if (entity == "project_item") return project_items();
+  if (entity == "email_message") return mail_messages();
   return entity == "event" ? kCalendars : entity == "saved_page" ? kReading : kPlanning;
 }
 
@@ -146,6 +118,7 @@ EngineResult<void> revive(SqlConn& conn, const Family& family, std::string_view 
   for (const Blanked& b : family.texts) {
     TRY(run(conn, restore_text_sql(b), {SqlValue(ts)}));
   }
+  if (family.restore) TRY(family.restore(conn, ts));
   for (const auto& [table, entity] : family.tables) {
     TRY(run(conn, revive_sql(table, entity), {SqlValue(ts)}));
   }
@@ -225,6 +198,7 @@ EngineResult<void> settle(SqlConn& conn, const Move& move, const std::optional<s
   }
   const std::string since = before && after ? std::min(*before, *after) : before ? *before : *after;
   if (settled) settled = replay_deletes(conn, family, since, reached);
+  if (settled && family.settled) settled = family.settled(conn, reached);
   TRY(run(conn, "DELETE FROM history_log WHERE id = ?1", {held_id}));
   return settled;
 }

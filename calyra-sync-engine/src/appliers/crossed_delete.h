@@ -31,7 +31,9 @@ EngineResult<std::optional<std::string>> deleted_at(SqlConn& conn, std::string_v
 
 // After `move` was applied to a row that was tombstoned at `before` (none
 // for a live row) or is now: the rows of its family (lists, sections and
-// tasks; events; saved pages; note pages with what they hold) tombstoned at either time, where a recorded
+// tasks; events; saved pages; note pages with what they hold; project
+// items with their links; mail messages with their attachments) tombstoned
+// at either time, where a recorded
 // delete was made then, are made live again, their blanked texts taken
 // back from the latest write their history records and their update time
 // that of their latest write; then every recorded delete of the family
