@@ -96,4 +96,18 @@ describe("RowWrites", () => {
     await settle();
     expect(calls.map((c) => c.uuid)).toEqual(["r1", "r2"]);
   });
+
+  it("starts a commit after the local data went from the latest answer, not the screen's older row", async () => {
+    const { send, calls } = stagedSend();
+    const writes = new RowWrites(send, () => {});
+    void writes.commit("r", {}, "due", "2026-12-24");
+    await settle();
+    calls[0].answer(true);
+    await settle();
+    // the answer that lets the local data go arrives before the screen draws it
+    writes.fetched(writes.fetchStarted(), (uuid) => (uuid === "r" ? { due: "2026-12-24" } : undefined));
+    void writes.commit("r", {}, "status", "done");
+    await settle();
+    expect(JSON.parse(calls[1].data)).toEqual({ due: "2026-12-24", status: "done" });
+  });
 });

@@ -18,10 +18,14 @@ interface RowState {
   answeredAt?: number;
 }
 
+/** A row's data in the latest shown list answer, or undefined where it holds no such row. */
+export type LoadedRow = (uuid: string) => Record<string, unknown> | undefined;
+
 export class RowWrites {
   private rows = new Map<string, RowState>();
   private clock = 0;
   private shownFetch = -1;
+  private latestLoaded: LoadedRow | null = null;
 
   constructor(
     private readonly send: SendRow,
@@ -36,10 +40,16 @@ export class RowWrites {
     return this.rows.get(uuid)?.data ?? loaded;
   }
 
-  /** Sets one cell (null removes it) and queues the whole object for the row. */
+  /**
+   * Sets one cell (null removes it) and queues the whole object for the row.
+   * Without local data it starts from the latest shown answer's row: the
+   * screen may not have drawn that answer yet when the commit comes (its
+   * `loaded` is then older, and lacks the cells that answer let go).
+   */
   commit(uuid: string, loaded: Record<string, unknown>, field: string, value: unknown): Promise<void> {
     const existing = this.rows.get(uuid);
-    const state: RowState = existing ?? { data: loaded, pending: 0, tail: Promise.resolve() };
+    const base = this.latestLoaded?.(uuid) ?? loaded;
+    const state: RowState = existing ?? { data: base, pending: 0, tail: Promise.resolve() };
     state.data = withCell(state.data, field, value);
     state.pending++;
     state.answeredAt = undefined;
@@ -72,11 +82,15 @@ export class RowWrites {
     return this.clock++;
   }
 
-  /** A fetch that started at `mark` answered: rows whose last write answered before it are loaded. */
-  fetched(mark: number): void {
+  /**
+   * A fetch that started at `mark` answered (its rows read through `loaded`):
+   * rows whose last write answered before it are loaded.
+   */
+  fetched(mark: number, loaded?: LoadedRow): void {
     // an answer older than one already shown is not shown: it decides nothing
     if (mark < this.shownFetch) return;
     this.shownFetch = mark;
+    if (loaded) this.latestLoaded = loaded;
     let dropped = false;
     for (const [uuid, state] of this.rows) {
       if (state.answeredAt !== undefined && state.answeredAt < mark) {

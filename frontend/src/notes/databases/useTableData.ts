@@ -3,6 +3,7 @@ import { asList } from "../../client/answerShape";
 import type { CalyraClient } from "../../client/client";
 import { useLiveQuery, type ExtraTrigger } from "../../client/liveQuery";
 import type { NoteDbFieldDto, NoteDbRowDto } from "../../client/types";
+import { readRowData } from "./configs";
 import { RowWrites } from "./rowWrites";
 
 const NO_FIELDS: NoteDbFieldDto[] = [];
@@ -38,7 +39,10 @@ export function useTableData(client: CalyraClient, tableUuid: string) {
       .listNoteDbRows(tableUuid)
       .then(asList)
       .then((rows) => {
-        writes.fetched(mark);
+        writes.fetched(mark, (uuid) => {
+          const row = rows.find((r) => r.uuid === uuid);
+          return row ? readRowData(row.data) : undefined;
+        });
         return rows;
       });
   }, [client, tableUuid, writes]);
