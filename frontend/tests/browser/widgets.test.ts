@@ -146,6 +146,8 @@ describe("notes widgets", { timeout: ROAD_TIMEOUT }, () => {
     const input = page.getByPlaceholder("Reference a page…");
     await input.pressSequentially("plans");
     await input.press("Enter");
+    // Enter takes the first variable once the page's variables are listed
+    await page.getByRole("button", { name: "goal", exact: true }).waitFor();
     await page.getByPlaceholder('Variable on "Plans 2027"…').press("Enter");
     await expect.poll(() => area.inputValue()).toBe('x = 1\nprint("Plans 2027"/goal');
     await area.press("Escape");
