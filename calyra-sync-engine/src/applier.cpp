@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "appliers/crossed_delete.h"
+#include "appliers/try.h"
 #include "calyra_sync_engine/field_clock.h"
 
 namespace calyra_sync_engine {
@@ -207,10 +209,11 @@ EngineResult<void> apply_update(SqlConn& conn, std::string_view, Gate gate, std:
   return apply_update(conn, gate, entity, arms, StaleMove{}, uuid, field, value, ts);
 }
 
-EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entity, std::span<const FieldArm> arms,
-                                const StaleMove& stale, std::string_view uuid, OptText field, OptText value,
-                                std::string_view ts) {
-  if (!field) return apply_update(conn, "", gate, entity, arms, uuid, field, value, ts);
+namespace {
+
+EngineResult<void> apply_tested_update(SqlConn& conn, Gate gate, std::string_view entity,
+                                       std::span<const FieldArm> arms, const StaleMove& stale, std::string_view uuid,
+                                       OptText field, OptText value, std::string_view ts) {
   auto verdict = field_clock::test_update(conn, entity, uuid, *field, ts, gate == Gate::Nullable, value);
   if (!verdict) return engine_fail(std::move(verdict.error()));
   if (!verdict->passes) {
@@ -219,6 +222,22 @@ EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entit
   }
   if (auto applied = apply_field(conn, arms, entity, *field, FieldUpdate{uuid, value, ts}); !applied) return applied;
   return field_clock::keep_latest_updated_at(conn, entity, uuid, *verdict, ts);
+}
+
+}  // namespace
+
+EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entity, std::span<const FieldArm> arms,
+                                const StaleMove& stale, std::string_view uuid, OptText field, OptText value,
+                                std::string_view ts) {
+  if (!field) return apply_update(conn, "", gate, entity, arms, uuid, field, value, ts);
+  if (!stale.target_sql || *field != stale.field) {
+    return apply_tested_update(conn, gate, entity, arms, stale, uuid, field, value, ts);
+  }
+  // A move may have taken the row out of a container whose delete came
+  // first (crossed_delete.h).
+  LET(deleted_at, crossed_delete::deleted_at(conn, entity, uuid));
+  TRY(apply_tested_update(conn, gate, entity, arms, stale, uuid, field, value, ts));
+  return crossed_delete::settle(conn, {entity, uuid, *field, value, ts}, deleted_at);
 }
 
 }  // namespace calyra_sync_engine

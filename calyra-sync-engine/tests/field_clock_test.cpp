@@ -24,15 +24,7 @@ using testing::Op;
 using testing::update;
 
 // Applies each operation as the pull does: the apply entry, then the history.
-void deliver(ApplyDb& db, const std::vector<Op>& ops) {
-  for (const Op& o : ops) {
-    auto r = apply_incoming_op(db.raw(), o.type, o.uuid, o.op, o.field, o.value, o.ts);
-    ASSERT_TRUE(r) << o.uuid << ": " << r.error().display();
-    auto recorded = calyra_core::history::record_remote_history(db.raw(), o.type, o.uuid, o.op, o.field, o.value,
-                                                                o.ts, "other", std::nullopt);
-    ASSERT_TRUE(recorded) << recorded.error().display();
-  }
-}
+void deliver(ApplyDb& db, const std::vector<Op>& ops) { ASSERT_EQ(deliver_as_pulled(db, ops), "ok"); }
 
 struct Case {
   const char* name;

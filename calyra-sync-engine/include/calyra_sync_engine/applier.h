@@ -255,7 +255,8 @@ EngineResult<void> apply_update(SqlConn& conn, std::string_view updated_at_sql, 
                                 std::string_view ts);
 
 // The same, for a family whose placing update, where it loses the test,
-// still follows a deleted container (follow_stale_move).
+// still follows a deleted container (follow_stale_move), and which, applied
+// or not, settles the deletes it crossed (crossed_delete::settle).
 EngineResult<void> apply_update(SqlConn& conn, Gate gate, std::string_view entity, std::span<const FieldArm> arms,
                                 const StaleMove& stale, std::string_view uuid, OptText field, OptText value,
                                 std::string_view ts);

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "crossed_delete.h"
 #include "try.h"
 
 namespace calyra_sync_engine::calendar {
@@ -150,10 +149,7 @@ EngineResult<void> update_event(SqlConn& conn, std::string_view uuid, OptText fi
                                 std::string_view ts) {
   static const std::string kStaleTarget = stale_move_target_sql("event", "calendars", "$", "'calendar_uuid'");
   static const StaleMove kStale{"calendar_uuid", &kStaleTarget, delete_event};
-  if (field != "calendar_uuid") return apply_update(conn, Gate::Standard, "event", kEventArms, kStale, uuid, field, value, ts);
-  LET(deleted_at, crossed_delete::deleted_at(conn, "event", uuid));
-  TRY(apply_update(conn, Gate::Standard, "event", kEventArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"event", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Standard, "event", kEventArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_event(SqlConn& conn, std::string_view uuid, std::string_view ts) {

@@ -1,7 +1,6 @@
 // Mail messages, their attachments, and drafts (the outbox too).
 #include <array>
 
-#include "crossed_delete.h"
 #include "try.h"
 #include "calyra_sync_engine/appliers/email.h"
 
@@ -178,14 +177,7 @@ EngineResult<void> update_email_message(SqlConn& conn, std::string_view uuid, Op
   static const std::string kStaleTarget =
       stale_move_target_sql("email_message", "email_folders", "$", "'folder_uuid'");
   static const StaleMove kStale{"folder_uuid", &kStaleTarget, delete_message};
-  if (field != "folder_uuid") {
-    return apply_update(conn, Gate::Standard, "email_message", kMessageArms, kStale, uuid, field, value, ts);
-  }
-  // A move may have taken the message out of a folder whose delete came
-  // first (crossed_delete.h).
-  LET(deleted_at, crossed_delete::deleted_at(conn, "email_message", uuid));
-  TRY(apply_update(conn, Gate::Standard, "email_message", kMessageArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"email_message", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Standard, "email_message", kMessageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_email_attachment(SqlConn& conn, std::string_view uuid, std::string_view ts) {

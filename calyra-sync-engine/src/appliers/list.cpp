@@ -3,7 +3,6 @@
 #include <array>
 
 #include "calyra_sync_engine/appliers/task.h"
-#include "crossed_delete.h"
 #include "try.h"
 
 namespace calyra_sync_engine {
@@ -89,10 +88,7 @@ EngineResult<void> update_list(SqlConn& conn, std::string_view uuid, OptText fie
                                std::string_view ts) {
   static const std::string kStaleTarget = stale_move_target_sql("list", "lists", "$", "'parent_uuid'");
   static const StaleMove kStale{"parent_uuid", &kStaleTarget, delete_list};
-  if (field != "parent_uuid") return apply_update(conn, Gate::Nullable, "list", kListArms, kStale, uuid, field, value, ts);
-  LET(deleted_at, crossed_delete::deleted_at(conn, "list", uuid));
-  TRY(apply_update(conn, Gate::Nullable, "list", kListArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"list", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Nullable, "list", kListArms, kStale, uuid, field, value, ts);
 }
 EngineResult<void> tombstone_list_subtree(SqlConn& conn, std::int64_t id, std::string_view ts);
 

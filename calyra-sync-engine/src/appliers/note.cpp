@@ -5,7 +5,6 @@
 
 #include "try.h"
 #include "calyra_sync_engine/appliers/note_db.h"
-#include "crossed_delete.h"
 #include "note_subtree.h"
 
 namespace calyra_sync_engine::note {
@@ -222,12 +221,7 @@ EngineResult<void> update_note_page(SqlConn& conn, std::string_view uuid, OptTex
                                     std::string_view ts) {
   static const std::string kStaleTarget = stale_move_target_sql("note_page", "note_pages", "$", "'parent_uuid'");
   static const StaleMove kStale{"parent_uuid", &kStaleTarget, note_page_delete_by_uuid};
-  if (field != "parent_uuid") {
-    return apply_update(conn, Gate::Standard, "note_page", kPageArms, kStale, uuid, field, value, ts);
-  }
-  LET(deleted_at, crossed_delete::deleted_at(conn, "note_page", uuid));
-  TRY(apply_update(conn, Gate::Standard, "note_page", kPageArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"note_page", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Standard, "note_page", kPageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> update_note_block(SqlConn& conn, std::string_view uuid, OptText field, OptText value,

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "crossed_delete.h"
 #include "try.h"
 #include "calyra_sync_engine/link_key.h"
 
@@ -287,14 +286,7 @@ EngineResult<void> update_project_item(SqlConn& conn, std::string_view uuid, Opt
   static const std::string kStaleTarget =
       stale_move_target_sql("project_item", "project_items", "$.parent_uuid", "'move'");
   static const StaleMove kStale{"move", &kStaleTarget, project_item_delete_by_uuid};
-  if (field != "move") {
-    return apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts);
-  }
-  // A move may have taken the item out from under an item whose delete
-  // came first (crossed_delete.h).
-  LET(deleted_at, crossed_delete::deleted_at(conn, "project_item", uuid));
-  TRY(apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"project_item", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Standard, "project_item", kItemArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> update_project_link(SqlConn& conn, std::string_view uuid, OptText field, OptText value,

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "crossed_delete.h"
 #include "try.h"
 
 namespace calyra_sync_engine::reading {
@@ -193,12 +192,7 @@ EngineResult<void> update_saved_page(SqlConn& conn, std::string_view uuid, OptTe
   static const std::string kStaleTarget =
       stale_move_target_sql("saved_page", "reading_lists", "$", "'reading_list_uuid'");
   static const StaleMove kStale{"reading_list_uuid", &kStaleTarget, delete_saved_page};
-  if (field != "reading_list_uuid") {
-    return apply_update(conn, Gate::Standard, "saved_page", kPageArms, kStale, uuid, field, value, ts);
-  }
-  LET(deleted_at, crossed_delete::deleted_at(conn, "saved_page", uuid));
-  TRY(apply_update(conn, Gate::Standard, "saved_page", kPageArms, kStale, uuid, field, value, ts));
-  return crossed_delete::settle(conn, {"saved_page", uuid, *field, value, ts}, deleted_at);
+  return apply_update(conn, Gate::Standard, "saved_page", kPageArms, kStale, uuid, field, value, ts);
 }
 
 EngineResult<void> delete_saved_page(SqlConn& conn, std::string_view uuid, std::string_view ts) {
